@@ -1,0 +1,35 @@
+// GUID text parsing.
+#include "platform/com/unknown.h"
+
+namespace cf {
+
+namespace {
+int HexValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+}  // namespace
+
+bool ParseGuid(std::u16string_view text, GUID& out) {
+  if (text.size() == 38 && text.front() == u'{' && text.back() == u'}') text = text.substr(1, 36);
+  if (text.size() != 36 || text[8] != u'-' || text[13] != u'-' || text[18] != u'-' || text[23] != u'-')
+    return false;
+  uint8_t bytes[16];
+  size_t pos = 0;
+  for (int b = 0; b < 16; ++b) {
+    if (text[pos] == u'-') ++pos;
+    int hi = HexValue(text[pos]), lo = HexValue(text[pos + 1]);
+    if (hi < 0 || lo < 0) return false;
+    bytes[b] = static_cast<uint8_t>(hi * 16 + lo);
+    pos += 2;
+  }
+  out.Data1 = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
+  out.Data2 = static_cast<uint16_t>((bytes[4] << 8) | bytes[5]);
+  out.Data3 = static_cast<uint16_t>((bytes[6] << 8) | bytes[7]);
+  for (int i = 0; i < 8; ++i) out.Data4[i] = bytes[8 + i];
+  return true;
+}
+
+}  // namespace cf
