@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win/files.h"
+#include "platform/win/text.h"
 
 // ---------------------------------------------------------------------------
 // VARIANT conversions
@@ -274,16 +275,6 @@ void PumpMessages() {
 
 namespace {
 
-bool EqualNoCaseAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return true;
-}
 
 struct Resource {
   HMODULE module;
@@ -318,7 +309,7 @@ ResourceId::ResourceId(const char* name) {
 bool ResourceId::operator==(const ResourceId& other) const {
   if (m_id < 0 || other.m_id < 0) return false;
   if (m_id != other.m_id) return false;
-  return m_id != 0 || EqualNoCaseAscii(m_name, other.m_name);
+  return m_id != 0 || cf::EqualsNoCaseAscii(m_name, other.m_name);
 }
 
 BOOL AddModuleResource(HMODULE module, const ResourceId& type, const ResourceId& name, std::string_view bytes) {

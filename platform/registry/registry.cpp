@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/win/files.h"
+#include "platform/win/text.h"
 
 struct HKEY__ {
   std::string dir;  // the key's folder
@@ -63,16 +64,6 @@ constexpr size_t kMaxKeyNameLength = 255;
 constexpr size_t kMaxValueNameLength = 16383;
 const char* const kValuesFile = ".values";
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool LessNoCase(const std::string& a, const std::string& b) {
   const size_t n = std::min(a.size(), b.size());
@@ -216,7 +207,7 @@ std::string FindSubkey(const std::string& dir, const std::string& name) {
   const std::string exact = dir + "/" + Escape(name, true);
   if (IsFolder(exact)) return exact;
   for (const auto& other : ListSubkeys(dir))
-    if (EqualNoCase(other, name)) return dir + "/" + Escape(other, true);
+    if (cf::EqualsNoCaseAscii(other, name)) return dir + "/" + Escape(other, true);
   return {};
 }
 
@@ -266,7 +257,7 @@ LONG SaveValues(const std::string& dir, const std::vector<Value>& values) {
 }
 
 std::vector<Value>::iterator FindValue(std::vector<Value>& values, std::string_view name) {
-  return std::find_if(values.begin(), values.end(), [&](const Value& v) { return EqualNoCase(v.name, name); });
+  return std::find_if(values.begin(), values.end(), [&](const Value& v) { return cf::EqualsNoCaseAscii(v.name, name); });
 }
 
 LONG OpenLocked(HKEY key, const char* subKey, REGSAM access, bool create, HKEY* result, DWORD* disposition) {
@@ -483,8 +474,8 @@ bool FindProfileValue(const char* section, const char* key, const char* fileName
   bool inSection = false;
   for (const auto& line : LoadProfile(ProfilePath(fileName))) {
     if (line.isSection) {
-      inSection = EqualNoCase(line.section, section);
-    } else if (inSection && line.isKey && EqualNoCase(line.key, key)) {
+      inSection = cf::EqualsNoCaseAscii(line.section, section);
+    } else if (inSection && line.isKey && cf::EqualsNoCaseAscii(line.key, key)) {
       value = line.value;
       if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
@@ -542,8 +533,8 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
         sectionEnd = i;
         break;
       }
-      if (EqualNoCase(lines[i].section, section)) sectionAt = i;
-    } else if (sectionAt != lines.size() && key && lines[i].isKey && EqualNoCase(lines[i].key, key) &&
+      if (cf::EqualsNoCaseAscii(lines[i].section, section)) sectionAt = i;
+    } else if (sectionAt != lines.size() && key && lines[i].isKey && cf::EqualsNoCaseAscii(lines[i].key, key) &&
                keyAt == lines.size()) {
       keyAt = i;
     }
