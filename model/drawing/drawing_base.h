@@ -1,0 +1,238 @@
+// What every drawing element class shares on top of CXlsxBase: ownership of
+// its typed children at their document place, the drawing-object kind and the
+// read-table entries that place typed children where they were read.
+//
+// How the drawing classes hold an element:
+// - one cf::Bstr member per attribute the class knows, exactly as read (null
+//   until read or set); everything else stays a record of the base;
+// - one pointer member per known single child: a view of its last
+//   occurrence; every occurrence is owned by the element (CDrawingChildren)
+//   and stands at its place among the ordered children;
+// - known repeated children (anchors, objects, paragraphs, runs, stops,
+//   guides) in GetItems(), also at their places;
+// - unknown children, texts and comments as generic entries of the base.
+// Names are matched as whole qualified names ("a:xfrm"), so a known local
+// name under another prefix stays generic. Both writers follow the ordered
+// children, so an untouched tree writes back what it read, in order.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "model/drawing/shape_record.h"
+#include "model/workbook/element_base.h"
+
+// The drawing element classes (drawing_elements.h, fill_line_elements.h,
+// text_body_elements.h).
+class CT_COMMON_has_int_only;
+class CT_COMMON_has_rect_only;
+class CT_avLst;
+class CT_backdrop;
+class CT_bevelB;
+class CT_blip;
+class CT_blipFill;
+class CT_bodyPr;
+class CT_cNvCxnSpPr;
+class CT_cNvGraphicFramePr;
+class CT_cNvPicPr;
+class CT_cNvPr;
+class CT_cNvSpPr;
+class CT_camera;
+class CT_chart;
+class CT_clientData;
+class CT_cxnSp;
+class CT_ext;
+class CT_from;
+class CT_gd;
+class CT_gradFill;
+class CT_graphic;
+class CT_graphicData;
+class CT_graphicFrame;
+class CT_grpSp;
+class CT_grpSpPr;
+class CT_gs;
+class CT_gsLst;
+class CT_headEnd;
+class CT_latin;
+class CT_lightRig;
+class CT_lin;
+class CT_ln;
+class CT_lnRef;
+class CT_lstStyle;
+class CT_nvCxnSpPr;
+class CT_nvGraphicFramePr;
+class CT_nvGrpSpPr;
+class CT_nvPicPr;
+class CT_nvSpPr;
+class CT_off;
+class CT_p;
+class CT_pPr;
+class CT_path;
+class CT_pic;
+class CT_picLocks;
+class CT_prstDash;
+class CT_prstGeom;
+class CT_r;
+class CT_rPr;
+class CT_rot;
+class CT_scene3d;
+class CT_schemeClr;
+class CT_scrgbClr;
+class CT_shade;
+class CT_solidFill;
+class CT_sp;
+class CT_sp3d;
+class CT_spLocks;
+class CT_spPr;
+class CT_stretch;
+class CT_style;
+class CT_t;
+class CT_tile;
+class CT_tileRect;
+class CT_twoCellAnchor;
+class CT_txBody;
+class CT_wsDr;
+class CT_xfrm;
+
+// The typed children one element created. It owns every one of them; the
+// element's typed fields and its list of repeated children are views. Each
+// child also stands at its document place among the element's ordered
+// children (through a placeholder), so the tree writes it back where it was.
+class CDrawingChildren {
+ public:
+  CDrawingChildren() = default;
+  CDrawingChildren(const CDrawingChildren&) = delete;
+  CDrawingChildren& operator=(const CDrawingChildren&) = delete;
+
+  // Takes ownership of a single (field) child.
+  void Add(CXlsxBase* child);
+  // Takes ownership of a repeated child and lists it.
+  void AddItem(CXlsxBase* child);
+  // The repeated children, in document order.
+  const std::vector<CXlsxBase*>& Items() const { return m_items; }
+  bool Owns(const CXlsxBase* child) const;
+  // Deletes one child (and its listing); false when it is not owned here.
+  bool Delete(const CXlsxBase* child);
+  void DeleteAll();
+
+ private:
+  std::vector<std::unique_ptr<CXlsxBase>> m_owned;
+  std::vector<CXlsxBase*> m_items;
+};
+
+// The part every drawing element class adds to CXlsxBase.
+class CDrawingElement {
+ public:
+  CDrawingElement() = default;
+  virtual ~CDrawingElement() = default;
+  CDrawingElement(const CDrawingElement&) = delete;
+  CDrawingElement& operator=(const CDrawingElement&) = delete;
+
+  // The drawing-object kind: 1 picture, 2 shape, 3 connector, 4 group,
+  // 5 graphic frame; 0 for every element that is not a drawing object.
+  virtual int32_t GetObjectKind() const { return 0; }
+
+  // The repeated known children (anchors of the root, objects of an anchor
+  // or group, paragraphs of a body, runs and end properties of a paragraph,
+  // guides, stops, graphic data), in document order.
+  const std::vector<CXlsxBase*>& GetItems() const { return m_children.Items(); }
+  int GetItemCount() const { return static_cast<int>(m_children.Items().size()); }
+  CXlsxBase* GetItem(int index) const;
+  // The first repeated child with that qualified name, or null.
+  CXlsxBase* FindItem(std::u16string_view name) const;
+
+  CDrawingChildren& DrawingChildren() { return m_children; }
+
+  // Members that the file gave empty, by their storage. Such an attribute
+  // (descr="", macro="") is written back as it was read; a member the model
+  // sets empty (a new text) is left out.
+  void NoteReadEmpty(const char16_t* storage);
+  bool WasReadEmpty(const char16_t* storage) const;
+
+ private:
+  CDrawingChildren m_children;
+  std::vector<const char16_t*> m_readEmpty;
+};
+
+// The base of the five drawing-object classes: adds their kind.
+class CXlsxBaseDrw : public CXlsxBase, public CDrawingElement {
+ public:
+  CXlsxBaseDrw() = default;
+  int32_t GetObjectKind() const override { return kind; }
+
+  int32_t kind = 0;
+};
+
+// A decimal number as drawing texts hold them: leading white space, an
+// optional sign, then digits up to the first other character; no digits give
+// 0, a value beyond the signed 32-bit range its nearest limit.
+int32_t ParseLeadingInt32(std::u16string_view text);
+
+// The drawing-object kind of any element (0 for one that is not a drawing
+// object, null included).
+int32_t DrawingObjectKind(const CXlsxBase* element);
+
+// ----------------------------------------------------------- reading and writing
+
+// Called by every drawing reader with the result of its table read: notes
+// the members read empty. Returns `result`.
+int FinishDrawingRead(CXlsxBase& element, int result);
+
+// The write-back of every drawing element class, DOM and text: the base's
+// order (records, ordered children with the typed children at their place,
+// text), members read empty kept as read, and (DOM) every generic descendant
+// in the namespace it was read in. Typed children write themselves.
+int WriteDrawingDom(CXlsxBase& element, CXmlsEntry* part, const cf::xml::Node& target);
+int WriteDrawingText(CXlsxBase& element, CXlsxTextWriter& out, int level);
+
+// Removes a typed child that `owner` created: its placeholder among the
+// ordered children and the object itself; marks `owner` dirty. The caller
+// clears any field that viewed it. False when `owner` does not own it.
+bool DeleteDrawingChild(CXlsxBase& owner, CXlsxBase* child);
+// Removes every typed child that `owner` created (placeholders and objects).
+void DeleteDrawingChildren(CXlsxBase& owner);
+
+// ----------------------------------------------------------- read-table entries
+
+namespace drawing_detail {
+template <class M>
+struct MemberOf;
+template <class Owner, class Value>
+struct MemberOf<Value Owner::*> {
+  using OwnerType = Owner;
+  using ValueType = Value;
+};
+}  // namespace drawing_detail
+
+// A known single child held in the pointer member M (T* Owner::*): every
+// occurrence is typed and owned by the element, stays at its place, and the
+// member views the last one.
+template <auto M>
+constexpr CXlsxField DrawingChild(std::u16string_view name) {
+  using Owner = typename drawing_detail::MemberOf<decltype(M)>::OwnerType;
+  using Child = std::remove_pointer_t<typename drawing_detail::MemberOf<decltype(M)>::ValueType>;
+  CXlsxField f;
+  f.kind = CXlsxField::kListed;
+  f.name = name;
+  f.create = []() -> CXlsxBase* { return new Child(); };
+  f.store = [](CXlsxBase* self, CXlsxBase* child) {
+    Owner* owner = static_cast<Owner*>(self);
+    owner->DrawingChildren().Add(child);
+    owner->*M = static_cast<Child*>(child);
+  };
+  return f;
+}
+
+// A known repeated child of class T, listed in document order by its Owner.
+template <class T, class Owner>
+constexpr CXlsxField DrawingItem(std::u16string_view name) {
+  CXlsxField f;
+  f.kind = CXlsxField::kListed;
+  f.name = name;
+  f.create = []() -> CXlsxBase* { return new T(); };
+  f.store = [](CXlsxBase* self, CXlsxBase* child) { static_cast<Owner*>(self)->DrawingChildren().AddItem(child); };
+  return f;
+}

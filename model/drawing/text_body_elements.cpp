@@ -1,0 +1,425 @@
+// Text body element classes: read tables, construction, the run classes
+// shared with the shared strings, and the replacement of a text box's text.
+#include "model/drawing/text_body_elements.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "model/drawing/fill_line_elements.h"
+
+const CXlsxField CT_txBody::kFields[] = {
+    DrawingChild<&CT_txBody::bodyPr>(u"a:bodyPr"),
+    DrawingChild<&CT_txBody::lstStyle>(u"a:lstStyle"),
+    DrawingItem<CT_p, CT_txBody>(u"a:p"),
+};
+
+CT_txBody::CT_txBody() { Init(); }
+
+CT_txBody::CT_txBody(const cf::xml::Node& node, CXlsxBase* parent) {
+  Init();
+  SetParent(parent);
+  CT_txBody::GetElementData(node);
+}
+
+void CT_txBody::Init() {
+  CXlsxBase::Init();
+  bodyPr = nullptr;
+  lstStyle = nullptr;
+}
+
+void CT_txBody::DeleteChildren() {
+  DeleteDrawingChildren(*this);
+  bodyPr = nullptr;
+  lstStyle = nullptr;
+}
+
+int CT_txBody::GetElementData(const cf::xml::Node& node) {
+  return FinishDrawingRead(*this, ReadElement(node, kFields));
+}
+
+int CT_txBody::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
+  return WriteDrawingDom(*this, part, element);
+}
+
+int CT_txBody::WriteElementText(CXlsxTextWriter& out, int level) {
+  return WriteDrawingText(*this, out, level);
+}
+
+const CXlsxField CT_bodyPr::kFields[] = {
+    CXlsxField::Attribute<&CT_bodyPr::anchor>(u"anchor"),
+    CXlsxField::Attribute<&CT_bodyPr::anchorCtr>(u"anchorCtr"),
+    CXlsxField::Attribute<&CT_bodyPr::bIns>(u"bIns"),
+    CXlsxField::Attribute<&CT_bodyPr::compatLnSpc>(u"compatLnSpc"),
+    CXlsxField::Attribute<&CT_bodyPr::forceAA>(u"forceAA"),
+    CXlsxField::Attribute<&CT_bodyPr::fromWordArt>(u"fromWordArt"),
+    CXlsxField::Attribute<&CT_bodyPr::horzOverflow>(u"horzOverflow"),
+    CXlsxField::Attribute<&CT_bodyPr::lIns>(u"lIns"),
+    CXlsxField::Attribute<&CT_bodyPr::numCol>(u"numCol"),
+    CXlsxField::Attribute<&CT_bodyPr::rIns>(u"rIns"),
+    CXlsxField::Attribute<&CT_bodyPr::rot>(u"rot"),
+    CXlsxField::Attribute<&CT_bodyPr::rtlCol>(u"rtlCol"),
+    CXlsxField::Attribute<&CT_bodyPr::spcCol>(u"spcCol"),
+    CXlsxField::Attribute<&CT_bodyPr::spcFirstLastPara>(u"spcFirstLastPara"),
+    CXlsxField::Attribute<&CT_bodyPr::tIns>(u"tIns"),
+    CXlsxField::Attribute<&CT_bodyPr::upright>(u"upright"),
+    CXlsxField::Attribute<&CT_bodyPr::vert>(u"vert"),
+    CXlsxField::Attribute<&CT_bodyPr::vertOverflow>(u"vertOverflow"),
+    CXlsxField::Attribute<&CT_bodyPr::wrap>(u"wrap"),
+    DrawingChild<&CT_bodyPr::sp3d>(u"a:sp3d"),
+    DrawingChild<&CT_bodyPr::scene3d>(u"a:scene3d"),
+};
+
+CT_bodyPr::CT_bodyPr() { Init(); }
+
+CT_bodyPr::CT_bodyPr(const cf::xml::Node& node, CXlsxBase* parent) {
+  Init();
+  SetParent(parent);
+  CT_bodyPr::GetElementData(node);
+}
+
+void CT_bodyPr::Init() {
+  CXlsxBase::Init();
+  sp3d = nullptr;
+  scene3d = nullptr;
+}
+
+void CT_bodyPr::DeleteChildren() {
+  DeleteDrawingChildren(*this);
+  sp3d = nullptr;
+  scene3d = nullptr;
+}
+
+int CT_bodyPr::GetElementData(const cf::xml::Node& node) {
+  return FinishDrawingRead(*this, ReadElement(node, kFields));
+}
+
+int CT_bodyPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
+  return WriteDrawingDom(*this, part, element);
+}
+
+int CT_bodyPr::WriteElementText(CXlsxTextWriter& out, int level) {
+  return WriteDrawingText(*this, out, level);
+}
+
+CT_lstStyle::CT_lstStyle() { Init(); }
+
+CT_lstStyle::CT_lstStyle(const cf::xml::Node& node, CXlsxBase* parent) {
+  Init();
+  SetParent(parent);
+  CT_lstStyle::GetElementData(node);
+}
+
+void CT_lstStyle::Init() {
+  CXlsxBase::Init();
+}
+
+int CT_lstStyle::GetElementData(const cf::xml::Node& node) {
+  return FinishDrawingRead(*this, ReadElement(node, {}));
+}
+
+int CT_lstStyle::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
+  return WriteDrawingDom(*this, part, element);
+}
+
+int CT_lstStyle::WriteElementText(CXlsxTextWriter& out, int level) {
+  return WriteDrawingText(*this, out, level);
+}
+
+const CXlsxField CT_p::kFields[] = {
+    DrawingChild<&CT_p::pPr>(u"a:pPr"),
+    DrawingItem<CT_r, CT_p>(u"a:r"),
+    DrawingItem<CT_rPr, CT_p>(u"a:endParaRPr"),
+};
+
+CT_p::CT_p() { Init(); }
+
+CT_p::CT_p(const cf::xml::Node& node, CXlsxBase* parent) {
+  Init();
+  SetParent(parent);
+  CT_p::GetElementData(node);
+}
+
+void CT_p::Init() {
+  CXlsxBase::Init();
+  pPr = nullptr;
+}
+
+void CT_p::DeleteChildren() {
+  DeleteDrawingChildren(*this);
+  pPr = nullptr;
+}
+
+int CT_p::GetElementData(const cf::xml::Node& node) {
+  return FinishDrawingRead(*this, ReadElement(node, kFields));
+}
+
+int CT_p::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
+  return WriteDrawingDom(*this, part, element);
+}
+
+int CT_p::WriteElementText(CXlsxTextWriter& out, int level) {
+  return WriteDrawingText(*this, out, level);
+}
+
+const CXlsxField CT_pPr::kFields[] = {
+    CXlsxField::Attribute<&CT_pPr::algn>(u"algn"),
+    CXlsxField::Attribute<&CT_pPr::defTabSz>(u"defTabSz"),
+    CXlsxField::Attribute<&CT_pPr::eaLnBrk>(u"eaLnBrk"),
+    CXlsxField::Attribute<&CT_pPr::fontAlgn>(u"fontAlgn"),
+    CXlsxField::Attribute<&CT_pPr::hangingPunct>(u"hangingPunct"),
+    CXlsxField::Attribute<&CT_pPr::indent>(u"indent"),
+    CXlsxField::Attribute<&CT_pPr::latinLnBrk>(u"latinLnBrk"),
+    CXlsxField::Attribute<&CT_pPr::lvl>(u"lvl"),
+    CXlsxField::Attribute<&CT_pPr::marL>(u"marL"),
+    CXlsxField::Attribute<&CT_pPr::marR>(u"marR"),
+    CXlsxField::Attribute<&CT_pPr::rtl>(u"rtl"),
+};
+
+CT_pPr::CT_pPr() { Init(); }
+
+CT_pPr::CT_pPr(const cf::xml::Node& node, CXlsxBase* parent) {
+  Init();
+  SetParent(parent);
+  CT_pPr::GetElementData(node);
+}
+
+void CT_pPr::Init() {
+  CXlsxBase::Init();
+}
+
+int CT_pPr::GetElementData(const cf::xml::Node& node) {
+  return FinishDrawingRead(*this, ReadElement(node, kFields));
+}
+
+int CT_pPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
+  return WriteDrawingDom(*this, part, element);
+}
+
+int CT_pPr::WriteElementText(CXlsxTextWriter& out, int level) {
+  return WriteDrawingText(*this, out, level);
+}
+
+const CXlsxField CT_rPr::kFields[] = {
+    CXlsxField::Attribute<&CT_rPr::altLang>(u"altLang"),
+    CXlsxField::Attribute<&CT_rPr::b>(u"b"),
+    CXlsxField::Attribute<&CT_rPr::baseline>(u"baseline"),
+    CXlsxField::Attribute<&CT_rPr::cap>(u"cap"),
+    CXlsxField::Attribute<&CT_rPr::dirty>(u"dirty"),
+    CXlsxField::Attribute<&CT_rPr::err>(u"err"),
+    CXlsxField::Attribute<&CT_rPr::i>(u"i"),
+    CXlsxField::Attribute<&CT_rPr::kern>(u"kern"),
+    CXlsxField::Attribute<&CT_rPr::kumimoji>(u"kumimoji"),
+    CXlsxField::Attribute<&CT_rPr::lang>(u"lang"),
+    CXlsxField::Attribute<&CT_rPr::noProof>(u"noProof"),
+    CXlsxField::Attribute<&CT_rPr::normalizeH>(u"normalizeH"),
+    CXlsxField::Attribute<&CT_rPr::smtClean>(u"smtClean"),
+    CXlsxField::Attribute<&CT_rPr::smtId>(u"smtId"),
+    CXlsxField::Attribute<&CT_rPr::spc>(u"spc"),
+    CXlsxField::Attribute<&CT_rPr::strike>(u"strike"),
+    CXlsxField::Attribute<&CT_rPr::sz>(u"sz"),
+    CXlsxField::Attribute<&CT_rPr::u>(u"u"),
+    DrawingChild<&CT_rPr::latin>(u"a:latin"),
+    DrawingChild<&CT_rPr::ea>(u"a:ea"),
+    DrawingChild<&CT_rPr::solidFill>(u"a:solidFill"),
+    DrawingChild<&CT_rPr::ln>(u"a:ln"),
+    DrawingChild<&CT_rPr::noFill>(u"a:noFill"),
+    DrawingChild<&CT_rPr::gradFill>(u"a:gradFill"),
+    DrawingChild<&CT_rPr::blipFill>(u"a:blipFill"),
+};
+
+CT_rPr::CT_rPr() { Init(); }
+
+CT_rPr::CT_rPr(const cf::xml::Node& node, CXlsxBase* parent) {
+  Init();
+  SetParent(parent);
+  CT_rPr::GetElementData(node);
+}
+
+void CT_rPr::Init() {
+  CXlsxBase::Init();
+  latin = nullptr;
+  ea = nullptr;
+  solidFill = nullptr;
+  ln = nullptr;
+  noFill = nullptr;
+  gradFill = nullptr;
+  blipFill = nullptr;
+}
+
+void CT_rPr::DeleteChildren() {
+  DeleteDrawingChildren(*this);
+  latin = nullptr;
+  ea = nullptr;
+  solidFill = nullptr;
+  ln = nullptr;
+  noFill = nullptr;
+  gradFill = nullptr;
+  blipFill = nullptr;
+}
+
+int CT_rPr::GetElementData(const cf::xml::Node& node) {
+  return FinishDrawingRead(*this, ReadElement(node, kFields));
+}
+
+int CT_rPr::ReadFromParser(CQorXml& parser) { return FinishDrawingRead(*this, ReadElement(parser, kFields)); }
+
+int CT_rPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
+  return WriteDrawingDom(*this, part, element);
+}
+
+int CT_rPr::WriteElementText(CXlsxTextWriter& out, int level) {
+  return WriteDrawingText(*this, out, level);
+}
+
+const CXlsxField CT_latin::kFields[] = {
+    CXlsxField::Attribute<&CT_latin::typeface>(u"typeface"),
+    CXlsxField::Attribute<&CT_latin::pitchFamily>(u"pitchFamily"),
+    CXlsxField::Attribute<&CT_latin::charset>(u"charset"),
+};
+
+CT_latin::CT_latin() { Init(); }
+
+CT_latin::CT_latin(const cf::xml::Node& node, CXlsxBase* parent) {
+  Init();
+  SetParent(parent);
+  CT_latin::GetElementData(node);
+}
+
+void CT_latin::Init() {
+  CXlsxBase::Init();
+}
+
+int CT_latin::GetElementData(const cf::xml::Node& node) {
+  return FinishDrawingRead(*this, ReadElement(node, kFields));
+}
+
+int CT_latin::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
+  return WriteDrawingDom(*this, part, element);
+}
+
+int CT_latin::WriteElementText(CXlsxTextWriter& out, int level) {
+  return WriteDrawingText(*this, out, level);
+}
+
+// ---------------------------------------------------------------- CT_t
+
+CT_t::CT_t() { Init(); }
+
+CT_t::CT_t(const cf::xml::Node& node, CXlsxBase* parent) {
+  Init();
+  SetParent(parent);
+  CT_t::GetElementData(node);
+}
+
+void CT_t::Init() { CXlsxBase::Init(); }
+
+int CT_t::GetElementData(const cf::xml::Node& node) { return FinishDrawingRead(*this, ReadElement(node, {})); }
+
+int CT_t::ReadFromParser(CQorXml& parser) { return FinishDrawingRead(*this, ReadElement(parser, {})); }
+
+int CT_t::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
+  return WriteDrawingDom(*this, part, element);
+}
+
+int CT_t::WriteElementText(CXlsxTextWriter& out, int level) {
+  return WriteDrawingText(*this, out, level);
+}
+
+// ---------------------------------------------------------------- CT_r
+
+const CXlsxField CT_r::kDrawingFields[] = {
+    DrawingChild<&CT_r::rPr>(u"a:rPr"),
+    DrawingChild<&CT_r::t>(u"a:t"),
+};
+
+const CXlsxField CT_r::kSheetFields[] = {
+    DrawingChild<&CT_r::rPr>(u"rPr"),
+    DrawingChild<&CT_r::t>(u"t"),
+};
+
+CT_r::CT_r() { Init(); }
+
+CT_r::CT_r(const cf::xml::Node& node, CXlsxBase* parent) {
+  Init();
+  SetParent(parent);
+  CT_r::GetElementData(node);
+}
+
+void CT_r::Init() {
+  CXlsxBase::Init();
+  rPr = nullptr;
+  t = nullptr;
+}
+
+void CT_r::DeleteChildren() {
+  DeleteDrawingChildren(*this);
+  rPr = nullptr;
+  t = nullptr;
+}
+
+namespace {
+
+// The run's vocabulary follows its own name.
+std::span<const CXlsxField> RunFields(const CT_r& run) {
+  if (run.GetNameText() == u"a:r") return CT_r::kDrawingFields;
+  return CT_r::kSheetFields;
+}
+
+}  // namespace
+
+int CT_r::GetElementData(const cf::xml::Node& node) {
+  if (GetName().IsEmpty()) SetNameFromNode(node);
+  return FinishDrawingRead(*this, ReadElement(node, RunFields(*this)));
+}
+
+int CT_r::ReadFromParser(CQorXml& parser) {
+  if (GetName().IsEmpty()) SetNameFromParser(parser);
+  return FinishDrawingRead(*this, ReadElement(parser, RunFields(*this)));
+}
+
+int CT_r::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
+  return WriteDrawingDom(*this, part, element);
+}
+
+int CT_r::WriteElementText(CXlsxTextWriter& out, int level) {
+  return WriteDrawingText(*this, out, level);
+}
+
+std::u16string CT_r::GetRunText() const { return t ? t->GetTextContent() : std::u16string(); }
+
+// ---------------------------------------------------------------- text replacement
+
+namespace {
+
+// Deletes the items named `name` that directly follow `first` in the owner's list.
+void DeleteFollowing(CXlsxBase& owner, const CDrawingElement& list, const CXlsxBase* first, std::u16string_view name) {
+  const auto& items = list.GetItems();
+  auto it = std::find(items.begin(), items.end(), first);
+  if (it == items.end()) return;
+  std::vector<CXlsxBase*> doomed;
+  for (++it; it != items.end() && (*it)->GetNameText() == name; ++it) doomed.push_back(*it);
+  for (CXlsxBase* item : doomed) DeleteDrawingChild(owner, item);
+}
+
+}  // namespace
+
+int CT_txBody::SetFirstRunText(std::u16string_view text) {
+  auto* paragraph = dynamic_cast<CT_p*>(FindItem(u"a:p"));
+  if (!paragraph) return 0;
+  DeleteFollowing(*this, *this, paragraph, u"a:p");
+  SetDirty();
+  auto* run = dynamic_cast<CT_r*>(paragraph->FindItem(u"a:r"));
+  if (!run) return 1;
+  DeleteFollowing(*paragraph, *paragraph, run, u"a:r");
+  paragraph->SetDirty();
+  if (CT_t* element = run->t) {
+    // A text split by comments or CDATA is replaced whole.
+    for (int i = element->GetChildEntryCount() - 1; i >= 0; --i) {
+      const CXlsxBase* entry = element->GetChildEntry(i);
+      if (entry->GetKind() == CXlsxBase::kTextNode || entry->GetKind() == CXlsxBase::kCData) element->RemoveChildAt(i);
+    }
+    element->SetText(text);
+  }
+  return 1;
+}

@@ -1,0 +1,221 @@
+// Text body element classes: body properties, paragraphs, runs, run
+// properties and text. The run classes also serve the shared strings' rich
+// text, so they read both vocabularies and can be used outside a drawing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/drawing/drawing_base.h"
+
+// xdr:txBody.
+class CT_txBody : public CXlsxBase, public CDrawingElement {
+ public:
+  CT_txBody();
+  CT_txBody(const cf::xml::Node& node, CXlsxBase* parent);
+  void Init();
+  void DeleteChildren();
+  int GetElementData(const cf::xml::Node& node) override;
+  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
+  int WriteElementText(CXlsxTextWriter& out, int level) override;
+
+  // Puts `text` into the first run of the first paragraph, keeping that
+  // run's formatting: the paragraphs right behind the first and the runs
+  // right behind its first run are deleted. 0 when the body has no
+  // paragraph; 1 otherwise (also when the paragraph has no run or the run no
+  // text element, and then nothing changes).
+  int SetFirstRunText(std::u16string_view text);
+
+  CT_bodyPr* bodyPr = nullptr;
+  CT_lstStyle* lstStyle = nullptr;
+  // GetItems(): a:p.
+
+  static const CXlsxField kFields[];
+};
+
+// a:bodyPr.
+class CT_bodyPr : public CXlsxBase, public CDrawingElement {
+ public:
+  CT_bodyPr();
+  CT_bodyPr(const cf::xml::Node& node, CXlsxBase* parent);
+  void Init();
+  void DeleteChildren();
+  int GetElementData(const cf::xml::Node& node) override;
+  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
+  int WriteElementText(CXlsxTextWriter& out, int level) override;
+
+  cf::Bstr anchor;
+  cf::Bstr anchorCtr;
+  cf::Bstr bIns;
+  cf::Bstr compatLnSpc;
+  cf::Bstr forceAA;
+  cf::Bstr fromWordArt;
+  cf::Bstr horzOverflow;
+  cf::Bstr lIns;
+  cf::Bstr numCol;
+  cf::Bstr rIns;
+  cf::Bstr rot;
+  cf::Bstr rtlCol;
+  cf::Bstr spcCol;
+  cf::Bstr spcFirstLastPara;
+  cf::Bstr tIns;
+  cf::Bstr upright;
+  cf::Bstr vert;
+  cf::Bstr vertOverflow;
+  cf::Bstr wrap;
+
+  CT_sp3d* sp3d = nullptr;
+  CT_scene3d* scene3d = nullptr;
+
+  static const CXlsxField kFields[];
+};
+
+// a:lstStyle.
+class CT_lstStyle : public CXlsxBase, public CDrawingElement {
+ public:
+  CT_lstStyle();
+  CT_lstStyle(const cf::xml::Node& node, CXlsxBase* parent);
+  void Init();
+  int GetElementData(const cf::xml::Node& node) override;
+  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
+  int WriteElementText(CXlsxTextWriter& out, int level) override;
+};
+
+// a:p.
+class CT_p : public CXlsxBase, public CDrawingElement {
+ public:
+  CT_p();
+  CT_p(const cf::xml::Node& node, CXlsxBase* parent);
+  void Init();
+  void DeleteChildren();
+  int GetElementData(const cf::xml::Node& node) override;
+  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
+  int WriteElementText(CXlsxTextWriter& out, int level) override;
+
+  CT_pPr* pPr = nullptr;
+  // GetItems(): a:r, a:endParaRPr.
+
+  static const CXlsxField kFields[];
+};
+
+// a:pPr.
+class CT_pPr : public CXlsxBase, public CDrawingElement {
+ public:
+  CT_pPr();
+  CT_pPr(const cf::xml::Node& node, CXlsxBase* parent);
+  void Init();
+  int GetElementData(const cf::xml::Node& node) override;
+  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
+  int WriteElementText(CXlsxTextWriter& out, int level) override;
+
+  cf::Bstr algn;
+  cf::Bstr defTabSz;
+  cf::Bstr eaLnBrk;
+  cf::Bstr fontAlgn;
+  cf::Bstr hangingPunct;
+  cf::Bstr indent;
+  cf::Bstr latinLnBrk;
+  cf::Bstr lvl;
+  cf::Bstr marL;
+  cf::Bstr marR;
+  cf::Bstr rtl;
+
+  static const CXlsxField kFields[];
+};
+
+// a:rPr, a:endParaRPr, and the shared strings' rPr (whose SpreadsheetML
+// children this class does not know: they are carried in their order).
+class CT_rPr : public CXlsxBase, public CDrawingElement {
+ public:
+  CT_rPr();
+  CT_rPr(const cf::xml::Node& node, CXlsxBase* parent);
+  void Init();
+  void DeleteChildren();
+  int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
+  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
+  int WriteElementText(CXlsxTextWriter& out, int level) override;
+
+  cf::Bstr altLang;
+  cf::Bstr b;
+  cf::Bstr baseline;
+  cf::Bstr cap;
+  cf::Bstr dirty;
+  cf::Bstr err;
+  cf::Bstr i;
+  cf::Bstr kern;
+  cf::Bstr kumimoji;
+  cf::Bstr lang;
+  cf::Bstr noProof;
+  cf::Bstr normalizeH;
+  cf::Bstr smtClean;
+  cf::Bstr smtId;
+  cf::Bstr spc;
+  cf::Bstr strike;
+  cf::Bstr sz;
+  cf::Bstr u;
+
+  CT_latin* latin = nullptr;
+  CT_latin* ea = nullptr;
+  CT_solidFill* solidFill = nullptr;
+  CT_ln* ln = nullptr;
+  CXlsxBase* noFill = nullptr;
+  CT_gradFill* gradFill = nullptr;
+  CT_blipFill* blipFill = nullptr;
+
+  static const CXlsxField kFields[];
+};
+
+// a:latin, a:ea.
+class CT_latin : public CXlsxBase, public CDrawingElement {
+ public:
+  CT_latin();
+  CT_latin(const cf::xml::Node& node, CXlsxBase* parent);
+  void Init();
+  int GetElementData(const cf::xml::Node& node) override;
+  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
+  int WriteElementText(CXlsxTextWriter& out, int level) override;
+
+  cf::Bstr typeface;
+  cf::Bstr pitchFamily;
+  cf::Bstr charset;
+
+  static const CXlsxField kFields[];
+};
+
+// a:t, and the shared strings' t: a text element. Its text is the element
+// text of the base; every attribute (xml:space) is carried as read.
+class CT_t : public CXlsxBase, public CDrawingElement {
+ public:
+  CT_t();
+  CT_t(const cf::xml::Node& node, CXlsxBase* parent);
+  void Init();
+  int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
+  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
+  int WriteElementText(CXlsxTextWriter& out, int level) override;
+};
+
+// a:r, and the shared strings' r: one run of text. A run named "a:r" knows
+// "a:rPr" and "a:t"; a run under any other name knows "rPr" and "t". Every
+// other child, and a second properties or text element, stays at its place.
+class CT_r : public CXlsxBase, public CDrawingElement {
+ public:
+  CT_r();
+  CT_r(const cf::xml::Node& node, CXlsxBase* parent);
+  void Init();
+  void DeleteChildren();
+  int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
+  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
+  int WriteElementText(CXlsxTextWriter& out, int level) override;
+
+  // The run's text: the text of its text element, empty without one.
+  std::u16string GetRunText() const;
+
+  CT_rPr* rPr = nullptr;
+  CT_t* t = nullptr;
+
+  static const CXlsxField kDrawingFields[];
+  static const CXlsxField kSheetFields[];
+};
