@@ -15,6 +15,10 @@
 //   become character references, a lone surrogate becomes U+FFFD).
 // - Nodes are handles: a handle keeps its document alive, and a node removed
 //   or replaced stays valid (detached) while any handle refers to it.
+// - An element that is moved or removed keeps the namespace bindings of the
+//   place it left; the serializer declares them where its new place binds
+//   them otherwise. The serializer never declares attribute prefixes: a
+//   prefixed attribute needs its prefix bound where its element is written.
 #pragma once
 
 #include <cstddef>
@@ -117,7 +121,9 @@ class Document {
   explicit operator bool() const { return !IsNull(); }
 
   // Loads UTF-8 (or UTF-16 with a BOM) bytes. S_OK; S_FALSE when the bytes are
-  // not well-formed XML or carry a DTD (the document is then empty).
+  // not well-formed XML or carry a DTD (the document is then empty). A null
+  // handle becomes a document. Handles into the previous content stay
+  // readable but can no longer edit.
   HRESULT Load(const void* bytes, size_t size);
   // Loads from text (loadXML). Same results.
   HRESULT LoadXml(std::u16string_view text);
