@@ -1,0 +1,138 @@
+// The package in memory: an .xlsx/.xlsm zip archive held as an ordered list of
+// parts. XML parts are DOM documents (and, for worksheets and shared strings,
+// also texts for the pull parser); every other part stays as bytes.
+#pragma once
+
+#include <minizip/unzip.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/pull_parser.h"
+#include "platform/xml/dom.h"
+
+class CXlsxZip;
+
+// One part of the package.
+class CXmlsEntry {
+ public:
+  CXmlsEntry(std::u16string fullName);
+  ~CXmlsEntry();
+  CXmlsEntry(const CXmlsEntry&) = delete;
+  CXmlsEntry& operator=(const CXmlsEntry&) = delete;
+
+  // The zip entry name as stored, without a leading "/" (xl/worksheets/sheet1.xml).
+  const std::u16string& GetFullName() const { return m_fullName; }
+  // The name after the last "/".
+  const std::u16string& GetFileName() const { return m_fileName; }
+
+  // The part's DOM document and its root element; null handles for a non-XML part.
+  const cf::xml::Document& GetDocument() const { return m_document; }
+  const cf::xml::Node& GetRoot() const { return m_root; }
+  // The root element's namespace URI.
+  const std::u16string& GetNamespace() const { return m_namespace; }
+  bool IsXml() const { return !m_document.IsNull(); }
+
+  // The bytes of a non-XML part (an XML part that did not parse is one too).
+  // Two zero bytes follow the data in memory.
+  const uint8_t* GetRawBytes() const { return m_raw.data(); }
+  uint32_t GetRawCount() const { return m_rawCount; }
+  // Replaces the bytes of a non-XML part.
+  void SetRawBytes(const void* bytes, uint32_t count);
+
+  // The zip entry information as read (only the compression method is used).
+  const unz_file_info64& GetZipInfo() const { return m_info; }
+  // 0 stored, 8 deflated: the method the part is saved with.
+  uint32_t GetCompressionMethod() const { return static_cast<uint32_t>(m_info.compression_method); }
+
+  // The pull parser: the part's text for streaming, and the file written by
+  // the element-tree text writer.
+  CQorXml& GetParser() { return m_parser; }
+  const CQorXml& GetParser() const { return m_parser; }
+
+ private:
+  friend class CXlsxZip;
+
+  void SetDocument(cf::xml::Document document);
+  // Was the part read from an archive and left as it was read? Such a part
+  // is saved from its original compressed bytes.
+  bool IsUnchangedSinceOpen() const;
+
+  std::u16string m_fullName;
+  std::u16string m_fileName;
+  cf::xml::Document m_document;
+  cf::xml::Node m_root;
+  std::u16string m_namespace;
+  unz_file_info64 m_info{};
+  std::vector<uint8_t> m_raw;  // data + two zero bytes; empty when none
+  uint32_t m_rawCount = 0;
+  CQorXml m_parser;
+
+  // The entry as it was in the archive: name bytes, UTF-8 flag, compressed
+  // data. Kept so that an untouched part is written back exactly.
+  std::string m_originalName;
+  bool m_originalUtf8Name = false;
+  std::string m_originalCompressed;
+  bool m_hasOriginal = false;
+};
+
+class CXlsxZip {
+ public:
+  // Option bits.
+  static constexpr uint32_t kOptionStreamParts = 1;    // load worksheets and shared strings into their parsers
+  static constexpr uint32_t kOptionSaveWritten = 2;    // save parts from the text writer's output
+
+  CXlsxZip();
+  ~CXlsxZip();
+  CXlsxZip(const CXlsxZip&) = delete;
+  CXlsxZip& operator=(const CXlsxZip&) = delete;
+
+  uint32_t GetOptions() const { return m_options; }
+  void SetOptions(uint32_t options) { m_options = options; }
+
+  // Limits on what an archive may claim: the uncompressed size of one entry
+  // (never above INT_MAX - 2) and of all entries together.
+  static void SetSizeLimits(uint64_t perEntry, uint64_t total);
+
+  void RemoveAll();
+
+  // Reads the archive at `path`; with a non-empty password, an encrypted
+  // package (an OLE compound file) is decrypted in memory first. 1 when the
+  // archive was read whole, 0 otherwise (the package is then empty).
+  int Open(std::u16string_view path, const char16_t* password = nullptr);
+  // Writes every part into a new archive beside `path` and renames it over
+  // `path` only when all parts were written and the archive closed: 1, else 0
+  // with any existing file at `path` left as it was.
+  int Save(std::u16string_view path);
+  // Replaces the contents with the eight parts of a new workbook. Returns 1.
+  int CreateNew();
+
+  CXmlsEntry* FindEntry(const char16_t* folder, std::u16string_view fileName) const;
+  int GetNextPartNumber(std::u16string_view prefix) const;
+  int RemoveEntry(CXmlsEntry* part);
+  // Appends a new XML part from text; null (and nothing added) when the text does not parse.
+  CXmlsEntry* AddXmlEntry(std::u16string_view fullName, std::u16string_view xmlText);
+  CXmlsEntry* CopyEntry(std::u16string_view fullName, const CXmlsEntry* source);
+  CXmlsEntry* AddBinaryEntry(std::u16string_view fullName, const void* bytes, uint32_t count);
+
+  size_t GetCount() const { return m_parts.size(); }
+  CXmlsEntry* GetEntry(size_t index) const { return index < m_parts.size() ? m_parts[index].get() : nullptr; }
+
+  // The directory summary as read at open.
+  uint32_t GetEntryCountRead() const { return m_entryCount; }
+  uint32_t GetCommentLength() const { return m_commentLength; }
+
+ private:
+  int ReadArchive(unzFile zip);
+  int ReadEntry(unzFile zip, uint64_t& totalSize);
+  bool WritePart(void* zip, CXmlsEntry& part);
+
+  std::vector<std::unique_ptr<CXmlsEntry>> m_parts;
+  uint32_t m_options = 0;
+  uint32_t m_entryCount = 0;
+  uint32_t m_commentLength = 0;
+};
