@@ -15,6 +15,9 @@
 #include <cstring>
 
 #include "foundation/builtin_parts.h"
+#include "foundation/encrypted_package.h"
+#include "foundation/zip_memory.h"
+#include "platform/crypto/crypto.h"
 #include "platform/win/files.h"
 #include "platform/win/text.h"
 
@@ -187,13 +190,17 @@ int CXlsxZip::Open(std::u16string_view path, const char16_t* password) {
   RemoveAll();
   m_entryCount = m_commentLength = 0;
   const std::string path8 = PathToUtf8(path);
-  if (password && *password) {
-    FILE* f = std::fopen(path8.c_str(), "rb");
-    if (!f) return 0;
-    unsigned char magic[2] = {0, 0};
-    const size_t got = std::fread(magic, 1, 2, f);
-    std::fclose(f);
-    if (got == 2 && magic[0] == 0xD0 && magic[1] == 0xCF) return 0;  // encrypted packages: not yet readable
+  if (password && *password && IsCompoundFile(path8)) {
+    // An encrypted package is decrypted in memory and read from there: the
+    // plaintext never reaches a file, and it is wiped when done.
+    std::string zipBytes;
+    if (DecryptPackage(path8, password, zipBytes) != DecryptResult::Ok) return 0;
+    unzFile zip = OpenZipInMemory(zipBytes);
+    int result = zip ? ReadArchive(zip) : 0;
+    if (zip) unzClose(zip);
+    cf::Wipe(zipBytes.data(), zipBytes.size());
+    if (!result) RemoveAll();
+    return result;
   }
   unzFile zip = unzOpen64(path8.c_str());
   if (!zip) return IsEmptyArchive(path8) ? 1 : 0;

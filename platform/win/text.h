@@ -37,9 +37,13 @@ bool WideToAnsi(std::u16string_view in, std::string& out);
 inline std::u16string U16(std::string_view utf8) { return Utf8ToUtf16Lossy(utf8); }
 inline std::string U8(std::u16string_view utf16) { return Utf16ToUtf8(utf16); }
 
+// Appends one code point (at most U+10FFFF, no surrogate) as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // ASCII-only case folding helpers (names in packages are compared this way).
 char16_t AsciiLower(char16_t c);
 bool EqualsNoCaseAscii(std::u16string_view a, std::u16string_view b);
+bool EqualsNoCaseAscii(std::string_view a, std::string_view b);
 bool StartsWithNoCaseAscii(std::u16string_view text, std::u16string_view prefix);
 
 }  // namespace cf

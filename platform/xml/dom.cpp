@@ -113,23 +113,6 @@ bool IsWhitespaceOnly(const char* text) {
   return true;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 std::u16string ToU16(const char* utf8) { return Utf8ToUtf16Lossy(utf8 ? std::string_view(utf8) : std::string_view()); }
 
@@ -231,7 +214,7 @@ bool DecodeReferences(std::string_view raw, std::string& out, std::string& error
         error = "a reference to a character XML does not allow";
         return false;
       }
-      AppendUtf8(out, cp);
+      cf::AppendUtf8(out, cp);
     } else if (ref == "lt") {
       out.push_back('<');
     } else if (ref == "gt") {

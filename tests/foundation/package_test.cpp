@@ -382,3 +382,55 @@ TEST(PackageSave, FailedSaveLeavesThePreviousFileIntact) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- encrypted packages
+
+TEST(PackageEncrypted, StandardEncryptedWorkbooksOpenWithTheirPasswords) {
+  CF_REQUIRE_SHARED();
+  ScratchDir dir;
+  const std::string folder = cf::test::SharedDir() + "/corpus/encrypted/";
+  const struct {
+    const char* file;
+    const char16_t* password;
+  } cases[] = {{"7_encrypted_standard.xlsx", u"password"}, {"6_encrypted_libre.xlsx", u"пароль"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    CXlsxZip zip;
+    zip.SetOptions(kEngineOptions);
+    ASSERT_EQ(zip.Open(W(folder + c.file), c.password), 1);
+    EXPECT_NE(zip.FindEntry(u"xl/", u"workbook.xml"), nullptr);
+    EXPECT_TRUE(zip.FindEntry(u"xl/", u"workbook.xml")->IsXml());
+    const std::string out = dir.File(c.file);
+    ASSERT_EQ(zip.Save(W(out)), 1);
+    CXlsxZip back;
+    ASSERT_EQ(back.Open(W(out)), 1);
+    EXPECT_EQ(back.GetCount(), zip.GetCount());
+  }
+}
+
+TEST(PackageEncrypted, RefusalsAreCleanFailures) {
+  CF_REQUIRE_SHARED();
+  const std::string folder = cf::test::SharedDir() + "/corpus/encrypted/";
+  const struct {
+    const char* file;
+    const char16_t* password;
+  } cases[] = {{"7_encrypted_standard.xlsx", u"wrong"},
+               {"5_encrypted_agile.xlsx", u"secret"},
+               {"8_encrypted_numbers.xlsx", u"secret"},
+               {"7_encrypted_standard.xlsx", nullptr}};  // no password: not a zip
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    CXlsxZip zip;
+    EXPECT_EQ(zip.Open(W(folder + c.file), c.password), 0);
+    EXPECT_EQ(zip.GetCount(), 0u);
+  }
+  // A plain package opened with a password is read as it is.
+  const auto plain = cf::test::CorpusFiles("excel");
+  ASSERT_FALSE(plain.empty());
+  CXlsxZip zip;
+  EXPECT_EQ(zip.Open(W(plain.front()), u"unused"), 1);
+}
+
+}  // namespace

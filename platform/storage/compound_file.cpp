@@ -1,0 +1,172 @@
+// Compound file streams through libgsf's OLE reader. glib's headers stay in
+// this file: they define TRUE and FALSE, which would clash with ours.
+#include "platform/storage/compound_file.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
+#include <gsf/gsf-utils.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace cf {
+
+namespace {
+
+void IgnoreLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+void InitGsfOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    gsf_init();
+    // A damaged file is an expected input, reported through our results;
+    // the OLE reader's own complaints about it would only fill stderr.
+    const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_MESSAGE);
+    g_log_set_handler("libgsf:msole", levels, IgnoreLog, nullptr);
+    g_log_set_handler("libgsf", levels, IgnoreLog, nullptr);
+  });
+}
+
+template <class T>
+void Unref(T*& object) {
+  if (object) g_object_unref(object);
+  object = nullptr;
+}
+
+}  // namespace
+
+namespace {
+// Opens a regular file for reading; never blocks on a FIFO or a device.
+int OpenRegularFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+}  // namespace
+
+bool HasCompoundFileSignature(const std::string& path) {
+  int fd = OpenRegularFile(path);
+  if (fd < 0) return false;
+  unsigned char head[sizeof kCompoundFileSignature];
+  size_t got = 0;
+  while (got < sizeof head) {
+    ssize_t n = read(fd, head + got, sizeof head - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  return got == sizeof head && std::memcmp(head, kCompoundFileSignature, sizeof head) == 0;
+}
+
+struct CompoundFile::Impl {
+  GsfInput* source = nullptr;
+  GsfInfile* storage = nullptr;
+  GsfInput* stream = nullptr;
+
+  ~Impl() { CloseAll(); }
+  void CloseAll() {
+    Unref(stream);
+    Unref(storage);
+    Unref(source);
+  }
+};
+
+CompoundFile::CompoundFile() : m_impl(std::make_unique<Impl>()) {}
+CompoundFile::~CompoundFile() = default;
+
+CompoundFile::OpenResult CompoundFile::Open(const std::string& path) {
+  InitGsfOnce();
+  m_impl->CloseAll();
+  // The signature first: libgsf would otherwise take any file to parse.
+  int fd = OpenRegularFile(path);
+  if (fd < 0) return OpenResult::CannotRead;
+  close(fd);
+  if (!HasCompoundFileSignature(path)) return OpenResult::NotCompoundFile;
+  GError* error = nullptr;
+  // The stdio input opens the file with mode "rb": nothing is ever written.
+  m_impl->source = gsf_input_stdio_new(path.c_str(), &error);
+  if (error) g_error_free(error);
+  error = nullptr;
+  if (!m_impl->source) return OpenResult::CannotRead;
+  m_impl->storage = gsf_infile_msole_new(m_impl->source, &error);
+  if (error) g_error_free(error);
+  if (!m_impl->storage) {
+    m_impl->CloseAll();
+    return OpenResult::Damaged;
+  }
+  return OpenResult::Ok;
+}
+
+bool CompoundFile::IsOpen() const { return m_impl->storage != nullptr; }
+
+bool CompoundFile::Close() {
+  const bool wasOpen = IsOpen();
+  m_impl->CloseAll();
+  return wasOpen;
+}
+
+bool CompoundFile::OpenStream(std::string_view name) {
+  Unref(m_impl->stream);
+  if (!m_impl->storage) return false;
+  const std::string key(name);
+  GsfInput* child = gsf_infile_child_by_name(m_impl->storage, key.c_str());
+  if (!child) return false;
+  // A storage (sub-folder) has children; a stream reports -1.
+  if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
+    g_object_unref(child);
+    return false;
+  }
+  if (gsf_input_size(child) < 0) {
+    g_object_unref(child);
+    return false;
+  }
+  m_impl->stream = child;
+  return true;
+}
+
+bool CompoundFile::HasStream() const { return m_impl->stream != nullptr; }
+
+uint64_t CompoundFile::StreamSize() const {
+  return m_impl->stream ? static_cast<uint64_t>(gsf_input_size(m_impl->stream)) : 0;
+}
+
+uint64_t CompoundFile::Remaining() const {
+  if (!m_impl->stream) return 0;
+  const gsf_off_t left = gsf_input_remaining(m_impl->stream);
+  return left > 0 ? static_cast<uint64_t>(left) : 0;
+}
+
+bool CompoundFile::Read(void* buffer, size_t count) {
+  if (!m_impl->stream || (count && !buffer)) return false;
+  if (count > Remaining()) return false;
+  auto* out = static_cast<guint8*>(buffer);
+  // Moderate pieces keep libgsf's own buffers small.
+  constexpr size_t kPiece = size_t{1} << 20;
+  while (count > 0) {
+    const size_t n = std::min(kPiece, count);
+    if (!gsf_input_read(m_impl->stream, n, out)) return false;
+    out += n;
+    count -= n;
+  }
+  return true;
+}
+
+bool CompoundFile::CloseStream() {
+  const bool had = m_impl->stream != nullptr;
+  Unref(m_impl->stream);
+  return had;
+}
+
+}  // namespace cf
