@@ -1,0 +1,1164 @@
+// The element framework: value helpers, interned names, the sorted-array
+// search, and CXlsxBase's reading, editing, copying and DOM write-back. The
+// text write-back lives in text_writer.cpp.
+#include "model/workbook/element_base.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "foundation/package.h"
+#include "foundation/pull_parser.h"
+#include "platform/win/text.h"
+
+// ============================================================ Value helpers
+
+namespace cf {
+
+bool ReadFlag(const Bstr& field, bool schemaDefault) {
+  bool value = schemaDefault;
+  ParseXsdBoolean(field.View(), value);
+  return value;
+}
+
+void WriteFlag(Bstr& field, bool value) { field = Bstr(value ? u"1" : u"0"); }
+
+std::u16string EscapeLiteralEscapes(std::u16string_view text) {
+  auto isHex = [](char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+  };
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && isHex(text[i + 2]) &&
+        isHex(text[i + 3]) && isHex(text[i + 4]) && isHex(text[i + 5]) && text[i + 6] == u'_') {
+      out += u"_x005F_";  // the underscore itself, escaped; "xHHHH_" follows as it is
+      continue;
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+}  // namespace cf
+
+// ============================================================ Names
+
+struct CXlsxName::Entry {
+  std::u16string text;
+  std::string utf8;
+  size_t prefixLength = 0;  // characters before ':' (0 without a prefix)
+  bool hasPrefix = false;
+  bool interned = false;
+  bool declaration = false;  // xmlns or xmlns:p
+};
+
+namespace {
+
+using NameEntry = CXlsxName::Entry;
+
+// Beyond this many distinct names, further ones are owned by their holders
+// rather than interned, so that no input can grow the table without bound.
+constexpr size_t kMaxInternedNames = 1u << 16;
+
+struct NameTable {
+  std::mutex mutex;
+  std::unordered_map<std::u16string_view, NameEntry*> entries;
+};
+
+// Never destroyed: names may be held by objects that outlive the statics.
+NameTable& Names() {
+  static NameTable* table = new NameTable;
+  return *table;
+}
+
+NameEntry* MakeEntry(std::u16string_view text, bool interned) {
+  auto* e = new NameEntry;
+  e->text.assign(text);
+  e->utf8 = cf::Utf16ToUtf8(text);
+  const size_t colon = text.find(u':');
+  e->hasPrefix = colon != std::u16string_view::npos;
+  e->prefixLength = e->hasPrefix ? colon : 0;
+  e->interned = interned;
+  e->declaration = text == u"xmlns" || text.substr(0, 6) == u"xmlns:";
+  return e;
+}
+
+inline size_t HashName(std::u16string_view text) {
+  size_t h = 1469598103934665603ull;
+  for (char16_t c : text) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// A small per-thread cache in front of the locked table: most names repeat.
+constexpr size_t kNameCacheSize = 64;
+thread_local const NameEntry* tNameCache[kNameCacheSize];
+
+const NameEntry* Intern(std::u16string_view text) {
+  if (text.empty()) return nullptr;
+  const size_t slot = HashName(text) & (kNameCacheSize - 1);
+  if (const NameEntry* e = tNameCache[slot]; e && e->text == text) return e;
+  NameTable& table = Names();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  auto it = table.entries.find(text);
+  if (it != table.entries.end()) {
+    tNameCache[slot] = it->second;
+    return it->second;
+  }
+  if (table.entries.size() >= kMaxInternedNames) return MakeEntry(text, false);
+  NameEntry* e = MakeEntry(text, true);
+  table.entries.emplace(std::u16string_view(e->text), e);
+  tNameCache[slot] = e;
+  return e;
+}
+
+}  // namespace
+
+CXlsxName::CXlsxName(std::u16string_view text) : m_entry(Intern(text)) {}
+
+CXlsxName::CXlsxName(const CXlsxName& other)
+    : m_entry(other.m_entry && !other.m_entry->interned ? MakeEntry(other.m_entry->text, false) : other.m_entry) {}
+
+CXlsxName& CXlsxName::operator=(const CXlsxName& other) {
+  if (this != &other) {
+    CXlsxName copy(other);
+    std::swap(m_entry, copy.m_entry);
+  }
+  return *this;
+}
+
+CXlsxName& CXlsxName::operator=(CXlsxName&& other) noexcept {
+  if (this != &other) {
+    if (m_entry && !m_entry->interned) delete m_entry;
+    m_entry = std::exchange(other.m_entry, nullptr);
+  }
+  return *this;
+}
+
+CXlsxName::~CXlsxName() {
+  if (m_entry && !m_entry->interned) delete m_entry;
+}
+
+std::u16string_view CXlsxName::View() const { return m_entry ? std::u16string_view(m_entry->text) : std::u16string_view(); }
+std::string_view CXlsxName::Utf8() const { return m_entry ? std::string_view(m_entry->utf8) : std::string_view(); }
+
+std::u16string_view CXlsxName::Prefix() const {
+  if (!m_entry || !m_entry->hasPrefix) return {};
+  return std::u16string_view(m_entry->text).substr(0, m_entry->prefixLength);
+}
+
+std::u16string_view CXlsxName::LocalName() const {
+  if (!m_entry) return {};
+  std::u16string_view t(m_entry->text);
+  return m_entry->hasPrefix ? t.substr(m_entry->prefixLength + 1) : t;
+}
+
+bool CXlsxName::IsNamespaceDeclaration() const { return m_entry && m_entry->declaration; }
+
+std::u16string_view CXlsxName::DeclaredPrefix() const {
+  if (!IsNamespaceDeclaration()) return {};
+  return m_entry->hasPrefix ? LocalName() : std::u16string_view();
+}
+
+bool CXlsxName::operator==(const CXlsxName& other) const {
+  if (m_entry == other.m_entry) return true;
+  if (!m_entry || !other.m_entry) return false;
+  if (m_entry->interned && other.m_entry->interned) return false;
+  return m_entry->text == other.m_entry->text;
+}
+
+// ============================================================ CSortArray
+
+int CSortArray::Compare(const void* item, const void* key) const { return 0; }
+
+int CSortArray::SearchPointers(const void* key, int mode, const void* const* items, size_t count) const {
+  if (count < 1 || count > static_cast<size_t>(INT32_MAX)) return -1;
+  const int n = static_cast<int>(count);
+  int low = 0;
+  int high = n;
+  int middle = n / 2;
+  bool found = false;
+  while (middle != low) {
+    const int c = Compare(items[middle], key);
+    if (c == 0) {
+      found = true;
+      break;
+    }
+    if (c > 0) {
+      high = middle;
+    } else {
+      low = middle;
+    }
+    middle = (low + high) / 2;
+  }
+  if (!found && Compare(items[middle], key) == 0) found = true;
+
+  if (mode == kExact) return found ? middle : -1;
+  if (mode == kFirstEqual && found) {
+    // The first of the run of equal items, by bisection below `middle`.
+    int lo = 0;
+    int hi = middle;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (Compare(items[mid], key) < 0) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return lo;
+  }
+  // Insertion point: the first item that sorts after the key.
+  int lo = 0;
+  int hi = n;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (Compare(items[mid], key) <= 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo < n ? lo : -1;
+}
+
+// ============================================================ CXlsxBase: entries
+
+// A CDATA section, comment or processing instruction among the children. It
+// keeps the DOM node it was read from, so that a write-back into the same
+// document can put that node back (the DOM cannot create comments or PIs).
+class CXlsxBase::MarkupEntry : public CXlsxBase {
+ public:
+  cf::xml::Node m_node;
+};
+
+namespace {
+
+// Nesting depth of the readers on this thread.
+thread_local int tReadDepth = 0;
+
+struct DepthGuard {
+  DepthGuard() { ++tReadDepth; }
+  ~DepthGuard() { --tReadDepth; }
+  bool Ok() const { return tReadDepth <= CXlsxBase::kMaxDepth; }
+};
+
+bool IsWhitespaceOnly(std::u16string_view t) {
+  for (char16_t c : t) {
+    if (!(c == u' ' || c == u'\t' || c == u'\n' || c == u'\r')) return false;
+  }
+  return true;
+}
+
+// Does the name match a table entry's element name: the same name, or the
+// same local name with the parent's own prefix (a file that prefixes the
+// main namespace)?
+bool ElementNameMatches(std::u16string_view name, std::u16string_view wanted, std::u16string_view parentPrefix) {
+  if (name == wanted) return true;
+  if (parentPrefix.empty()) return false;
+  return name.size() == parentPrefix.size() + 1 + wanted.size() && name.substr(0, parentPrefix.size()) == parentPrefix &&
+         name[parentPrefix.size()] == u':' && name.substr(parentPrefix.size() + 1) == wanted;
+}
+
+// The namespace a prefix is bound to at a DOM element, from the xmlns
+// attributes of it and its ancestors.
+bool LookupDomNamespace(const cf::xml::Node& start, std::u16string_view prefix, std::u16string& uri) {
+  const std::u16string attr = prefix.empty() ? std::u16string(u"xmlns") : u"xmlns:" + std::u16string(prefix);
+  for (cf::xml::Node n = start; n && n.Type() == cf::xml::NODE_ELEMENT; n = n.Parent()) {
+    if (n.GetAttribute(attr, uri) == S_OK) return true;
+  }
+  uri.clear();
+  return false;
+}
+
+}  // namespace
+
+CXlsxBase::CXlsxBase(const cf::xml::Node& node, CXlsxBase* parent) : m_parent(parent) { SetNameFromNode(node); }
+
+CXlsxBase::CXlsxBase(const XmlToken& token, CXlsxBase* parent) : m_parent(parent) {
+  if (token.IsTag() && token.GetNameLength() > 0) SetName(std::u16string_view(token.GetName(), token.GetNameLength()));
+}
+
+CXlsxBase::~CXlsxBase() {
+  for (CXlsxBase* t : m_typed) delete t;
+  for (const Slot& s : m_children) {
+    if (s.owned) delete s.element;
+  }
+}
+
+void CXlsxBase::Init() {
+  m_dirty = 0;
+  m_flags = 0;
+  m_parent = nullptr;
+}
+
+void CXlsxBase::SetParent(CXlsxBase* parent, std::u16string_view name) {
+  m_parent = parent;
+  if (!name.empty()) SetName(name);
+}
+
+CXlsxBase* CXlsxBase::GetRoot() {
+  CXlsxBase* e = this;
+  while (e->m_parent) e = e->m_parent;
+  return e;
+}
+
+void CXlsxBase::SetName(std::u16string_view name) { m_name = CXlsxName(name); }
+
+void CXlsxBase::SetNameFromNode(const cf::xml::Node& node) {
+  if (node) SetName(node.Name());
+}
+
+void CXlsxBase::SetNameFromParser(const CQorXml& parser) {
+  const XmlToken& t = parser.GetToken();
+  if (t.IsTag() && t.GetNameLength() > 0) SetName(std::u16string_view(t.GetName(), t.GetNameLength()));
+}
+
+bool CXlsxBase::NameIs(std::u16string_view name) const {
+  if (m_kind != kElement || name.empty()) return false;
+  if (m_name == name) return true;
+  return name.find(u':') == std::u16string_view::npos && m_name.LocalName() == name;
+}
+
+// ============================================================ Text
+
+void CXlsxBase::SetText(std::u16string_view text) {
+  PutText(text);
+  SetDirty();
+}
+
+std::u16string CXlsxBase::GetTextContent() const {
+  std::u16string out(m_text);
+  for (const Slot& s : m_children) {
+    if (s.element->m_kind == kTextNode || s.element->m_kind == kCData) out += s.element->m_text;
+  }
+  return out;
+}
+
+// ============================================================ Attributes
+
+const ElementAttribute* CXlsxBase::GetAttributeRecord(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_attributes.size()) return nullptr;
+  return &m_attributes[static_cast<size_t>(index)];
+}
+
+int CXlsxBase::FindAttribute(std::u16string_view name) const {
+  for (size_t i = 0; i < m_attributes.size(); ++i) {
+    if (m_attributes[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::u16string_view CXlsxBase::GetAttribute(std::u16string_view name) const {
+  const int i = FindAttribute(name);
+  return i < 0 ? std::u16string_view() : m_attributes[static_cast<size_t>(i)].Value();
+}
+
+int CXlsxBase::SetAttribute(std::u16string_view name, std::u16string_view value, cf::Bstr* field, int replace,
+                            int position) {
+  if (name.empty()) return 0;
+  const int i = FindAttribute(name);
+  if (i >= 0) {
+    ElementAttribute& rec = m_attributes[static_cast<size_t>(i)];
+    if (field) {
+      rec.field = field;
+      rec.value = cf::Bstr();
+    } else if (rec.field) {
+      *rec.field = cf::Bstr(value);
+    } else {
+      rec.SetValue(value);
+    }
+    return 1;
+  }
+  ElementAttribute rec;
+  rec.name = CXlsxName(name);
+  if (!field) rec.SetValue(value);
+  rec.field = field;
+  if (position >= 0 && static_cast<size_t>(position) < m_attributes.size()) {
+    m_attributes.insert(m_attributes.begin() + position, std::move(rec));
+  } else {
+    m_attributes.push_back(std::move(rec));
+  }
+  return 1;
+}
+
+int CXlsxBase::SetAttributeValue(std::u16string_view name, std::u16string_view value) {
+  if (value.empty()) {
+    const int i = FindAttribute(name);
+    if (i >= 0 && !m_attributes[static_cast<size_t>(i)].field) {
+      RemoveAttribute(name);
+      return 1;
+    }
+  }
+  const int r = SetAttribute(name, value, nullptr, 1, -1);
+  if (r) SetDirty();
+  return r;
+}
+
+int CXlsxBase::RemoveAttribute(std::u16string_view name) {
+  const int i = FindAttribute(name);
+  if (i < 0) return 0;
+  m_attributes.erase(m_attributes.begin() + i);
+  SetDirty();
+  return 1;
+}
+
+bool CXlsxBase::FindNamespace(std::u16string_view prefix, std::u16string& uri) const {
+  if (prefix == u"xml") {
+    uri = kXmlNamespaceUri;
+    return true;
+  }
+  for (const CXlsxBase* e = this; e; e = e->m_parent) {
+    for (const ElementAttribute& a : e->m_attributes) {
+      if (a.name.IsNamespaceDeclaration() && a.name.DeclaredPrefix() == prefix) {
+        uri.assign(a.Value());
+        return true;
+      }
+    }
+  }
+  uri.clear();
+  return false;
+}
+
+std::u16string CXlsxBase::LookupNamespace(std::u16string_view prefix) const {
+  std::u16string uri;
+  FindNamespace(prefix, uri);
+  return uri;
+}
+
+bool CXlsxBase::FindPrefixOf(std::u16string_view uri, std::u16string& prefix) const {
+  for (const CXlsxBase* e = this; e; e = e->m_parent) {
+    for (const ElementAttribute& a : e->m_attributes) {
+      if (a.name.IsNamespaceDeclaration() && a.Value() == uri) {
+        // The prefix must still mean this namespace here (not re-bound below).
+        std::u16string bound;
+        if (FindNamespace(a.name.DeclaredPrefix(), bound) && bound == uri) {
+          prefix.assign(a.name.DeclaredPrefix());
+          return true;
+        }
+      }
+    }
+  }
+  prefix.clear();
+  return false;
+}
+
+int CXlsxBase::DeclareNamespace(std::u16string_view prefix, std::u16string_view uri) {
+  std::u16string bound;
+  if (FindNamespace(prefix, bound)) return bound == uri ? 1 : 0;
+  const std::u16string name = prefix.empty() ? std::u16string(u"xmlns") : u"xmlns:" + std::u16string(prefix);
+  // Declarations go in front of the other attributes, as files write them.
+  int position = 0;
+  while (position < static_cast<int>(m_attributes.size()) &&
+         m_attributes[static_cast<size_t>(position)].name.IsNamespaceDeclaration())
+    ++position;
+  SetAttribute(name, uri, nullptr, 1, position);
+  SetDirty();
+  return 1;
+}
+
+// ============================================================ Ordered children
+
+int CXlsxBase::InsertSlot(Slot slot, int position, int after) {
+  const int n = static_cast<int>(m_children.size());
+  int at = position;
+  if (at >= 0 && after) ++at;
+  if (at < 0 || at >= n) at = n;
+  m_children.insert(m_children.begin() + at, slot);
+  if (m_typedAt >= 0 && at < m_typedAt) ++m_typedAt;
+  // A dirty element put into a clean one keeps the ancestors' marks true.
+  if (slot.element->m_dirty && !m_dirty) SetDirty();
+  return at;
+}
+
+void CXlsxBase::EraseSlot(size_t index) {
+  m_children.erase(m_children.begin() + static_cast<ptrdiff_t>(index));
+  if (m_typedAt > static_cast<int>(index)) --m_typedAt;
+}
+
+CXlsxBase* CXlsxBase::GetChildEntry(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_children.size()) return nullptr;
+  return m_children[static_cast<size_t>(index)].element;
+}
+
+bool CXlsxBase::IsPlaceholderAt(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_children.size()) return false;
+  return !m_children[static_cast<size_t>(index)].owned;
+}
+
+int CXlsxBase::AddChild(CXlsxBase* typedChild, int position, int after) {
+  if (!typedChild || typedChild == this) return 0;
+  InsertSlot({typedChild, false}, position, after);
+  return 1;
+}
+
+int CXlsxBase::AddChild(const cf::xml::Node& node, CXlsxBase* typedChild, int position, int after) {
+  if (typedChild) return AddChild(typedChild, position, after);
+  auto generic = std::make_unique<CXlsxBase>();
+  generic->m_parent = this;
+  const int ok = generic->ReadGeneric(node);
+  AdoptChild(std::move(generic), position, after);
+  return ok;
+}
+
+int CXlsxBase::AddChildFromParser(CQorXml& parser, CXlsxBase* typedChild, int position, int after) {
+  if (typedChild) return AddChild(typedChild, position, after);
+  auto generic = std::make_unique<CXlsxBase>();
+  generic->m_parent = this;
+  const int ok = generic->ReadFromParser(parser);
+  AdoptChild(std::move(generic), position, after);
+  return ok;
+}
+
+CXlsxBase* CXlsxBase::AdoptChild(std::unique_ptr<CXlsxBase> child, int position, int after) {
+  if (!child) return nullptr;
+  CXlsxBase* raw = child.release();
+  raw->m_parent = this;
+  InsertSlot({raw, true}, position, after);
+  return raw;
+}
+
+CXlsxBase* CXlsxBase::AddNewChild(std::u16string_view name) {
+  auto child = std::make_unique<CXlsxBase>();
+  child->SetName(name);
+  CXlsxBase* raw = AdoptChild(std::move(child));
+  SetDirty();
+  return raw;
+}
+
+int CXlsxBase::FindChild(std::u16string_view name) const {
+  if (name.empty()) return -1;
+  for (size_t i = 0; i < m_children.size(); ++i) {
+    if (m_children[i].element->NameIs(name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int CXlsxBase::FindChild(std::span<const std::u16string_view> names) const {
+  for (size_t i = 0; i < m_children.size(); ++i) {
+    const CXlsxBase* e = m_children[i].element;
+    for (std::u16string_view n : names) {
+      if (e->NameIs(n)) return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+int CXlsxBase::FindChild(std::initializer_list<std::u16string_view> names) const {
+  return FindChild(std::span<const std::u16string_view>(names.begin(), names.size()));
+}
+
+int CXlsxBase::IndexOfChildEntry(const CXlsxBase* child) const {
+  for (size_t i = 0; i < m_children.size(); ++i) {
+    if (m_children[i].element == child) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int CXlsxBase::RemoveChildAt(int index, int markDirty) {
+  if (index < 0 || static_cast<size_t>(index) >= m_children.size()) return 0;
+  const Slot s = m_children[static_cast<size_t>(index)];
+  EraseSlot(static_cast<size_t>(index));
+  if (s.owned) delete s.element;
+  if (markDirty) SetDirty();
+  return 1;
+}
+
+std::unique_ptr<CXlsxBase> CXlsxBase::DetachChildAt(int index, int markDirty) {
+  if (index < 0 || static_cast<size_t>(index) >= m_children.size()) return nullptr;
+  const Slot s = m_children[static_cast<size_t>(index)];
+  if (!s.owned) return nullptr;
+  EraseSlot(static_cast<size_t>(index));
+  s.element->m_parent = nullptr;
+  if (markDirty) SetDirty();
+  return std::unique_ptr<CXlsxBase>(s.element);
+}
+
+CXlsxBase* CXlsxBase::ReplaceChildAt(int index, std::unique_ptr<CXlsxBase> child) {
+  if (!child || index < 0 || static_cast<size_t>(index) >= m_children.size()) return nullptr;
+  Slot& s = m_children[static_cast<size_t>(index)];
+  if (s.owned) delete s.element;
+  s.element = child.release();
+  s.owned = true;
+  s.element->m_parent = this;
+  SetDirty();
+  return s.element;
+}
+
+int CXlsxBase::RemoveChildObject(const CXlsxBase* child) {
+  if (!child) return 0;
+  const int i = IndexOfChildEntry(child);
+  if (i >= 0) return RemoveChildAt(i);
+  for (size_t t = 0; t < m_typed.size(); ++t) {
+    if (m_typed[t] == child) return RemoveChildren(static_cast<int>(t), 1);
+  }
+  return 0;
+}
+
+// ============================================================ Typed children
+
+CXlsxBase* CXlsxBase::GetChild(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_typed.size()) return nullptr;
+  return m_typed[static_cast<size_t>(index)];
+}
+
+int CXlsxBase::InsertAt(std::unique_ptr<CXlsxBase> element, int index) {
+  if (!element) return -1;
+  CXlsxBase* raw = element.release();
+  raw->m_parent = this;
+  const int at = CSortArray::InsertAt(raw, index, m_typed);
+  if (raw->m_dirty && !m_dirty) SetDirty();
+  return at;
+}
+
+int CXlsxBase::InsertSorted(std::unique_ptr<CXlsxBase> element) {
+  if (!element) return -1;
+  const int at = Search(element.get(), kInsertion, m_typed);
+  return InsertAt(std::move(element), at);
+}
+
+int CXlsxBase::RemoveChildren(int start, int count, int markDirty) {
+  if (start < 0) return 0;
+  if (count < 1) return 1;
+  const size_t s = static_cast<size_t>(start);
+  const size_t c = static_cast<size_t>(count);
+  if (s > m_typed.size() || c > m_typed.size() - s) return 0;
+  for (size_t i = s; i < s + c; ++i) delete m_typed[i];
+  m_typed.erase(m_typed.begin() + static_cast<ptrdiff_t>(s), m_typed.begin() + static_cast<ptrdiff_t>(s + c));
+  if (markDirty) SetDirty();
+  return 1;
+}
+
+std::unique_ptr<CXlsxBase> CXlsxBase::DetachChild(int index, int markDirty) {
+  if (index < 0 || static_cast<size_t>(index) >= m_typed.size()) return nullptr;
+  CXlsxBase* raw = m_typed[static_cast<size_t>(index)];
+  m_typed.erase(m_typed.begin() + index);
+  raw->m_parent = nullptr;
+  if (markDirty) SetDirty();
+  return std::unique_ptr<CXlsxBase>(raw);
+}
+
+CXlsxBase* CXlsxBase::KeepFirstChild(std::u16string_view name) {
+  for (size_t i = 0; i < m_typed.size(); ++i) {
+    if (!m_typed[i]->NameIs(name)) continue;
+    size_t end = i + 1;
+    while (end < m_typed.size() && m_typed[end]->NameIs(name)) ++end;
+    for (size_t k = i + 1; k < end; ++k) delete m_typed[k];
+    m_typed.erase(m_typed.begin() + static_cast<ptrdiff_t>(i + 1), m_typed.begin() + static_cast<ptrdiff_t>(end));
+    SetDirty();
+    return m_typed[i];
+  }
+  return nullptr;
+}
+
+int CXlsxBase::IsNotAfter(const void* key, int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_typed.size()) return 0;
+  return Compare(m_typed[static_cast<size_t>(index)], key) >= 0 ? 1 : 0;
+}
+
+// ============================================================ State and copies
+
+void CXlsxBase::SetDirty() {
+  m_dirty = 1;
+  for (CXlsxBase* p = m_parent; p && !p->m_dirty; p = p->m_parent) p->m_dirty = 1;
+}
+
+void CXlsxBase::SetDirtyTree() {
+  m_dirty = 1;
+  for (const Slot& s : m_children) s.element->SetDirtyTree();
+  for (CXlsxBase* t : m_typed) t->SetDirtyTree();
+  for (CXlsxBase* p = m_parent; p && !p->m_dirty; p = p->m_parent) p->m_dirty = 1;
+}
+
+void CXlsxBase::CopyRecordsFrom(const CXlsxBase& source) {
+  m_attributes.clear();
+  m_attributes.reserve(source.m_attributes.size());
+  for (const ElementAttribute& a : source.m_attributes) {
+    ElementAttribute rec;
+    rec.name = a.name;
+    // An empty member stays unwritten in the copy.
+    if (a.IsWritten()) rec.SetValue(a.Value());
+    m_attributes.push_back(std::move(rec));
+  }
+}
+
+int CXlsxBase::CopyFrom(const CXlsxBase& source) {
+  if (&source == this) return 1;
+  m_dirty = source.m_dirty;
+  m_kind = source.m_kind;
+  m_name = source.m_name;
+  m_text = source.m_text;
+  CopyRecordsFrom(source);
+  for (const Slot& s : m_children) {
+    if (s.owned) delete s.element;
+  }
+  m_children.clear();
+  m_children.reserve(source.m_children.size());
+  for (const Slot& s : source.m_children) {
+    std::unique_ptr<CXlsxBase> copy = s.element->CloneGeneric();
+    copy->m_parent = this;
+    m_children.push_back({copy.release(), true});
+  }
+  m_typedAt = source.m_typedAt;
+  return 1;
+}
+
+std::unique_ptr<CXlsxBase> CXlsxBase::CloneGeneric() const {
+  auto c = std::make_unique<CXlsxBase>();
+  c->m_kind = m_kind;
+  c->m_name = m_name;
+  c->m_text = m_text;
+  c->m_dirty = m_dirty;
+  // The typed children become generic ones, so only an element that is
+  // left out now stays left out.
+  c->m_flags = IsSkipped(this) ? kOmitWhenEmpty : 0;
+  c->CopyRecordsFrom(*this);
+  const size_t n = m_children.size();
+  const size_t typedAt = m_typedAt < 0 || static_cast<size_t>(m_typedAt) > n ? n : static_cast<size_t>(m_typedAt);
+  c->m_children.reserve(n + m_typed.size());
+  auto addTyped = [&] {
+    for (const CXlsxBase* t : m_typed) {
+      std::unique_ptr<CXlsxBase> copy = t->CloneGeneric();
+      copy->m_parent = c.get();
+      c->m_children.push_back({copy.release(), true});
+    }
+  };
+  for (size_t i = 0; i < n; ++i) {
+    if (i == typedAt) addTyped();
+    std::unique_ptr<CXlsxBase> copy = m_children[i].element->CloneGeneric();
+    copy->m_parent = c.get();
+    c->m_children.push_back({copy.release(), true});
+  }
+  if (typedAt == n) addTyped();
+  return c;
+}
+
+// ============================================================ Reading
+
+int CXlsxBase::GetElementData(const cf::xml::Node& node) { return ReadElement(node, {}); }
+
+int CXlsxBase::ReadFromParser(CQorXml& parser) { return ReadElement(parser, {}); }
+
+int CXlsxBase::ReadGeneric(const cf::xml::Node& node) { return ReadElement(node, {}); }
+
+const CXlsxField* CXlsxBase::MatchChild(std::span<const CXlsxField> fields, std::u16string_view name) const {
+  const std::u16string_view parentPrefix = m_name.Prefix();
+  for (const CXlsxField& f : fields) {
+    if (f.kind == CXlsxField::kAttribute) continue;
+    if (ElementNameMatches(name, f.name, parentPrefix)) {
+      if (f.kind == CXlsxField::kMember && f.get(const_cast<CXlsxBase*>(this))) return nullptr;  // only the first is typed
+      return &f;
+    }
+  }
+  return nullptr;
+}
+
+cf::Bstr* CXlsxBase::MatchPlainAttribute(std::span<const CXlsxField> fields, std::u16string_view name) {
+  for (const CXlsxField& f : fields) {
+    if (f.kind == CXlsxField::kAttribute && f.namespaceUri.empty() && f.name == name) return f.attribute(this);
+  }
+  return nullptr;
+}
+
+void CXlsxBase::BindNamespacedAttributes(std::span<const CXlsxField> fields, const cf::xml::Node* node) {
+  bool any = false;
+  for (const CXlsxField& f : fields) any = any || (f.kind == CXlsxField::kAttribute && !f.namespaceUri.empty());
+  if (!any) return;
+  // After every declaration of the element is recorded, since one may
+  // follow the attribute that uses it.
+  for (ElementAttribute& rec : m_attributes) {
+    const std::u16string_view prefix = rec.name.Prefix();
+    if (rec.field || prefix.empty() || rec.name.IsNamespaceDeclaration()) continue;
+    std::u16string uri;
+    bool known = FindNamespace(prefix, uri);
+    if (!known && node) known = LookupDomNamespace(*node, prefix, uri);
+    if (!known) continue;
+    for (const CXlsxField& f : fields) {
+      if (f.kind != CXlsxField::kAttribute || f.namespaceUri.empty()) continue;
+      if (rec.name.LocalName() != f.name || uri != f.namespaceUri) continue;
+      cf::Bstr* field = f.attribute(this);
+      bool taken = false;
+      for (const ElementAttribute& a : m_attributes) taken = taken || a.field == field;
+      if (taken) break;
+      *field = std::move(rec.value);
+      rec.value = cf::Bstr();
+      rec.field = field;
+      break;
+    }
+  }
+}
+
+void CXlsxBase::AddReadAttribute(std::u16string_view name, std::u16string_view value, cf::Bstr* field) {
+  if (field) {
+    // A member is bound once: a second attribute meaning the same would be
+    // written twice.
+    for (const ElementAttribute& a : m_attributes) {
+      if (a.field == field) {
+        field = nullptr;
+        break;
+      }
+    }
+  }
+  if (field) *field = cf::Bstr(value);
+  ElementAttribute& rec = m_attributes.emplace_back();
+  rec.name = CXlsxName(name);
+  if (!field) rec.SetValue(value);
+  rec.field = field;
+}
+
+void CXlsxBase::NoteTypedRead() {
+  if (m_typed.empty()) m_typedAt = static_cast<int>(m_children.size());
+}
+
+int CXlsxBase::ReadElement(const cf::xml::Node& node, std::span<const CXlsxField> fields) {
+  DepthGuard depth;
+  if (!depth.Ok() || !node || node.Type() != cf::xml::NODE_ELEMENT) return 0;
+  if (m_name.IsEmpty()) SetNameFromNode(node);
+  const bool hadRecords = !m_attributes.empty();
+  const std::vector<cf::xml::Node> attributes = node.Attributes();
+  m_attributes.reserve(m_attributes.size() + attributes.size());
+  for (const cf::xml::Node& a : attributes) {
+    const std::u16string name = a.Name();
+    const std::u16string value = a.Value();
+    if (hadRecords && FindAttribute(name) >= 0) {
+      SetAttribute(name, value, nullptr);
+      continue;
+    }
+    AddReadAttribute(name, value, MatchPlainAttribute(fields, name));
+  }
+  BindNamespacedAttributes(fields, &node);
+  const int ok = ReadDomChildren(node, fields);
+  if (m_typedAt >= static_cast<int>(m_children.size())) m_typedAt = -1;
+  return ok;
+}
+
+int CXlsxBase::ReadDomChildren(const cf::xml::Node& node, std::span<const CXlsxField> fields) {
+  const std::vector<cf::xml::Node> kids = node.Children();
+  if (kids.empty()) return 1;
+  // Content that is only text (CDATA sections included) is the element's own
+  // text, as the pull parser reads it too.
+  bool textOnly = m_children.empty() && m_typed.empty();
+  for (size_t i = 0; textOnly && i < kids.size(); ++i) {
+    const LONG type = kids[i].Type();
+    textOnly = type == cf::xml::NODE_TEXT || type == cf::xml::NODE_CDATA_SECTION;
+  }
+  if (textOnly) {
+    std::u16string text;
+    for (const cf::xml::Node& k : kids) text += k.Value();
+    PutText(text);
+    return 1;
+  }
+  for (const cf::xml::Node& k : kids) {
+    switch (k.Type()) {
+      case cf::xml::NODE_ELEMENT: {
+        const std::u16string name = k.Name();
+        const CXlsxField* f = fields.empty() ? nullptr : MatchChild(fields, name);
+        if (!f) {
+          auto generic = std::make_unique<CXlsxBase>();
+          generic->m_parent = this;
+          generic->SetName(name);
+          const int ok = generic->ReadElement(k, {});
+          AdoptChild(std::move(generic));
+          if (!ok) return 0;
+          break;
+        }
+        std::unique_ptr<CXlsxBase> child(f->create());
+        child->m_parent = this;
+        const int ok = child->GetElementData(k);
+        CXlsxBase* raw = child.get();
+        if (f->kind == CXlsxField::kMember) {
+          f->store(this, raw);
+          AdoptChild(std::move(child));
+        } else if (f->kind == CXlsxField::kTyped) {
+          NoteTypedRead();
+          m_typed.push_back(child.release());
+        } else {
+          f->store(this, child.release());
+          InsertSlot({raw, false}, -1, 0);
+        }
+        if (!ok) return 0;
+        break;
+      }
+      case cf::xml::NODE_TEXT: {
+        auto t = std::make_unique<CXlsxBase>();
+        t->m_kind = kTextNode;
+        t->PutText(k.Value());
+        AdoptChild(std::move(t));
+        break;
+      }
+      case cf::xml::NODE_CDATA_SECTION:
+      case cf::xml::NODE_COMMENT:
+      case cf::xml::NODE_PROCESSING_INSTRUCTION: {
+        auto m = std::make_unique<MarkupEntry>();
+        const LONG type = k.Type();
+        m->m_kind = type == cf::xml::NODE_CDATA_SECTION ? kCData : type == cf::xml::NODE_COMMENT ? kComment
+                                                                                                 : kProcessingInstruction;
+        if (m->m_kind == kProcessingInstruction) m->SetName(k.Name());
+        m->PutText(k.Value());
+        m->m_node = k;
+        AdoptChild(std::move(m));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return 1;
+}
+
+bool CXlsxBase::InPreserveScope() const {
+  for (const CXlsxBase* e = this; e; e = e->m_parent) {
+    const int i = e->FindAttribute(u"xml:space");
+    if (i >= 0) return e->m_attributes[static_cast<size_t>(i)].Value() == u"preserve";
+  }
+  return false;
+}
+
+void CXlsxBase::AddParserText(const XmlToken& token) {
+  const std::u16string& text = token.GetNameText();
+  if (IsWhitespaceOnly(text)) {
+    // The DOM drops whitespace-only text outside xml:space="preserve"; a
+    // CDATA section it keeps.
+    bool cdata = false;
+    if (token.GetFlags() & XmlToken::kHasMarkup) {
+      const std::u16string_view raw(token.GetStart(), token.GetLength());
+      cdata = raw.find(u"<![CDATA[") != std::u16string_view::npos;
+    }
+    if (!cdata && !InPreserveScope()) return;
+  }
+  if (m_children.empty() && m_text.empty() && m_typed.empty()) {
+    PutText(text);
+    return;
+  }
+  auto t = std::make_unique<CXlsxBase>();
+  t->m_kind = kTextNode;
+  t->PutText(text);
+  AdoptChild(std::move(t));
+}
+
+int CXlsxBase::ReadParserChild(CQorXml& parser, std::span<const CXlsxField> fields) {
+  // An element read so far as a single text now has more content: the text
+  // becomes the first entry so that the order stays.
+  if (!m_text.empty() && m_children.empty() && m_typed.empty()) {
+    auto t = std::make_unique<CXlsxBase>();
+    t->m_kind = kTextNode;
+    t->m_text = std::move(m_text);
+    m_text.clear();
+    AdoptChild(std::move(t));
+  }
+  const XmlToken& tag = parser.GetToken();
+  const std::u16string& name = tag.GetNameText();
+  const CXlsxField* f = fields.empty() ? nullptr : MatchChild(fields, name);
+  int ok;
+  if (!f) {
+    auto generic = std::make_unique<CXlsxBase>();
+    generic->m_parent = this;
+    ok = generic->ReadElement(parser, {});
+    AdoptChild(std::move(generic));
+    return ok;
+  }
+  std::unique_ptr<CXlsxBase> child(f->create());
+  child->m_parent = this;
+  ok = child->ReadFromParser(parser);
+  CXlsxBase* raw = child.get();
+  if (f->kind == CXlsxField::kMember) {
+    f->store(this, raw);
+    AdoptChild(std::move(child));
+  } else if (f->kind == CXlsxField::kTyped) {
+    NoteTypedRead();
+    m_typed.push_back(child.release());
+  } else {
+    f->store(this, child.release());
+    InsertSlot({raw, false}, -1, 0);
+  }
+  return ok;
+}
+
+int CXlsxBase::ReadElement(CQorXml& parser, std::span<const CXlsxField> fields) {
+  DepthGuard depth;
+  const XmlToken& tag = parser.GetToken();
+  if (!depth.Ok() || !tag.IsTag() || tag.GetKind() == XmlToken::kEndTag) return 0;
+  if (m_name.IsEmpty()) SetNameFromParser(parser);
+  const bool hadRecords = !m_attributes.empty();
+  const uint32_t count = tag.GetAttributeCount();
+  m_attributes.reserve(m_attributes.size() + count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const XmlAttributeSlot* slot = tag.GetAttributeSlot(i);
+    if (!slot) return 0;
+    const std::u16string_view name = slot->Name();
+    std::u16string_view value = slot->RawValue();
+    if (slot->m_flags != 0) {
+      if (!parser.GetAttribute(static_cast<int>(i))) return 0;
+      value = parser.GetAttributeValue();
+    }
+    if (hadRecords && FindAttribute(name) >= 0) {
+      SetAttribute(name, value, nullptr);
+      continue;
+    }
+    AddReadAttribute(name, value, MatchPlainAttribute(fields, name));
+  }
+  BindNamespacedAttributes(fields, nullptr);
+  if (tag.GetKind() == XmlToken::kEmptyTag) return 1;
+  const int32_t childDepth = tag.GetDepth() + 1;
+  int ok = 1;
+  while (parser.NextChild(childDepth, nullptr)) {
+    const XmlToken& t = parser.GetToken();
+    if (t.IsText()) {
+      AddParserText(t);
+      continue;
+    }
+    if (!ReadParserChild(parser, fields)) ok = 0;
+    // A reader that left part of its element unread must not end this one.
+    while (parser.ReadNext(1)) {
+      if (parser.GetToken().GetDepth() <= childDepth) {
+        parser.PushBack();
+        break;
+      }
+    }
+    if (!ok) break;
+  }
+  if (m_typedAt >= static_cast<int>(m_children.size())) m_typedAt = -1;
+  if (parser.Failed()) return 0;
+  return ok;
+}
+
+int CXlsxBase::ReadChildrenFromParser(CQorXml& parser) {
+  const XmlToken& tag = parser.GetToken();
+  if (!tag.IsTag() || tag.GetKind() == XmlToken::kEndTag) return 0;
+  if (tag.GetKind() == XmlToken::kEmptyTag) return 1;
+  DepthGuard depth;
+  if (!depth.Ok()) return 0;
+  const int32_t childDepth = tag.GetDepth() + 1;
+  int ok = 1;
+  while (ok && parser.NextChild(childDepth, nullptr)) {
+    const XmlToken& t = parser.GetToken();
+    if (t.IsText()) {
+      AddParserText(t);
+      continue;
+    }
+    ok = ReadParserChild(parser, {});
+  }
+  return parser.Failed() ? 0 : ok;
+}
+
+// ============================================================ DOM write-back
+
+int CXlsxBase::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) { return WriteToNode(part, element); }
+
+cf::xml::Node CXlsxBase::CreateDomElement(CXmlsEntry* part, const cf::xml::Node& context) const {
+  if (!part || m_name.IsEmpty()) return {};
+  const std::u16string_view prefix = m_name.Prefix();
+  std::u16string uri;
+  if (!FindNamespace(prefix, uri) && !LookupDomNamespace(context, prefix, uri)) {
+    if (prefix == u"a") {
+      uri = kDrawingMainNamespaceUri;
+    } else if (prefix == u"c") {
+      uri = kDrawingChartNamespaceUri;
+    } else {
+      uri = part->GetNamespace();
+    }
+  }
+  cf::xml::Document doc = part->GetDocument();
+  if (!doc) return {};
+  return doc.CreateElement(m_name.View(), uri);
+}
+
+int CXlsxBase::SyncDomAttributes(const cf::xml::Node& target) const {
+  cf::xml::Node element = target;
+  const std::vector<cf::xml::Node> existing = element.Attributes();
+  // Into an existing element the records are the truth: what no record
+  // carries (or only an emptied one) goes.
+  for (const cf::xml::Node& a : existing) {
+    const std::u16string name = a.Name();
+    const int i = FindAttribute(name);
+    if (i < 0 || !m_attributes[static_cast<size_t>(i)].IsWritten()) {
+      if (FAILED(element.RemoveAttribute(name))) return 0;
+    }
+  }
+  std::u16string current;
+  for (const ElementAttribute& rec : m_attributes) {
+    if (!rec.IsWritten()) continue;
+    const std::u16string_view value = rec.Value();
+    if (!existing.empty() && element.GetAttribute(rec.name.View(), current) == S_OK && current == value) continue;
+    if (FAILED(element.SetAttribute(rec.name.View(), value))) return 0;
+  }
+  return 1;
+}
+
+int CXlsxBase::WriteDomChild(CXmlsEntry* part, const cf::xml::Node& parent, CXlsxBase* child) {
+  cf::xml::Node target = parent;
+  cf::xml::Document doc = part->GetDocument();
+  switch (child->m_kind) {
+    case kElement: {
+      if (IsSkipped(child)) return 1;
+      cf::xml::Node element = child->CreateDomElement(part, target);
+      if (!element) return 0;
+      if (child->SetElementData(part, element) != 1) return 0;
+      return SUCCEEDED(target.AppendChild(element)) ? 1 : 0;
+    }
+    case kTextNode: {
+      if (child->m_text.empty()) return 1;
+      cf::xml::Node text = doc.CreateTextNode(child->m_text);
+      return text && SUCCEEDED(target.AppendChild(text)) ? 1 : 0;
+    }
+    default: {
+      auto* markup = dynamic_cast<MarkupEntry*>(child);
+      cf::xml::Node node = markup ? markup->m_node : cf::xml::Node();
+      const bool sameDocument = node && node.OwnerDocument().DocumentElement() == doc.DocumentElement();
+      if (sameDocument) {
+        if (node.Value() != child->m_text && FAILED(node.SetValue(child->m_text))) return 0;
+        return SUCCEEDED(target.AppendChild(node)) ? 1 : 0;
+      }
+      // The DOM makes no comments or PIs; a CDATA section keeps its text.
+      if (child->m_kind == kCData && !child->m_text.empty()) {
+        cf::xml::Node text = doc.CreateTextNode(child->m_text);
+        return text && SUCCEEDED(target.AppendChild(text)) ? 1 : 0;
+      }
+      return 1;
+    }
+  }
+}
+
+int CXlsxBase::WriteDomTyped(CXmlsEntry* part, const cf::xml::Node& target) {
+  for (CXlsxBase* t : m_typed) {
+    if (!WriteDomChild(part, target, t)) return 0;
+  }
+  return 1;
+}
+
+int CXlsxBase::WriteToNode(CXmlsEntry* part, const cf::xml::Node& element) {
+  if (!part) return 0;
+  cf::xml::Node target = element ? element : part->GetRoot();
+  if (!target || target.Type() != cf::xml::NODE_ELEMENT) return 0;
+  if (!SyncDomAttributes(target)) return 0;
+  const size_t n = m_children.size();
+  const size_t typedAt = m_typedAt < 0 || static_cast<size_t>(m_typedAt) > n ? n : static_cast<size_t>(m_typedAt);
+  for (size_t i = 0; i < n; ++i) {
+    if (i == typedAt && !WriteDomTyped(part, target)) return 0;
+    if (!WriteDomChild(part, target, m_children[i].element)) return 0;
+  }
+  if (typedAt == n && !WriteDomTyped(part, target)) return 0;
+  if (!m_text.empty()) {
+    cf::xml::Document doc = part->GetDocument();
+    cf::xml::Node text = doc.CreateTextNode(m_text);
+    if (!text || FAILED(target.AppendChild(text))) return 0;
+  }
+  return 1;
+}
+
+int CXlsxBase::AppendChildElement(CXmlsEntry* part, const cf::xml::Node& target, CXlsxBase* child) {
+  if (!part || !target || !child) return 0;
+  return WriteDomChild(part, target, child);
+}
+
+int CXlsxBase::WritePartRoot(CXmlsEntry* part) {
+  if (!part) return 0;
+  if (!m_dirty) return 1;
+  cf::xml::Node root = part->GetRoot();
+  if (!root) return 0;
+  for (const cf::xml::Node& c : root.Children()) {
+    if (FAILED(root.RemoveChild(c))) return 0;
+  }
+  return WriteToNode(part, root);
+}

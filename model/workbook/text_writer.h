@@ -1,0 +1,61 @@
+// The element-tree text writer: writes an element tree as UTF-8 XML straight
+// into the temporary file that the package save stores as the part.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "model/workbook/element_base.h"
+
+class CQorXml;
+class CXlsTemporaryFile;
+
+// The output of one text write: the parser's encoder and the file it owns.
+// Every call returns 1, or 0 once anything failed; a failure sticks, stops
+// further output and marks the file failed, so that a part whose writing
+// failed anywhere is never stored.
+class CXlsxTextWriter {
+ public:
+  // The standard declaration, written when the part's own cannot be kept.
+  static constexpr std::string_view kStandardDeclaration =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+
+  CXlsxTextWriter(CQorXml& parser, CXlsTemporaryFile& file) : m_parser(parser), m_file(file) {}
+  CXlsxTextWriter(const CXlsxTextWriter&) = delete;
+  CXlsxTextWriter& operator=(const CXlsxTextWriter&) = delete;
+
+  bool Ok() const { return m_ok; }
+  CQorXml& GetParser() { return m_parser; }
+
+  // Markup written as it is (ASCII).
+  int Raw(std::string_view bytes);
+  // An element or attribute name (its UTF-8 form).
+  int Name(const CXlsxName& name);
+  // Element text, escaped ("&", "<", ">", CR and the characters XML forbids).
+  int Text(std::u16string_view text);
+  // An attribute value, escaped for double quotes (also TAB, LF, CR).
+  int AttributeValue(std::u16string_view text);
+  // ' name="value"'; nothing when the name or the value is empty.
+  int Attribute(const CXlsxName& name, std::u16string_view value);
+  int Attribute(std::string_view name, std::u16string_view value);
+  // A decimal number.
+  int Int(int64_t value);
+  // Text, comment, CDATA and PI entries, made well-formed whatever they hold.
+  int Comment(std::u16string_view text);
+  int CData(std::u16string_view text);
+  int ProcessingInstruction(std::u16string_view target, std::u16string_view data);
+  // Marks the output failed (a writer that found something it cannot write).
+  int Fail();
+
+ private:
+  int Put(const char* bytes, size_t count);
+
+  CQorXml& m_parser;
+  CXlsTemporaryFile& m_file;
+  bool m_ok = true;
+};
+
+// Is the declaration safe to write back as it was read: a declaration that
+// names UTF-8 or no encoding, in plain ASCII?
+bool IsUtf8Declaration(std::u16string_view declaration);

@@ -1,0 +1,29 @@
+// Helpers of the element tests: parts from XML text, the canonical form of a
+// DOM tree (names, namespaces, attributes in order, texts, comments, PIs),
+// and the texts the DOM and the text writer produce.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "foundation/package.h"
+#include "platform/xml/dom.h"
+
+namespace cf::test {
+
+// A new XML part of `zip` holding `xml` (UTF-8).
+CXmlsEntry* AddPart(CXlsxZip& zip, std::string_view name, std::string_view xml);
+
+// One line per node, indented by depth: elements with their namespace URI
+// and attributes in order, adjacent text and CDATA merged into one text.
+std::string Canonical(const cf::xml::Node& element);
+// Canonical of the root of a document parsed from bytes; "PARSE ERROR: ..."
+// when the bytes are not well-formed.
+std::string CanonicalOf(std::string_view bytes);
+
+// The part's DOM serialized.
+std::string Serialized(const CXmlsEntry& part);
+// The file the text writer left in the parser; empty when none.
+std::string WrittenText(const CQorXml& parser);
+
+}  // namespace cf::test
