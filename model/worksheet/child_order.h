@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "model/workbook/element_base.h"
 
 namespace cf {
 
@@ -56,6 +59,10 @@ enum WorksheetChildRank : int {
   kRankExtLst,
   kWorksheetRankCount
 };
+
+// The name of a new child: the local name with the prefix the parent's
+// name carries ("c" under "x:row" gives "x:c").
+std::u16string ChildName(const CXlsxBase& parent, std::u16string_view local);
 
 // The local part of a qualified name ("x:row" gives "row").
 std::u16string_view LocalName(std::u16string_view qualifiedName);

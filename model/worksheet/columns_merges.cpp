@@ -10,23 +10,9 @@
 #include <vector>
 
 #include "model/worksheet/cell_ref.h"
+#include "model/worksheet/child_order.h"
 #include "model/worksheet/formula_refs.h"
 #include "model/worksheet/number_text.h"
-
-namespace {
-
-std::u16string Qualified(const CXlsxBase& parent, std::u16string_view local) {
-  const std::u16string_view prefix = parent.GetName().Prefix();
-  std::u16string name;
-  if (!prefix.empty()) {
-    name.assign(prefix);
-    name.push_back(u':');
-  }
-  name.append(local);
-  return name;
-}
-
-}  // namespace
 
 // ============================================================ CT_col
 
@@ -317,7 +303,7 @@ CT_col* CT_cols::AddColRecord(const ClipColumnRecord& record) {
     return nullptr;
   }
   auto col = std::make_unique<CT_col>();
-  col->SetParent(nullptr, Qualified(*this, u"col"));
+  col->SetParent(nullptr, cf::ChildName(*this, u"col"));
   col->m_firstCol = first;
   col->m_lastCol = last;
   col->m_min = cf::Bstr(IntToString(first + 1));
@@ -438,7 +424,7 @@ int CT_mergeCells::SetMergeCell(int32_t col1, int32_t row1, int32_t col2, int32_
   if (col1 == col2 && row1 == row2) return 0;
   if (FindOverlap(col1, row1, col2, row2) >= 0) return 0;
   auto merge = std::make_unique<CT_mergeCell>();
-  merge->SetParent(nullptr, Qualified(*this, u"mergeCell"));
+  merge->SetParent(nullptr, cf::ChildName(*this, u"mergeCell"));
   merge->SetRange(col1, row1, col2, row2);
   InsertSorted(std::move(merge));
   SetDirty();

@@ -8,20 +8,10 @@
 #include <vector>
 
 #include "model/worksheet/cell_ref.h"
+#include "model/worksheet/child_order.h"
 #include "model/worksheet/number_text.h"
 
 namespace {
-
-std::u16string Qualified(const CXlsxBase& parent, std::u16string_view local) {
-  const std::u16string_view prefix = parent.GetName().Prefix();
-  std::u16string name;
-  if (!prefix.empty()) {
-    name.assign(prefix);
-    name.push_back(u':');
-  }
-  name.append(local);
-  return name;
-}
 
 const CXlsxField kPrintOptionsFields[] = {
     CXlsxField::Attribute<&CT_printOptions::m_gridLines>(u"gridLines"),
@@ -272,7 +262,7 @@ int CT_colBreaks::SetBreak(int32_t position, int remove) {
     if (GetBreakAt(i)->m_position == position) return 0;
   }
   auto brk = std::make_unique<CT_brk>();
-  brk->SetParent(nullptr, Qualified(*this, u"brk"));
+  brk->SetParent(nullptr, cf::ChildName(*this, u"brk"));
   brk->m_position = position;
   brk->m_id = cf::Bstr(IntToString(position));
   brk->m_max = cf::Bstr(IntToString(m_rowFlag ? cf::kLastColumn : cf::kLastRow));

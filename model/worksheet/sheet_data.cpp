@@ -20,18 +20,6 @@
 
 namespace {
 
-// The local name with the parent's prefix ("x:c" under "x:row").
-std::u16string Qualified(const CXlsxBase& parent, std::u16string_view local) {
-  const std::u16string_view prefix = parent.GetName().Prefix();
-  std::u16string name;
-  if (!prefix.empty()) {
-    name.assign(prefix);
-    name.push_back(u':');
-  }
-  name.append(local);
-  return name;
-}
-
 // A value text that the cell may hold as its direct value: 1 to 8
 // characters, an optional "-" and at least one digit, written the way the
 // number writes back (no leading zero, no "-0"), so that nothing read ever
@@ -522,7 +510,7 @@ CT_v* CT_c::CreateValue(int add) {
   m_direct = 0;
   m_directValue = 0;
   auto v = std::make_unique<CT_v>();
-  v->SetParent(this, Qualified(*this, u"v"));
+  v->SetParent(this, cf::ChildName(*this, u"v"));
   CT_v* raw = v.get();
   PlaceChild(raw, std::move(v));
   m_value = raw;
@@ -533,7 +521,7 @@ CT_v* CT_c::CreateValue(int add) {
 CT_f* CT_c::CreateFormula(int add) {
   if (m_formula) RemoveFormula();
   auto f = std::make_unique<CT_f>();
-  f->SetParent(this, Qualified(*this, u"f"));
+  f->SetParent(this, cf::ChildName(*this, u"f"));
   CT_f* raw = f.get();
   PlaceChild(raw, std::move(f));
   m_formula = raw;
@@ -612,7 +600,7 @@ int CT_c::CopyFrom(const CT_c& source) {
 int CT_c::WriteDirectValueText(CXlsxTextWriter& out) {
   const std::u16string_view prefix = GetName().Prefix();
   if (prefix.empty()) return out.Raw("<v>") && out.Int(m_directValue) && out.Raw("</v>");
-  const CXlsxName name(Qualified(*this, u"v"));
+  const CXlsxName name(cf::ChildName(*this, u"v"));
   return out.Raw("<") && out.Name(name) && out.Raw(">") && out.Int(m_directValue) && out.Raw("</") &&
          out.Name(name) && out.Raw(">");
 }
@@ -654,7 +642,7 @@ int CT_c::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
   if (!ok || !m_direct) return ok;
   cf::xml::Node target = element ? element : part->GetRoot();
   cf::xml::Document doc = part->GetDocument();
-  cf::xml::Node v = doc.CreateElement(Qualified(*this, u"v"), target.NamespaceUri());
+  cf::xml::Node v = doc.CreateElement(cf::ChildName(*this, u"v"), target.NamespaceUri());
   cf::xml::Node text = doc.CreateTextNode(IntToString(m_directValue));
   if (!v || !text || FAILED(v.AppendChild(text))) return 0;
   cf::xml::Node before;
@@ -874,7 +862,7 @@ CT_c* CT_row::CreateCell(int32_t col, const CT_c* templ, int add) {
   auto cell = std::make_unique<CT_c>();
   cell->m_styleIndex = 0;
   if (templ) cell->CopyFrom(*templ);
-  cell->SetName(Qualified(*this, u"c"));
+  cell->SetName(cf::ChildName(*this, u"c"));
   cell->m_col = col;
   cell->m_row = m_rowNumber;
   cell->BindRef();
@@ -1188,7 +1176,7 @@ CT_row* CT_sheetData::CreateRow(int32_t row, const CT_row* templ) {
   if (row < 0 || row > cf::kLastRow) return nullptr;
   auto element = std::make_unique<CT_row>();
   if (templ) element->CopyFrom(*templ);
-  element->SetName(Qualified(*this, u"row"));
+  element->SetName(cf::ChildName(*this, u"row"));
   element->m_rowNumber = row;
   element->BindRef();
   if (!element->m_spans.View().empty()) element->BindAttribute(u"spans", &element->m_spans);

@@ -34,16 +34,6 @@ const CXlsxField kWorksheetFields[] = {
     CXlsxField::Member<&CT_worksheet::m_hyperlinks>(u"hyperlinks"),
 };
 
-std::u16string Qualified(const CXlsxBase& parent, std::u16string_view local) {
-  const std::u16string_view prefix = parent.GetName().Prefix();
-  std::u16string name;
-  if (!prefix.empty()) {
-    name.assign(prefix);
-    name.push_back(u':');
-  }
-  name.append(local);
-  return name;
-}
 
 // Binds a member to the record of that name unless a record (whatever its
 // prefix) already reports it: one attribute is never written twice.
@@ -58,15 +48,14 @@ void BindOnce(CXlsxBase& e, std::u16string_view name, cf::Bstr* field) {
 // relationships namespace on the root when it is not bound yet.
 std::u16string RelationshipIdName(CXlsxBase& root) {
   std::u16string prefix;
-  if (!root.FindPrefixOf(kRelationshipsNamespace, prefix) || prefix.empty()) {
-    prefix = u"r";
-    if (!root.DeclareNamespace(prefix, kRelationshipsNamespace)) {
-      // "r" means something else here: take a prefix of our own.
-      prefix = u"cfr";
-      root.DeclareNamespace(prefix, kRelationshipsNamespace);
-    }
+  if (root.FindPrefixOf(kRelationshipsNamespace, prefix) && !prefix.empty()) {
+    prefix.append(u":id");
+    return prefix;
   }
-  return prefix + u":id";
+  if (root.DeclareNamespace(u"r", kRelationshipsNamespace)) return std::u16string(u"r:id");
+  // "r" means something else here: a prefix of our own.
+  root.DeclareNamespace(u"cfr", kRelationshipsNamespace);
+  return std::u16string(u"cfr:id");
 }
 
 double NumberOr0(const cf::Bstr& text) {
@@ -147,7 +136,7 @@ template <class T>
 T* CT_worksheet::CreateChild(T*& member, std::u16string_view name, int rank) {
   if (member) return member;
   auto child = std::make_unique<T>();
-  child->SetParent(nullptr, Qualified(*this, name));
+  child->SetParent(nullptr, cf::ChildName(*this, name));
   T* raw = child.get();
   PlaceChild(std::move(child), rank);
   member = raw;
@@ -308,7 +297,7 @@ int CT_worksheet::SetHeaderFooterText(std::u16string_view text, int footer, int3
   CT_COMMON_HeaderFooter** member = h->MemberFor(footer != 0, kind);
   if (!*member) {
     auto child = std::make_unique<CT_COMMON_HeaderFooter>();
-    child->SetParent(nullptr, Qualified(*h, CT_headerFooter::NameFor(footer != 0, kind)));
+    child->SetParent(nullptr, cf::ChildName(*h, CT_headerFooter::NameFor(footer != 0, kind)));
     *member = child.get();
     h->AdoptChild(std::move(child));
   }
@@ -361,7 +350,7 @@ int CT_worksheet::SetColWidth(int32_t col, double width) {
   if (const CT_col* covering = cols->FindCol(col)) {
     record->CopyFrom(*covering);
   } else {
-    record->SetParent(nullptr, Qualified(*cols, u"col"));
+    record->SetParent(nullptr, cf::ChildName(*cols, u"col"));
   }
   record->SetRange(col, col);
   record->m_width = cf::Bstr(text);
