@@ -227,7 +227,7 @@ int CSortArray::SearchPointers(const void* key, int mode, const void* const* ite
 
 // A CDATA section, comment or processing instruction among the children. It
 // keeps the DOM node it was read from, so that a write-back into the same
-// document can put that node back (the DOM cannot create comments or PIs).
+// document puts that very node back; another document gets a new one.
 class CXlsxBase::MarkupEntry : public CXlsxBase {
  public:
   cf::xml::Node m_node;
