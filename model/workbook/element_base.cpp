@@ -227,7 +227,7 @@ int CSortArray::SearchPointers(const void* key, int mode, const void* const* ite
 
 // A CDATA section, comment or processing instruction among the children. It
 // keeps the DOM node it was read from, so that a write-back into the same
-// document can put that node back (the DOM cannot create comments or PIs).
+// document puts that very node back; another document gets a new one.
 class CXlsxBase::MarkupEntry : public CXlsxBase {
  public:
   cf::xml::Node m_node;
@@ -1110,12 +1110,11 @@ int CXlsxBase::WriteDomChild(CXmlsEntry* part, const cf::xml::Node& parent, CXls
         if (node.Value() != child->m_text && FAILED(node.SetValue(child->m_text))) return 0;
         return SUCCEEDED(target.AppendChild(node)) ? 1 : 0;
       }
-      // The DOM makes no comments or PIs; a CDATA section keeps its text.
-      if (child->m_kind == kCData && !child->m_text.empty()) {
-        cf::xml::Node text = doc.CreateTextNode(child->m_text);
-        return text && SUCCEEDED(target.AppendChild(text)) ? 1 : 0;
-      }
-      return 1;
+      // Markup read from another document is made anew in this one.
+      cf::xml::Node made = child->m_kind == kCData     ? doc.CreateCDataSection(child->m_text)
+                           : child->m_kind == kComment ? doc.CreateComment(child->m_text)
+                                                       : doc.CreateProcessingInstruction(child->GetNameText(), child->m_text);
+      return made && SUCCEEDED(target.AppendChild(made)) ? 1 : 0;
     }
   }
 }

@@ -1370,4 +1370,25 @@ Node Document::CreateTextNode(std::u16string_view text) {
   return DocumentData::MakeNode(m_doc, t);
 }
 
+Node Document::CreateComment(std::u16string_view text) {
+  if (!m_doc) return {};
+  pugi::xml_node c = m_doc->Holder().append_child(pugi::node_comment);
+  if (!c || !c.set_value(Utf16ToUtf8(text).c_str())) return {};
+  return DocumentData::MakeNode(m_doc, c);
+}
+
+Node Document::CreateCDataSection(std::u16string_view text) {
+  if (!m_doc) return {};
+  pugi::xml_node c = m_doc->Holder().append_child(pugi::node_cdata);
+  if (!c || !c.set_value(Utf16ToUtf8(text).c_str())) return {};
+  return DocumentData::MakeNode(m_doc, c);
+}
+
+Node Document::CreateProcessingInstruction(std::u16string_view target, std::u16string_view data) {
+  if (!m_doc || target.empty()) return {};
+  pugi::xml_node pi = m_doc->Holder().append_child(pugi::node_pi);
+  if (!pi || !pi.set_name(Utf16ToUtf8(target).c_str()) || !pi.set_value(Utf16ToUtf8(data).c_str())) return {};
+  return DocumentData::MakeNode(m_doc, pi);
+}
+
 }  // namespace cf::xml

@@ -142,6 +142,11 @@ class Document {
   // and the serializer declares it where it is not bound in scope.
   Node CreateElement(std::u16string_view qualifiedName, std::u16string_view namespaceUri);
   Node CreateTextNode(std::u16string_view text);
+  // New, detached comment, CDATA section and processing instruction. The
+  // writer keeps them well-formed ("--", "]]>" and "?>" are broken up).
+  Node CreateComment(std::u16string_view text);
+  Node CreateCDataSection(std::u16string_view text);
+  Node CreateProcessingInstruction(std::u16string_view target, std::u16string_view data);
 
  private:
   friend class Node;

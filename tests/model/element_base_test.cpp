@@ -622,3 +622,20 @@ TEST(ElementCopy, CloneGenericKeepsTypedChildrenInTheirPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ElementCopy, MarkupSurvivesAWriteIntoAnotherDocument) {
+  CXlsxZip zip;
+  CXmlsEntry* source =
+      AddPart(zip, "a.xml", "<r xmlns=\"urn:m\"><!-- note --><a><![CDATA[x < y]]></a><?keep this?><b/></r>");
+  ASSERT_NE(source, nullptr);
+  CXlsxBase root;
+  ASSERT_EQ(root.GetElementData(source->GetRoot()), 1);
+  root.SetDirtyTree();
+  CXmlsEntry* other = AddPart(zip, "b.xml", "<r xmlns=\"urn:m\"/>");
+  ASSERT_EQ(root.WritePartRoot(other), 1);
+  EXPECT_EQ(CanonicalOf(Serialized(*other)), Canonical(source->GetRoot()));
+}
+
+}  // namespace

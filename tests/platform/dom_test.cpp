@@ -608,3 +608,29 @@ TEST(DomSize, DeepNestingLoadsAndSaves) {
 
 }  // namespace
 }  // namespace cf::xml
+
+namespace {
+
+TEST(DomCreate, CommentsCDataAndPisAreMadeWellFormed) {
+  cf::xml::Document doc = cf::xml::Document::Create();
+  ASSERT_EQ(doc.LoadXml(u"<r/>"), S_OK);
+  cf::xml::Node root = doc.DocumentElement();
+  ASSERT_EQ(root.AppendChild(doc.CreateComment(u"a--b")), S_OK);
+  ASSERT_EQ(root.AppendChild(doc.CreateCDataSection(u"x]]>y")), S_OK);
+  ASSERT_EQ(root.AppendChild(doc.CreateProcessingInstruction(u"pi", u"a?>b")), S_OK);
+  EXPECT_TRUE(doc.CreateProcessingInstruction(u"", u"x").IsNull());
+  std::string saved;
+  ASSERT_EQ(doc.Save(saved), S_OK);
+  cf::xml::Document back = cf::xml::Document::Create();
+  ASSERT_EQ(back.Load(saved.data(), saved.size()), S_OK) << saved;
+  const auto kids = back.DocumentElement().Children();
+  ASSERT_GE(kids.size(), 3u) << saved;
+  EXPECT_EQ(kids[0].Type(), cf::xml::NODE_COMMENT);
+  std::u16string cdata;
+  for (const auto& k : kids)
+    if (k.Type() == cf::xml::NODE_CDATA_SECTION || k.Type() == cf::xml::NODE_TEXT) cdata += k.Value();
+  EXPECT_EQ(cdata, u"x]]>y");
+  EXPECT_EQ(kids.back().Type(), cf::xml::NODE_PROCESSING_INSTRUCTION);
+}
+
+}  // namespace

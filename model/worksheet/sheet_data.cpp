@@ -1,0 +1,1409 @@
+// The sheet data classes: streamed and DOM readers, the text and DOM
+// write-back of rows and cells, the row and cell operations, the cell cursor
+// and the shared-formula bookkeeping.
+#include "model/worksheet/sheet_data.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "foundation/package.h"
+#include "foundation/pull_parser.h"
+#include "model/workbook/text_writer.h"
+#include "model/worksheet/child_order.h"
+#include "model/worksheet/number_text.h"
+#include "model/worksheet/worksheet_elements.h"
+
+// ============================================================ Helpers
+
+namespace {
+
+// A value text that the cell may hold as its direct value: 1 to 8
+// characters, an optional "-" and at least one digit, written the way the
+// number writes back (no leading zero, no "-0"), so that nothing read ever
+// changes when written again.
+bool ParseDirectValue(std::u16string_view text, int32_t& value) {
+  if (text.empty() || text.size() >= 9) return false;
+  size_t i = 0;
+  const bool negative = text[0] == u'-';
+  if (negative) i = 1;
+  if (i >= text.size()) return false;
+  if (text[i] == u'0' && (text.size() - i > 1 || negative)) return false;
+  int32_t v = 0;
+  for (; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < u'0' || c > u'9') return false;
+    v = v * 10 + (c - u'0');
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
+// The value of an attribute slot of the current tag, references decoded.
+std::u16string_view SlotValue(CQorXml& parser, uint32_t index, const XmlAttributeSlot& slot) {
+  if (slot.m_flags == 0) return slot.RawValue();
+  if (!parser.GetAttribute(static_cast<int>(index))) return slot.RawValue();
+  return parser.GetAttributeValue();
+}
+
+// Names the element after the parser's current tag; the common unprefixed
+// names of the sheet data share one name object each.
+void NameFromTag(CXlsxBase& e, const CQorXml& parser, std::u16string_view common, const CXlsxName& name) {
+  if (parser.GetToken().GetNameText() == common) {
+    e.SetName(name);
+  } else {
+    e.SetNameFromParser(parser);
+  }
+}
+
+const CXlsxName& CellName() {
+  static const CXlsxName name(u"c");
+  return name;
+}
+
+const CXlsxName& ValueName() {
+  static const CXlsxName name(u"v");
+  return name;
+}
+
+const CXlsxName& RowName() {
+  static const CXlsxName name(u"row");
+  return name;
+}
+
+// Skips what a child reader left unread of its element.
+void SkipRest(CQorXml& parser, int32_t childDepth) {
+  while (parser.ReadNext(1)) {
+    if (parser.GetToken().GetDepth() <= childDepth) {
+      parser.PushBack();
+      break;
+    }
+  }
+}
+
+CT_sheetData* SheetDataAbove(const CXlsxBase* element) {
+  for (CXlsxBase* p = element ? element->GetParent() : nullptr; p; p = p->GetParent()) {
+    if (auto* sd = dynamic_cast<CT_sheetData*>(p)) return sd;
+  }
+  return nullptr;
+}
+
+CT_worksheet* WorksheetAbove(const CXlsxBase* element) {
+  for (CXlsxBase* p = element ? element->GetParent() : nullptr; p; p = p->GetParent()) {
+    if (auto* ws = dynamic_cast<CT_worksheet*>(p)) return ws;
+  }
+  return nullptr;
+}
+
+// Writes the attribute records with the "r" record (bound to `ref`) as the
+// given text; without such a record "r" comes first.
+int WriteRecordsWithRef(const CXlsxBase& e, const cf::Bstr* ref, std::string_view refText, CXlsxTextWriter& out) {
+  const int n = e.GetAttributeCount();
+  bool bound = false;
+  for (int i = 0; i < n && !bound; ++i) bound = e.GetAttributeRecord(i)->field == ref;
+  if (!bound && !refText.empty() && (!out.Raw(" r=\"") || !out.Raw(refText) || !out.Raw("\""))) return 0;
+  for (int i = 0; i < n; ++i) {
+    const ElementAttribute* rec = e.GetAttributeRecord(i);
+    if (rec->field == ref) {
+      if (refText.empty()) continue;
+      if (!out.Raw(" r=\"") || !out.Raw(refText) || !out.Raw("\"")) return 0;
+      continue;
+    }
+    if (!out.Attribute(rec->name, rec->Value())) return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+// ============================================================ CT_v
+
+CT_v::CT_v(const cf::xml::Node& node, CXlsxBase* parent) {
+  SetParent(parent);
+  GetElementData(node);
+}
+
+CT_v::CT_v(CQorXml& parser, CXlsxBase* parent) {
+  SetParent(parent);
+  ReadFromParser(parser);
+}
+
+int CT_v::GetElementData(const cf::xml::Node& node) { return ReadElement(node, {}); }
+
+int CT_v::ReadFromParser(CQorXml& parser) { return ReadElement(parser, {}); }
+
+// ============================================================ CT_f
+
+namespace {
+const CXlsxField kFormulaFields[] = {
+    CXlsxField::Attribute<&CT_f::m_t>(u"t"),
+    CXlsxField::Attribute<&CT_f::m_ref>(u"ref"),
+    CXlsxField::Attribute<&CT_f::m_si>(u"si"),
+};
+}  // namespace
+
+CT_f::CT_f(const cf::xml::Node& node, CXlsxBase* parent) {
+  SetParent(parent);
+  GetElementData(node);
+}
+
+CT_f::CT_f(CQorXml& parser, CXlsxBase* parent) {
+  SetParent(parent);
+  ReadFromParser(parser);
+}
+
+int CT_f::GetElementData(const cf::xml::Node& node) {
+  const int ok = ReadElement(node, kFormulaFields);
+  ParseSharedRef();
+  return ok;
+}
+
+int CT_f::ReadFromParser(CQorXml& parser) {
+  const int ok = ReadElement(parser, kFormulaFields);
+  ParseSharedRef();
+  return ok;
+}
+
+void CT_f::ParseSharedRef() {
+  m_sharedIndex = -1;
+  m_groupCol1 = m_groupRow1 = m_groupCol2 = m_groupRow2 = -1;
+  int32_t si = 0;
+  if (!m_si.View().empty() && cf::ParseBoundedInt(m_si.View(), 0, INT32_MAX - 1, si)) m_sharedIndex = si;
+  int32_t c1 = -1, r1 = -1, c2 = -1, r2 = -1;
+  if (!m_ref.View().empty() && ParseRangeRef(m_ref.View(), c1, r1, c2, r2) && NormalizeRange(c1, r1, c2, r2)) {
+    m_groupCol1 = c1;
+    m_groupRow1 = r1;
+    m_groupCol2 = c2;
+    m_groupRow2 = r2;
+  }
+  NoteSharedIndex();
+}
+
+void CT_f::NoteSharedIndex() {
+  CT_sheetData* sd = SheetDataAbove(this);
+  if (!sd) return;
+  // Every "si" counts, followers included, so that a new group never takes
+  // the index of followers whose master is gone.
+  if (m_sharedIndex >= 0) sd->NoteSharedIndex(m_sharedIndex);
+  sd->NoteCellsChanged();
+}
+
+int32_t CT_f::SheetIdOfCell() const {
+  const CT_worksheet* ws = WorksheetAbove(this);
+  return ws ? ws->GetSheetId() : -1;
+}
+
+int CT_f::ParseFormula() {
+  const CT_worksheet* ws = WorksheetAbove(this);
+  m_formula.Parse(GetText(), ws ? ws->GetSheetNameLookup() : nullptr, ws ? ws->GetSheetId() : -1);
+  m_parsed = true;
+  return GetText().empty() ? 0 : 1;
+}
+
+int CT_f::UpdateText() {
+  if (m_parsed && m_formula.IsModified()) {
+    std::u16string text;
+    m_formula.BuildText(text);
+    PutText(text);
+  }
+  return 1;
+}
+
+std::u16string_view CT_f::GetFormulaText() {
+  UpdateText();
+  return GetText();
+}
+
+int CT_f::SetFormulaText(std::u16string_view text) {
+  if (!text.empty() && text.front() == u'=') text.remove_prefix(1);
+  PutText(text);
+  ParseFormula();
+  SetDirty();
+  return 1;
+}
+
+int CT_f::ShiftRefs(int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
+                    int32_t colOffset, int32_t rowOffset, int moveAbsolute) {
+  if (!m_parsed) ParseFormula();
+  m_formula.ShiftRefs(sheetId, colPos, rowPos, colCount, rowCount, colOffset, rowOffset, moveAbsolute != 0);
+  if (m_formula.IsModified()) SetDirty();
+  return 1;
+}
+
+int CT_f::ShiftGroupRange(int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount, int32_t colOffset,
+                          int32_t rowOffset) {
+  if (m_groupCol1 < 0) return cf::kShiftUnchanged;
+  int32_t c1 = m_groupCol1, r1 = m_groupRow1, c2 = m_groupCol2, r2 = m_groupRow2;
+  const int r = ShiftRange(colPos, rowPos, colCount, rowCount, colOffset, rowOffset, c1, r1, cf::kBothRelative, c2,
+                           r2, cf::kBothRelative, true);
+  if (r == cf::kShiftChanged) SetGroupRange(c1, r1, c2, r2);
+  return r;
+}
+
+int CT_f::MoveForCopy(int32_t colOffset, int32_t rowOffset) {
+  if (colOffset == 0 && rowOffset == 0) return 1;
+  if (!m_parsed) ParseFormula();
+  m_formula.ShiftRefsForCopy(colOffset, rowOffset);
+  if (m_formula.IsModified()) SetDirty();
+  if (m_groupCol1 < 0) return 1;
+  // The group range goes with its cell; a range pushed past the sheet's
+  // end stops there, one whose start leaves the sheet is dropped.
+  const int64_t c1 = int64_t{m_groupCol1} + colOffset, r1 = int64_t{m_groupRow1} + rowOffset;
+  int64_t c2 = int64_t{m_groupCol2} + colOffset, r2 = int64_t{m_groupRow2} + rowOffset;
+  if (c1 < 0 || r1 < 0 || c1 > cf::kLastColumn || r1 > cf::kLastRow) {
+    m_ref = cf::Bstr();
+    ParseSharedRef();
+    SetDirty();
+    return 0;
+  }
+  c2 = std::clamp<int64_t>(c2, 0, cf::kLastColumn);
+  r2 = std::clamp<int64_t>(r2, 0, cf::kLastRow);
+  SetGroupRange(static_cast<int32_t>(c1), static_cast<int32_t>(r1), static_cast<int32_t>(c2),
+                static_cast<int32_t>(r2));
+  return 1;
+}
+
+int CT_f::MarkSheetRefs(int32_t sheetId) {
+  if (!m_parsed) ParseFormula();
+  m_formula.MarkSheetRefs(sheetId);
+  if (m_formula.IsModified()) SetDirty();
+  return 1;
+}
+
+bool CT_f::IsShared() const { return m_sharedIndex >= 0 && m_t.View() == u"shared"; }
+
+bool CT_f::GetGroupRange(int32_t& col1, int32_t& row1, int32_t& col2, int32_t& row2) const {
+  if (m_groupCol1 < 0) return false;
+  col1 = m_groupCol1;
+  row1 = m_groupRow1;
+  col2 = m_groupCol2;
+  row2 = m_groupRow2;
+  return true;
+}
+
+void CT_f::SetGroupRange(int32_t col1, int32_t row1, int32_t col2, int32_t row2) {
+  m_ref = cf::Bstr(FormatRangeRef(col1, row1, col2, row2));
+  if (FindAttribute(u"ref") < 0) {
+    const int t = FindAttribute(u"t");
+    BindAttribute(u"ref", &m_ref, t >= 0 ? t + 1 : 0);
+  } else {
+    BindAttribute(u"ref", &m_ref);
+  }
+  ParseSharedRef();
+  SetDirty();
+}
+
+void CT_f::SetSharedIndex(int32_t index) {
+  m_si = cf::Bstr(IntToString(index));
+  BindAttribute(u"si", &m_si);
+  ParseSharedRef();
+  SetDirty();
+}
+
+void CT_f::ClearShared() {
+  m_t = cf::Bstr();
+  m_si = cf::Bstr();
+  m_ref = cf::Bstr();
+  ParseSharedRef();
+  SetDirty();
+}
+
+void CT_f::ExpandFrom(std::u16string_view masterText, int32_t colOffset, int32_t rowOffset,
+                      const cf::ISheetNameLookup* book, int32_t sheetId) {
+  std::u16string text(masterText);
+  m_formula.Parse(text, book, sheetId);
+  m_formula.ShiftRefsForCopy(colOffset, rowOffset);
+  m_formula.BuildText(text);
+  m_formula.Clear();
+  m_parsed = false;
+  ClearShared();
+  PutText(text);
+}
+
+int CT_f::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
+  UpdateText();
+  if (!element) return 1;
+  return WriteToNode(part, element);
+}
+
+int CT_f::WriteElementText(CXlsxTextWriter& out, int level) {
+  UpdateText();
+  return CXlsxBase::WriteElementText(out, level);
+}
+
+// ============================================================ CT_c
+
+namespace {
+const CXlsxField kCellFields[] = {
+    CXlsxField::Attribute<&CT_c::m_r>(u"r"),
+    CXlsxField::Attribute<&CT_c::m_s>(u"s"),
+    CXlsxField::Attribute<&CT_c::m_t>(u"t"),
+    CXlsxField::Member<&CT_c::m_value>(u"v"),
+    CXlsxField::Member<&CT_c::m_formula>(u"f"),
+};
+}  // namespace
+
+CT_c::CT_c(const cf::xml::Node& node, CXlsxBase* parent) {
+  SetParent(parent);
+  GetElementData(node);
+}
+
+CT_c::CT_c(CQorXml& parser, CXlsxBase* parent) {
+  SetParent(parent);
+  ReadFromParser(parser);
+}
+
+int CT_c::GetElementData(const cf::xml::Node& node) {
+  const int ok = ReadElement(node, kCellFields);
+  // "r" is kept as the position, not as text; only a whole cell reference
+  // gives the column, the row always comes from the row element.
+  m_col = -1;
+  int32_t c = -1, r = -1;
+  if (ParseCellRef(m_r.View(), c, r) && c >= 0 && r >= 0) m_col = c;
+  AfterRead();
+  return ok;
+}
+
+int CT_c::ReadFromParser(CQorXml& parser) {
+  const XmlToken& tag = parser.GetToken();
+  if (!tag.IsTag() || tag.GetKind() == XmlToken::kEndTag) return 0;
+  NameFromTag(*this, parser, u"c", CellName());
+  m_col = -1;
+  const uint32_t count = tag.GetAttributeCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    const XmlAttributeSlot* slot = tag.GetAttributeSlot(i);
+    if (!slot) return 0;
+    const std::u16string_view name = slot->Name();
+    const std::u16string_view value = SlotValue(parser, i, *slot);
+    if (name == u"r") {
+      // Only a whole cell reference gives the column; the row always comes
+      // from the row element. The text is made again when written, so a
+      // streamed cell keeps no record of it (most cells then keep none).
+      int32_t c = -1, r = -1;
+      if (ParseCellRef(value, c, r) && c >= 0 && r >= 0) m_col = c;
+    } else if (name == u"s") {
+      m_s = cf::Bstr(value);
+      SetAttribute(name, {}, &m_s);
+    } else if (name == u"t") {
+      m_t = cf::Bstr(value);
+      SetAttribute(name, {}, &m_t);
+    } else {
+      SetAttribute(name, value, nullptr);
+    }
+  }
+  if (tag.GetKind() != XmlToken::kEmptyTag) {
+    const int32_t childDepth = tag.GetDepth() + 1;
+    // A value that turns out to be the only child becomes the direct value
+    // without ever being placed.
+    std::unique_ptr<CT_v> pending;
+    while (parser.NextChild(childDepth, nullptr)) {
+      const XmlToken& t = parser.GetToken();
+      if (t.IsText()) continue;
+      if (pending) AdoptChild(std::move(pending));
+      const std::u16string_view local = cf::LocalName(t.GetNameText());
+      if (local == u"v" && !m_value) {
+        auto v = std::make_unique<CT_v>();
+        v->SetParent(this);
+        NameFromTag(*v, parser, u"v", ValueName());
+        v->ReadFromParser(parser);
+        m_value = v.get();
+        if (GetChildEntryCount() == 0) {
+          pending = std::move(v);
+        } else {
+          AdoptChild(std::move(v));
+        }
+      } else if (local == u"f" && !m_formula) {
+        auto f = std::make_unique<CT_f>();
+        f->SetParent(this);
+        f->ReadFromParser(parser);
+        m_formula = f.get();
+        AdoptChild(std::move(f));
+      } else {
+        AddChildFromParser(parser, nullptr);
+      }
+      SkipRest(parser, childDepth);
+    }
+    if (pending) {
+      const std::u16string_view type = m_t.View();
+      int32_t direct = 0;
+      if ((type.empty() || type == u"s") && pending->GetAttributeCount() == 0 &&
+          pending->GetChildEntryCount() == 0 && ParseDirectValue(pending->GetText(), direct)) {
+        m_direct = 1;
+        m_directValue = direct;
+        m_value = nullptr;
+        pending.reset();
+      } else {
+        AdoptChild(std::move(pending));
+      }
+    }
+  }
+  AfterRead();
+  return 1;
+}
+
+void CT_c::AfterRead() {
+  m_r = cf::Bstr();
+  int32_t s = -1;
+  m_styleIndex = (!m_s.View().empty() && cf::ParseBoundedInt(m_s.View(), 0, INT32_MAX, s)) ? s : -1;
+}
+
+void CT_c::BindRef() {
+  // A record of "r" (read from the DOM, or copied) reports the position.
+  if (FindAttribute(u"r") >= 0) SetAttribute(u"r", {}, &m_r);
+}
+
+int32_t CT_c::GetRow() const {
+  const CT_row* row = GetRowElement();
+  return row ? row->m_rowNumber : m_row;
+}
+
+CT_row* CT_c::GetRowElement() const { return dynamic_cast<CT_row*>(GetParent()); }
+
+bool CT_c::HasInlineString() const { return FindChild(u"is") >= 0; }
+
+bool CT_c::IsFilled() const {
+  if (m_direct || m_formula || HasInlineString()) return true;
+  return m_value && !m_value->GetText().empty();
+}
+
+void CT_c::PlaceChild(CXlsxBase* child, std::unique_ptr<CXlsxBase> owned) {
+  const int rank = cf::CellChildRankOf(child->GetNameText());
+  int at = -1;
+  for (int i = 0; i < GetChildEntryCount(); ++i) {
+    const CXlsxBase* e = GetChildEntry(i);
+    if (e->IsElement() && cf::CellChildRankOf(e->GetNameText()) > rank) {
+      at = i;
+      break;
+    }
+  }
+  if (owned) {
+    AdoptChild(std::move(owned), at);
+  } else {
+    AddChild(child, at);
+  }
+}
+
+void CT_c::RemoveValue() {
+  if (m_value) {
+    CT_v* v = m_value;
+    m_value = nullptr;
+    RemoveChildObject(v);
+  }
+  m_direct = 0;
+  m_directValue = 0;
+  SetDirty();
+}
+
+void CT_c::RemoveFormula() {
+  if (!m_formula) return;
+  CT_f* f = m_formula;
+  m_formula = nullptr;
+  RemoveChildObject(f);
+  if (CT_sheetData* sd = SheetDataAbove(this)) sd->NoteCellsChanged();
+  SetDirty();
+}
+
+CT_v* CT_c::CreateValue(int add) {
+  if (m_value) RemoveValue();
+  m_direct = 0;
+  m_directValue = 0;
+  auto v = std::make_unique<CT_v>();
+  v->SetParent(this, cf::ChildName(*this, u"v"));
+  CT_v* raw = v.get();
+  PlaceChild(raw, std::move(v));
+  m_value = raw;
+  if (add) SetDirty();
+  return raw;
+}
+
+CT_f* CT_c::CreateFormula(int add) {
+  if (m_formula) RemoveFormula();
+  auto f = std::make_unique<CT_f>();
+  f->SetParent(this, cf::ChildName(*this, u"f"));
+  CT_f* raw = f.get();
+  PlaceChild(raw, std::move(f));
+  m_formula = raw;
+  if (CT_sheetData* sd = SheetDataAbove(this)) sd->NoteCellsChanged();
+  if (add) SetDirty();
+  return raw;
+}
+
+int CT_c::CopyFrom(const CT_c& source) {
+  if (&source == this) return 1;
+  CXlsxBase::CopyFrom(source);
+  m_value = nullptr;
+  m_formula = nullptr;
+  m_s = cf::Bstr(source.m_s.View());
+  m_t = cf::Bstr(source.m_t.View());
+  if (FindAttribute(u"s") >= 0) SetAttribute(u"s", {}, &m_s);
+  if (FindAttribute(u"t") >= 0) SetAttribute(u"t", {}, &m_t);
+  m_r = cf::Bstr();
+  BindRef();
+
+  // The generic copies of value and formula become typed again.
+  for (int i = 0; i < GetChildEntryCount(); ++i) {
+    CXlsxBase* e = GetChildEntry(i);
+    if (!e->IsElement()) continue;
+    const std::u16string_view local = e->GetLocalName();
+    if (local == u"v" && !m_value) {
+      auto v = std::make_unique<CT_v>();
+      v->CXlsxBase::CopyFrom(*e);
+      m_value = static_cast<CT_v*>(ReplaceChildAt(i, std::move(v)));
+    } else if (local == u"f" && !m_formula) {
+      auto f = std::make_unique<CT_f>();
+      f->CXlsxBase::CopyFrom(*e);
+      if (source.m_formula) {
+        // A formula whose references moved is written from its rebuilt text.
+        f->PutText(const_cast<CT_f*>(source.m_formula)->GetFormulaText());
+      }
+      f->m_t = cf::Bstr(f->GetAttribute(u"t"));
+      f->m_ref = cf::Bstr(f->GetAttribute(u"ref"));
+      f->m_si = cf::Bstr(f->GetAttribute(u"si"));
+      if (f->FindAttribute(u"t") >= 0) f->SetAttribute(u"t", {}, &f->m_t);
+      if (f->FindAttribute(u"ref") >= 0) f->SetAttribute(u"ref", {}, &f->m_ref);
+      if (f->FindAttribute(u"si") >= 0) f->SetAttribute(u"si", {}, &f->m_si);
+      m_formula = static_cast<CT_f*>(ReplaceChildAt(i, std::move(f)));
+      m_formula->ParseSharedRef();
+    }
+  }
+
+  m_col = source.m_col;
+  m_row = source.GetRow();
+  m_styleIndex = source.m_styleIndex;
+  m_direct = source.m_direct;
+  m_directValue = source.m_directValue;
+
+  // No copy carries a shared-formula role: a second master of one group, or
+  // a follower away from its master, would corrupt the sheet.
+  if (m_formula && m_formula->IsShared()) {
+    if (m_formula->IsSharedMaster()) {
+      m_formula->ClearShared();
+    } else {
+      CT_sheetData* sd = SheetDataAbove(&source);
+      CT_c* master = sd ? sd->FindSharedMaster(m_formula->GetSharedIndex()) : nullptr;
+      if (master && master->m_formula) {
+        const CT_worksheet* ws = sd->GetWorksheet();
+        m_formula->ExpandFrom(master->m_formula->GetFormulaText(), m_col - master->m_col, m_row - master->GetRow(),
+                              ws ? ws->GetSheetNameLookup() : nullptr, ws ? ws->GetSheetId() : -1);
+      } else {
+        // Without its master the follower has no formula text: the cached
+        // value stays as a constant.
+        RemoveFormula();
+      }
+    }
+  }
+  return 1;
+}
+
+int CT_c::WriteDirectValueText(CXlsxTextWriter& out) {
+  const std::u16string_view prefix = GetName().Prefix();
+  if (prefix.empty()) return out.Raw("<v>") && out.Int(m_directValue) && out.Raw("</v>");
+  const CXlsxName name(cf::ChildName(*this, u"v"));
+  return out.Raw("<") && out.Name(name) && out.Raw(">") && out.Int(m_directValue) && out.Raw("</") &&
+         out.Name(name) && out.Raw(">");
+}
+
+int CT_c::WriteElementText(CXlsxTextWriter& out, int level) {
+  const CellRefText ref(m_col, GetRow());
+  if (!out.Raw("<") || !out.Name(GetName()) || !WriteRecordsWithRef(*this, &m_r, ref.View(), out)) return 0;
+  const bool content = HasContent();
+  if (m_direct) {
+    if (!out.Raw(">")) return 0;
+    if (!content) return WriteDirectValueText(out) && WriteEndTagText(out);
+    // The value goes to its schema place among the other children.
+    bool written = false;
+    for (int i = 0; i < GetChildEntryCount(); ++i) {
+      CXlsxBase* e = GetChildEntry(i);
+      if (!written && e->IsElement() && cf::CellChildRankOf(e->GetNameText()) > cf::kCellRankValue) {
+        if (!WriteDirectValueText(out)) return 0;
+        written = true;
+      }
+      if ((e->GetFlags() & kOmitWhenEmpty) && e->GetChildCount() == 0 && e->IsElement()) continue;
+      if (!e->WriteElementText(out, level + 1)) return out.Fail();
+    }
+    if (!written && !WriteDirectValueText(out)) return 0;
+    return out.Text(GetText()) && WriteEndTagText(out);
+  }
+  if (!content) return out.Raw("/>");
+  return out.Raw(">") && WriteContentText(out, level) && WriteEndTagText(out);
+}
+
+int CT_c::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
+  const CellRefText ref(m_col, GetRow());
+  m_r = cf::Bstr(ref.Wide());
+  // "r" goes first, as the text writer writes it.
+  const bool added = FindAttribute(u"r") < 0;
+  if (added) SetAttribute(u"r", {}, &m_r, 1, 0);
+  const int ok = WriteToNode(part, element);
+  if (added) RemoveAttribute(u"r");
+  m_r = cf::Bstr();
+  if (!ok || !m_direct) return ok;
+  cf::xml::Node target = element ? element : part->GetRoot();
+  cf::xml::Document doc = part->GetDocument();
+  cf::xml::Node v = doc.CreateElement(cf::ChildName(*this, u"v"), target.NamespaceUri());
+  cf::xml::Node text = doc.CreateTextNode(IntToString(m_directValue));
+  if (!v || !text || FAILED(v.AppendChild(text))) return 0;
+  cf::xml::Node before;
+  for (const cf::xml::Node& k : target.Children()) {
+    if (k.Type() == cf::xml::NODE_ELEMENT && cf::CellChildRankOf(k.Name()) > cf::kCellRankValue) {
+      before = k;
+      break;
+    }
+  }
+  return SUCCEEDED(target.InsertBefore(v, before)) ? 1 : 0;
+}
+
+// ============================================================ CT_row
+
+namespace {
+
+struct RowMember {
+  std::u16string_view name;
+  cf::Bstr CT_row::*member;
+};
+
+const RowMember kRowMembers[] = {
+    {u"collapsed", &CT_row::m_collapsed}, {u"customFormat", &CT_row::m_customFormat},
+    {u"customHeight", &CT_row::m_customHeight}, {u"hidden", &CT_row::m_hidden},
+    {u"ht", &CT_row::m_ht},               {u"outlineLevel", &CT_row::m_outlineLevel},
+    {u"ph", &CT_row::m_ph},               {u"s", &CT_row::m_s},
+    {u"spans", &CT_row::m_spans},         {u"thickBot", &CT_row::m_thickBot},
+    {u"thickTop", &CT_row::m_thickTop},
+};
+
+const CXlsxField kRowFields[] = {
+    CXlsxField::Attribute<&CT_row::m_r>(u"r"),
+    CXlsxField::Attribute<&CT_row::m_collapsed>(u"collapsed"),
+    CXlsxField::Attribute<&CT_row::m_customFormat>(u"customFormat"),
+    CXlsxField::Attribute<&CT_row::m_customHeight>(u"customHeight"),
+    CXlsxField::Attribute<&CT_row::m_hidden>(u"hidden"),
+    CXlsxField::Attribute<&CT_row::m_ht>(u"ht"),
+    CXlsxField::Attribute<&CT_row::m_outlineLevel>(u"outlineLevel"),
+    CXlsxField::Attribute<&CT_row::m_ph>(u"ph"),
+    CXlsxField::Attribute<&CT_row::m_s>(u"s"),
+    CXlsxField::Attribute<&CT_row::m_spans>(u"spans"),
+    CXlsxField::Attribute<&CT_row::m_thickBot>(u"thickBot"),
+    CXlsxField::Attribute<&CT_row::m_thickTop>(u"thickTop"),
+    CXlsxField::Typed<CT_c>(u"c"),
+};
+
+inline const CT_c* CellOf(const CXlsxBase* e) { return static_cast<const CT_c*>(e); }
+inline const CT_row* RowOf(const CXlsxBase* e) { return static_cast<const CT_row*>(e); }
+
+}  // namespace
+
+CT_row::CT_row(const cf::xml::Node& node, CXlsxBase* parent) {
+  SetParent(parent);
+  GetElementData(node);
+}
+
+CT_row::CT_row(CQorXml& parser, CXlsxBase* parent) {
+  SetParent(parent);
+  ReadFromParser(parser);
+}
+
+int CT_row::Compare(const void* item, const void* key) const {
+  const int32_t a = CellOf(static_cast<const CXlsxBase*>(item))->m_col;
+  const int32_t b = CellOf(static_cast<const CXlsxBase*>(key))->m_col;
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+int CT_row::GetElementData(const cf::xml::Node& node) {
+  const int ok = ReadElement(node, kRowFields);
+  m_rowNumber = -1;
+  int32_t number = 0;
+  if (cf::ParseRowNumber(m_r.View(), number)) m_rowNumber = number - 1;
+  m_r = cf::Bstr();
+  BindRef();
+  AfterRead();
+  return ok;
+}
+
+int CT_row::ReadFromParser(CQorXml& parser) {
+  const XmlToken& tag = parser.GetToken();
+  if (!tag.IsTag() || tag.GetKind() == XmlToken::kEndTag) return 0;
+  NameFromTag(*this, parser, u"row", RowName());
+  m_rowNumber = -1;
+  const uint32_t count = tag.GetAttributeCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    const XmlAttributeSlot* slot = tag.GetAttributeSlot(i);
+    if (!slot) return 0;
+    const std::u16string_view name = slot->Name();
+    const std::u16string_view value = SlotValue(parser, i, *slot);
+    if (name == u"r") {
+      int32_t number = 0;
+      if (cf::ParseRowNumber(value, number)) m_rowNumber = number - 1;
+      SetAttribute(name, {}, &m_r);
+      continue;
+    }
+    cf::Bstr* field = nullptr;
+    for (const RowMember& m : kRowMembers) {
+      if (m.name == name) {
+        field = &(this->*m.member);
+        break;
+      }
+    }
+    if (field) {
+      *field = cf::Bstr(value);
+      SetAttribute(name, {}, field);
+    } else {
+      SetAttribute(name, value, nullptr);
+    }
+  }
+  if (tag.GetKind() != XmlToken::kEmptyTag) {
+    const int32_t childDepth = tag.GetDepth() + 1;
+    while (parser.NextChild(childDepth, nullptr)) {
+      const XmlToken& t = parser.GetToken();
+      if (t.IsText()) continue;
+      if (cf::LocalName(t.GetNameText()) == u"c") {
+        auto cell = std::make_unique<CT_c>();
+        cell->SetParent(this);
+        cell->ReadFromParser(parser);
+        InsertAt(std::move(cell), -1);
+      } else {
+        AddChildFromParser(parser, nullptr);
+      }
+      SkipRest(parser, childDepth);
+    }
+  }
+  BindRef();
+  AfterRead();
+  return 1;
+}
+
+void CT_row::BindRef() {
+  if (FindAttribute(u"r") < 0) {
+    SetAttribute(u"r", {}, &m_r, 1, 0);
+  } else {
+    SetAttribute(u"r", {}, &m_r);
+  }
+}
+
+void CT_row::BindMembers() {
+  for (const RowMember& m : kRowMembers) {
+    cf::Bstr& field = this->*m.member;
+    const int i = FindAttribute(m.name);
+    if (i < 0) {
+      field = cf::Bstr();
+      continue;
+    }
+    field = cf::Bstr(GetAttributeRecord(i)->Value());
+    SetAttribute(m.name, {}, &field);
+  }
+  m_r = cf::Bstr();
+  BindRef();
+}
+
+void CT_row::AfterRead() {
+  // Cells without a usable "r" follow the cell before them.
+  const int n = GetChildCount();
+  int32_t last = -1;
+  bool ordered = true;
+  bool offSheet = false;
+  for (int i = 0; i < n; ++i) {
+    CT_c* c = GetCellAt(i);
+    if (c->m_col < 0) c->m_col = last < cf::kLastColumn ? last + 1 : cf::kLastColumn + 1;
+    if (c->m_col > cf::kLastColumn) offSheet = true;
+    if (c->m_col <= last) ordered = false;
+    last = std::max(last, c->m_col);
+    c->m_row = m_rowNumber;
+  }
+  if (ordered && !offSheet) return;
+  // Other producers may write cells out of order or twice: the cells are
+  // put in column order, the last of one column winning, so that the
+  // searches stay right and no column is written twice.
+  std::vector<std::unique_ptr<CXlsxBase>> cells;
+  cells.reserve(static_cast<size_t>(n));
+  for (int i = n - 1; i >= 0; --i) cells.push_back(DetachChild(i));
+  std::reverse(cells.begin(), cells.end());
+  std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
+    return CellOf(a.get())->m_col < CellOf(b.get())->m_col;
+  });
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const int32_t col = CellOf(cells[i].get())->m_col;
+    if (col > cf::kLastColumn) break;
+    if (i + 1 < cells.size() && CellOf(cells[i + 1].get())->m_col == col) continue;
+    InsertAt(std::move(cells[i]), -1);
+  }
+}
+
+CT_sheetData* CT_row::GetSheetData() const { return dynamic_cast<CT_sheetData*>(GetParent()); }
+
+int CT_row::FindCellIndex(int32_t col, bool atOrAfter) const {
+  const std::vector<CXlsxBase*>& cells = GetTypedChildren();
+  if (cells.empty()) return -1;
+  const int32_t lastCol = CellOf(cells.back())->m_col;
+  if (lastCol < col) return -1;
+  if (lastCol == col) return static_cast<int>(cells.size() - 1);
+  auto it = std::lower_bound(cells.begin(), cells.end(), col,
+                             [](const CXlsxBase* e, int32_t key) { return CellOf(e)->m_col < key; });
+  if (it == cells.end()) return -1;
+  if (!atOrAfter && CellOf(*it)->m_col != col) return -1;
+  return static_cast<int>(it - cells.begin());
+}
+
+CT_c* CT_row::GetCell(int32_t col, int create) {
+  const int i = FindCellIndex(col, false);
+  if (i >= 0) return GetCellAt(i);
+  return create ? CreateCell(col, nullptr, 1) : nullptr;
+}
+
+void CT_row::ForgetCell(CT_c* cell) {
+  if (!cell || !cell->m_formula) return;
+  CT_sheetData* sd = GetSheetData();
+  CT_worksheet* ws = sd ? sd->GetWorksheet() : nullptr;
+  if (ws && ws->GetBook()) ws->GetBook()->SetCalcChainCell(cell->m_col, m_rowNumber, ws->GetSheetId(), 1, cell);
+}
+
+CT_c* CT_row::CreateCell(int32_t col, const CT_c* templ, int add) {
+  if (col < 0 || col > cf::kLastColumn) return nullptr;
+  auto cell = std::make_unique<CT_c>();
+  cell->m_styleIndex = 0;
+  if (templ) cell->CopyFrom(*templ);
+  cell->SetName(cf::ChildName(*this, u"c"));
+  cell->m_col = col;
+  cell->m_row = m_rowNumber;
+  cell->BindRef();
+  // An array formula's range goes with its cell.
+  if (templ && cell->m_formula && cell->m_formula->IsArray()) {
+    int32_t c1, r1, c2, r2;
+    if (cell->m_formula->GetGroupRange(c1, r1, c2, r2)) {
+      const int32_t dc = col - templ->m_col;
+      const int32_t dr = m_rowNumber - templ->GetRow();
+      if (dc || dr) {
+        const int64_t n1 = int64_t{c1} + dc, m1 = int64_t{r1} + dr;
+        if (n1 >= 0 && m1 >= 0 && n1 <= cf::kLastColumn && m1 <= cf::kLastRow) {
+          cell->m_formula->SetGroupRange(static_cast<int32_t>(n1), static_cast<int32_t>(m1),
+                                         static_cast<int32_t>(std::clamp<int64_t>(int64_t{c2} + dc, 0, cf::kLastColumn)),
+                                         static_cast<int32_t>(std::clamp<int64_t>(int64_t{r2} + dr, 0, cf::kLastRow)));
+        } else {
+          cell->m_formula->SetGroupRange(col, m_rowNumber, col, m_rowNumber);
+        }
+      }
+    }
+  }
+  CT_c* raw = cell.get();
+  if (!add) return cell.release();  // the caller owns it
+  const int at = FindCellIndex(col, true);
+  if (at >= 0 && GetCellAt(at)->m_col == col) {
+    ForgetCell(GetCellAt(at));
+    RemoveChildren(at, 1);
+  }
+  InsertAt(std::move(cell), at);
+  CT_sheetData* sd = GetSheetData();
+  if (templ && raw->m_formula && sd) {
+    CT_worksheet* ws = sd->GetWorksheet();
+    if (ws && ws->GetBook()) ws->GetBook()->SetCalcChainCell(col, m_rowNumber, ws->GetSheetId(), 0, raw);
+  }
+  if (sd) sd->NoteLayoutChanged();
+  raw->SetDirty();
+  return raw;
+}
+
+int CT_row::DeleteCell(int32_t col) {
+  const int i = FindCellIndex(col, false);
+  if (i < 0) return 0;
+  ForgetCell(GetCellAt(i));
+  RemoveChildren(i, 1);
+  if (CT_sheetData* sd = GetSheetData()) sd->NoteLayoutChanged();
+  SetDirty();
+  return 1;
+}
+
+int CT_row::EraseCells(int32_t firstCol, int32_t lastCol) {
+  if (firstCol > lastCol) return 0;
+  const int a = FindCellIndex(firstCol, true);
+  if (a < 0) return 0;
+  int b = lastCol >= cf::kLastColumn ? -1 : FindCellIndex(lastCol + 1, true);
+  if (b < 0) b = GetCellCount();
+  if (b <= a) return 0;
+  for (int i = a; i < b; ++i) ForgetCell(GetCellAt(i));
+  RemoveChildren(a, b - a);
+  if (CT_sheetData* sd = GetSheetData()) sd->NoteLayoutChanged();
+  SetDirty();
+  return b - a;
+}
+
+int CT_row::ShiftCellColumns(int32_t fromCol, int32_t delta) {
+  const int a = FindCellIndex(fromCol, true);
+  if (a < 0 || delta == 0) return 1;
+  const int n = GetCellCount();
+  if (delta < 0) {
+    const int64_t first = int64_t{GetCellAt(a)->m_col} + delta;
+    if (first < 0 || (a > 0 && first <= GetCellAt(a - 1)->m_col)) return 0;
+  } else {
+    // Cells pushed past the last column go.
+    int cut = n;
+    for (int i = a; i < n; ++i) {
+      if (int64_t{GetCellAt(i)->m_col} + delta > cf::kLastColumn) {
+        cut = i;
+        break;
+      }
+    }
+    if (cut < n) {
+      for (int i = cut; i < n; ++i) ForgetCell(GetCellAt(i));
+      RemoveChildren(cut, n - cut);
+    }
+  }
+  for (int i = a; i < GetCellCount(); ++i) GetCellAt(i)->m_col += delta;
+  if (CT_sheetData* sd = GetSheetData()) sd->NoteLayoutChanged();
+  SetDirty();
+  return 1;
+}
+
+int CT_row::CopyFrom(const CT_row& source) {
+  if (&source == this) return 1;
+  RemoveChildren(0, GetChildCount());
+  CXlsxBase::CopyFrom(source);
+  BindMembers();
+  m_rowNumber = source.m_rowNumber;
+  for (int i = 0; i < source.GetCellCount(); ++i) {
+    auto cell = std::make_unique<CT_c>();
+    cell->CopyFrom(*source.GetCellAt(i));
+    cell->m_row = m_rowNumber;
+    InsertAt(std::move(cell), -1);
+  }
+  return 1;
+}
+
+bool CT_row::GetHeight(double& height) const {
+  if (m_ht.View().empty()) return false;
+  return cf::ParseDouble(m_ht.View(), height);
+}
+
+bool CT_row::IsHidden() const { return cf::IsFlagSet(m_hidden.View()); }
+
+int CT_row::WriteElementText(CXlsxTextWriter& out, int level) {
+  char number[12];
+  const auto end = std::to_chars(number, number + sizeof number, int64_t{m_rowNumber} + 1).ptr;
+  if (!out.Raw("<") || !out.Name(GetName()) ||
+      !WriteRecordsWithRef(*this, &m_r, std::string_view(number, static_cast<size_t>(end - number)), out))
+    return 0;
+  if (!HasContent()) return out.Raw("/>");
+  // Cells come before any other child (the extension list).
+  SetTypedPosition(0);
+  return out.Raw(">") && WriteContentText(out, level) && WriteEndTagText(out);
+}
+
+int CT_row::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
+  m_r = cf::Bstr(IntToString(m_rowNumber + 1));
+  SetTypedPosition(0);
+  const int ok = WriteToNode(part, element);
+  m_r = cf::Bstr();
+  return ok;
+}
+
+// ============================================================ CT_sheetData
+
+namespace {
+const CXlsxField kSheetDataFields[] = {
+    CXlsxField::Typed<CT_row>(u"row"),
+};
+}  // namespace
+
+CT_sheetData::CT_sheetData(const cf::xml::Node& node, CXlsxBase* parent) {
+  SetParent(parent);
+  GetElementData(node);
+}
+
+CT_sheetData::CT_sheetData(CQorXml& parser, CXlsxBase* parent) {
+  SetParent(parent);
+  AttachParser(&parser);
+}
+
+int CT_sheetData::Compare(const void* item, const void* key) const {
+  const int32_t a = RowOf(static_cast<const CXlsxBase*>(item))->m_rowNumber;
+  const int32_t b = RowOf(static_cast<const CXlsxBase*>(key))->m_rowNumber;
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+CT_worksheet* CT_sheetData::GetWorksheet() const { return dynamic_cast<CT_worksheet*>(GetParent()); }
+
+int CT_sheetData::AttachParser(CQorXml* parser) {
+  m_parser = parser;
+  if (!parser) return 0;
+  SetName(u"sheetData");
+  return ReadFromParser(*parser);
+}
+
+int CT_sheetData::GetElementData(const cf::xml::Node& node) {
+  const CT_worksheet* ws = GetWorksheet();
+  CQorXml* parser = ws ? ws->GetStreamParser() : nullptr;
+  if (parser && parser->IsLoaded()) {
+    if (ReadFromParser(*parser)) return 1;
+    // Text the parser cannot read the way the DOM does: the DOM decides.
+    ResetForDomRead();
+  }
+  const int ok = ReadElement(node, kSheetDataFields);
+  AfterRead();
+  return ok;
+}
+
+int CT_sheetData::ReadFromParser(CQorXml& parser) {
+  if (!parser.BeginParse()) return 0;
+  m_parser = &parser;
+  bool found = false;
+  while (parser.ReadNext(1)) {
+    const XmlToken& t = parser.GetToken();
+    if (t.IsTag() && t.GetDepth() == 2 && cf::LocalName(t.GetNameText()) == u"sheetData") {
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    m_parser = nullptr;
+    return 0;
+  }
+  const XmlToken& tag = parser.GetToken();
+  SetNameFromParser(parser);
+  const uint32_t count = tag.GetAttributeCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    const XmlAttributeSlot* slot = tag.GetAttributeSlot(i);
+    if (slot) SetAttribute(slot->Name(), SlotValue(parser, i, *slot), nullptr);
+  }
+  if (tag.GetKind() != XmlToken::kEmptyTag) {
+    const int32_t childDepth = tag.GetDepth() + 1;
+    while (parser.NextChild(childDepth, nullptr)) {
+      const XmlToken& t = parser.GetToken();
+      if (t.IsText()) continue;
+      if (cf::LocalName(t.GetNameText()) == u"row") {
+        auto row = std::make_unique<CT_row>();
+        row->SetParent(this);
+        row->ReadFromParser(parser);
+        InsertAt(std::move(row), -1);
+      } else {
+        AddChildFromParser(parser, nullptr);
+      }
+      SkipRest(parser, childDepth);
+    }
+  }
+  const bool failed = parser.Failed();
+  parser.ReleaseText();
+  m_parser = nullptr;
+  if (failed) return 0;
+  AfterRead();
+  return 1;
+}
+
+void CT_sheetData::ResetForDomRead() {
+  // Nothing of a failed stream stays, and the clean-up marks nothing dirty
+  // above this element.
+  CXlsxBase* parent = GetParent();
+  SetParent(nullptr);
+  RemoveChildren(0, GetChildCount());
+  while (GetChildEntryCount() > 0) RemoveChildAt(GetChildEntryCount() - 1);
+  while (GetAttributeCount() > 0) RemoveAttribute(GetAttributeRecord(0)->name.View());
+  Init();
+  SetParent(parent);
+  m_highestSharedIndex = 0;
+  m_masters.clear();
+  ++m_cellsVersion;
+}
+
+void CT_sheetData::AfterRead() {
+  const int n = GetRowCount();
+  int32_t last = -1;
+  bool ordered = true;
+  bool offSheet = false;
+  for (int i = 0; i < n; ++i) {
+    CT_row* r = GetRowAt(i);
+    if (r->m_rowNumber < 0) {
+      r->m_rowNumber = last < cf::kLastRow ? last + 1 : cf::kLastRow + 1;
+      for (int k = 0; k < r->GetCellCount(); ++k) r->GetCellAt(k)->m_row = r->m_rowNumber;
+    }
+    if (r->m_rowNumber > cf::kLastRow) offSheet = true;
+    if (r->m_rowNumber <= last) ordered = false;
+    last = std::max(last, r->m_rowNumber);
+  }
+  ++m_cellsVersion;
+  if (ordered && !offSheet) return;
+  // Rows out of order or written twice (other producers): put in row order;
+  // the cells of a repeated row join the first one, a later cell of a
+  // column replacing an earlier one.
+  std::vector<std::unique_ptr<CXlsxBase>> rows;
+  rows.reserve(static_cast<size_t>(n));
+  for (int i = n - 1; i >= 0; --i) rows.push_back(DetachChild(i));
+  std::reverse(rows.begin(), rows.end());
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+    return RowOf(a.get())->m_rowNumber < RowOf(b.get())->m_rowNumber;
+  });
+  CT_row* previous = nullptr;
+  for (auto& owned : rows) {
+    auto* row = static_cast<CT_row*>(owned.get());
+    if (row->m_rowNumber > cf::kLastRow) break;
+    if (previous && previous->m_rowNumber == row->m_rowNumber) {
+      while (row->GetCellCount() > 0) {
+        std::unique_ptr<CXlsxBase> cell = row->DetachChild(0);
+        const int32_t col = CellOf(cell.get())->m_col;
+        const int at = previous->FindCellIndex(col, true);
+        if (at >= 0 && previous->GetCellAt(at)->m_col == col) previous->RemoveChildren(at, 1);
+        previous->InsertAt(std::move(cell), at);
+      }
+      continue;
+    }
+    previous = row;
+    InsertAt(std::move(owned), -1);
+  }
+}
+
+int CT_sheetData::FindRowIndex(int32_t row, bool atOrAfter) const {
+  const std::vector<CXlsxBase*>& rows = GetTypedChildren();
+  if (rows.empty()) return -1;
+  const int32_t lastRow = RowOf(rows.back())->m_rowNumber;
+  if (lastRow < row) return -1;
+  if (lastRow == row) return static_cast<int>(rows.size() - 1);
+  auto it = std::lower_bound(rows.begin(), rows.end(), row,
+                             [](const CXlsxBase* e, int32_t key) { return RowOf(e)->m_rowNumber < key; });
+  if (it == rows.end()) return -1;
+  if (!atOrAfter && RowOf(*it)->m_rowNumber != row) return -1;
+  return static_cast<int>(it - rows.begin());
+}
+
+CT_row* CT_sheetData::GetRow(int32_t row, int create) {
+  if (row < 0 || row > cf::kLastRow) return nullptr;
+  const int i = FindRowIndex(row, false);
+  if (i >= 0) return GetRowAt(i);
+  return create ? CreateRow(row, nullptr) : nullptr;
+}
+
+void CT_sheetData::ForgetRow(CT_row* row) {
+  for (int i = 0; i < row->GetCellCount(); ++i) row->ForgetCell(row->GetCellAt(i));
+}
+
+CT_row* CT_sheetData::CreateRow(int32_t row, const CT_row* templ) {
+  if (row < 0 || row > cf::kLastRow) return nullptr;
+  auto element = std::make_unique<CT_row>();
+  if (templ) element->CopyFrom(*templ);
+  element->SetName(cf::ChildName(*this, u"row"));
+  element->m_rowNumber = row;
+  element->BindRef();
+  if (!element->m_spans.View().empty()) element->BindAttribute(u"spans", &element->m_spans);
+  if (templ) {
+    const int32_t dr = row - templ->m_rowNumber;
+    for (int i = 0; i < element->GetCellCount(); ++i) {
+      CT_c* cell = element->GetCellAt(i);
+      cell->m_row = row;
+      int32_t c1, r1, c2, r2;
+      if (dr && cell->m_formula && cell->m_formula->IsArray() && cell->m_formula->GetGroupRange(c1, r1, c2, r2)) {
+        const int64_t n1 = int64_t{r1} + dr;
+        if (n1 >= 0 && n1 <= cf::kLastRow) {
+          cell->m_formula->SetGroupRange(c1, static_cast<int32_t>(n1), c2,
+                                         static_cast<int32_t>(std::clamp<int64_t>(int64_t{r2} + dr, 0, cf::kLastRow)));
+        } else {
+          cell->m_formula->SetGroupRange(cell->m_col, row, cell->m_col, row);
+        }
+      }
+    }
+  }
+  CT_worksheet* ws = GetWorksheet();
+  const CT_sheetFormatPr* format = ws ? ws->m_sheetFormatPr : nullptr;
+  if (format && format->HasCustomHeight() && element->m_ht.View().empty()) {
+    element->m_ht = cf::Bstr(format->m_defaultRowHeight.View());
+    element->m_customHeight = cf::Bstr(u"1");
+    element->BindAttribute(u"ht", &element->m_ht);
+    element->BindAttribute(u"customHeight", &element->m_customHeight);
+  }
+  CT_row* raw = element.get();
+  const int at = FindRowIndex(row, true);
+  if (at >= 0 && GetRowAt(at)->m_rowNumber == row) {
+    ForgetRow(GetRowAt(at));
+    RemoveChildren(at, 1);
+  }
+  InsertAt(std::move(element), at);
+  // The copied formulas are formulas of this sheet now.
+  if (templ && ws && ws->GetBook()) {
+    for (int i = 0; i < raw->GetCellCount(); ++i) {
+      CT_c* cell = raw->GetCellAt(i);
+      if (cell->m_formula) ws->GetBook()->SetCalcChainCell(cell->m_col, row, ws->GetSheetId(), 0, cell);
+    }
+  }
+  NoteLayoutChanged();
+  raw->SetDirty();
+  return raw;
+}
+
+int CT_sheetData::DeleteRow(int32_t row) {
+  const int i = FindRowIndex(row, false);
+  if (i < 0) return 0;
+  ForgetRow(GetRowAt(i));
+  RemoveChildren(i, 1);
+  NoteLayoutChanged();
+  SetDirty();
+  return 1;
+}
+
+CT_c* CT_sheetData::GetCell(int32_t col, int32_t row) const {
+  const int i = FindRowIndex(row, false);
+  if (i < 0) return nullptr;
+  const CT_row* r = GetRowAt(i);
+  const int k = r->FindCellIndex(col, false);
+  return k < 0 ? nullptr : r->GetCellAt(k);
+}
+
+int CT_sheetData::EraseRows(int32_t firstRow, int32_t lastRow) {
+  if (firstRow > lastRow) return 0;
+  const int a = FindRowIndex(firstRow, true);
+  if (a < 0) return 0;
+  int b = lastRow >= cf::kLastRow ? -1 : FindRowIndex(lastRow + 1, true);
+  if (b < 0) b = GetRowCount();
+  if (b <= a) return 0;
+  for (int i = a; i < b; ++i) ForgetRow(GetRowAt(i));
+  RemoveChildren(a, b - a);
+  NoteLayoutChanged();
+  SetDirty();
+  return b - a;
+}
+
+int CT_sheetData::ShiftRowNumbers(int32_t fromRow, int32_t delta) {
+  const int a = FindRowIndex(fromRow, true);
+  if (a < 0 || delta == 0) return 1;
+  const int n = GetRowCount();
+  if (delta < 0) {
+    const int64_t first = int64_t{GetRowAt(a)->m_rowNumber} + delta;
+    if (first < 0 || (a > 0 && first <= GetRowAt(a - 1)->m_rowNumber)) return 0;
+  } else {
+    int cut = n;
+    for (int i = a; i < n; ++i) {
+      if (int64_t{GetRowAt(i)->m_rowNumber} + delta > cf::kLastRow) {
+        cut = i;
+        break;
+      }
+    }
+    if (cut < n) {
+      for (int i = cut; i < n; ++i) ForgetRow(GetRowAt(i));
+      RemoveChildren(cut, n - cut);
+    }
+  }
+  // Only the numbers change: the "r" texts are made when the sheet is written.
+  for (int i = a; i < GetRowCount(); ++i) {
+    CT_row* r = GetRowAt(i);
+    r->m_rowNumber += delta;
+    for (int k = 0; k < r->GetCellCount(); ++k) r->GetCellAt(k)->m_row = r->m_rowNumber;
+  }
+  NoteLayoutChanged();
+  SetDirty();
+  return 1;
+}
+
+// ----- The cell cursor
+
+int CT_sheetData::SeekCell(int32_t col, int32_t row) {
+  const int i = FindRowIndex(row, true);
+  if (i < 0) {
+    m_cursorRow = INT32_MAX;
+    return 0;
+  }
+  m_cursorRow = i;
+  const int k = GetRowAt(i)->FindCellIndex(col, true);
+  m_cursorCell = k < 0 ? INT32_MAX : k;
+  return 1;
+}
+
+int CT_sheetData::NextCell(int32_t* col, int32_t* row, CT_row** rowElement, CT_c** cell) {
+  const int n = GetRowCount();
+  while (m_cursorRow >= 0 && m_cursorRow < n && m_cursorCell >= GetRowAt(m_cursorRow)->GetCellCount()) {
+    ++m_cursorRow;
+    m_cursorCell = 0;
+  }
+  if (m_cursorRow < 0 || m_cursorRow >= n) return 0;
+  CT_row* r = GetRowAt(m_cursorRow);
+  CT_c* c = r->GetCellAt(m_cursorCell);
+  ++m_cursorCell;
+  if (col) *col = c->m_col;
+  if (row) *row = r->m_rowNumber;
+  if (rowElement) *rowElement = r;
+  if (cell) *cell = c;
+  return 1;
+}
+
+int CT_sheetData::GetLastCell(int32_t* lastCol, int32_t* lastRow, int skipEmpty, int widest) {
+  int32_t c = -1, r = -1;
+  SeekCell(0, 0);
+  int32_t col = 0, row = 0;
+  CT_c* cell = nullptr;
+  while (NextCell(&col, &row, nullptr, &cell)) {
+    if (skipEmpty && !cell->IsFilled()) continue;
+    r = row;
+    c = widest ? std::max(c, col) : col;
+  }
+  if (lastCol) *lastCol = c;
+  if (lastRow) *lastRow = r;
+  return r >= 0 ? 1 : 0;
+}
+
+bool CT_sheetData::GetUsedRange(int32_t& col1, int32_t& row1, int32_t& col2, int32_t& row2) const {
+  const int n = GetRowCount();
+  if (n == 0) return false;
+  row1 = GetRowAt(0)->m_rowNumber;
+  row2 = GetRowAt(n - 1)->m_rowNumber;
+  bool anyCell = false;
+  for (int i = 0; i < n; ++i) {
+    const CT_row* r = GetRowAt(i);
+    if (r->GetCellCount() == 0) continue;
+    const int32_t first = r->GetCellAt(0)->m_col;
+    const int32_t last = r->GetCellAt(r->GetCellCount() - 1)->m_col;
+    col1 = anyCell ? std::min(col1, first) : first;
+    col2 = anyCell ? std::max(col2, last) : last;
+    anyCell = true;
+  }
+  if (!anyCell) col1 = col2 = 0;
+  return true;
+}
+
+// ----- Row heights
+
+int CT_sheetData::GetRowHeight(int32_t row, double* height) const {
+  const int i = FindRowIndex(row, false);
+  if (i < 0) return 0;
+  const CT_row* r = GetRowAt(i);
+  if (r->IsHidden()) {
+    if (height) *height = 0.0;
+    return 1;
+  }
+  double h = 0;
+  if (!r->GetHeight(h)) return 0;
+  if (height) *height = h;
+  return 1;
+}
+
+int CT_sheetData::PutRowHeight(int32_t row, double height) {
+  if (!(height >= 0) || !std::isfinite(height) || row < 0 || row > cf::kLastRow) return 0;
+  const std::u16string text = DoubleToString(height);
+  if (text.empty()) return 0;
+  CT_row* r = GetRow(row, 1);
+  if (!r) return 0;
+  r->m_ht = cf::Bstr(text);
+  r->m_customHeight = cf::Bstr(u"1");
+  r->BindAttribute(u"ht", &r->m_ht);
+  r->BindAttribute(u"customHeight", &r->m_customHeight);
+  r->SetDirty();
+  return 1;
+}
+
+// ----- Shared formulas
+
+CT_c* CT_sheetData::FindSharedMaster(int32_t si) {
+  if (si < 0) return nullptr;
+  auto lookup = [&]() -> CT_c* {
+    const auto it = m_masters.find(si);
+    if (it == m_masters.end()) return nullptr;
+    CT_c* c = GetCell(it->second.first, it->second.second);
+    if (c && c->m_formula && c->m_formula->IsSharedMaster() && c->m_formula->GetSharedIndex() == si) return c;
+    return nullptr;
+  };
+  if (CT_c* c = lookup()) return c;
+  if (m_mastersVersion == m_cellsVersion) return nullptr;
+  m_masters.clear();
+  for (int i = 0; i < GetRowCount(); ++i) {
+    const CT_row* r = GetRowAt(i);
+    for (int k = 0; k < r->GetCellCount(); ++k) {
+      const CT_c* c = r->GetCellAt(k);
+      if (c->m_formula && c->m_formula->IsSharedMaster())
+        m_masters.emplace(c->m_formula->GetSharedIndex(), std::make_pair(c->m_col, r->m_rowNumber));
+    }
+  }
+  m_mastersVersion = m_cellsVersion;
+  return lookup();
+}

@@ -1,0 +1,373 @@
+// The sheet data of a worksheet: rows (CT_row) and cells (CT_c) with their
+// values (CT_v) and formulas (CT_f) under CT_sheetData, streamed from the
+// part's text or read from its DOM, and the operations that find, create,
+// delete and walk rows and cells.
+//
+// Rows and cells are kept as numbers (row number, column) in arrays sorted by
+// them; their "r" texts are made only when the sheet is written, so that no
+// edit ever rewrites the texts of other rows or cells.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "model/workbook/element_base.h"
+#include "model/worksheet/cell_ref.h"
+#include "model/worksheet/formula_refs.h"
+
+class CQorXml;
+class CT_worksheet;
+class CT_sheetData;
+class CT_row;
+class CT_c;
+
+// ============================================================ CT_v
+
+// A cell's value: its text is the number, shared-string index, boolean,
+// error or formula result as the file writes it.
+class CT_v : public CXlsxBase {
+ public:
+  CT_v() = default;
+  CT_v(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_v(CQorXml& parser, CXlsxBase* parent);
+
+  int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
+};
+
+// ============================================================ CT_f
+
+// A cell's formula. The element's text is the formula without "="; "t",
+// "si" and "ref" describe a shared group (master with "ref", followers with
+// only "si") or an array formula ("ref" is the array's range).
+class CT_f : public CXlsxBase {
+ public:
+  CT_f() = default;
+  CT_f(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_f(CQorXml& parser, CXlsxBase* parent);
+
+  int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
+  // Both write-backs bring the text up to date first.
+  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
+  int WriteElementText(CXlsxTextWriter& out, int level) override;
+
+  // Shared index from "si" (-1 when absent, empty or not a number) and the
+  // group range from "ref" (all -1 when there is none or it does not parse).
+  void ParseSharedRef();
+  // Parses the text into the formula, with the book and sheet of the
+  // worksheet that holds the cell. 1, or 0 without text.
+  int ParseFormula();
+  // Rebuilds the text from the formula when a reference changed. 1.
+  int UpdateText();
+  // The formula text as it will be written.
+  std::u16string_view GetFormulaText();
+  // Sets the formula text; one leading "=" (as the engine passes it) is
+  // dropped. The formula is parsed again. 1.
+  int SetFormulaText(std::u16string_view text);
+
+  // The reference shifts of the formula engine on the text (arguments as
+  // CXlsxFormula::ShiftRefs). 1.
+  int ShiftRefs(int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
+                int32_t colOffset, int32_t rowOffset, int moveAbsolute);
+  // The group range ("ref" of a shared master or an array formula) moves
+  // with the cells of an edit of this sheet. 0 unchanged, 1 changed, 2 the
+  // range was deleted (the caller removes the group).
+  int ShiftGroupRange(int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount, int32_t colOffset,
+                      int32_t rowOffset);
+  // The copy rule: relative references and the group range move by the
+  // offsets (a formula copied to another cell). 1, or 0 when the group
+  // range left the sheet (then it is dropped).
+  int MoveForCopy(int32_t colOffset, int32_t rowOffset);
+  int MarkSheetRefs(int32_t sheetId);
+
+  // "t" is "shared" and "si" names a group.
+  bool IsShared() const;
+  // A shared formula with a group range (the master of its group).
+  bool IsSharedMaster() const { return m_sharedIndex >= 0 && m_groupCol1 >= 0 && IsShared(); }
+  // "t" is "array".
+  bool IsArray() const { return m_t.View() == u"array"; }
+  int32_t GetSharedIndex() const { return m_sharedIndex; }
+  // The group range; false when there is none.
+  bool GetGroupRange(int32_t& col1, int32_t& row1, int32_t& col2, int32_t& row2) const;
+  // Sets "ref" from a range (attached when new) and parses it again.
+  void SetGroupRange(int32_t col1, int32_t row1, int32_t col2, int32_t row2);
+  // Sets "si" (attached when new) and parses it again.
+  void SetSharedIndex(int32_t index);
+  // Makes a plain formula: "t", "si" and "ref" are emptied (not written).
+  void ClearShared();
+  // Becomes the plain formula of a follower: the master's text moved by the
+  // follower's offset from the master (the copy rule). The text is parsed
+  // again, in its own sheet, when next needed.
+  void ExpandFrom(std::u16string_view masterText, int32_t colOffset, int32_t rowOffset,
+                  const cf::ISheetNameLookup* book, int32_t sheetId);
+
+  CXlsxFormula& Formula() { return m_formula; }
+
+  // Attribute members.
+  cf::Bstr m_t, m_ref, m_si;
+  // Parsed from "si" and "ref".
+  int32_t m_sharedIndex = -1;
+  int32_t m_groupCol1 = -1, m_groupRow1 = -1, m_groupCol2 = -1, m_groupRow2 = -1;
+
+ private:
+  void NoteSharedIndex();
+  int32_t SheetIdOfCell() const;
+
+  CXlsxFormula m_formula;
+  bool m_parsed = false;
+};
+
+// ============================================================ CT_c
+
+// One cell. Its position is kept as numbers: the column, and the row of the
+// row element that holds it (m_row for a cell outside a row, such as a copy
+// in the copy buffer). A whole-number value or a shared-string index may be
+// held directly (m_direct), without a value element.
+class CT_c : public CXlsxBase {
+ public:
+  CT_c() = default;
+  CT_c(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_c(CQorXml& parser, CXlsxBase* parent);
+
+  int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
+  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
+  int WriteElementText(CXlsxTextWriter& out, int level) override;
+
+  // Makes this (new) cell a copy of the source: attributes, children, value,
+  // style and position. A copy never carries a shared-formula role: a master
+  // becomes a plain formula with its own text, a follower a plain formula
+  // expanded from its master (moved to the follower's place); a follower
+  // whose master cannot be found keeps its cached value without a formula.
+  // An array formula keeps its range. 1.
+  int CopyFrom(const CT_c& source);
+
+  // Deletes the value element and clears the direct value.
+  void RemoveValue();
+  // Deletes the formula element.
+  void RemoveFormula();
+  // A new value element "v" (the direct value is cleared), placed at its
+  // schema place among the children when `add` is set.
+  CT_v* CreateValue(int add);
+  // A new formula element "f", placed likewise.
+  CT_f* CreateFormula(int add);
+  // Places a child among the children before the first one that the schema
+  // orders after it (f, v, is, extLst).
+  void PlaceChild(CXlsxBase* child, std::unique_ptr<CXlsxBase> owned);
+
+  int32_t GetColumn() const { return m_col; }
+  // The row of the row element that holds the cell, else m_row.
+  int32_t GetRow() const;
+  CT_row* GetRowElement() const;
+  // The A1 text of the cell's position.
+  CellRefText GetRefText() const { return CellRefText(m_col, GetRow()); }
+
+  // Counted as filled by GetLastCell: a direct value, a formula, an inline
+  // string or a non-empty value text.
+  bool IsFilled() const;
+  // Has an inline-string child ("is").
+  bool HasInlineString() const;
+  int IsSharedFormulaMaster() const { return m_formula && m_formula->IsSharedMaster() ? 1 : 0; }
+
+  // Attribute members ("r" is made from the position when written).
+  cf::Bstr m_s, m_t;
+  // Children (owned by the tree at their place among the children).
+  CT_v* m_value = nullptr;
+  CT_f* m_formula = nullptr;
+  int32_t m_row = 0;
+  int32_t m_col = 0;
+  int32_t m_styleIndex = -1;
+  int32_t m_directValue = 0;
+  uint8_t m_direct = 0;
+  // Bound to the "r" record when the cell has one (read from the DOM);
+  // holds a text only while the element is read from or written into the
+  // DOM. A streamed cell keeps no "r" record: "r" is written first.
+  cf::Bstr m_r;
+
+ private:
+  friend class CT_row;
+  void AfterRead();
+  void BindRef();
+  int WriteDirectValueText(CXlsxTextWriter& out);
+};
+
+// ============================================================ CT_row
+
+// One row: its number, attributes and cells sorted by column.
+class CT_row : public CXlsxBase {
+ public:
+  CT_row() = default;
+  CT_row(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_row(CQorXml& parser, CXlsxBase* parent);
+
+  // Cells by column.
+  int Compare(const void* item, const void* key) const override;
+  int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
+  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
+  int WriteElementText(CXlsxTextWriter& out, int level) override;
+
+  // The cell of a column; with `create` made when missing, else null.
+  CT_c* GetCell(int32_t col, int create);
+  // A new cell at the column, a copy of `templ` when given, placed in column
+  // order when `add` is set (replacing a cell already there). Null for a
+  // column outside the sheet.
+  CT_c* CreateCell(int32_t col, const CT_c* templ, int add);
+  // 1 when the cell existed and was deleted, else 0.
+  int DeleteCell(int32_t col);
+  // Makes this new row a copy of the source: every attribute (bound), the
+  // other children, and each cell copied as CT_c::CopyFrom does.
+  int CopyFrom(const CT_row& source);
+
+  // Index of the cell of a column in the cell array: exact (-1 when absent),
+  // or the first cell at or after the column (-1 when none).
+  int FindCellIndex(int32_t col, bool atOrAfter) const;
+  int GetCellCount() const { return GetChildCount(); }
+  CT_c* GetCellAt(int index) const { return static_cast<CT_c*>(GetChild(index)); }
+  // Deletes the cells of columns first..last at once. The number deleted.
+  int EraseCells(int32_t firstCol, int32_t lastCol);
+  // Moves every cell at or after `fromCol` by `delta` columns; cells pushed
+  // past the last column are deleted. 0 (nothing changed) when a cell would
+  // land on or before a cell that stays.
+  int ShiftCellColumns(int32_t fromCol, int32_t delta);
+
+  int32_t GetRowNumber() const { return m_rowNumber; }
+  // The height from "ht"; false without one.
+  bool GetHeight(double& height) const;
+  bool IsHidden() const;
+
+  CT_sheetData* GetSheetData() const;
+
+  // Attribute members ("r" is made from the row number when written).
+  cf::Bstr m_collapsed, m_customFormat, m_customHeight, m_hidden, m_ht, m_outlineLevel, m_ph, m_s, m_spans,
+      m_thickBot, m_thickTop;
+  int32_t m_rowNumber = -1;
+  // Bound to the "r" record; holds a text only while the element is read
+  // from or written into the DOM.
+  cf::Bstr m_r;
+
+ private:
+  friend class CT_sheetData;
+  void BindRef();
+  void BindMembers();
+  // Gives cells without a usable "r" the column after the previous one and
+  // restores column order (the last of duplicate columns wins).
+  void AfterRead();
+  // Drops the calculation-chain entry of a formula cell that goes.
+  void ForgetCell(CT_c* cell);
+};
+
+// ============================================================ CT_sheetData
+
+// The rows of a worksheet, sorted by row number, and the cell cursor.
+class CT_sheetData : public CXlsxBase {
+ public:
+  CT_sheetData() = default;
+  CT_sheetData(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_sheetData(CQorXml& parser, CXlsxBase* parent);
+
+  // Rows by row number.
+  int Compare(const void* item, const void* key) const override;
+  // Streams the rows from the worksheet's parser when it holds the part's
+  // text, else reads them from the node.
+  int GetElementData(const cf::xml::Node& node) override;
+  // Finds "sheetData" in the parser's text and streams it; the parser's
+  // text is released afterwards. 0 without text or when it cannot be read.
+  int ReadFromParser(CQorXml& parser) override;
+  // Keeps the parser, names the element and streams it.
+  int AttachParser(CQorXml* parser);
+
+  // ----- Rows and cells
+
+  // The row element; with `create` made when missing. Null for a row
+  // outside 0..1048575 or when absent.
+  CT_row* GetRow(int32_t row, int create);
+  // A new row at the number, a copy of `templ` when given (its cells take
+  // the new row), inserted in row order (replacing a row already there).
+  CT_row* CreateRow(int32_t row, const CT_row* templ);
+  // 1 when the row existed and was deleted, else 0.
+  int DeleteRow(int32_t row);
+  // The cell, or null; nothing is created.
+  CT_c* GetCell(int32_t col, int32_t row) const;
+
+  int GetRowCount() const { return GetChildCount(); }
+  CT_row* GetRowAt(int index) const { return static_cast<CT_row*>(GetChild(index)); }
+  // Index of a row: exact (-1 when absent), or the first row at or after
+  // the number (-1 when none).
+  int FindRowIndex(int32_t row, bool atOrAfter) const;
+  // Deletes the rows first..last at once. The number deleted.
+  int EraseRows(int32_t firstRow, int32_t lastRow);
+  // Moves every row at or after `fromRow` by `delta` rows; rows pushed past
+  // the last row are deleted. 0 (nothing changed) when a row would land on
+  // or before a row that stays.
+  int ShiftRowNumbers(int32_t fromRow, int32_t delta);
+
+  // ----- The cell cursor
+
+  // Places the cursor at the first cell at or after (col, row): in the
+  // first row at or after `row` from its first cell at or after `col`,
+  // later rows from their first cell. 1 when such a row exists, else 0.
+  int SeekCell(int32_t col, int32_t row);
+  // The cell under the cursor (its column, row, row element), and the
+  // cursor moves on. 1, or 0 at the end. Outputs may be null.
+  int NextCell(int32_t* col, int32_t* row, CT_row** rowElement, CT_c** cell);
+  // The last cell in reading order (or, with `widest`, the largest column
+  // seen); `skipEmpty` ignores cells without content. 1 when a cell counted.
+  int GetLastCell(int32_t* lastCol, int32_t* lastRow, int skipEmpty, int widest);
+  // The used range: first and last row element (a formatted row without
+  // cells counts) and first and last column of any cell (A without cells);
+  // false for a sheet without rows.
+  bool GetUsedRange(int32_t& col1, int32_t& row1, int32_t& col2, int32_t& row2) const;
+  // Have rows or cells been added, removed or moved since the sheet was
+  // read? (Then the dimension is recomputed when the sheet is written.)
+  bool HasLayoutChanged() const { return m_layoutChanged; }
+
+  // ----- Row heights
+
+  // 1 and the height ("hidden" set gives 0.0); 0 without row or height.
+  int GetRowHeight(int32_t row, double* height) const;
+  // Sets "ht" and "customHeight"; the row is created when missing. 0 for a
+  // negative or non-finite height or a row outside 0..1048575.
+  int PutRowHeight(int32_t row, double height);
+
+  // ----- Shared formulas
+
+  // The largest "si" seen or handed out (0 when none).
+  int32_t GetHighestSharedIndex() const { return m_highestSharedIndex; }
+  void NoteSharedIndex(int32_t si) {
+    if (si > m_highestSharedIndex) m_highestSharedIndex = si;
+  }
+  // One above every "si" of the sheet.
+  int32_t NewSharedIndex() { return ++m_highestSharedIndex; }
+  // The master cell of the shared group `si`, or null.
+  CT_c* FindSharedMaster(int32_t si);
+  // Called when cells or formulas change, so that the master index is
+  // rebuilt when next needed.
+  void NoteCellsChanged() { ++m_cellsVersion; }
+  // Called when rows or cells are added, removed or moved.
+  void NoteLayoutChanged() {
+    m_layoutChanged = true;
+    ++m_cellsVersion;
+  }
+
+  CT_worksheet* GetWorksheet() const;
+
+ private:
+  void AfterRead();
+  void ResetForDomRead();
+  void ForgetRow(CT_row* row);
+
+  CQorXml* m_parser = nullptr;  // while streaming
+  int32_t m_cursorRow = 0;
+  int32_t m_cursorCell = 0;
+  int32_t m_highestSharedIndex = 0;
+  // Master positions by shared index, rebuilt when the cells changed.
+  std::unordered_map<int32_t, std::pair<int32_t, int32_t>> m_masters;
+  uint64_t m_cellsVersion = 1;
+  uint64_t m_mastersVersion = 0;
+  bool m_layoutChanged = false;
+};

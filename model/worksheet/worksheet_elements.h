@@ -1,0 +1,125 @@
+// The worksheet element tree: CT_worksheet, the root of one worksheet part,
+// with typed pointers to the children the report engine edits, its reading
+// (sheet data streamed, the rest from the DOM), its write-back as text or
+// DOM, and the editing operations for page setup, columns, merged ranges
+// and the drawing reference. New children always go to their schema place.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "model/workbook/element_base.h"
+#include "model/worksheet/columns_merges.h"
+#include "model/worksheet/formula_refs.h"
+#include "model/worksheet/page_setup.h"
+#include "model/worksheet/sheet_data.h"
+
+class CQorXml;
+class CXlsxSheetData;
+
+namespace cf {
+
+// What a worksheet tree needs of the book that owns it. The workbook model
+// implements it; the tree only borrows it.
+class IWorksheetBook {
+ public:
+  virtual ~IWorksheetBook() = default;
+  // The book's sheets by name and id, for the sheet prefixes in formulas
+  // (null: prefixes stay unresolved).
+  virtual const ISheetNameLookup* GetSheetNameLookup() const = 0;
+  // Adds the calculation-chain entry of a formula cell, or with `remove`
+  // drops it (a cell that is deleted). The position of the entry, or -1.
+  virtual int SetCalcChainCell(int32_t col, int32_t row, int32_t sheetId, int remove, CT_c* cell) = 0;
+};
+
+}  // namespace cf
+
+class CT_worksheet : public CXlsxBase {
+ public:
+  CT_worksheet() = default;
+  // Reads the part's root element; the sheet data is streamed from
+  // `parser` when it holds the part's text (null: everything from the DOM).
+  CT_worksheet(const cf::xml::Node& node, CXlsxBase* parent, CQorXml* parser);
+
+  int GetElementData(const cf::xml::Node& node) override;
+  int GetElementData(const cf::xml::Node& node, CQorXml* parser);
+  // DOM write-back of the whole part; nothing while the tree is unchanged.
+  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
+  // Text write-back into the parser's output file; nothing (1) while the
+  // tree is unchanged. 1, or 0 when the writing failed.
+  int WriteText(CXmlsEntry* part, CQorXml& parser);
+
+  // ----- Owners (set by the book when it links the sheet)
+
+  void SetOwners(cf::IWorksheetBook* book, CXlsxSheetData* sheet, int32_t sheetId);
+  cf::IWorksheetBook* GetBook() const { return m_book; }
+  CXlsxSheetData* GetSheet() const { return m_sheet; }
+  int32_t GetSheetId() const { return m_sheetId; }
+  const cf::ISheetNameLookup* GetSheetNameLookup() const;
+  // The parser while the tree is being read.
+  CQorXml* GetStreamParser() const { return m_parser; }
+
+  // ----- Schema order
+
+  // The schema rank of a child entry (a markup-compatibility wrapper takes
+  // the rank of what it wraps); -1 when it has none.
+  static int RankOfEntry(const CXlsxBase* entry);
+  // Places a new child of the given rank before the first child that the
+  // schema orders after it (appended when none).
+  void PlaceChild(std::unique_ptr<CXlsxBase> child, int rank);
+  // Brings counts, child order and the dimension up to date before writing.
+  void PrepareWrite();
+
+  // ----- Page setup
+
+  int GetPageMargins(double* left, double* right, double* top, double* bottom, double* header,
+                     double* footer) const;
+  int SetPageMargins(double left, double right, double top, double bottom, double header, double footer);
+  int GetPageSetup(int32_t* paperSize, int32_t* scale, int32_t* orientation, int32_t* pageOrder) const;
+  int SetPageSetup(int32_t paperSize, int32_t scale, int32_t orientation, int32_t pageOrder);
+  int GetPrintCenter(int32_t* flags) const;
+  int SetPrintCenter(int32_t flags);
+  int SetHeaderFooterMode(int32_t flags);
+  int SetHeaderFooterText(std::u16string_view text, int footer, int32_t kind);
+  int SetColBreak(int32_t position, int remove);
+  int SetRowBreak(int32_t position, int remove);
+
+  // ----- Columns, merged ranges, drawing
+
+  CT_col* FindColRecord(int32_t col) const;
+  // Creates "cols" when missing, then CT_cols::AddColRecord.
+  CT_col* SetColRecord(const ClipColumnRecord& record);
+  int GetColWidth(int32_t col, double* width) const;
+  int SetColWidth(int32_t col, double width);
+  int32_t GetColXfNo(int32_t col) const;
+  int SetMergeCell(int32_t col1, int32_t row1, int32_t col2, int32_t row2, int remove);
+  int SetDrawing(std::u16string_view relationshipId);
+
+  // ----- Typed children (owned by the tree; null when absent)
+
+  CT_sheetData* m_sheetData = nullptr;
+  CT_dimension* m_dimension = nullptr;
+  CT_sheetViews* m_sheetViews = nullptr;
+  CT_sheetFormatPr* m_sheetFormatPr = nullptr;
+  CT_cols* m_cols = nullptr;
+  CT_phoneticPr* m_phoneticPr = nullptr;
+  CT_printOptions* m_printOptions = nullptr;
+  CT_pageMargins* m_pageMargins = nullptr;
+  CT_pageSetup* m_pageSetup = nullptr;
+  CT_headerFooter* m_headerFooter = nullptr;
+  CT_drawing* m_drawing = nullptr;
+  CT_mergeCells* m_mergeCells = nullptr;
+  CT_colBreaks* m_colBreaks = nullptr;
+  CT_colBreaks* m_rowBreaks = nullptr;
+  CT_hyperlinks* m_hyperlinks = nullptr;
+
+ private:
+  template <class T>
+  T* CreateChild(T*& member, std::u16string_view name, int rank);
+  CT_colBreaks* EnsureBreaks(bool rows);
+
+  cf::IWorksheetBook* m_book = nullptr;
+  CXlsxSheetData* m_sheet = nullptr;
+  int32_t m_sheetId = -1;
+  CQorXml* m_parser = nullptr;
+};
