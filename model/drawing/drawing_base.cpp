@@ -81,7 +81,34 @@ int32_t DrawingObjectKind(const CXlsxBase* element) {
   return drawing ? drawing->GetObjectKind() : 0;
 }
 
-// ---------------------------------------------------------------- removing children
+// ---------------------------------------------------------------- adding and removing children
+
+namespace {
+
+CXlsxBase* Append(CXlsxBase& owner, std::unique_ptr<CXlsxBase> child, bool item) {
+  auto* drawing = dynamic_cast<CDrawingElement*>(&owner);
+  if (!drawing || !child) return nullptr;
+  CXlsxBase* raw = child.release();
+  raw->SetParent(&owner);
+  if (item) {
+    drawing->DrawingChildren().AddItem(raw);
+  } else {
+    drawing->DrawingChildren().Add(raw);
+  }
+  owner.AddChild(raw);
+  owner.SetDirty();
+  return raw;
+}
+
+}  // namespace
+
+CXlsxBase* AppendDrawingItem(CXlsxBase& owner, std::unique_ptr<CXlsxBase> child) {
+  return Append(owner, std::move(child), true);
+}
+
+CXlsxBase* AppendDrawingChild(CXlsxBase& owner, std::unique_ptr<CXlsxBase> child) {
+  return Append(owner, std::move(child), false);
+}
 
 bool DeleteDrawingChild(CXlsxBase& owner, CXlsxBase* child) {
   auto* drawing = dynamic_cast<CDrawingElement*>(&owner);

@@ -188,6 +188,13 @@ int FinishDrawingRead(CXlsxBase& element, int result);
 int WriteDrawingDom(CXlsxBase& element, CXmlsEntry* part, const cf::xml::Node& target);
 int WriteDrawingText(CXlsxBase& element, CXlsxTextWriter& out, int level);
 
+// Adds a new typed child that `owner` then owns, placed after its other
+// children, with `owner` as its parent; marks `owner` dirty. An item is also
+// listed in GetItems(); for a single child the caller sets the field.
+// Return the child (null for null or an owner that is no drawing element).
+CXlsxBase* AppendDrawingItem(CXlsxBase& owner, std::unique_ptr<CXlsxBase> child);
+CXlsxBase* AppendDrawingChild(CXlsxBase& owner, std::unique_ptr<CXlsxBase> child);
+
 // Removes a typed child that `owner` created: its placeholder among the
 // ordered children and the object itself; marks `owner` dirty. The caller
 // clears any field that viewed it. False when `owner` does not own it.

@@ -285,3 +285,27 @@ TEST(DrawingTextTest, ThreeDAndPictureFill) {
   EXPECT_EQ(properties.sp3d->bevelB, nullptr);
   ExpectWrittenAs(xml, xml);
 }
+
+TEST(DrawingTextTest, NewParagraphAppendedByTheModel) {
+  const std::string body = "<xdr:txBody><a:bodyPr/><a:p><a:r><a:t>old</a:t></a:r></a:p></xdr:txBody>";
+  auto d = LoadDrawing(Shape("", body));
+  CT_txBody* text = FirstShape(*d)->txBody;
+  auto* paragraph = static_cast<CT_p*>(AppendDrawingItem(*text, std::make_unique<CT_p>()));
+  ASSERT_TRUE(paragraph);
+  paragraph->SetName(u"a:p");
+  auto* run = static_cast<CT_r*>(AppendDrawingItem(*paragraph, std::make_unique<CT_r>()));
+  run->SetName(u"a:r");
+  run->t = static_cast<CT_t*>(AppendDrawingChild(*run, std::make_unique<CT_t>()));
+  run->t->SetName(u"a:t");
+  run->t->SetText(u"new");
+  EXPECT_TRUE(d->root->IsDirty());
+  EXPECT_EQ(text->GetItemCount(), 2);
+  EXPECT_EQ(paragraph->GetParent(), text);
+  CXlsxBase plain;
+  EXPECT_EQ(AppendDrawingItem(plain, std::make_unique<CT_p>()), nullptr);  // not a drawing element
+  const std::string expected = Shape(
+      "", "<xdr:txBody><a:bodyPr/><a:p><a:r><a:t>old</a:t></a:r></a:p>"
+          "<a:p><a:r><a:t>new</a:t></a:r></a:p></xdr:txBody>");
+  EXPECT_EQ(CompareXmlTrees(expected, WriteBackDom(*d)), "");
+  EXPECT_EQ(CompareXmlTrees(expected, WriteBackText(*d)), "");
+}
