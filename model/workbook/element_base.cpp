@@ -915,18 +915,24 @@ bool CXlsxBase::InPreserveScope() const {
   return false;
 }
 
+bool CXlsxBase::IsLayoutSpace(const XmlToken& token) const {
+  // As the DOM reads it: whitespace-only text outside xml:space="preserve" is
+  // layout, unless it is a CDATA section or (decided at the element's end)
+  // the element's only content.
+  if (!IsWhitespaceOnly(token.GetNameText())) return false;
+  if (token.GetFlags() & XmlToken::kHasMarkup) {
+    const std::u16string_view raw(token.GetStart(), token.GetLength());
+    if (raw.find(u"<![CDATA[") != std::u16string_view::npos) return false;
+  }
+  return !InPreserveScope();
+}
+
+void CXlsxBase::KeepLoneSpace(const std::u16string& space, int textTokens) {
+  if (textTokens == 1 && !space.empty() && m_children.empty() && m_typed.empty() && m_text.empty()) PutText(space);
+}
+
 void CXlsxBase::AddParserText(const XmlToken& token) {
   const std::u16string& text = token.GetNameText();
-  if (IsWhitespaceOnly(text)) {
-    // The DOM drops whitespace-only text outside xml:space="preserve"; a
-    // CDATA section it keeps.
-    bool cdata = false;
-    if (token.GetFlags() & XmlToken::kHasMarkup) {
-      const std::u16string_view raw(token.GetStart(), token.GetLength());
-      cdata = raw.find(u"<![CDATA[") != std::u16string_view::npos;
-    }
-    if (!cdata && !InPreserveScope()) return;
-  }
   if (m_children.empty() && m_text.empty() && m_typed.empty()) {
     PutText(text);
     return;
@@ -1002,10 +1008,17 @@ int CXlsxBase::ReadElement(CQorXml& parser, std::span<const CXlsxField> fields) 
   if (tag.GetKind() == XmlToken::kEmptyTag) return 1;
   const int32_t childDepth = tag.GetDepth() + 1;
   int ok = 1;
+  std::u16string space;
+  int textTokens = 0;
   while (parser.NextChild(childDepth, nullptr)) {
     const XmlToken& t = parser.GetToken();
     if (t.IsText()) {
-      AddParserText(t);
+      ++textTokens;
+      if (IsLayoutSpace(t)) {
+        space = t.GetNameText();
+      } else {
+        AddParserText(t);
+      }
       continue;
     }
     if (!ReadParserChild(parser, fields)) ok = 0;
@@ -1018,6 +1031,7 @@ int CXlsxBase::ReadElement(CQorXml& parser, std::span<const CXlsxField> fields) 
     }
     if (!ok) break;
   }
+  KeepLoneSpace(space, textTokens);
   if (m_typedAt >= static_cast<int>(m_children.size())) m_typedAt = -1;
   if (parser.Failed()) return 0;
   return ok;
@@ -1031,14 +1045,22 @@ int CXlsxBase::ReadChildrenFromParser(CQorXml& parser) {
   if (!depth.Ok()) return 0;
   const int32_t childDepth = tag.GetDepth() + 1;
   int ok = 1;
+  std::u16string space;
+  int textTokens = 0;
   while (ok && parser.NextChild(childDepth, nullptr)) {
     const XmlToken& t = parser.GetToken();
     if (t.IsText()) {
-      AddParserText(t);
+      ++textTokens;
+      if (IsLayoutSpace(t)) {
+        space = t.GetNameText();
+      } else {
+        AddParserText(t);
+      }
       continue;
     }
     ok = ReadParserChild(parser, {});
   }
+  KeepLoneSpace(space, textTokens);
   return parser.Failed() ? 0 : ok;
 }
 

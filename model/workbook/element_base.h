@@ -591,6 +591,8 @@ class CXlsxBase : public CSortArray {
   int ReadDomChildren(const cf::xml::Node& node, std::span<const CXlsxField> fields);
   int ReadParserChild(CQorXml& parser, std::span<const CXlsxField> fields);
   void AddParserText(const XmlToken& token);
+  bool IsLayoutSpace(const XmlToken& token) const;
+  void KeepLoneSpace(const std::u16string& space, int textTokens);
   bool InPreserveScope() const;
   void NoteTypedRead();
   int WriteDomChild(CXmlsEntry* part, const cf::xml::Node& target, CXlsxBase* child);

@@ -654,7 +654,10 @@ bool DocumentData::CheckTree(bool startsWithDeclaration, std::string& error) {
       }
       case pugi::node_pcdata:
         if (IsWhitespaceOnly(child.value())) {
-          if (topLevel || !frames.back().preserve) parent.remove_child(child);
+          // Whitespace between tags is layout; an element's only content is
+          // its value (a text run of one space), kept without xml:space.
+          const bool onlyContent = !child.previous_sibling() && !next;
+          if (topLevel || (!frames.back().preserve && !onlyContent)) parent.remove_child(child);
         } else if (topLevel) {
           error = "text outside the root element";
           return false;
@@ -725,9 +728,10 @@ HRESULT DocumentData::Load(std::string_view bytes, bool fromText) {
     return fail("a byte sequence that is not an XML character in UTF-8 at offset " + std::to_string(bad));
   }
 
-  // Whitespace-only text is kept by the parser only where it may matter.
+  // Whitespace-only text is kept by the parser only where it may matter: all
+  // of it under xml:space, else only where it is an element's only content.
   const bool mayPreserve = memmem(text.data(), text.size(), "xml:space", 9) != nullptr;
-  const unsigned flags = kParseFlags | (mayPreserve ? pugi::parse_ws_pcdata : 0);
+  const unsigned flags = kParseFlags | (mayPreserve ? pugi::parse_ws_pcdata : pugi::parse_ws_pcdata_single);
   m_tree->reset();  // drops the holder; it is added again after the check
   const pugi::xml_parse_result result = m_tree->load_buffer(text.data(), text.size(), flags, pugi::encoding_utf8);
   if (!result) {

@@ -4,7 +4,9 @@
 //
 // Rules every caller may rely on:
 // - Whitespace-only text nodes are dropped on load, except inside
-//   xml:space="preserve". Namespace URIs are resolved from xmlns attributes.
+//   xml:space="preserve" and where such a text is an element's only content
+//   (<a:t> </a:t> is a run of one space, not layout). Namespace URIs are
+//   resolved from xmlns attributes.
 // - No DTD is ever read: a document with a DOCTYPE or an entity declaration
 //   is refused. Nothing is ever fetched.
 // - A document loaded and never changed saves its original bytes exactly; a

@@ -535,7 +535,7 @@ TEST(ElementTyped, TheParserReadsTheSameTreeAsTheDom) {
   EXPECT_EQ(fromParser.GetTypedPosition(), fromDom.GetTypedPosition());
 }
 
-TEST(ElementParser, WhitespaceIsKeptOnlyUnderPreserve) {
+TEST(ElementParser, WhitespaceIsLayoutOnlyBetweenTagsOutsidePreserve) {
   const std::string xml =
       "<sst><si>\n  <t xml:space=\"preserve\">  </t>\n</si><si><t>  </t></si>"
       "<si><t><![CDATA[ ]]></t></si><si><t>a<!--c-->b</t></si></sst>";
@@ -549,7 +549,7 @@ TEST(ElementParser, WhitespaceIsKeptOnlyUnderPreserve) {
   const CXlsxBase* si = root.GetChildEntry(0);
   ASSERT_EQ(si->GetChildEntryCount(), 1);  // the newlines around <t> are dropped
   EXPECT_EQ(si->GetChildEntry(0)->GetText(), u"  ");
-  EXPECT_EQ(root.GetChildEntry(1)->GetChildEntry(0)->GetText(), u"");
+  EXPECT_EQ(root.GetChildEntry(1)->GetChildEntry(0)->GetText(), u"  ");  // the only content: kept
   EXPECT_EQ(root.GetChildEntry(2)->GetChildEntry(0)->GetText(), u" ");
   EXPECT_EQ(root.GetChildEntry(3)->GetChildEntry(0)->GetText(), u"ab");
 }

@@ -218,7 +218,7 @@ TEST(DomLoad, AttributeWhitespaceIsNormalized) {
 
 // ---------------------------------------------------------------- whitespace
 
-TEST(DomWhitespace, WhitespaceOnlyTextIsDroppedOutsidePreserve) {
+TEST(DomWhitespace, WhitespaceBetweenTagsIsDroppedOutsidePreserve) {
   struct Case {
     const char* text;
     const char* tree;
@@ -234,7 +234,10 @@ TEST(DomWhitespace, WhitespaceOnlyTextIsDroppedOutsidePreserve) {
        "<{}a {http://www.w3.org/XML/1998/namespace}space=[preserve]><{}b "
        "{http://www.w3.org/XML/1998/namespace}space=[default]><{}c></></>T[ ]</>"},
       {"<a><b xml:space=\"preserve\"> </b> <c> </c></a>",
-       "<{}a><{}b {http://www.w3.org/XML/1998/namespace}space=[preserve]>T[ ]</><{}c></></>"},
+       "<{}a><{}b {http://www.w3.org/XML/1998/namespace}space=[preserve]>T[ ]</><{}c>T[ ]</></>"},
+      // An element's only content is its value, not layout: a run of one space.
+      {"<a><t> </t><u>\n\t</u></a>", "<{}a><{}t>T[ ]</><{}u>T[\n\t]</></>"},
+      {"<a><t> <!--c--> </t></a>", "<{}a><{}t>!c!</></>"},
       {"<a><![CDATA[ ]]>&#32;</a>", "<{}a>C[ ]T[ ]</>"},
       {"<a>\r\n<b/>\r\n</a>", "<{}a><{}b></></>"},
   };
