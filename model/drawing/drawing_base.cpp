@@ -51,14 +51,6 @@ CXlsxBase* CDrawingElement::FindItem(std::u16string_view name) const {
   return nullptr;
 }
 
-void CDrawingElement::NoteReadEmpty(const char16_t* storage) {
-  if (storage) m_readEmpty.push_back(storage);
-}
-
-bool CDrawingElement::WasReadEmpty(const char16_t* storage) const {
-  return storage && std::find(m_readEmpty.begin(), m_readEmpty.end(), storage) != m_readEmpty.end();
-}
-
 int32_t ParseLeadingInt32(std::u16string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
@@ -130,20 +122,6 @@ void DeleteDrawingChildren(CXlsxBase& owner) {
   drawing->DrawingChildren().DeleteAll();
 }
 
-// ---------------------------------------------------------------- reading
-
-int FinishDrawingRead(CXlsxBase& element, int result) {
-  // Records the class does not know are written as read by the base; the
-  // members it binds are noted here when the file gave them empty.
-  if (auto* owner = dynamic_cast<CDrawingElement*>(&element)) {
-    for (int i = 0; i < element.GetAttributeCount(); ++i) {
-      const ElementAttribute* record = element.GetAttributeRecord(i);
-      if (record && record->field && record->field->View().empty()) owner->NoteReadEmpty(record->field->Get());
-    }
-  }
-  return result;
-}
-
 // ---------------------------------------------------------------- writing
 
 namespace {
@@ -154,19 +132,11 @@ bool IsSkipped(const CXlsxBase* e) {
   return e->IsElement() && (e->GetFlags() & CXlsxBase::kOmitWhenEmpty) && e->GetChildCount() == 0;
 }
 
-// The base's rule, and a member that the file gave empty and the model has
-// not set since.
-bool IsWritten(const ElementAttribute& record, const CDrawingElement* owner) {
-  if (record.IsWritten()) return true;
-  return owner && record.field && !record.name.IsEmpty() && record.field->View().empty() &&
-         owner->WasReadEmpty(record.field->Get());
-}
-
-int WriteAttributesDom(const CXlsxBase& e, const CDrawingElement* owner, cf::xml::Node target) {
+int WriteAttributesDom(const CXlsxBase& e, cf::xml::Node target) {
   std::vector<const ElementAttribute*> records;
   for (int i = 0; i < e.GetAttributeCount(); ++i) {
     const ElementAttribute* record = e.GetAttributeRecord(i);
-    if (record && IsWritten(*record, owner)) records.push_back(record);
+    if (record && record->IsWritten()) records.push_back(record);
   }
   const std::vector<cf::xml::Node> existing = target.Attributes();
   bool same = existing.size() == records.size();
@@ -184,25 +154,14 @@ int WriteAttributesDom(const CXlsxBase& e, const CDrawingElement* owner, cf::xml
   return 1;
 }
 
-// A DOM element in the namespace the element was read in: the one its prefix
-// is bound to in the tree. An unprefixed element outside any default
-// namespace stays in none; an unbound prefix takes the base's choice.
-cf::xml::Node CreateElementAsRead(const CXlsxBase& e, CXmlsEntry* part, const cf::xml::Node& parent) {
-  const std::u16string_view prefix = e.GetName().Prefix();
-  const std::u16string uri = e.LookupNamespace(prefix);
-  if (uri.empty() && !prefix.empty()) return e.CreateDomElement(part, parent);
-  cf::xml::Document document = part->GetDocument();
-  return document ? document.CreateElement(e.GetNameText(), uri) : cf::xml::Node();
-}
-
 int WriteContentDom(CXlsxBase& e, CXmlsEntry* part, cf::xml::Node target);
 
 // Generic elements below a drawing element are written here rather than by
-// the base, so that each keeps the namespace it was read in.
+// the base, so that their attributes keep their order too.
 int WriteGenericDom(CXlsxBase& e, CXmlsEntry* part, cf::xml::Node parent) {
-  cf::xml::Node element = CreateElementAsRead(e, part, parent);
+  cf::xml::Node element = e.CreateDomElement(part, parent);
   if (!element) return 0;
-  if (!WriteAttributesDom(e, nullptr, element) || !WriteContentDom(e, part, element)) return 0;
+  if (!WriteAttributesDom(e, element) || !WriteContentDom(e, part, element)) return 0;
   return SUCCEEDED(parent.AppendChild(element)) ? 1 : 0;
 }
 
@@ -240,20 +199,10 @@ int WriteDrawingDom(CXlsxBase& element, CXmlsEntry* part, const cf::xml::Node& t
   if (!owner || !part) return 0;
   const cf::xml::Node into = target ? target : part->GetRoot();
   if (!into || into.Type() != cf::xml::NODE_ELEMENT) return 0;
-  return WriteAttributesDom(element, owner, into) && WriteContentDom(element, part, into) ? 1 : 0;
+  return WriteAttributesDom(element, into) && WriteContentDom(element, part, into) ? 1 : 0;
 }
 
 int WriteDrawingText(CXlsxBase& element, CXlsxTextWriter& out, int level) {
-  const auto* owner = dynamic_cast<const CDrawingElement*>(&element);
-  if (!owner) return out.Fail();
-  if (!out.Raw("<") || !out.Name(element.GetName())) return 0;
-  for (int i = 0; i < element.GetAttributeCount(); ++i) {
-    const ElementAttribute* record = element.GetAttributeRecord(i);
-    if (!record || !IsWritten(*record, owner)) continue;
-    if (!out.Raw(" ") || !out.Name(record->name) || !out.Raw("=\"") || !out.AttributeValue(record->Value()) ||
-        !out.Raw("\""))
-      return 0;
-  }
-  if (!element.HasContent()) return out.Raw("/>");
-  return out.Raw(">") && element.WriteContentText(out, level) && element.WriteEndTagText(out);
+  if (!dynamic_cast<const CDrawingElement*>(&element)) return out.Fail();
+  return element.CXlsxBase::WriteElementText(out, level);
 }

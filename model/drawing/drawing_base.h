@@ -146,15 +146,8 @@ class CDrawingElement {
 
   CDrawingChildren& DrawingChildren() { return m_children; }
 
-  // Members that the file gave empty, by their storage. Such an attribute
-  // (descr="", macro="") is written back as it was read; a member the model
-  // sets empty (a new text) is left out.
-  void NoteReadEmpty(const char16_t* storage);
-  bool WasReadEmpty(const char16_t* storage) const;
-
  private:
   CDrawingChildren m_children;
-  std::vector<const char16_t*> m_readEmpty;
 };
 
 // The base of the five drawing-object classes: adds their kind.
@@ -175,16 +168,12 @@ int32_t ParseLeadingInt32(std::u16string_view text);
 // object, null included).
 int32_t DrawingObjectKind(const CXlsxBase* element);
 
-// ----------------------------------------------------------- reading and writing
-
-// Called by every drawing reader with the result of its table read: notes
-// the members read empty. Returns `result`.
-int FinishDrawingRead(CXlsxBase& element, int result);
+// ----------------------------------------------------------- writing
 
 // The write-back of every drawing element class, DOM and text: the base's
 // order (records, ordered children with the typed children at their place,
-// text), members read empty kept as read, and (DOM) every generic descendant
-// in the namespace it was read in. Typed children write themselves.
+// text) and (DOM) the attributes of the element and of every generic
+// descendant in their order. Typed children write themselves.
 int WriteDrawingDom(CXlsxBase& element, CXmlsEntry* part, const cf::xml::Node& target);
 int WriteDrawingText(CXlsxBase& element, CXlsxTextWriter& out, int level);
 

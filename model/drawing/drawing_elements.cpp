@@ -27,7 +27,7 @@ void CT_wsDr::DeleteChildren() {
 }
 
 int CT_wsDr::GetElementData(const cf::xml::Node& node) {
-  const int result = FinishDrawingRead(*this, ReadElement(node, kFields));
+  const int result = ReadElement(node, kFields);
   m_readComplete = result != 0;
   return result;
 }
@@ -81,7 +81,7 @@ void CT_twoCellAnchor::DeleteChildren() {
 }
 
 int CT_twoCellAnchor::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_twoCellAnchor::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -124,7 +124,7 @@ void CT_from::DeleteChildren() {
 }
 
 int CT_from::GetElementData(const cf::xml::Node& node) {
-  if (!FinishDrawingRead(*this, ReadElement(node, kFields))) return 0;
+  if (!ReadElement(node, kFields)) return 0;
   auto value = [](const CT_COMMON_has_int_only* child) {
     return child ? ParseLeadingInt32(child->GetTextContent()) : 0;
   };
@@ -148,7 +148,7 @@ CT_COMMON_has_int_only::CT_COMMON_has_int_only(const cf::xml::Node& node, CXlsxB
 void CT_COMMON_has_int_only::Init() { CXlsxBase::Init(); }
 
 int CT_COMMON_has_int_only::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, {}));
+  return ReadElement(node, {});
 }
 
 int CT_COMMON_has_int_only::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -185,7 +185,7 @@ void CT_clientData::Init() {
 }
 
 int CT_clientData::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_clientData::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -233,7 +233,7 @@ void CT_sp::DeleteChildren() {
 }
 
 int CT_sp::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_sp::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -274,7 +274,7 @@ void CT_pic::DeleteChildren() {
 }
 
 int CT_pic::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_pic::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -317,7 +317,7 @@ void CT_cxnSp::DeleteChildren() {
 }
 
 int CT_cxnSp::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_cxnSp::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -360,7 +360,7 @@ void CT_grpSp::DeleteChildren() {
 }
 
 int CT_grpSp::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_grpSp::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -402,7 +402,7 @@ void CT_graphicFrame::DeleteChildren() {
 }
 
 int CT_graphicFrame::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_graphicFrame::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -434,7 +434,7 @@ void CT_graphic::DeleteChildren() {
 }
 
 int CT_graphic::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_graphic::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -467,7 +467,7 @@ void CT_graphicData::DeleteChildren() {
 }
 
 int CT_graphicData::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_graphicData::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -495,7 +495,7 @@ void CT_chart::Init() {
 }
 
 int CT_chart::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_chart::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -532,7 +532,7 @@ void CT_nvSpPr::DeleteChildren() {
 }
 
 int CT_nvSpPr::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_nvSpPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -569,7 +569,7 @@ void CT_nvPicPr::DeleteChildren() {
 }
 
 int CT_nvPicPr::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_nvPicPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -606,7 +606,7 @@ void CT_nvCxnSpPr::DeleteChildren() {
 }
 
 int CT_nvCxnSpPr::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_nvCxnSpPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -643,7 +643,7 @@ void CT_nvGraphicFramePr::DeleteChildren() {
 }
 
 int CT_nvGraphicFramePr::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_nvGraphicFramePr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -677,7 +677,7 @@ void CT_nvGrpSpPr::DeleteChildren() {
 }
 
 int CT_nvGrpSpPr::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_nvGrpSpPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -708,7 +708,7 @@ void CT_cNvPr::Init() {
 }
 
 int CT_cNvPr::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_cNvPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -746,7 +746,7 @@ void CT_cNvSpPr::DeleteChildren() {
 }
 
 int CT_cNvSpPr::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_cNvSpPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -791,7 +791,7 @@ void CT_spLocks::DeleteChildren() {
 }
 
 int CT_spLocks::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_spLocks::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -825,7 +825,7 @@ void CT_cNvPicPr::DeleteChildren() {
 }
 
 int CT_cNvPicPr::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_cNvPicPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -863,7 +863,7 @@ void CT_picLocks::Init() {
 }
 
 int CT_picLocks::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_picLocks::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -887,7 +887,7 @@ void CT_cNvCxnSpPr::Init() {
 }
 
 int CT_cNvCxnSpPr::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, {}));
+  return ReadElement(node, {});
 }
 
 int CT_cNvCxnSpPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -911,7 +911,7 @@ void CT_cNvGraphicFramePr::Init() {
 }
 
 int CT_cNvGraphicFramePr::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, {}));
+  return ReadElement(node, {});
 }
 
 int CT_cNvGraphicFramePr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -955,7 +955,7 @@ void CT_grpSpPr::DeleteChildren() {
 }
 
 int CT_grpSpPr::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_grpSpPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -1017,7 +1017,7 @@ void CT_spPr::DeleteChildren() {
 }
 
 int CT_spPr::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_spPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -1057,7 +1057,7 @@ void CT_xfrm::DeleteChildren() {
 }
 
 int CT_xfrm::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_xfrm::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -1086,7 +1086,7 @@ void CT_off::Init() {
 }
 
 int CT_off::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_off::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -1115,7 +1115,7 @@ void CT_ext::Init() {
 }
 
 int CT_ext::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_ext::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -1150,7 +1150,7 @@ void CT_prstGeom::DeleteChildren() {
 }
 
 int CT_prstGeom::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_prstGeom::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -1182,7 +1182,7 @@ void CT_avLst::DeleteChildren() {
 }
 
 int CT_avLst::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_avLst::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -1211,7 +1211,7 @@ void CT_gd::Init() {
 }
 
 int CT_gd::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_gd::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {

@@ -42,7 +42,7 @@ void CT_solidFill::DeleteChildren() {
 }
 
 int CT_solidFill::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_solidFill::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -87,7 +87,7 @@ void CT_gradFill::DeleteChildren() {
 }
 
 int CT_gradFill::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_gradFill::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -119,7 +119,7 @@ void CT_gsLst::DeleteChildren() {
 }
 
 int CT_gsLst::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_gsLst::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -170,7 +170,7 @@ void CT_gs::DeleteChildren() {
 }
 
 int CT_gs::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_gs::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -199,7 +199,7 @@ void CT_lin::Init() {
 }
 
 int CT_lin::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_lin::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -234,7 +234,7 @@ void CT_path::DeleteChildren() {
 }
 
 int CT_path::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_path::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -265,7 +265,7 @@ void CT_tileRect::Init() {
 }
 
 int CT_tileRect::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_tileRect::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -310,7 +310,7 @@ void CT_blipFill::DeleteChildren() {
 }
 
 int CT_blipFill::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_blipFill::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -340,7 +340,7 @@ void CT_blip::Init() {
 }
 
 int CT_blip::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_blip::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -374,7 +374,7 @@ void CT_stretch::DeleteChildren() {
 }
 
 int CT_stretch::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_stretch::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -405,7 +405,7 @@ void CT_COMMON_has_rect_only::Init() {
 }
 
 int CT_COMMON_has_rect_only::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_COMMON_has_rect_only::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -438,7 +438,7 @@ void CT_tile::Init() {
 }
 
 int CT_tile::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_tile::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -482,7 +482,7 @@ void CT_schemeClr::DeleteChildren() {
 }
 
 int CT_schemeClr::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_schemeClr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -519,7 +519,7 @@ void CT_scrgbClr::DeleteChildren() {
 }
 
 int CT_scrgbClr::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_scrgbClr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -547,7 +547,7 @@ void CT_shade::Init() {
 }
 
 int CT_shade::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_shade::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -600,7 +600,7 @@ void CT_ln::DeleteChildren() {
 }
 
 int CT_ln::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_ln::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -628,7 +628,7 @@ void CT_prstDash::Init() {
 }
 
 int CT_prstDash::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_prstDash::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -658,7 +658,7 @@ void CT_headEnd::Init() {
 }
 
 int CT_headEnd::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_headEnd::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -701,7 +701,7 @@ void CT_style::DeleteChildren() {
 }
 
 int CT_style::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_style::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -751,7 +751,7 @@ void CT_lnRef::DeleteChildren() {
 }
 
 int CT_lnRef::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_lnRef::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -794,7 +794,7 @@ void CT_scene3d::DeleteChildren() {
 }
 
 int CT_scene3d::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_scene3d::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -831,7 +831,7 @@ void CT_camera::DeleteChildren() {
 }
 
 int CT_camera::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_camera::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -867,7 +867,7 @@ void CT_lightRig::DeleteChildren() {
 }
 
 int CT_lightRig::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_lightRig::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -897,7 +897,7 @@ void CT_rot::Init() {
 }
 
 int CT_rot::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_rot::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -921,7 +921,7 @@ void CT_backdrop::Init() {
 }
 
 int CT_backdrop::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, {}));
+  return ReadElement(node, {});
 }
 
 int CT_backdrop::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -961,7 +961,7 @@ void CT_sp3d::DeleteChildren() {
 }
 
 int CT_sp3d::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_sp3d::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -991,7 +991,7 @@ void CT_bevelB::Init() {
 }
 
 int CT_bevelB::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_bevelB::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {

@@ -35,7 +35,7 @@ void CT_txBody::DeleteChildren() {
 }
 
 int CT_txBody::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_txBody::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -91,7 +91,7 @@ void CT_bodyPr::DeleteChildren() {
 }
 
 int CT_bodyPr::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_bodyPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -115,7 +115,7 @@ void CT_lstStyle::Init() {
 }
 
 int CT_lstStyle::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, {}));
+  return ReadElement(node, {});
 }
 
 int CT_lstStyle::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -151,7 +151,7 @@ void CT_p::DeleteChildren() {
 }
 
 int CT_p::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_p::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -189,7 +189,7 @@ void CT_pPr::Init() {
 }
 
 int CT_pPr::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_pPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -259,10 +259,10 @@ void CT_rPr::DeleteChildren() {
 }
 
 int CT_rPr::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
-int CT_rPr::ReadFromParser(CQorXml& parser) { return FinishDrawingRead(*this, ReadElement(parser, kFields)); }
+int CT_rPr::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kFields); }
 
 int CT_rPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
   return WriteDrawingDom(*this, part, element);
@@ -291,7 +291,7 @@ void CT_latin::Init() {
 }
 
 int CT_latin::GetElementData(const cf::xml::Node& node) {
-  return FinishDrawingRead(*this, ReadElement(node, kFields));
+  return ReadElement(node, kFields);
 }
 
 int CT_latin::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -314,9 +314,9 @@ CT_t::CT_t(const cf::xml::Node& node, CXlsxBase* parent) {
 
 void CT_t::Init() { CXlsxBase::Init(); }
 
-int CT_t::GetElementData(const cf::xml::Node& node) { return FinishDrawingRead(*this, ReadElement(node, {})); }
+int CT_t::GetElementData(const cf::xml::Node& node) { return ReadElement(node, {}); }
 
-int CT_t::ReadFromParser(CQorXml& parser) { return FinishDrawingRead(*this, ReadElement(parser, {})); }
+int CT_t::ReadFromParser(CQorXml& parser) { return ReadElement(parser, {}); }
 
 int CT_t::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
   return WriteDrawingDom(*this, part, element);
@@ -370,12 +370,12 @@ std::span<const CXlsxField> RunFields(const CT_r& run) {
 
 int CT_r::GetElementData(const cf::xml::Node& node) {
   if (GetName().IsEmpty()) SetNameFromNode(node);
-  return FinishDrawingRead(*this, ReadElement(node, RunFields(*this)));
+  return ReadElement(node, RunFields(*this));
 }
 
 int CT_r::ReadFromParser(CQorXml& parser) {
   if (GetName().IsEmpty()) SetNameFromParser(parser);
-  return FinishDrawingRead(*this, ReadElement(parser, RunFields(*this)));
+  return ReadElement(parser, RunFields(*this));
 }
 
 int CT_r::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {

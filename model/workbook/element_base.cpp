@@ -272,6 +272,20 @@ bool LookupDomNamespace(const cf::xml::Node& start, std::u16string_view prefix, 
   return false;
 }
 
+// The default namespace in scope at a DOM element: the nearest xmlns
+// declaration, or the namespace of the nearest unprefixed element (made
+// with its namespace, so the serializer declares it there); empty for none.
+void DefaultNamespaceAt(const cf::xml::Node& start, std::u16string& uri) {
+  for (cf::xml::Node n = start; n && n.Type() == cf::xml::NODE_ELEMENT; n = n.Parent()) {
+    if (n.GetAttribute(u"xmlns", uri) == S_OK) return;
+    if (n.Prefix().empty()) {
+      uri = n.NamespaceUri();
+      return;
+    }
+  }
+  uri.clear();
+}
+
 }  // namespace
 
 CXlsxBase::CXlsxBase(const cf::xml::Node& node, CXlsxBase* parent) : m_parent(parent) { SetNameFromNode(node); }
@@ -362,10 +376,17 @@ int CXlsxBase::SetAttribute(std::u16string_view name, std::u16string_view value,
   if (i >= 0) {
     ElementAttribute& rec = m_attributes[static_cast<size_t>(i)];
     if (field) {
+      // A member that takes the place of an attribute written empty (a
+      // copy's member re-bound to the copied record) goes on writing it
+      // while it stays as it is now.
+      const bool writtenEmpty = rec.IsWritten() && rec.Value().empty();
       rec.field = field;
       rec.value = cf::Bstr();
+      rec.readEmpty = nullptr;
+      if (writtenEmpty) rec.NoteRead();
     } else if (rec.field) {
       *rec.field = cf::Bstr(value);
+      rec.readEmpty = nullptr;
     } else {
       rec.SetValue(value);
     }
@@ -677,7 +698,8 @@ void CXlsxBase::CopyRecordsFrom(const CXlsxBase& source) {
   for (const ElementAttribute& a : source.m_attributes) {
     ElementAttribute rec;
     rec.name = a.name;
-    // An empty member stays unwritten in the copy.
+    // The copy writes what the source writes: an empty member only while
+    // it is still the text read.
     if (a.IsWritten()) rec.SetValue(a.Value());
     m_attributes.push_back(std::move(rec));
   }
@@ -687,6 +709,7 @@ int CXlsxBase::CopyFrom(const CXlsxBase& source) {
   if (&source == this) return 1;
   m_dirty = source.m_dirty;
   m_kind = source.m_kind;
+  m_read = source.m_read;
   m_name = source.m_name;
   m_text = source.m_text;
   CopyRecordsFrom(source);
@@ -707,6 +730,7 @@ int CXlsxBase::CopyFrom(const CXlsxBase& source) {
 std::unique_ptr<CXlsxBase> CXlsxBase::CloneGeneric() const {
   auto c = std::make_unique<CXlsxBase>();
   c->m_kind = m_kind;
+  c->m_read = m_read;
   c->m_name = m_name;
   c->m_text = m_text;
   c->m_dirty = m_dirty;
@@ -784,6 +808,7 @@ void CXlsxBase::BindNamespacedAttributes(std::span<const CXlsxField> fields, con
       *field = std::move(rec.value);
       rec.value = cf::Bstr();
       rec.field = field;
+      rec.NoteRead();
       break;
     }
   }
@@ -805,6 +830,15 @@ void CXlsxBase::AddReadAttribute(std::u16string_view name, std::u16string_view v
   rec.name = CXlsxName(name);
   if (!field) rec.SetValue(value);
   rec.field = field;
+  rec.NoteRead();
+}
+
+// Reading into an element that already has the record: the read text
+// replaces the one there, as SetAttribute does, and counts as read.
+void CXlsxBase::RereadAttribute(std::u16string_view name, std::u16string_view value) {
+  SetAttribute(name, value, nullptr);
+  const int i = FindAttribute(name);
+  if (i >= 0) m_attributes[static_cast<size_t>(i)].NoteRead();
 }
 
 void CXlsxBase::NoteTypedRead() {
@@ -815,6 +849,7 @@ int CXlsxBase::ReadElement(const cf::xml::Node& node, std::span<const CXlsxField
   DepthGuard depth;
   if (!depth.Ok() || !node || node.Type() != cf::xml::NODE_ELEMENT) return 0;
   if (m_name.IsEmpty()) SetNameFromNode(node);
+  m_read = 1;
   const bool hadRecords = !m_attributes.empty();
   const std::vector<cf::xml::Node> attributes = node.Attributes();
   m_attributes.reserve(m_attributes.size() + attributes.size());
@@ -822,7 +857,7 @@ int CXlsxBase::ReadElement(const cf::xml::Node& node, std::span<const CXlsxField
     const std::u16string name = a.Name();
     const std::u16string value = a.Value();
     if (hadRecords && FindAttribute(name) >= 0) {
-      SetAttribute(name, value, nullptr);
+      RereadAttribute(name, value);
       continue;
     }
     AddReadAttribute(name, value, MatchPlainAttribute(fields, name));
@@ -986,6 +1021,7 @@ int CXlsxBase::ReadElement(CQorXml& parser, std::span<const CXlsxField> fields) 
   const XmlToken& tag = parser.GetToken();
   if (!depth.Ok() || !tag.IsTag() || tag.GetKind() == XmlToken::kEndTag) return 0;
   if (m_name.IsEmpty()) SetNameFromParser(parser);
+  m_read = 1;
   const bool hadRecords = !m_attributes.empty();
   const uint32_t count = tag.GetAttributeCount();
   m_attributes.reserve(m_attributes.size() + count);
@@ -999,7 +1035,7 @@ int CXlsxBase::ReadElement(CQorXml& parser, std::span<const CXlsxField> fields) 
       value = parser.GetAttributeValue();
     }
     if (hadRecords && FindAttribute(name) >= 0) {
-      SetAttribute(name, value, nullptr);
+      RereadAttribute(name, value);
       continue;
     }
     AddReadAttribute(name, value, MatchPlainAttribute(fields, name));
@@ -1072,7 +1108,12 @@ cf::xml::Node CXlsxBase::CreateDomElement(CXmlsEntry* part, const cf::xml::Node&
   if (!part || m_name.IsEmpty()) return {};
   const std::u16string_view prefix = m_name.Prefix();
   std::u16string uri;
-  if (!FindNamespace(prefix, uri) && !LookupDomNamespace(context, prefix, uri)) {
+  if (FindNamespace(prefix, uri)) {
+    // bound in the tree: as written
+  } else if (prefix.empty()) {
+    // No default namespace in the tree: one read so was read in none.
+    if (!m_read) DefaultNamespaceAt(context ? context : part->GetRoot(), uri);
+  } else if (!LookupDomNamespace(context, prefix, uri)) {
     if (prefix == u"a") {
       uri = kDrawingMainNamespaceUri;
     } else if (prefix == u"c") {

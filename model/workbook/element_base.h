@@ -17,13 +17,14 @@
 // (write as text). The base implements all of them generically.
 //
 // 1. Members. Each attribute the class understands is a cf::Bstr member; an
-//    empty member is not written. A typed child is either a borrowed pointer
-//    member (the tree owns the object, at its document place among the
-//    ordered children) or an entry of the typed-children array (GetChild,
-//    InsertAt, InsertSorted; the array owns it; the whole array is written
-//    where the first typed child stood when read, or after the other
-//    children). Never delete a child yourself: RemoveChildAt, RemoveChildren,
-//    RemoveChildObject, then null your pointer.
+//    empty member is not written, unless the file gave it empty and it has
+//    not been assigned since (see ElementAttribute). A typed child is either
+//    a borrowed pointer member (the tree owns the object, at its document
+//    place among the ordered children) or an entry of the typed-children
+//    array (GetChild, InsertAt, InsertSorted; the array owns it; the whole
+//    array is written where the first typed child stood when read, or after
+//    the other children). Never delete a child yourself: RemoveChildAt,
+//    RemoveChildren, RemoveChildObject, then null your pointer.
 //
 // 2. A read table, one static array per class, and readers defined after it
 //    in the .cpp (only there is its size known):
@@ -86,6 +87,8 @@
 //    (null until it is inserted). A class's own copy calls CopyFrom, copies
 //    its members, re-binds them (BindAttribute) and replaces generic copies
 //    of its typed children by typed copies (ReplaceChildAt, InsertAt).
+//    Copy a member before re-binding it: a record the source writes empty
+//    (a text read empty) stays written when the copied member takes it.
 // ============================================================================
 #pragma once
 
@@ -224,16 +227,34 @@ class CSortArray {
 // One attribute in document order. A record bound to a member always reports
 // the member's current text, so a class changes an attribute by changing its
 // member; an unbound record keeps the text read.
+//
+// Every attribute read is written back, empty ones included. An empty member
+// is left out only when the model made it so: a member the file gave empty
+// keeps being written while it still holds the very text the reader stored
+// (`readEmpty`); assigning the member anything (another empty Bstr too) or
+// setting the record through the element's setters ends that. The text is
+// told by its storage: a member assigned more than once between a read and
+// a write may get the freed storage of the read text back and then count as
+// untouched, so empty a member in one assignment (or use SetAttributeValue).
 struct ElementAttribute {
   CXlsxName name;
-  cf::Bstr value;               // the text, when there is no field (null: none)
-  cf::Bstr* field = nullptr;    // the member holding the value, or null
+  cf::Bstr value;                      // the text, when there is no field (null: none)
+  cf::Bstr* field = nullptr;           // the member holding the value, or null
+  const char16_t* readEmpty = nullptr;  // the member's text as read empty; only compared, never read
 
   std::u16string_view Value() const { return field ? field->View() : value.View(); }
   void SetValue(std::u16string_view text) { value = cf::Bstr(text); }
-  // An empty member is not written; a record the class does not know is
-  // written as it was read, empty values included.
-  bool IsWritten() const { return !name.IsEmpty() && (field ? !field->View().empty() : !value.IsNull()); }
+  // A bound member is written when it is non-empty or still the empty text
+  // read from the file; a record the class does not know is written as it
+  // was read, empty values included.
+  bool IsWritten() const {
+    if (name.IsEmpty()) return false;
+    if (!field) return !value.IsNull();
+    return !field->View().empty() || (readEmpty && field->Get() == readEmpty);
+  }
+  // Called by the readers once the member holds the text read: remembers it
+  // when it is empty.
+  void NoteRead() { readEmpty = field && !field->IsNull() && field->View().empty() ? field->Get() : nullptr; }
 };
 
 // ============================================================ Read tables
@@ -398,7 +419,9 @@ class CXlsxBase : public CSortArray {
   // The record's current value; empty when there is none.
   std::u16string_view GetAttribute(std::u16string_view name) const;
   // With a record of that name present: re-points it at `field` when one is
-  // given (its place stays), or sets its kept text to `value`. Otherwise
+  // given (its place stays; a record written empty goes on being written
+  // while the member is the empty text it holds now), or sets its kept text
+  // or bound member to `value` (a plain set: no longer as read). Otherwise
   // inserts {name, value, field} at `position` (-1 appends). Never makes a
   // second record of one name. `replace` is kept for the callers' sake: both
   // forms bind or replace. Returns 1 (0 for an empty name).
@@ -530,8 +553,11 @@ class CXlsxBase : public CSortArray {
   // appends it to `target`. 1, or 0 (also for no child).
   int AppendChildElement(CXmlsEntry* part, const cf::xml::Node& target, CXlsxBase* child);
   // Creates a DOM element for this element's name in `part`, in the
-  // namespace its prefix is bound to here (or, seen from `context`, in the
-  // DOM). Null when it cannot be made.
+  // namespace its prefix is bound to in the tree (or, seen from `context`,
+  // in the DOM). Without a default namespace in the tree, an unprefixed
+  // element that was read stays in none, as it was read; one made by the
+  // model takes the default namespace in scope at `context` (the part's
+  // root when null), its new parent. Null when it cannot be made.
   cf::xml::Node CreateDomElement(CXmlsEntry* part, const cf::xml::Node& context) const;
   // The part-root write-back: nothing (1) while clean; when dirty, removes
   // every child of the part's root element and writes this element into it.
@@ -588,6 +614,7 @@ class CXlsxBase : public CSortArray {
   cf::Bstr* MatchPlainAttribute(std::span<const CXlsxField> fields, std::u16string_view name);
   void BindNamespacedAttributes(std::span<const CXlsxField> fields, const cf::xml::Node* node);
   void AddReadAttribute(std::u16string_view name, std::u16string_view value, cf::Bstr* field);
+  void RereadAttribute(std::u16string_view name, std::u16string_view value);
   int ReadDomChildren(const cf::xml::Node& node, std::span<const CXlsxField> fields);
   int ReadParserChild(CQorXml& parser, std::span<const CXlsxField> fields);
   void AddParserText(const XmlToken& token);
@@ -610,4 +637,5 @@ class CXlsxBase : public CSortArray {
   uint8_t m_dirty = 0;
   uint8_t m_flags = 0;
   uint8_t m_kind = kElement;
+  uint8_t m_read = 0;  // read from a file: keeps the namespace it was read in
 };
