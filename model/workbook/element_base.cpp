@@ -404,6 +404,15 @@ int CXlsxBase::SetAttribute(std::u16string_view name, std::u16string_view value,
   return 1;
 }
 
+int CXlsxBase::BindReadAttribute(std::u16string_view name, std::u16string_view value, cf::Bstr* field) {
+  if (!field) return SetAttribute(name, value, nullptr);
+  if (name.empty()) return 0;
+  *field = cf::Bstr(value);
+  SetAttribute(name, {}, field);
+  m_attributes[static_cast<size_t>(FindAttribute(name))].NoteRead();
+  return 1;
+}
+
 int CXlsxBase::SetAttributeValue(std::u16string_view name, std::u16string_view value) {
   if (value.empty()) {
     const int i = FindAttribute(name);

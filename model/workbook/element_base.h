@@ -59,7 +59,9 @@
 //    their parent, then read through their own virtual readers. A streamed
 //    class overrides ReadFromParser the same way: ReadElement(parser, kFields)
 //    with the parser on its start tag. The element's own text (a single text
-//    node) is read into GetText() by the base in both readers.
+//    node) is read into GetText() by the base in both readers. A reader
+//    that takes attributes itself binds each member with BindReadAttribute,
+//    so that one the file gave empty is written back.
 //
 // 3. Flags and numbers: cf::ReadFlag (xsd:boolean: "1"/"true" set, "0"/"false"
 //    clear, absent = the schema default), cf::WriteFlag writes "1"/"0";
@@ -432,6 +434,12 @@ class CXlsxBase : public CSortArray {
   int BindAttribute(std::u16string_view name, cf::Bstr* field, int position = -1) {
     return SetAttribute(name, {}, field, 1, position);
   }
+  // For a class's own reader: `field` takes the text read and is bound to
+  // the record of that name (appended when there is none), as the table
+  // readers bind: an empty text is written back while the member keeps it.
+  // Without a field the record keeps the text. Does not mark dirty. Returns
+  // 1 (0 for an empty name).
+  int BindReadAttribute(std::u16string_view name, std::u16string_view value, cf::Bstr* field);
   // Edit: the bound member or the kept text takes `value`; a missing record
   // is appended. Emptying a record removes it (an empty member is simply not
   // written). Marks dirty. Returns 1.

@@ -97,6 +97,11 @@ int CXlsxTextWriter::Attribute(std::string_view name, std::u16string_view value)
   return Raw(" ") && Raw(name) && Raw("=\"") && AttributeValue(value) && Raw("\"");
 }
 
+int CXlsxTextWriter::Record(const ElementAttribute& record) {
+  if (!record.IsWritten()) return m_ok ? 1 : 0;
+  return Raw(" ") && Name(record.name) && Raw("=\"") && AttributeValue(record.Value()) && Raw("\"");
+}
+
 int CXlsxTextWriter::Int(int64_t value) {
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, value);
@@ -178,8 +183,7 @@ bool CXlsxBase::HasContent() const {
 
 int CXlsxBase::WriteAttributesText(CXlsxTextWriter& out) const {
   for (const ElementAttribute& a : m_attributes) {
-    if (!a.IsWritten()) continue;
-    if (!(out.Raw(" ") && out.Name(a.name) && out.Raw("=\"") && out.AttributeValue(a.Value()) && out.Raw("\""))) return 0;
+    if (!out.Record(a)) return 0;
   }
   return 1;
 }

@@ -39,6 +39,9 @@ class CXlsxTextWriter {
   // ' name="value"'; nothing when the name or the value is empty.
   int Attribute(const CXlsxName& name, std::u16string_view value);
   int Attribute(std::string_view name, std::u16string_view value);
+  // ' name="value"' for a record its element writes (empty values included:
+  // see ElementAttribute::IsWritten); nothing for one it leaves out.
+  int Record(const ElementAttribute& record);
   // A decimal number.
   int Int(int64_t value);
   // Text, comment, CDATA and PI entries, made well-formed whatever they hold.

@@ -111,7 +111,7 @@ int WriteRecordsWithRef(const CXlsxBase& e, const cf::Bstr* ref, std::string_vie
       if (!out.Raw(" r=\"") || !out.Raw(refText) || !out.Raw("\"")) return 0;
       continue;
     }
-    if (!out.Attribute(rec->name, rec->Value())) return 0;
+    if (!out.Record(*rec)) return 0;
   }
   return 1;
 }
@@ -384,11 +384,9 @@ int CT_c::ReadFromParser(CQorXml& parser) {
       int32_t c = -1, r = -1;
       if (ParseCellRef(value, c, r) && c >= 0 && r >= 0) m_col = c;
     } else if (name == u"s") {
-      m_s = cf::Bstr(value);
-      SetAttribute(name, {}, &m_s);
+      BindReadAttribute(name, value, &m_s);
     } else if (name == u"t") {
-      m_t = cf::Bstr(value);
-      SetAttribute(name, {}, &m_t);
+      BindReadAttribute(name, value, &m_t);
     } else {
       SetAttribute(name, value, nullptr);
     }
@@ -745,12 +743,7 @@ int CT_row::ReadFromParser(CQorXml& parser) {
         break;
       }
     }
-    if (field) {
-      *field = cf::Bstr(value);
-      SetAttribute(name, {}, field);
-    } else {
-      SetAttribute(name, value, nullptr);
-    }
+    BindReadAttribute(name, value, field);
   }
   if (tag.GetKind() != XmlToken::kEmptyTag) {
     const int32_t childDepth = tag.GetDepth() + 1;

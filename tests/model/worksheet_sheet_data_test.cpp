@@ -481,4 +481,33 @@ TEST(WorksheetSheetData, RowCopyBindsEveryAttributeAndTypesItsCells) {
   EXPECT_EQ(CompareXml(out, out), "");
 }
 
+TEST(WorksheetSheetData, AttributesReadEmptyAreWrittenBackAndCopied) {
+  // Bound members (s, t, spans, ht) and unknown attributes given empty.
+  const std::string row = "<row r=\"2\" spans=\"\" ht=\"\" x=\"\"><c r=\"A2\" s=\"\" t=\"\" y=\"\"><v>5</v></c></row>";
+  const std::string xml = Sheet("<sheetData>" + row + "</sheetData>");
+  for (const bool stream : {true, false}) {
+    for (const bool text : {true, false}) {
+      SCOPED_TRACE(std::string(stream ? "streamed" : "DOM") + (text ? ", text writer" : ", DOM writer"));
+      WorksheetPart w;
+      ASSERT_TRUE(w.Load(xml, stream));
+      w.sheet->SetDirtyTree();
+      const std::string out = text ? w.WriteText() : w.WriteDom();
+      EXPECT_EQ(CompareXml(xml, out), "") << out;
+    }
+  }
+  // A copied row and its cells write the same attributes; one the model
+  // empties is left out.
+  WorksheetPart w;
+  ASSERT_TRUE(w.Load(xml));
+  CT_sheetData* data = w.sheet->m_sheetData;
+  CT_row* copy = data->CreateRow(4, data->GetRow(1, 0));
+  ASSERT_NE(copy, nullptr);
+  copy->m_ht = cf::Bstr(u"");
+  const std::string out = w.WriteText();
+  EXPECT_NE(out.find(row), std::string::npos) << out;
+  EXPECT_NE(out.find("<row r=\"5\" spans=\"\" x=\"\"><c r=\"A5\" s=\"\" t=\"\" y=\"\"><v>5</v></c></row>"),
+            std::string::npos)
+      << out;
+}
+
 }  // namespace
