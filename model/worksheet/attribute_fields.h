@@ -14,7 +14,7 @@ namespace cf {
 // null when the table has none.
 inline Bstr* AttributeField(CXlsxBase& e, std::span<const CXlsxField> fields, std::u16string_view name) {
   for (const CXlsxField& f : fields) {
-    if (f.kind == CXlsxField::kAttribute && f.namespaceUri.empty() && f.name == name) return f.attribute(&e);
+    if (f.name == name && f.kind == CXlsxField::kAttribute && f.namespaceUri.empty()) return f.attribute(&e);
   }
   return nullptr;
 }

@@ -328,20 +328,21 @@ struct KeyedChildren {
   }
 
   // After a read: children without a number (-1) take the one after the
-  // child before them (past the last when that is the last). True when the
-  // numbers rise strictly and all lie on the sheet.
-  static bool NumberAfterRead(Owner& owner) {
-    const int n = owner.GetChildCount();
+  // child before them (past the last when that is the last); `visit` sees
+  // each child. True when the numbers rise strictly and all lie on the sheet.
+  template <class Visit>
+  static bool NumberAfterRead(Owner& owner, Visit visit) {
     int32_t last = -1;
     bool ordered = true;
     bool offSheet = false;
-    for (int i = 0; i < n; ++i) {
-      Child& c = *At(owner, i);
+    for (CXlsxBase* e : owner.GetTypedChildren()) {
+      Child& c = *static_cast<Child*>(e);
       if (Keys::KeyOf(&c) < 0) Keys::SetKey(c, last < Keys::kLast ? last + 1 : Keys::kLast + 1);
       const int32_t key = Keys::KeyOf(&c);
       if (key > Keys::kLast) offSheet = true;
       if (key <= last) ordered = false;
       last = std::max(last, key);
+      visit(c);
     }
     return ordered && !offSheet;
   }
@@ -982,9 +983,8 @@ void CT_row::BindMembers() {
 }
 
 void CT_row::AfterRead() {
-  for (int i = 0; i < GetCellCount(); ++i) GetCellAt(i)->m_row = m_rowNumber;
   // Cells without a usable "r" follow the cell before them.
-  if (Cells::NumberAfterRead(*this)) return;
+  if (Cells::NumberAfterRead(*this, [this](CT_c& c) { c.m_row = m_rowNumber; })) return;
   // Other producers may write cells out of order or twice: the cells are
   // put in column order, the last of one column winning, so that the
   // searches stay right and no column is written twice.
@@ -1165,7 +1165,7 @@ void CT_sheetData::ResetForDomRead() {
 
 void CT_sheetData::AfterRead() {
   // Rows without a usable "r" follow the row before them.
-  const bool inOrder = Rows::NumberAfterRead(*this);
+  const bool inOrder = Rows::NumberAfterRead(*this, [](CT_row&) {});
   ++m_cellsVersion;
   if (inOrder) return;
   // Rows out of order or written twice (other producers): put in row order;
