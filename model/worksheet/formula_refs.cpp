@@ -503,7 +503,8 @@ void CXlsxFormula::Tokenize() {
   Tokenizer(m_text, m_book, m_tokens).Run();
 }
 
-bool CXlsxFormula::NoteShift(FormulaRefToken& token, bool deleted, bool moved) {
+// Inline: it runs once for every reference of every shifted formula.
+inline bool CXlsxFormula::NoteShift(FormulaRefToken& token, bool deleted, bool moved) {
   if (deleted) {
     token.flags |= FormulaRefToken::kDeleted;
     m_deletedRef = true;
