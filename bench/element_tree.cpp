@@ -5,31 +5,19 @@
 // usage: bench_element_tree [WORKBOOK.xlsx]
 // Without an argument the 100k x 10 workbook is made with
 // ../shared/bench/make-workbook.py into the current folder.
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "foundation/package.h"
 #include "foundation/pull_parser.h"
 #include "model/workbook/element_base.h"
-#include "platform/win/files.h"
 #include "platform/win/text.h"
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-long PeakMiB() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_maxrss / 1024;
-}
 
 size_t CountElements(const CXlsxBase& e) {
   size_t n = 1;
@@ -41,20 +29,10 @@ size_t CountElements(const CXlsxBase& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string path = argc > 1 ? argv[1] : "bench-data.xlsx";
-  if (argc <= 1 && !cf::FileExists(path)) {
-    const std::string cmd = std::string("/usr/bin/python3 ") + CELLFORGE_SHARED_DIR + "/bench/make-workbook.py " + path;
-    if (std::system(cmd.c_str()) != 0) {
-      std::fprintf(stderr, "cannot make %s\n", path.c_str());
-      return 1;
-    }
-  }
+  const std::string path = cf::bench::BenchWorkbook(argc, argv, "bench-data.xlsx");
+  if (path.empty()) return 1;
   CXlsxZip zip;
-  zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
-  if (!zip.Open(cf::U16(path))) {
-    std::fprintf(stderr, "open failed\n");
-    return 1;
-  }
+  if (!cf::bench::OpenWorkbook(zip, path)) return 1;
   // The largest streamed part is the sheet.
   CXmlsEntry* sheet = nullptr;
   size_t bytes = 0;
@@ -74,7 +52,7 @@ int main(int argc, char** argv) {
   }
   const double mb = bytes / 1e6;
   std::printf("%s: %.1f MB of XML; package open, peak %ld MiB\n", cf::U8(sheet->GetFullName()).c_str(), mb,
-              PeakMiB());
+              cf::bench::PeakMiB());
 
   CQorXml& parser = sheet->GetParser();
   auto start = std::chrono::steady_clock::now();
@@ -85,21 +63,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "streamed read failed\n");
     return 1;
   }
-  const double streamRead = Seconds(start);
+  const double streamRead = cf::bench::Seconds(start);
   std::printf("read from the pull parser: %.3f s (%.1f MB/s), %zu elements, peak %ld MiB\n", streamRead,
-              mb / streamRead, CountElements(*streamed), PeakMiB());
+              mb / streamRead, CountElements(*streamed), cf::bench::PeakMiB());
 
   start = std::chrono::steady_clock::now();
   if (!streamed->WriteXmlTempFile(parser)) {
     std::fprintf(stderr, "text write failed\n");
     return 1;
   }
-  const double write = Seconds(start);
+  const double write = cf::bench::Seconds(start);
   std::printf("text write: %.3f s (%.1f MB/s)\n", write, mb / write);
 
   start = std::chrono::steady_clock::now();
   streamed.reset();
-  std::printf("tree delete: %.3f s\n", Seconds(start));
+  std::printf("tree delete: %.3f s\n", cf::bench::Seconds(start));
 
   start = std::chrono::steady_clock::now();
   auto fromDom = std::make_unique<CXlsxBase>();
@@ -107,7 +85,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "DOM read failed\n");
     return 1;
   }
-  const double domRead = Seconds(start);
-  std::printf("read from the DOM: %.3f s (%.1f MB/s), peak %ld MiB\n", domRead, mb / domRead, PeakMiB());
+  const double domRead = cf::bench::Seconds(start);
+  std::printf("read from the DOM: %.3f s (%.1f MB/s), peak %ld MiB\n", domRead, mb / domRead, cf::bench::PeakMiB());
   return 0;
 }

@@ -5,30 +5,19 @@
 // Without an argument the 100k x 10 workbook is made with
 // ../shared/bench/make-workbook.py into the current folder.
 #include <minizip/unzip.h>
-#include <sys/resource.h>
 #include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "foundation/package.h"
 #include "platform/win/files.h"
 #include "platform/win/text.h"
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-long PeakMiB() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_maxrss / 1024;
-}
 
 // The floor: inflate every entry, then deflate it again at level 1.
 double Floor(const std::string& path, size_t& bytes) {
@@ -49,41 +38,31 @@ double Floor(const std::string& path, size_t& bytes) {
     compress2(out.data(), &outSize, reinterpret_cast<const Bytef*>(data.data()), data.size(), 1);
   }
   unzClose(zip);
-  return Seconds(start);
+  return cf::bench::Seconds(start);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string path = argc > 1 ? argv[1] : "bench-data.xlsx";
-  if (argc <= 1 && !cf::FileExists(path)) {
-    const std::string cmd = std::string("/usr/bin/python3 ") + CELLFORGE_SHARED_DIR + "/bench/make-workbook.py " + path;
-    if (std::system(cmd.c_str()) != 0) {
-      std::fprintf(stderr, "cannot make %s\n", path.c_str());
-      return 1;
-    }
-  }
+  const std::string path = cf::bench::BenchWorkbook(argc, argv, "bench-data.xlsx");
+  if (path.empty()) return 1;
   size_t bytes = 0;
   const double floor = Floor(path, bytes);
   std::printf("floor (inflate + deflate level 1): %.3f s for %.1f MB of parts\n", floor, bytes / 1e6);
 
   CXlsxZip zip;
-  zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
   auto start = std::chrono::steady_clock::now();
-  if (!zip.Open(cf::U16(path))) {
-    std::fprintf(stderr, "open failed\n");
-    return 1;
-  }
-  const double open = Seconds(start);
-  std::printf("open: %.3f s (%.1f MB/s), peak %ld MiB\n", open, bytes / 1e6 / open, PeakMiB());
+  if (!cf::bench::OpenWorkbook(zip, path)) return 1;
+  const double open = cf::bench::Seconds(start);
+  std::printf("open: %.3f s (%.1f MB/s), peak %ld MiB\n", open, bytes / 1e6 / open, cf::bench::PeakMiB());
 
   start = std::chrono::steady_clock::now();
   if (!zip.Save(cf::U16(path + ".saved.xlsx"))) {
     std::fprintf(stderr, "save failed\n");
     return 1;
   }
-  const double save = Seconds(start);
-  std::printf("save: %.3f s, peak %ld MiB\n", save, PeakMiB());
+  const double save = cf::bench::Seconds(start);
+  std::printf("save: %.3f s, peak %ld MiB\n", save, cf::bench::PeakMiB());
   std::printf("open + save: %.3f s = %.2fx the floor\n", open + save, (open + save) / floor);
   cf::RemoveFile(path + ".saved.xlsx");
   return 0;

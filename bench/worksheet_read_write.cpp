@@ -5,30 +5,19 @@
 // usage: bench_worksheet_read_write [WORKBOOK.xlsx]
 // Without an argument the 100k x 10 workbook is made with
 // ../shared/bench/make-workbook.py into the current folder.
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "foundation/package.h"
 #include "model/worksheet/worksheet_elements.h"
 #include "platform/win/files.h"
 #include "platform/win/text.h"
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-long PeakMiB() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_maxrss / 1024;
-}
 
 CXmlsEntry* LargestWorksheet(CXlsxZip& zip, size_t& bytes) {
   CXmlsEntry* best = nullptr;
@@ -47,22 +36,12 @@ CXmlsEntry* LargestWorksheet(CXlsxZip& zip, size_t& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string path = argc > 1 ? argv[1] : "bench-100k.xlsx";
-  if (argc <= 1 && !cf::FileExists(path)) {
-    const std::string cmd = std::string("/usr/bin/python3 ") + CELLFORGE_SHARED_DIR + "/bench/make-workbook.py " + path;
-    if (std::system(cmd.c_str()) != 0) {
-      std::fprintf(stderr, "cannot make %s\n", path.c_str());
-      return 1;
-    }
-  }
+  const std::string path = cf::bench::BenchWorkbook(argc, argv, "bench-100k.xlsx");
+  if (path.empty()) return 1;
   CXlsxZip zip;
-  zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
   auto start = std::chrono::steady_clock::now();
-  if (!zip.Open(cf::U16(path))) {
-    std::fprintf(stderr, "open failed\n");
-    return 1;
-  }
-  std::printf("package open: %.3f s, peak %ld MiB\n", Seconds(start), PeakMiB());
+  if (!cf::bench::OpenWorkbook(zip, path)) return 1;
+  std::printf("package open: %.3f s, peak %ld MiB\n", cf::bench::Seconds(start), cf::bench::PeakMiB());
   size_t bytes = 0;
   CXmlsEntry* part = LargestWorksheet(zip, bytes);
   if (!part || !part->GetParser().IsLoaded()) {
@@ -73,9 +52,9 @@ int main(int argc, char** argv) {
 
   start = std::chrono::steady_clock::now();
   auto sheet = std::make_unique<CT_worksheet>(part->GetRoot(), nullptr, &part->GetParser());
-  const double read = Seconds(start);
+  const double read = cf::bench::Seconds(start);
   std::printf("worksheet read (streamed): %.3f s, %.1f MB/s of %.1f MB, %d rows, peak %ld MiB\n", read, mb / read,
-              mb, sheet->m_sheetData->GetRowCount(), PeakMiB());
+              mb, sheet->m_sheetData->GetRowCount(), cf::bench::PeakMiB());
 
   // A cell in the middle of the sheet and a new row inserted there.
   start = std::chrono::steady_clock::now();
@@ -86,7 +65,7 @@ int main(int argc, char** argv) {
     cell->m_directValue = i;
     cell->SetDirty();
   }
-  const double edit = Seconds(start);
+  const double edit = cf::bench::Seconds(start);
   std::printf("1000 cells found or created in the middle: %.3f ms\n", edit * 1e3);
 
   start = std::chrono::steady_clock::now();
@@ -94,7 +73,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "write failed\n");
     return 1;
   }
-  const double write = Seconds(start);
+  const double write = cf::bench::Seconds(start);
   std::printf("worksheet write (text): %.3f s, %.1f MB/s\n", write, mb / write);
 
   start = std::chrono::steady_clock::now();
@@ -103,7 +82,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "save failed\n");
     return 1;
   }
-  std::printf("package save: %.3f s, peak %ld MiB\n", Seconds(start), PeakMiB());
+  std::printf("package save: %.3f s, peak %ld MiB\n", cf::bench::Seconds(start), cf::bench::PeakMiB());
   cf::RemoveFile(saved);
   return 0;
 }

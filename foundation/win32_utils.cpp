@@ -33,8 +33,9 @@ const VARIANT* Followed(const VARIANT* v, bool alreadyFollowed) {
 
 bool IsMissing(VARTYPE vt) { return vt == VT_EMPTY || vt == VT_NULL || vt == VT_ERROR; }
 
-LONG ToLong(LONG* out, const VARIANT* v, bool followed) {
-  const LONG err = errVariantLong;
+// The whole-number reading of a VARIANT, with the caller's error code; the
+// unsigned types count only with `unsignedToo`.
+LONG ToWhole(LONG* out, const VARIANT* v, bool followed, LONG err, bool unsignedToo) {
   if (!out || !v) return err;
   if (IsMissing(v->vt)) return 0;
   const bool byRef = (v->vt & VT_BYREF) != 0;
@@ -50,10 +51,11 @@ LONG ToLong(LONG* out, const VARIANT* v, bool followed) {
       *out = v->lVal;
       return 0;
     case VT_UI4:
-      if (v->ulVal > 0x7FFFFFFFu) return err;
+      if (!unsignedToo || v->ulVal > 0x7FFFFFFFu) return err;
       *out = static_cast<LONG>(v->ulVal);
       return 0;
     case VT_UI2:
+      if (!unsignedToo) return err;
       *out = v->uiVal;
       return 0;
     case VT_R8:
@@ -65,12 +67,14 @@ LONG ToLong(LONG* out, const VARIANT* v, bool followed) {
       *out = *v->plVal;
       return 0;
     case VT_BYREF | VT_UI4: {
+      if (!unsignedToo) return err;
       const ULONG u = *static_cast<const ULONG*>(v->byref);
       if (u > 0x7FFFFFFFu) return err;
       *out = static_cast<LONG>(u);
       return 0;
     }
     case VT_BYREF | VT_UI2:
+      if (!unsignedToo) return err;
       *out = *static_cast<const USHORT*>(v->byref);
       return 0;
     case VT_BYREF | VT_R8:
@@ -80,44 +84,7 @@ LONG ToLong(LONG* out, const VARIANT* v, bool followed) {
       return 0;
     case VT_BYREF | VT_VARIANT: {
       const VARIANT* inner = Followed(v, followed);
-      return inner ? ToLong(out, inner, true) : err;
-    }
-    default:
-      return err;
-  }
-}
-
-LONG ToBool(LONG* out, const VARIANT* v, bool followed) {
-  const LONG err = errVariantBool;
-  if (!out || !v) return err;
-  if (IsMissing(v->vt)) return 0;
-  if ((v->vt & VT_BYREF) && !v->byref) return err;
-  switch (v->vt) {
-    case VT_I2:
-      *out = v->iVal;
-      return 0;
-    case VT_BOOL:
-      *out = v->boolVal;
-      return 0;
-    case VT_I4:
-      *out = v->lVal;
-      return 0;
-    case VT_R8:
-      return DoubleToLong(v->dblVal, *out) ? 0 : err;
-    case VT_BYREF | VT_I2:
-      *out = *v->piVal;
-      return 0;
-    case VT_BYREF | VT_I4:
-      *out = *v->plVal;
-      return 0;
-    case VT_BYREF | VT_R8:
-      return DoubleToLong(*v->pdblVal, *out) ? 0 : err;
-    case VT_BYREF | VT_BOOL:
-      *out = *v->pboolVal;
-      return 0;
-    case VT_BYREF | VT_VARIANT: {
-      const VARIANT* inner = Followed(v, followed);
-      return inner ? ToBool(out, inner, true) : err;
+      return inner ? ToWhole(out, inner, true, err, unsignedToo) : err;
     }
     default:
       return err;
@@ -200,8 +167,8 @@ LONG VariantToString(BSTR* out, const VARIANT* value) {
   return errVariantString;
 }
 
-LONG VariantToLong(LONG* out, const VARIANT* value) { return ToLong(out, value, false); }
-LONG VariantToBool(LONG* out, const VARIANT* value) { return ToBool(out, value, false); }
+LONG VariantToLong(LONG* out, const VARIANT* value) { return ToWhole(out, value, false, errVariantLong, true); }
+LONG VariantToBool(LONG* out, const VARIANT* value) { return ToWhole(out, value, false, errVariantBool, false); }
 LONG VariantToDouble(double* out, const VARIANT* value) { return ToDouble(out, value, false); }
 
 // ---------------------------------------------------------------------------

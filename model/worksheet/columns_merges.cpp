@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/worksheet/attribute_fields.h"
 #include "model/worksheet/cell_ref.h"
 #include "model/worksheet/child_order.h"
 #include "model/worksheet/formula_refs.h"
@@ -17,19 +18,6 @@
 // ============================================================ CT_col
 
 namespace {
-
-struct ColMember {
-  std::u16string_view name;
-  cf::Bstr CT_col::*member;
-};
-
-const ColMember kColMembers[] = {
-    {u"bestFit", &CT_col::m_bestFit},   {u"collapsed", &CT_col::m_collapsed},
-    {u"customWidth", &CT_col::m_customWidth}, {u"hidden", &CT_col::m_hidden},
-    {u"max", &CT_col::m_max},           {u"min", &CT_col::m_min},
-    {u"outlineLevel", &CT_col::m_outlineLevel}, {u"phonetic", &CT_col::m_phonetic},
-    {u"style", &CT_col::m_style},       {u"width", &CT_col::m_width},
-};
 
 const CXlsxField kColFields[] = {
     CXlsxField::Attribute<&CT_col::m_bestFit>(u"bestFit"),
@@ -67,18 +55,7 @@ int CT_col::GetElementData(const cf::xml::Node& node) {
   return ok;
 }
 
-void CT_col::BindMembers() {
-  for (const ColMember& m : kColMembers) {
-    cf::Bstr& field = this->*m.member;
-    const int i = FindAttribute(m.name);
-    if (i < 0) {
-      field = cf::Bstr();
-      continue;
-    }
-    field = cf::Bstr(GetAttributeRecord(i)->Value());
-    SetAttribute(m.name, {}, &field);
-  }
-}
+void CT_col::BindMembers() { cf::RebindAttributeFields(*this, kColFields); }
 
 int CT_col::CopyFrom(const CT_col& source) {
   if (&source == this) return 1;

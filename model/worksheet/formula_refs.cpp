@@ -503,6 +503,18 @@ void CXlsxFormula::Tokenize() {
   Tokenizer(m_text, m_book, m_tokens).Run();
 }
 
+// Inline: it runs once for every reference of every shifted formula.
+inline bool CXlsxFormula::NoteShift(FormulaRefToken& token, bool deleted, bool moved) {
+  if (deleted) {
+    token.flags |= FormulaRefToken::kDeleted;
+    m_deletedRef = true;
+  }
+  if (!deleted && !moved) return false;
+  token.refModified = true;
+  m_modified = true;
+  return true;
+}
+
 bool CXlsxFormula::ShiftRefs(int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
                              int32_t colOffset, int32_t rowOffset, bool moveAbsolute) {
   if (sheetId < 0) return true;
@@ -512,14 +524,7 @@ bool CXlsxFormula::ShiftRefs(int32_t sheetId, int32_t colPos, int32_t rowPos, in
     if (token.Has(FormulaRefToken::kDeleted) || TargetSheet(token, m_sheetId) != sheetId) continue;
     const int r = ShiftRangeByEdit(edit, token.col1, token.row1, token.flags1, token.col2, token.row2,
                                    token.flags2, moveAbsolute);
-    if (r == kShiftDeleted) {
-      token.flags |= FormulaRefToken::kDeleted;
-      m_deletedRef = true;
-    }
-    if (r != kShiftUnchanged) {
-      token.refModified = true;
-      m_modified = true;
-    }
+    NoteShift(token, r == kShiftDeleted, r != kShiftUnchanged);
   }
   return true;
 }
@@ -530,14 +535,7 @@ bool CXlsxFormula::ShiftRefsForCopy(int32_t colOffset, int32_t rowOffset) {
     if (token.Has(FormulaRefToken::kDeleted)) continue;
     const int r = ShiftRangeForCopy(colOffset, rowOffset, token.col1, token.row1, token.flags1, token.col2,
                                     token.row2, token.flags2);
-    if (r == kShiftDeleted) {
-      token.flags |= FormulaRefToken::kDeleted;
-      m_deletedRef = true;
-    }
-    if (r != kShiftUnchanged) {
-      token.refModified = true;
-      m_modified = true;
-    }
+    NoteShift(token, r == kShiftDeleted, r != kShiftUnchanged);
   }
   return true;
 }
@@ -859,15 +857,7 @@ bool FormulaShiftLog::ApplyPending(CXlsxFormula& formula, uint64_t& version) con
       changed |= ApplyAxis(AxisKey(sheet, false), version, token.col1, token.col2, kLastColumn, deleted);
     if (!deleted && token.row1 >= 0 && token.row2 >= 0)
       changed |= ApplyAxis(AxisKey(sheet, true), version, token.row1, token.row2, kLastRow, deleted);
-    if (deleted) {
-      token.flags |= FormulaRefToken::kDeleted;
-      formula.m_deletedRef = true;
-    }
-    if (deleted || changed) {
-      token.refModified = true;
-      formula.m_modified = true;
-      any = true;
-    }
+    if (formula.NoteShift(token, deleted, changed)) any = true;
   }
   version = m_version;
   return any;

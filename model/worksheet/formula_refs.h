@@ -136,6 +136,9 @@ class CXlsxFormula {
 
   void Tokenize();
   void AppendSheetPart(const FormulaRefToken& token, std::u16string& out) const;
+  // Records what a shift did to a reference: moved, or pushed off the sheet
+  // (deleted: it becomes #REF!). True when the token is to be written again.
+  bool NoteShift(FormulaRefToken& token, bool deleted, bool moved);
 
   bool m_modified = false;
   bool m_deletedRef = false;

@@ -12,6 +12,7 @@
 #include "foundation/package.h"
 #include "foundation/pull_parser.h"
 #include "model/workbook/text_writer.h"
+#include "model/worksheet/attribute_fields.h"
 #include "model/worksheet/child_order.h"
 #include "model/worksheet/number_text.h"
 #include "model/worksheet/worksheet_elements.h"
@@ -83,6 +84,41 @@ void SkipRest(CQorXml& parser, int32_t childDepth) {
   }
 }
 
+// Hands each attribute of the parser's current tag to `take(name, value)`,
+// references decoded. False when an attribute cannot be read.
+template <class Take>
+bool TakeAttributes(CQorXml& parser, const XmlToken& tag, Take take) {
+  const uint32_t count = tag.GetAttributeCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    const XmlAttributeSlot* slot = tag.GetAttributeSlot(i);
+    if (!slot) return false;
+    take(slot->Name(), SlotValue(parser, i, *slot));
+  }
+  return true;
+}
+
+// Streams the children of the parser's current tag into `e`: those named
+// `local` (any prefix) as new Child elements appended to its typed
+// children, the others as generic children.
+template <class Child>
+void ReadTypedChildren(CXlsxBase& e, CQorXml& parser, const XmlToken& tag, std::u16string_view local) {
+  if (tag.GetKind() == XmlToken::kEmptyTag) return;
+  const int32_t childDepth = tag.GetDepth() + 1;
+  while (parser.NextChild(childDepth, nullptr)) {
+    const XmlToken& t = parser.GetToken();
+    if (t.IsText()) continue;
+    if (cf::LocalName(t.GetNameText()) == local) {
+      auto child = std::make_unique<Child>();
+      child->SetParent(&e);
+      child->ReadFromParser(parser);
+      e.InsertAt(std::move(child), -1);
+    } else {
+      e.AddChildFromParser(parser, nullptr);
+    }
+    SkipRest(parser, childDepth);
+  }
+}
+
 CT_sheetData* SheetDataAbove(const CXlsxBase* element) {
   for (CXlsxBase* p = element ? element->GetParent() : nullptr; p; p = p->GetParent()) {
     if (auto* sd = dynamic_cast<CT_sheetData*>(p)) return sd;
@@ -115,6 +151,218 @@ int WriteRecordsWithRef(const CXlsxBase& e, const cf::Bstr* ref, std::string_vie
   }
   return 1;
 }
+
+// The calculation-chain entry of a formula cell at its column and `row`:
+// added (remove 0) or dropped (remove 1). Nothing for a cell without formula.
+void SetChainEntry(CT_worksheet* ws, CT_c& cell, int32_t row, int remove) {
+  if (cell.m_formula && ws && ws->GetBook())
+    ws->GetBook()->SetCalcChainCell(cell.m_col, row, ws->GetSheetId(), remove, &cell);
+}
+
+// An array formula's range goes with a copied cell: moved by the cell's
+// offset from its template, or reduced to the cell itself when the range's
+// start would leave the sheet (its end stops at the sheet's end).
+void MoveArrayRange(CT_c& cell, int32_t colOffset, int32_t rowOffset) {
+  if ((colOffset == 0 && rowOffset == 0) || !cell.m_formula || !cell.m_formula->IsArray()) return;
+  int32_t c1, r1, c2, r2;
+  if (!cell.m_formula->GetGroupRange(c1, r1, c2, r2)) return;
+  const int64_t n1 = int64_t{c1} + colOffset, m1 = int64_t{r1} + rowOffset;
+  if (n1 >= 0 && m1 >= 0 && n1 <= cf::kLastColumn && m1 <= cf::kLastRow) {
+    cell.m_formula->SetGroupRange(static_cast<int32_t>(n1), static_cast<int32_t>(m1),
+                                  static_cast<int32_t>(std::clamp<int64_t>(int64_t{c2} + colOffset, 0, cf::kLastColumn)),
+                                  static_cast<int32_t>(std::clamp<int64_t>(int64_t{r2} + rowOffset, 0, cf::kLastRow)));
+  } else {
+    cell.m_formula->SetGroupRange(cell.m_col, cell.m_row, cell.m_col, cell.m_row);
+  }
+}
+
+// A row's own height: "ht" with "customHeight" set.
+void SetCustomHeight(CT_row& row, std::u16string_view height) {
+  row.m_ht = cf::Bstr(height);
+  row.m_customHeight = cf::Bstr(u"1");
+  row.BindAttribute(u"ht", &row.m_ht);
+  row.BindAttribute(u"customHeight", &row.m_customHeight);
+}
+
+// ----- Keyed children
+//
+// The rows of the sheet data and the cells of a row are kept alike: typed
+// children sorted by a number (the row number, the column) that ends at the
+// sheet's last row or column. KeyedChildren holds the operations once; each
+// kind says how its number is read and set, what a child that goes must
+// forget, and what an edit of the layout marks.
+
+// Cells in a row, by column.
+struct CellKeys {
+  using Owner = CT_row;
+  using Child = CT_c;
+  static constexpr int32_t kLast = cf::kLastColumn;
+  static int32_t KeyOf(const CXlsxBase* e) { return static_cast<const CT_c*>(e)->m_col; }
+  static void SetKey(CT_c& cell, int32_t col) { cell.m_col = col; }
+  // The calculation-chain entry of a formula cell goes with the cell.
+  static void Forget(CT_row& row, CT_c& cell) {
+    CT_sheetData* sd = row.GetSheetData();
+    SetChainEntry(sd ? sd->GetWorksheet() : nullptr, cell, row.m_rowNumber, 1);
+  }
+  static void NoteChanged(CT_row& row) {
+    if (CT_sheetData* sd = row.GetSheetData()) sd->NoteLayoutChanged();
+    row.SetDirty();
+  }
+};
+
+// Rows in the sheet data, by row number.
+struct RowKeys {
+  using Owner = CT_sheetData;
+  using Child = CT_row;
+  static constexpr int32_t kLast = cf::kLastRow;
+  static int32_t KeyOf(const CXlsxBase* e) { return static_cast<const CT_row*>(e)->m_rowNumber; }
+  // The cells of a row know its number.
+  static void SetKey(CT_row& row, int32_t number) {
+    row.m_rowNumber = number;
+    for (int k = 0; k < row.GetCellCount(); ++k) row.GetCellAt(k)->m_row = number;
+  }
+  static void Forget(CT_sheetData&, CT_row& row) {
+    for (int i = 0; i < row.GetCellCount(); ++i) CellKeys::Forget(row, *row.GetCellAt(i));
+  }
+  static void NoteChanged(CT_sheetData& sd) {
+    sd.NoteLayoutChanged();
+    sd.SetDirty();
+  }
+};
+
+template <class Keys>
+struct KeyedChildren {
+  using Owner = typename Keys::Owner;
+  using Child = typename Keys::Child;
+  using Owned = std::vector<std::unique_ptr<CXlsxBase>>;
+
+  static Child* At(const Owner& owner, int index) { return static_cast<Child*>(owner.GetChild(index)); }
+  static int32_t KeyAt(const Owner& owner, int index) { return Keys::KeyOf(owner.GetChild(index)); }
+
+  static int Compare(const void* item, const void* key) {
+    const int32_t a = Keys::KeyOf(static_cast<const CXlsxBase*>(item));
+    const int32_t b = Keys::KeyOf(static_cast<const CXlsxBase*>(key));
+    return a < b ? -1 : (a > b ? 1 : 0);
+  }
+
+  // Index of the child of a number: exact (-1 when absent), or the first at
+  // or after it (-1 when none). Appending is the common case: the last child
+  // is looked at first.
+  static int FindIndex(const Owner& owner, int32_t key, bool atOrAfter) {
+    const std::vector<CXlsxBase*>& children = owner.GetTypedChildren();
+    if (children.empty()) return -1;
+    const int32_t last = Keys::KeyOf(children.back());
+    if (last < key) return -1;
+    if (last == key) return static_cast<int>(children.size() - 1);
+    auto it = std::lower_bound(children.begin(), children.end(), key,
+                               [](const CXlsxBase* e, int32_t k) { return Keys::KeyOf(e) < k; });
+    if (it == children.end()) return -1;
+    if (!atOrAfter && Keys::KeyOf(*it) != key) return -1;
+    return static_cast<int>(it - children.begin());
+  }
+
+  // Puts a child at its number's place; a child already there is replaced
+  // (with `forget`, it forgets first, as an edit's child does).
+  static void Place(Owner& owner, std::unique_ptr<CXlsxBase> child, bool forget) {
+    const int32_t key = Keys::KeyOf(child.get());
+    const int at = FindIndex(owner, key, true);
+    if (at >= 0 && KeyAt(owner, at) == key) {
+      if (forget) Keys::Forget(owner, *At(owner, at));
+      owner.RemoveChildren(at, 1);
+    }
+    owner.InsertAt(std::move(child), at);
+  }
+
+  // 1 when the child of the number existed and was deleted, else 0.
+  static int Delete(Owner& owner, int32_t key) {
+    const int i = FindIndex(owner, key, false);
+    if (i < 0) return 0;
+    Keys::Forget(owner, *At(owner, i));
+    owner.RemoveChildren(i, 1);
+    Keys::NoteChanged(owner);
+    return 1;
+  }
+
+  // Deletes the children numbered first..last at once. The number deleted.
+  static int Erase(Owner& owner, int32_t first, int32_t last) {
+    if (first > last) return 0;
+    const int a = FindIndex(owner, first, true);
+    if (a < 0) return 0;
+    int b = last >= Keys::kLast ? -1 : FindIndex(owner, last + 1, true);
+    if (b < 0) b = owner.GetChildCount();
+    if (b <= a) return 0;
+    for (int i = a; i < b; ++i) Keys::Forget(owner, *At(owner, i));
+    owner.RemoveChildren(a, b - a);
+    Keys::NoteChanged(owner);
+    return b - a;
+  }
+
+  // Moves every child at or after `from` by `delta`; children pushed past
+  // the last number are deleted. 0 (nothing changed) when a child would
+  // land on or before one that stays.
+  static int Shift(Owner& owner, int32_t from, int32_t delta) {
+    const int a = FindIndex(owner, from, true);
+    if (a < 0 || delta == 0) return 1;
+    const int n = owner.GetChildCount();
+    if (delta < 0) {
+      const int64_t first = int64_t{KeyAt(owner, a)} + delta;
+      if (first < 0 || (a > 0 && first <= KeyAt(owner, a - 1))) return 0;
+    } else {
+      // Children pushed past the last number go.
+      int cut = n;
+      for (int i = a; i < n; ++i) {
+        if (int64_t{KeyAt(owner, i)} + delta > Keys::kLast) {
+          cut = i;
+          break;
+        }
+      }
+      if (cut < n) {
+        for (int i = cut; i < n; ++i) Keys::Forget(owner, *At(owner, i));
+        owner.RemoveChildren(cut, n - cut);
+      }
+    }
+    // Only the numbers change: the "r" texts are made when the sheet is written.
+    for (int i = a; i < owner.GetChildCount(); ++i) Keys::SetKey(*At(owner, i), KeyAt(owner, i) + delta);
+    Keys::NoteChanged(owner);
+    return 1;
+  }
+
+  // After a read: children without a number (-1) take the one after the
+  // child before them (past the last when that is the last); `visit` sees
+  // each child. True when the numbers rise strictly and all lie on the sheet.
+  template <class Visit>
+  static bool NumberAfterRead(Owner& owner, Visit visit) {
+    int32_t last = -1;
+    bool ordered = true;
+    bool offSheet = false;
+    for (CXlsxBase* e : owner.GetTypedChildren()) {
+      Child& c = *static_cast<Child*>(e);
+      if (Keys::KeyOf(&c) < 0) Keys::SetKey(c, last < Keys::kLast ? last + 1 : Keys::kLast + 1);
+      const int32_t key = Keys::KeyOf(&c);
+      if (key > Keys::kLast) offSheet = true;
+      if (key <= last) ordered = false;
+      last = std::max(last, key);
+      visit(c);
+    }
+    return ordered && !offSheet;
+  }
+
+  // Takes every child out, in number order (children of one number stay in
+  // the order they had).
+  static Owned DetachSorted(Owner& owner) {
+    const int n = owner.GetChildCount();
+    Owned children;
+    children.reserve(static_cast<size_t>(n));
+    for (int i = n - 1; i >= 0; --i) children.push_back(owner.DetachChild(i));
+    std::reverse(children.begin(), children.end());
+    std::stable_sort(children.begin(), children.end(),
+                     [](const auto& a, const auto& b) { return Keys::KeyOf(a.get()) < Keys::KeyOf(b.get()); });
+    return children;
+  }
+};
+
+using Cells = KeyedChildren<CellKeys>;
+using Rows = KeyedChildren<RowKeys>;
 
 }  // namespace
 
@@ -371,12 +619,7 @@ int CT_c::ReadFromParser(CQorXml& parser) {
   if (!tag.IsTag() || tag.GetKind() == XmlToken::kEndTag) return 0;
   NameFromTag(*this, parser, u"c", CellName());
   m_col = -1;
-  const uint32_t count = tag.GetAttributeCount();
-  for (uint32_t i = 0; i < count; ++i) {
-    const XmlAttributeSlot* slot = tag.GetAttributeSlot(i);
-    if (!slot) return 0;
-    const std::u16string_view name = slot->Name();
-    const std::u16string_view value = SlotValue(parser, i, *slot);
+  const bool read = TakeAttributes(parser, tag, [this](std::u16string_view name, std::u16string_view value) {
     if (name == u"r") {
       // Only a whole cell reference gives the column; the row always comes
       // from the row element. The text is made again when written, so a
@@ -390,7 +633,8 @@ int CT_c::ReadFromParser(CQorXml& parser) {
     } else {
       SetAttribute(name, value, nullptr);
     }
-  }
+  });
+  if (!read) return 0;
   if (tag.GetKind() != XmlToken::kEmptyTag) {
     const int32_t childDepth = tag.GetDepth() + 1;
     // A value that turns out to be the only child becomes the direct value
@@ -657,20 +901,6 @@ int CT_c::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
 
 namespace {
 
-struct RowMember {
-  std::u16string_view name;
-  cf::Bstr CT_row::*member;
-};
-
-const RowMember kRowMembers[] = {
-    {u"collapsed", &CT_row::m_collapsed}, {u"customFormat", &CT_row::m_customFormat},
-    {u"customHeight", &CT_row::m_customHeight}, {u"hidden", &CT_row::m_hidden},
-    {u"ht", &CT_row::m_ht},               {u"outlineLevel", &CT_row::m_outlineLevel},
-    {u"ph", &CT_row::m_ph},               {u"s", &CT_row::m_s},
-    {u"spans", &CT_row::m_spans},         {u"thickBot", &CT_row::m_thickBot},
-    {u"thickTop", &CT_row::m_thickTop},
-};
-
 const CXlsxField kRowFields[] = {
     CXlsxField::Attribute<&CT_row::m_r>(u"r"),
     CXlsxField::Attribute<&CT_row::m_collapsed>(u"collapsed"),
@@ -687,9 +917,6 @@ const CXlsxField kRowFields[] = {
     CXlsxField::Typed<CT_c>(u"c"),
 };
 
-inline const CT_c* CellOf(const CXlsxBase* e) { return static_cast<const CT_c*>(e); }
-inline const CT_row* RowOf(const CXlsxBase* e) { return static_cast<const CT_row*>(e); }
-
 }  // namespace
 
 CT_row::CT_row(const cf::xml::Node& node, CXlsxBase* parent) {
@@ -702,11 +929,7 @@ CT_row::CT_row(CQorXml& parser, CXlsxBase* parent) {
   ReadFromParser(parser);
 }
 
-int CT_row::Compare(const void* item, const void* key) const {
-  const int32_t a = CellOf(static_cast<const CXlsxBase*>(item))->m_col;
-  const int32_t b = CellOf(static_cast<const CXlsxBase*>(key))->m_col;
-  return a < b ? -1 : (a > b ? 1 : 0);
-}
+int CT_row::Compare(const void* item, const void* key) const { return Cells::Compare(item, key); }
 
 int CT_row::GetElementData(const cf::xml::Node& node) {
   const int ok = ReadElement(node, kRowFields);
@@ -724,43 +947,17 @@ int CT_row::ReadFromParser(CQorXml& parser) {
   if (!tag.IsTag() || tag.GetKind() == XmlToken::kEndTag) return 0;
   NameFromTag(*this, parser, u"row", RowName());
   m_rowNumber = -1;
-  const uint32_t count = tag.GetAttributeCount();
-  for (uint32_t i = 0; i < count; ++i) {
-    const XmlAttributeSlot* slot = tag.GetAttributeSlot(i);
-    if (!slot) return 0;
-    const std::u16string_view name = slot->Name();
-    const std::u16string_view value = SlotValue(parser, i, *slot);
+  const bool read = TakeAttributes(parser, tag, [this](std::u16string_view name, std::u16string_view value) {
     if (name == u"r") {
       int32_t number = 0;
       if (cf::ParseRowNumber(value, number)) m_rowNumber = number - 1;
       SetAttribute(name, {}, &m_r);
-      continue;
+    } else {
+      BindReadAttribute(name, value, cf::AttributeField(*this, kRowFields, name));
     }
-    cf::Bstr* field = nullptr;
-    for (const RowMember& m : kRowMembers) {
-      if (m.name == name) {
-        field = &(this->*m.member);
-        break;
-      }
-    }
-    BindReadAttribute(name, value, field);
-  }
-  if (tag.GetKind() != XmlToken::kEmptyTag) {
-    const int32_t childDepth = tag.GetDepth() + 1;
-    while (parser.NextChild(childDepth, nullptr)) {
-      const XmlToken& t = parser.GetToken();
-      if (t.IsText()) continue;
-      if (cf::LocalName(t.GetNameText()) == u"c") {
-        auto cell = std::make_unique<CT_c>();
-        cell->SetParent(this);
-        cell->ReadFromParser(parser);
-        InsertAt(std::move(cell), -1);
-      } else {
-        AddChildFromParser(parser, nullptr);
-      }
-      SkipRest(parser, childDepth);
-    }
-  }
+  });
+  if (!read) return 0;
+  ReadTypedChildren<CT_c>(*this, parser, tag, u"c");
   BindRef();
   AfterRead();
   return 1;
@@ -775,79 +972,34 @@ void CT_row::BindRef() {
 }
 
 void CT_row::BindMembers() {
-  for (const RowMember& m : kRowMembers) {
-    cf::Bstr& field = this->*m.member;
-    const int i = FindAttribute(m.name);
-    if (i < 0) {
-      field = cf::Bstr();
-      continue;
-    }
-    field = cf::Bstr(GetAttributeRecord(i)->Value());
-    SetAttribute(m.name, {}, &field);
-  }
+  cf::RebindAttributeFields(*this, kRowFields);
   m_r = cf::Bstr();
   BindRef();
 }
 
 void CT_row::AfterRead() {
   // Cells without a usable "r" follow the cell before them.
-  const int n = GetChildCount();
-  int32_t last = -1;
-  bool ordered = true;
-  bool offSheet = false;
-  for (int i = 0; i < n; ++i) {
-    CT_c* c = GetCellAt(i);
-    if (c->m_col < 0) c->m_col = last < cf::kLastColumn ? last + 1 : cf::kLastColumn + 1;
-    if (c->m_col > cf::kLastColumn) offSheet = true;
-    if (c->m_col <= last) ordered = false;
-    last = std::max(last, c->m_col);
-    c->m_row = m_rowNumber;
-  }
-  if (ordered && !offSheet) return;
+  if (Cells::NumberAfterRead(*this, [this](CT_c& c) { c.m_row = m_rowNumber; })) return;
   // Other producers may write cells out of order or twice: the cells are
   // put in column order, the last of one column winning, so that the
   // searches stay right and no column is written twice.
-  std::vector<std::unique_ptr<CXlsxBase>> cells;
-  cells.reserve(static_cast<size_t>(n));
-  for (int i = n - 1; i >= 0; --i) cells.push_back(DetachChild(i));
-  std::reverse(cells.begin(), cells.end());
-  std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
-    return CellOf(a.get())->m_col < CellOf(b.get())->m_col;
-  });
+  Cells::Owned cells = Cells::DetachSorted(*this);
   for (size_t i = 0; i < cells.size(); ++i) {
-    const int32_t col = CellOf(cells[i].get())->m_col;
+    const int32_t col = CellKeys::KeyOf(cells[i].get());
     if (col > cf::kLastColumn) break;
-    if (i + 1 < cells.size() && CellOf(cells[i + 1].get())->m_col == col) continue;
+    if (i + 1 < cells.size() && CellKeys::KeyOf(cells[i + 1].get()) == col) continue;
     InsertAt(std::move(cells[i]), -1);
   }
 }
 
 CT_sheetData* CT_row::GetSheetData() const { return dynamic_cast<CT_sheetData*>(GetParent()); }
 
-int CT_row::FindCellIndex(int32_t col, bool atOrAfter) const {
-  const std::vector<CXlsxBase*>& cells = GetTypedChildren();
-  if (cells.empty()) return -1;
-  const int32_t lastCol = CellOf(cells.back())->m_col;
-  if (lastCol < col) return -1;
-  if (lastCol == col) return static_cast<int>(cells.size() - 1);
-  auto it = std::lower_bound(cells.begin(), cells.end(), col,
-                             [](const CXlsxBase* e, int32_t key) { return CellOf(e)->m_col < key; });
-  if (it == cells.end()) return -1;
-  if (!atOrAfter && CellOf(*it)->m_col != col) return -1;
-  return static_cast<int>(it - cells.begin());
-}
+int CT_row::FindCellIndex(int32_t col, bool atOrAfter) const { return Cells::FindIndex(*this, col, atOrAfter); }
 
 CT_c* CT_row::GetCell(int32_t col, int create) {
   const int i = FindCellIndex(col, false);
   if (i >= 0) return GetCellAt(i);
   return create ? CreateCell(col, nullptr, 1) : nullptr;
-}
-
-void CT_row::ForgetCell(CT_c* cell) {
-  if (!cell || !cell->m_formula) return;
-  CT_sheetData* sd = GetSheetData();
-  CT_worksheet* ws = sd ? sd->GetWorksheet() : nullptr;
-  if (ws && ws->GetBook()) ws->GetBook()->SetCalcChainCell(cell->m_col, m_rowNumber, ws->GetSheetId(), 1, cell);
 }
 
 CT_c* CT_row::CreateCell(int32_t col, const CT_c* templ, int add) {
@@ -859,92 +1011,22 @@ CT_c* CT_row::CreateCell(int32_t col, const CT_c* templ, int add) {
   cell->m_col = col;
   cell->m_row = m_rowNumber;
   cell->BindRef();
-  // An array formula's range goes with its cell.
-  if (templ && cell->m_formula && cell->m_formula->IsArray()) {
-    int32_t c1, r1, c2, r2;
-    if (cell->m_formula->GetGroupRange(c1, r1, c2, r2)) {
-      const int32_t dc = col - templ->m_col;
-      const int32_t dr = m_rowNumber - templ->GetRow();
-      if (dc || dr) {
-        const int64_t n1 = int64_t{c1} + dc, m1 = int64_t{r1} + dr;
-        if (n1 >= 0 && m1 >= 0 && n1 <= cf::kLastColumn && m1 <= cf::kLastRow) {
-          cell->m_formula->SetGroupRange(static_cast<int32_t>(n1), static_cast<int32_t>(m1),
-                                         static_cast<int32_t>(std::clamp<int64_t>(int64_t{c2} + dc, 0, cf::kLastColumn)),
-                                         static_cast<int32_t>(std::clamp<int64_t>(int64_t{r2} + dr, 0, cf::kLastRow)));
-        } else {
-          cell->m_formula->SetGroupRange(col, m_rowNumber, col, m_rowNumber);
-        }
-      }
-    }
-  }
+  if (templ) MoveArrayRange(*cell, col - templ->m_col, m_rowNumber - templ->GetRow());
   CT_c* raw = cell.get();
   if (!add) return cell.release();  // the caller owns it
-  const int at = FindCellIndex(col, true);
-  if (at >= 0 && GetCellAt(at)->m_col == col) {
-    ForgetCell(GetCellAt(at));
-    RemoveChildren(at, 1);
-  }
-  InsertAt(std::move(cell), at);
+  Cells::Place(*this, std::move(cell), true);
   CT_sheetData* sd = GetSheetData();
-  if (templ && raw->m_formula && sd) {
-    CT_worksheet* ws = sd->GetWorksheet();
-    if (ws && ws->GetBook()) ws->GetBook()->SetCalcChainCell(col, m_rowNumber, ws->GetSheetId(), 0, raw);
-  }
+  if (templ && sd) SetChainEntry(sd->GetWorksheet(), *raw, m_rowNumber, 0);
   if (sd) sd->NoteLayoutChanged();
   raw->SetDirty();
   return raw;
 }
 
-int CT_row::DeleteCell(int32_t col) {
-  const int i = FindCellIndex(col, false);
-  if (i < 0) return 0;
-  ForgetCell(GetCellAt(i));
-  RemoveChildren(i, 1);
-  if (CT_sheetData* sd = GetSheetData()) sd->NoteLayoutChanged();
-  SetDirty();
-  return 1;
-}
+int CT_row::DeleteCell(int32_t col) { return Cells::Delete(*this, col); }
 
-int CT_row::EraseCells(int32_t firstCol, int32_t lastCol) {
-  if (firstCol > lastCol) return 0;
-  const int a = FindCellIndex(firstCol, true);
-  if (a < 0) return 0;
-  int b = lastCol >= cf::kLastColumn ? -1 : FindCellIndex(lastCol + 1, true);
-  if (b < 0) b = GetCellCount();
-  if (b <= a) return 0;
-  for (int i = a; i < b; ++i) ForgetCell(GetCellAt(i));
-  RemoveChildren(a, b - a);
-  if (CT_sheetData* sd = GetSheetData()) sd->NoteLayoutChanged();
-  SetDirty();
-  return b - a;
-}
+int CT_row::EraseCells(int32_t firstCol, int32_t lastCol) { return Cells::Erase(*this, firstCol, lastCol); }
 
-int CT_row::ShiftCellColumns(int32_t fromCol, int32_t delta) {
-  const int a = FindCellIndex(fromCol, true);
-  if (a < 0 || delta == 0) return 1;
-  const int n = GetCellCount();
-  if (delta < 0) {
-    const int64_t first = int64_t{GetCellAt(a)->m_col} + delta;
-    if (first < 0 || (a > 0 && first <= GetCellAt(a - 1)->m_col)) return 0;
-  } else {
-    // Cells pushed past the last column go.
-    int cut = n;
-    for (int i = a; i < n; ++i) {
-      if (int64_t{GetCellAt(i)->m_col} + delta > cf::kLastColumn) {
-        cut = i;
-        break;
-      }
-    }
-    if (cut < n) {
-      for (int i = cut; i < n; ++i) ForgetCell(GetCellAt(i));
-      RemoveChildren(cut, n - cut);
-    }
-  }
-  for (int i = a; i < GetCellCount(); ++i) GetCellAt(i)->m_col += delta;
-  if (CT_sheetData* sd = GetSheetData()) sd->NoteLayoutChanged();
-  SetDirty();
-  return 1;
-}
+int CT_row::ShiftCellColumns(int32_t fromCol, int32_t delta) { return Cells::Shift(*this, fromCol, delta); }
 
 int CT_row::CopyFrom(const CT_row& source) {
   if (&source == this) return 1;
@@ -1006,11 +1088,7 @@ CT_sheetData::CT_sheetData(CQorXml& parser, CXlsxBase* parent) {
   AttachParser(&parser);
 }
 
-int CT_sheetData::Compare(const void* item, const void* key) const {
-  const int32_t a = RowOf(static_cast<const CXlsxBase*>(item))->m_rowNumber;
-  const int32_t b = RowOf(static_cast<const CXlsxBase*>(key))->m_rowNumber;
-  return a < b ? -1 : (a > b ? 1 : 0);
-}
+int CT_sheetData::Compare(const void* item, const void* key) const { return Rows::Compare(item, key); }
 
 CT_worksheet* CT_sheetData::GetWorksheet() const { return dynamic_cast<CT_worksheet*>(GetParent()); }
 
@@ -1056,22 +1134,7 @@ int CT_sheetData::ReadFromParser(CQorXml& parser) {
     const XmlAttributeSlot* slot = tag.GetAttributeSlot(i);
     if (slot) SetAttribute(slot->Name(), SlotValue(parser, i, *slot), nullptr);
   }
-  if (tag.GetKind() != XmlToken::kEmptyTag) {
-    const int32_t childDepth = tag.GetDepth() + 1;
-    while (parser.NextChild(childDepth, nullptr)) {
-      const XmlToken& t = parser.GetToken();
-      if (t.IsText()) continue;
-      if (cf::LocalName(t.GetNameText()) == u"row") {
-        auto row = std::make_unique<CT_row>();
-        row->SetParent(this);
-        row->ReadFromParser(parser);
-        InsertAt(std::move(row), -1);
-      } else {
-        AddChildFromParser(parser, nullptr);
-      }
-      SkipRest(parser, childDepth);
-    }
-  }
+  ReadTypedChildren<CT_row>(*this, parser, tag, u"row");
   const bool failed = parser.Failed();
   parser.ReleaseText();
   m_parser = nullptr;
@@ -1096,44 +1159,20 @@ void CT_sheetData::ResetForDomRead() {
 }
 
 void CT_sheetData::AfterRead() {
-  const int n = GetRowCount();
-  int32_t last = -1;
-  bool ordered = true;
-  bool offSheet = false;
-  for (int i = 0; i < n; ++i) {
-    CT_row* r = GetRowAt(i);
-    if (r->m_rowNumber < 0) {
-      r->m_rowNumber = last < cf::kLastRow ? last + 1 : cf::kLastRow + 1;
-      for (int k = 0; k < r->GetCellCount(); ++k) r->GetCellAt(k)->m_row = r->m_rowNumber;
-    }
-    if (r->m_rowNumber > cf::kLastRow) offSheet = true;
-    if (r->m_rowNumber <= last) ordered = false;
-    last = std::max(last, r->m_rowNumber);
-  }
+  // Rows without a usable "r" follow the row before them.
+  const bool inOrder = Rows::NumberAfterRead(*this, [](CT_row&) {});
   ++m_cellsVersion;
-  if (ordered && !offSheet) return;
+  if (inOrder) return;
   // Rows out of order or written twice (other producers): put in row order;
   // the cells of a repeated row join the first one, a later cell of a
   // column replacing an earlier one.
-  std::vector<std::unique_ptr<CXlsxBase>> rows;
-  rows.reserve(static_cast<size_t>(n));
-  for (int i = n - 1; i >= 0; --i) rows.push_back(DetachChild(i));
-  std::reverse(rows.begin(), rows.end());
-  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-    return RowOf(a.get())->m_rowNumber < RowOf(b.get())->m_rowNumber;
-  });
+  Rows::Owned rows = Rows::DetachSorted(*this);
   CT_row* previous = nullptr;
   for (auto& owned : rows) {
     auto* row = static_cast<CT_row*>(owned.get());
     if (row->m_rowNumber > cf::kLastRow) break;
     if (previous && previous->m_rowNumber == row->m_rowNumber) {
-      while (row->GetCellCount() > 0) {
-        std::unique_ptr<CXlsxBase> cell = row->DetachChild(0);
-        const int32_t col = CellOf(cell.get())->m_col;
-        const int at = previous->FindCellIndex(col, true);
-        if (at >= 0 && previous->GetCellAt(at)->m_col == col) previous->RemoveChildren(at, 1);
-        previous->InsertAt(std::move(cell), at);
-      }
+      while (row->GetCellCount() > 0) Cells::Place(*previous, row->DetachChild(0), false);
       continue;
     }
     previous = row;
@@ -1141,28 +1180,13 @@ void CT_sheetData::AfterRead() {
   }
 }
 
-int CT_sheetData::FindRowIndex(int32_t row, bool atOrAfter) const {
-  const std::vector<CXlsxBase*>& rows = GetTypedChildren();
-  if (rows.empty()) return -1;
-  const int32_t lastRow = RowOf(rows.back())->m_rowNumber;
-  if (lastRow < row) return -1;
-  if (lastRow == row) return static_cast<int>(rows.size() - 1);
-  auto it = std::lower_bound(rows.begin(), rows.end(), row,
-                             [](const CXlsxBase* e, int32_t key) { return RowOf(e)->m_rowNumber < key; });
-  if (it == rows.end()) return -1;
-  if (!atOrAfter && RowOf(*it)->m_rowNumber != row) return -1;
-  return static_cast<int>(it - rows.begin());
-}
+int CT_sheetData::FindRowIndex(int32_t row, bool atOrAfter) const { return Rows::FindIndex(*this, row, atOrAfter); }
 
 CT_row* CT_sheetData::GetRow(int32_t row, int create) {
   if (row < 0 || row > cf::kLastRow) return nullptr;
   const int i = FindRowIndex(row, false);
   if (i >= 0) return GetRowAt(i);
   return create ? CreateRow(row, nullptr) : nullptr;
-}
-
-void CT_sheetData::ForgetRow(CT_row* row) {
-  for (int i = 0; i < row->GetCellCount(); ++i) row->ForgetCell(row->GetCellAt(i));
 }
 
 CT_row* CT_sheetData::CreateRow(int32_t row, const CT_row* templ) {
@@ -1178,54 +1202,25 @@ CT_row* CT_sheetData::CreateRow(int32_t row, const CT_row* templ) {
     for (int i = 0; i < element->GetCellCount(); ++i) {
       CT_c* cell = element->GetCellAt(i);
       cell->m_row = row;
-      int32_t c1, r1, c2, r2;
-      if (dr && cell->m_formula && cell->m_formula->IsArray() && cell->m_formula->GetGroupRange(c1, r1, c2, r2)) {
-        const int64_t n1 = int64_t{r1} + dr;
-        if (n1 >= 0 && n1 <= cf::kLastRow) {
-          cell->m_formula->SetGroupRange(c1, static_cast<int32_t>(n1), c2,
-                                         static_cast<int32_t>(std::clamp<int64_t>(int64_t{r2} + dr, 0, cf::kLastRow)));
-        } else {
-          cell->m_formula->SetGroupRange(cell->m_col, row, cell->m_col, row);
-        }
-      }
+      MoveArrayRange(*cell, 0, dr);
     }
   }
   CT_worksheet* ws = GetWorksheet();
   const CT_sheetFormatPr* format = ws ? ws->m_sheetFormatPr : nullptr;
-  if (format && format->HasCustomHeight() && element->m_ht.View().empty()) {
-    element->m_ht = cf::Bstr(format->m_defaultRowHeight.View());
-    element->m_customHeight = cf::Bstr(u"1");
-    element->BindAttribute(u"ht", &element->m_ht);
-    element->BindAttribute(u"customHeight", &element->m_customHeight);
-  }
+  if (format && format->HasCustomHeight() && element->m_ht.View().empty())
+    SetCustomHeight(*element, format->m_defaultRowHeight.View());
   CT_row* raw = element.get();
-  const int at = FindRowIndex(row, true);
-  if (at >= 0 && GetRowAt(at)->m_rowNumber == row) {
-    ForgetRow(GetRowAt(at));
-    RemoveChildren(at, 1);
-  }
-  InsertAt(std::move(element), at);
+  Rows::Place(*this, std::move(element), true);
   // The copied formulas are formulas of this sheet now.
-  if (templ && ws && ws->GetBook()) {
-    for (int i = 0; i < raw->GetCellCount(); ++i) {
-      CT_c* cell = raw->GetCellAt(i);
-      if (cell->m_formula) ws->GetBook()->SetCalcChainCell(cell->m_col, row, ws->GetSheetId(), 0, cell);
-    }
+  if (templ) {
+    for (int i = 0; i < raw->GetCellCount(); ++i) SetChainEntry(ws, *raw->GetCellAt(i), row, 0);
   }
   NoteLayoutChanged();
   raw->SetDirty();
   return raw;
 }
 
-int CT_sheetData::DeleteRow(int32_t row) {
-  const int i = FindRowIndex(row, false);
-  if (i < 0) return 0;
-  ForgetRow(GetRowAt(i));
-  RemoveChildren(i, 1);
-  NoteLayoutChanged();
-  SetDirty();
-  return 1;
-}
+int CT_sheetData::DeleteRow(int32_t row) { return Rows::Delete(*this, row); }
 
 CT_c* CT_sheetData::GetCell(int32_t col, int32_t row) const {
   const int i = FindRowIndex(row, false);
@@ -1235,50 +1230,9 @@ CT_c* CT_sheetData::GetCell(int32_t col, int32_t row) const {
   return k < 0 ? nullptr : r->GetCellAt(k);
 }
 
-int CT_sheetData::EraseRows(int32_t firstRow, int32_t lastRow) {
-  if (firstRow > lastRow) return 0;
-  const int a = FindRowIndex(firstRow, true);
-  if (a < 0) return 0;
-  int b = lastRow >= cf::kLastRow ? -1 : FindRowIndex(lastRow + 1, true);
-  if (b < 0) b = GetRowCount();
-  if (b <= a) return 0;
-  for (int i = a; i < b; ++i) ForgetRow(GetRowAt(i));
-  RemoveChildren(a, b - a);
-  NoteLayoutChanged();
-  SetDirty();
-  return b - a;
-}
+int CT_sheetData::EraseRows(int32_t firstRow, int32_t lastRow) { return Rows::Erase(*this, firstRow, lastRow); }
 
-int CT_sheetData::ShiftRowNumbers(int32_t fromRow, int32_t delta) {
-  const int a = FindRowIndex(fromRow, true);
-  if (a < 0 || delta == 0) return 1;
-  const int n = GetRowCount();
-  if (delta < 0) {
-    const int64_t first = int64_t{GetRowAt(a)->m_rowNumber} + delta;
-    if (first < 0 || (a > 0 && first <= GetRowAt(a - 1)->m_rowNumber)) return 0;
-  } else {
-    int cut = n;
-    for (int i = a; i < n; ++i) {
-      if (int64_t{GetRowAt(i)->m_rowNumber} + delta > cf::kLastRow) {
-        cut = i;
-        break;
-      }
-    }
-    if (cut < n) {
-      for (int i = cut; i < n; ++i) ForgetRow(GetRowAt(i));
-      RemoveChildren(cut, n - cut);
-    }
-  }
-  // Only the numbers change: the "r" texts are made when the sheet is written.
-  for (int i = a; i < GetRowCount(); ++i) {
-    CT_row* r = GetRowAt(i);
-    r->m_rowNumber += delta;
-    for (int k = 0; k < r->GetCellCount(); ++k) r->GetCellAt(k)->m_row = r->m_rowNumber;
-  }
-  NoteLayoutChanged();
-  SetDirty();
-  return 1;
-}
+int CT_sheetData::ShiftRowNumbers(int32_t fromRow, int32_t delta) { return Rows::Shift(*this, fromRow, delta); }
 
 // ----- The cell cursor
 
@@ -1367,10 +1321,7 @@ int CT_sheetData::PutRowHeight(int32_t row, double height) {
   if (text.empty()) return 0;
   CT_row* r = GetRow(row, 1);
   if (!r) return 0;
-  r->m_ht = cf::Bstr(text);
-  r->m_customHeight = cf::Bstr(u"1");
-  r->BindAttribute(u"ht", &r->m_ht);
-  r->BindAttribute(u"customHeight", &r->m_customHeight);
+  SetCustomHeight(*r, text);
   r->SetDirty();
   return 1;
 }

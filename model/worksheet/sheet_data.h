@@ -257,8 +257,6 @@ class CT_row : public CXlsxBase {
   // Gives cells without a usable "r" the column after the previous one and
   // restores column order (the last of duplicate columns wins).
   void AfterRead();
-  // Drops the calculation-chain entry of a formula cell that goes.
-  void ForgetCell(CT_c* cell);
 };
 
 // ============================================================ CT_sheetData
@@ -359,7 +357,6 @@ class CT_sheetData : public CXlsxBase {
  private:
   void AfterRead();
   void ResetForDomRead();
-  void ForgetRow(CT_row* row);
 
   CQorXml* m_parser = nullptr;  // while streaming
   int32_t m_cursorRow = 0;

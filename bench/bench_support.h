@@ -1,0 +1,56 @@
+// What the plain-timer benchmarks share: a stopwatch, the peak memory of the
+// process, and the benchmark workbook made on demand and opened.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/package.h"
+#include "platform/win/files.h"
+#include "platform/win/text.h"
+
+namespace cf::bench {
+
+// Seconds since `since`.
+inline double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The largest resident size the process has had so far, in MiB.
+inline long PeakMiB() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_maxrss / 1024;
+}
+
+// The workbook to measure: the one named on the command line, else
+// `fallback` in the current folder, made with ../shared/bench/make-workbook.py
+// (100k rows x 10 columns) when it is not there yet. Empty when it cannot be
+// made (the reason is printed).
+inline std::string BenchWorkbook(int argc, char** argv, const char* fallback) {
+  std::string path = argc > 1 ? argv[1] : fallback;
+  if (argc <= 1 && !FileExists(path)) {
+    const std::string cmd = std::string("/usr/bin/python3 ") + CELLFORGE_SHARED_DIR + "/bench/make-workbook.py " + path;
+    if (std::system(cmd.c_str()) != 0) {
+      std::fprintf(stderr, "cannot make %s\n", path.c_str());
+      return {};
+    }
+  }
+  return path;
+}
+
+// Opens the workbook as the component opens a template: parts streamed, only
+// the parts written again saved anew. False (the reason printed) when it
+// cannot be opened.
+inline bool OpenWorkbook(CXlsxZip& zip, const std::string& path) {
+  zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
+  if (zip.Open(U16(path))) return true;
+  std::fprintf(stderr, "open failed\n");
+  return false;
+}
+
+}  // namespace cf::bench
