@@ -910,17 +910,7 @@ int CXlsxBase::ReadDomChildren(const cf::xml::Node& node, std::span<const CXlsxF
         std::unique_ptr<CXlsxBase> child(f->create());
         child->m_parent = this;
         const int ok = child->GetElementData(k);
-        CXlsxBase* raw = child.get();
-        if (f->kind == CXlsxField::kMember) {
-          f->store(this, raw);
-          AdoptChild(std::move(child));
-        } else if (f->kind == CXlsxField::kTyped) {
-          NoteTypedRead();
-          m_typed.push_back(child.release());
-        } else {
-          f->store(this, child.release());
-          InsertSlot({raw, false}, -1, 0);
-        }
+        PlaceReadChild(*f, std::move(child));
         if (!ok) return 0;
         break;
       }
@@ -1011,18 +1001,22 @@ int CXlsxBase::ReadParserChild(CQorXml& parser, std::span<const CXlsxField> fiel
   std::unique_ptr<CXlsxBase> child(f->create());
   child->m_parent = this;
   ok = child->ReadFromParser(parser);
+  PlaceReadChild(*f, std::move(child));
+  return ok;
+}
+
+void CXlsxBase::PlaceReadChild(const CXlsxField& f, std::unique_ptr<CXlsxBase> child) {
   CXlsxBase* raw = child.get();
-  if (f->kind == CXlsxField::kMember) {
-    f->store(this, raw);
+  if (f.kind == CXlsxField::kMember) {
+    f.store(this, raw);
     AdoptChild(std::move(child));
-  } else if (f->kind == CXlsxField::kTyped) {
+  } else if (f.kind == CXlsxField::kTyped) {
     NoteTypedRead();
     m_typed.push_back(child.release());
   } else {
-    f->store(this, child.release());
+    f.store(this, child.release());
     InsertSlot({raw, false}, -1, 0);
   }
-  return ok;
 }
 
 int CXlsxBase::ReadElement(CQorXml& parser, std::span<const CXlsxField> fields) {

@@ -627,6 +627,9 @@ class CXlsxBase : public CSortArray {
   int ReadParserChild(CQorXml& parser, std::span<const CXlsxField> fields);
   void AddParserText(const XmlToken& token);
   bool IsLayoutSpace(const XmlToken& token) const;
+  // Puts a child read through a field table where the field says: a member
+  // view over an owned entry, the typed array, or an owning list plus a slot.
+  void PlaceReadChild(const CXlsxField& field, std::unique_ptr<CXlsxBase> child);
   void KeepLoneSpace(const std::u16string& space, int textTokens);
   bool InPreserveScope() const;
   void NoteTypedRead();
