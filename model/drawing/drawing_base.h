@@ -159,6 +159,52 @@ class CXlsxBaseDrw : public CXlsxBase, public CDrawingElement {
   int32_t kind = 0;
 };
 
+// The base of the drawing element classes that are not drawing objects.
+class CDrawingNode : public CXlsxBase, public CDrawingElement {
+ public:
+  CDrawingNode() = default;
+};
+
+// The members every drawing element class shares, written once: Derived is
+// the element class (with its read table Derived::kFields), Base its base
+// (CDrawingNode, or CXlsxBaseDrw for a drawing object). A class that does
+// more overrides a member itself; its Init and GetElementData are the ones
+// the constructors use.
+//
+// The constructors of Derived call Construct from their own body, once
+// Derived's members exist: Derived's Init, then (from a node) the parent and
+// Derived's own reader, called directly (a virtual call would reach a
+// reader of Derived while it is still being built only by chance).
+template <class Derived, class Base = CDrawingNode>
+class CDrawingClass : public Base {
+ public:
+  // Deletes every typed child the element created.
+  void DeleteChildren() { DeleteDrawingChildren(*this); }
+  // Reads Derived::kFields (only the generic content for a class without a
+  // read table). Defined in drawing_class_read.h, which the element
+  // class's own .cpp includes and instantiates (the table's size is only
+  // known there).
+  int GetElementData(const cf::xml::Node& node) override;
+  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override {
+    return WriteDrawingDom(*this, part, element);
+  }
+  int WriteElementText(CXlsxTextWriter& out, int level) override {
+    return WriteDrawingText(*this, out, level);
+  }
+
+ protected:
+  CDrawingClass() = default;
+  void Construct() { Self().Init(); }
+  void Construct(const cf::xml::Node& node, CXlsxBase* parent) {
+    Self().Init();
+    this->SetParent(parent);
+    Self().Derived::GetElementData(node);
+  }
+
+ private:
+  Derived& Self() { return static_cast<Derived&>(*this); }
+};
+
 // A decimal number as drawing texts hold them: leading white space, an
 // optional sign, then digits up to the first other character; no digits give
 // 0, a value beyond the signed 32-bit range its nearest limit.

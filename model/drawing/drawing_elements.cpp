@@ -10,22 +10,6 @@ const CXlsxField CT_wsDr::kFields[] = {
     DrawingItem<CT_twoCellAnchor, CT_wsDr>(u"xdr:oneCellAnchor"),
 };
 
-CT_wsDr::CT_wsDr() { Init(); }
-
-CT_wsDr::CT_wsDr(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_wsDr::GetElementData(node);
-}
-
-void CT_wsDr::Init() {
-  CXlsxBase::Init();
-}
-
-void CT_wsDr::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-}
-
 int CT_wsDr::GetElementData(const cf::xml::Node& node) {
   const int result = ReadElement(node, kFields);
   m_readComplete = result != 0;
@@ -60,14 +44,6 @@ const CXlsxField CT_twoCellAnchor::kFields[] = {
     DrawingItem<CT_clientData, CT_twoCellAnchor>(u"xdr:clientData"),
 };
 
-CT_twoCellAnchor::CT_twoCellAnchor() { Init(); }
-
-CT_twoCellAnchor::CT_twoCellAnchor(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_twoCellAnchor::GetElementData(node);
-}
-
 void CT_twoCellAnchor::Init() {
   CXlsxBase::Init();
   from = nullptr;
@@ -80,32 +56,12 @@ void CT_twoCellAnchor::DeleteChildren() {
   to = nullptr;
 }
 
-int CT_twoCellAnchor::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_twoCellAnchor::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_twoCellAnchor::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_from::kFields[] = {
     DrawingChild<&CT_from::col>(u"xdr:col"),
     DrawingChild<&CT_from::colOff>(u"xdr:colOff"),
     DrawingChild<&CT_from::row>(u"xdr:row"),
     DrawingChild<&CT_from::rowOff>(u"xdr:rowOff"),
 };
-
-CT_from::CT_from() { Init(); }
-
-CT_from::CT_from(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_from::GetElementData(node);
-}
 
 void CT_from::Init() {
   CXlsxBase::Init();
@@ -135,66 +91,10 @@ int CT_from::GetElementData(const cf::xml::Node& node) {
   return 1;
 }
 
-// ---------------------------------------------------------------- CT_COMMON_has_int_only
-
-CT_COMMON_has_int_only::CT_COMMON_has_int_only() { Init(); }
-
-CT_COMMON_has_int_only::CT_COMMON_has_int_only(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_COMMON_has_int_only::GetElementData(node);
-}
-
-void CT_COMMON_has_int_only::Init() { CXlsxBase::Init(); }
-
-int CT_COMMON_has_int_only::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, {});
-}
-
-int CT_COMMON_has_int_only::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_COMMON_has_int_only::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
-int CT_from::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_from::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_clientData::kFields[] = {
     CXlsxField::Attribute<&CT_clientData::fLocksWithSheet>(u"fLocksWithSheet"),
     CXlsxField::Attribute<&CT_clientData::fPrintsWithSheet>(u"fPrintsWithSheet"),
 };
-
-CT_clientData::CT_clientData() { Init(); }
-
-CT_clientData::CT_clientData(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_clientData::GetElementData(node);
-}
-
-void CT_clientData::Init() {
-  CXlsxBase::Init();
-}
-
-int CT_clientData::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_clientData::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_clientData::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
 
 const CXlsxField CT_sp::kFields[] = {
     CXlsxField::Attribute<&CT_sp::fLocksText>(u"fLocksText"),
@@ -206,14 +106,6 @@ const CXlsxField CT_sp::kFields[] = {
     DrawingChild<&CT_sp::style>(u"xdr:style"),
     DrawingChild<&CT_sp::txBody>(u"xdr:txBody"),
 };
-
-CT_sp::CT_sp() { Init(); }
-
-CT_sp::CT_sp(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_sp::GetElementData(node);
-}
 
 void CT_sp::Init() {
   CXlsxBase::Init();
@@ -232,31 +124,11 @@ void CT_sp::DeleteChildren() {
   txBody = nullptr;
 }
 
-int CT_sp::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_sp::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_sp::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_pic::kFields[] = {
     DrawingChild<&CT_pic::blipFill>(u"xdr:blipFill"),
     DrawingChild<&CT_pic::nvPicPr>(u"xdr:nvPicPr"),
     DrawingChild<&CT_pic::spPr>(u"xdr:spPr"),
 };
-
-CT_pic::CT_pic() { Init(); }
-
-CT_pic::CT_pic(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_pic::GetElementData(node);
-}
 
 void CT_pic::Init() {
   CXlsxBase::Init();
@@ -273,18 +145,6 @@ void CT_pic::DeleteChildren() {
   spPr = nullptr;
 }
 
-int CT_pic::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_pic::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_pic::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_cxnSp::kFields[] = {
     CXlsxField::Attribute<&CT_cxnSp::fPublished>(u"fPublished"),
     CXlsxField::Attribute<&CT_cxnSp::macro>(u"macro"),
@@ -292,14 +152,6 @@ const CXlsxField CT_cxnSp::kFields[] = {
     DrawingChild<&CT_cxnSp::spPr>(u"xdr:spPr"),
     DrawingChild<&CT_cxnSp::style>(u"xdr:style"),
 };
-
-CT_cxnSp::CT_cxnSp() { Init(); }
-
-CT_cxnSp::CT_cxnSp(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_cxnSp::GetElementData(node);
-}
 
 void CT_cxnSp::Init() {
   CXlsxBase::Init();
@@ -316,18 +168,6 @@ void CT_cxnSp::DeleteChildren() {
   style = nullptr;
 }
 
-int CT_cxnSp::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_cxnSp::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_cxnSp::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_grpSp::kFields[] = {
     DrawingChild<&CT_grpSp::grpSpPr>(u"xdr:grpSpPr"),
     DrawingChild<&CT_grpSp::nvGrpSpPr>(u"xdr:nvGrpSpPr"),
@@ -337,14 +177,6 @@ const CXlsxField CT_grpSp::kFields[] = {
     DrawingItem<CT_sp, CT_grpSp>(u"xdr:sp"),
     DrawingItem<CT_cxnSp, CT_grpSp>(u"xdr:cxnSp"),
 };
-
-CT_grpSp::CT_grpSp() { Init(); }
-
-CT_grpSp::CT_grpSp(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_grpSp::GetElementData(node);
-}
 
 void CT_grpSp::Init() {
   CXlsxBase::Init();
@@ -359,32 +191,12 @@ void CT_grpSp::DeleteChildren() {
   nvGrpSpPr = nullptr;
 }
 
-int CT_grpSp::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_grpSp::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_grpSp::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_graphicFrame::kFields[] = {
     CXlsxField::Attribute<&CT_graphicFrame::macro>(u"macro"),
     DrawingChild<&CT_graphicFrame::graphic>(u"a:graphic"),
     DrawingChild<&CT_graphicFrame::nvGraphicFramePr>(u"xdr:nvGraphicFramePr"),
     DrawingChild<&CT_graphicFrame::xfrm>(u"xdr:xfrm"),
 };
-
-CT_graphicFrame::CT_graphicFrame() { Init(); }
-
-CT_graphicFrame::CT_graphicFrame(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_graphicFrame::GetElementData(node);
-}
 
 void CT_graphicFrame::Init() {
   CXlsxBase::Init();
@@ -401,123 +213,23 @@ void CT_graphicFrame::DeleteChildren() {
   xfrm = nullptr;
 }
 
-int CT_graphicFrame::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_graphicFrame::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_graphicFrame::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_graphic::kFields[] = {
     DrawingItem<CT_graphicData, CT_graphic>(u"a:graphicData"),
 };
-
-CT_graphic::CT_graphic() { Init(); }
-
-CT_graphic::CT_graphic(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_graphic::GetElementData(node);
-}
-
-void CT_graphic::Init() {
-  CXlsxBase::Init();
-}
-
-void CT_graphic::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-}
-
-int CT_graphic::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_graphic::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_graphic::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
 
 const CXlsxField CT_graphicData::kFields[] = {
     CXlsxField::Attribute<&CT_graphicData::uri>(u"uri"),
     DrawingItem<CT_chart, CT_graphicData>(u"c:chart"),
 };
 
-CT_graphicData::CT_graphicData() { Init(); }
-
-CT_graphicData::CT_graphicData(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_graphicData::GetElementData(node);
-}
-
-void CT_graphicData::Init() {
-  CXlsxBase::Init();
-}
-
-void CT_graphicData::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-}
-
-int CT_graphicData::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_graphicData::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_graphicData::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_chart::kFields[] = {
     CXlsxField::Attribute<&CT_chart::id>(u"id", kRelationshipsNamespace),
 };
-
-CT_chart::CT_chart() { Init(); }
-
-CT_chart::CT_chart(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_chart::GetElementData(node);
-}
-
-void CT_chart::Init() {
-  CXlsxBase::Init();
-}
-
-int CT_chart::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_chart::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_chart::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
 
 const CXlsxField CT_nvSpPr::kFields[] = {
     DrawingChild<&CT_nvSpPr::cNvPr>(u"xdr:cNvPr"),
     DrawingChild<&CT_nvSpPr::cNvSpPr>(u"xdr:cNvSpPr"),
 };
-
-CT_nvSpPr::CT_nvSpPr() { Init(); }
-
-CT_nvSpPr::CT_nvSpPr(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_nvSpPr::GetElementData(node);
-}
 
 void CT_nvSpPr::Init() {
   CXlsxBase::Init();
@@ -531,30 +243,10 @@ void CT_nvSpPr::DeleteChildren() {
   cNvSpPr = nullptr;
 }
 
-int CT_nvSpPr::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_nvSpPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_nvSpPr::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_nvPicPr::kFields[] = {
     DrawingChild<&CT_nvPicPr::cNvPicPr>(u"xdr:cNvPicPr"),
     DrawingChild<&CT_nvPicPr::cNvPr>(u"xdr:cNvPr"),
 };
-
-CT_nvPicPr::CT_nvPicPr() { Init(); }
-
-CT_nvPicPr::CT_nvPicPr(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_nvPicPr::GetElementData(node);
-}
 
 void CT_nvPicPr::Init() {
   CXlsxBase::Init();
@@ -568,30 +260,10 @@ void CT_nvPicPr::DeleteChildren() {
   cNvPr = nullptr;
 }
 
-int CT_nvPicPr::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_nvPicPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_nvPicPr::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_nvCxnSpPr::kFields[] = {
     DrawingChild<&CT_nvCxnSpPr::cNvCxnSpPr>(u"xdr:cNvCxnSpPr"),
     DrawingChild<&CT_nvCxnSpPr::cNvPr>(u"xdr:cNvPr"),
 };
-
-CT_nvCxnSpPr::CT_nvCxnSpPr() { Init(); }
-
-CT_nvCxnSpPr::CT_nvCxnSpPr(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_nvCxnSpPr::GetElementData(node);
-}
 
 void CT_nvCxnSpPr::Init() {
   CXlsxBase::Init();
@@ -605,30 +277,10 @@ void CT_nvCxnSpPr::DeleteChildren() {
   cNvPr = nullptr;
 }
 
-int CT_nvCxnSpPr::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_nvCxnSpPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_nvCxnSpPr::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_nvGraphicFramePr::kFields[] = {
     DrawingChild<&CT_nvGraphicFramePr::cNvGraphicFramePr>(u"xdr:cNvGraphicFramePr"),
     DrawingChild<&CT_nvGraphicFramePr::cNvPr>(u"xdr:cNvPr"),
 };
-
-CT_nvGraphicFramePr::CT_nvGraphicFramePr() { Init(); }
-
-CT_nvGraphicFramePr::CT_nvGraphicFramePr(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_nvGraphicFramePr::GetElementData(node);
-}
 
 void CT_nvGraphicFramePr::Init() {
   CXlsxBase::Init();
@@ -642,29 +294,9 @@ void CT_nvGraphicFramePr::DeleteChildren() {
   cNvPr = nullptr;
 }
 
-int CT_nvGraphicFramePr::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_nvGraphicFramePr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_nvGraphicFramePr::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_nvGrpSpPr::kFields[] = {
     DrawingChild<&CT_nvGrpSpPr::cNvPr>(u"xdr:cNvPr"),
 };
-
-CT_nvGrpSpPr::CT_nvGrpSpPr() { Init(); }
-
-CT_nvGrpSpPr::CT_nvGrpSpPr(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_nvGrpSpPr::GetElementData(node);
-}
 
 void CT_nvGrpSpPr::Init() {
   CXlsxBase::Init();
@@ -676,18 +308,6 @@ void CT_nvGrpSpPr::DeleteChildren() {
   cNvPr = nullptr;
 }
 
-int CT_nvGrpSpPr::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_nvGrpSpPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_nvGrpSpPr::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_cNvPr::kFields[] = {
     CXlsxField::Attribute<&CT_cNvPr::descr>(u"descr"),
     CXlsxField::Attribute<&CT_cNvPr::hidden>(u"hidden"),
@@ -695,43 +315,11 @@ const CXlsxField CT_cNvPr::kFields[] = {
     CXlsxField::Attribute<&CT_cNvPr::name>(u"name"),
 };
 
-CT_cNvPr::CT_cNvPr() { Init(); }
-
-CT_cNvPr::CT_cNvPr(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_cNvPr::GetElementData(node);
-}
-
-void CT_cNvPr::Init() {
-  CXlsxBase::Init();
-}
-
-int CT_cNvPr::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_cNvPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_cNvPr::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_cNvSpPr::kFields[] = {
     CXlsxField::Attribute<&CT_cNvSpPr::txBox>(u"txBox"),
     DrawingChild<&CT_cNvSpPr::ext>(u"a:ext"),
     DrawingChild<&CT_cNvSpPr::spLocks>(u"a:spLocks"),
 };
-
-CT_cNvSpPr::CT_cNvSpPr() { Init(); }
-
-CT_cNvSpPr::CT_cNvSpPr(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_cNvSpPr::GetElementData(node);
-}
 
 void CT_cNvSpPr::Init() {
   CXlsxBase::Init();
@@ -743,18 +331,6 @@ void CT_cNvSpPr::DeleteChildren() {
   DeleteDrawingChildren(*this);
   ext = nullptr;
   spLocks = nullptr;
-}
-
-int CT_cNvSpPr::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_cNvSpPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_cNvSpPr::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
 }
 
 const CXlsxField CT_spLocks::kFields[] = {
@@ -772,14 +348,6 @@ const CXlsxField CT_spLocks::kFields[] = {
     DrawingChild<&CT_spLocks::ext>(u"a:ext"),
 };
 
-CT_spLocks::CT_spLocks() { Init(); }
-
-CT_spLocks::CT_spLocks(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_spLocks::GetElementData(node);
-}
-
 void CT_spLocks::Init() {
   CXlsxBase::Init();
   ext = nullptr;
@@ -790,29 +358,9 @@ void CT_spLocks::DeleteChildren() {
   ext = nullptr;
 }
 
-int CT_spLocks::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_spLocks::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_spLocks::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_cNvPicPr::kFields[] = {
     DrawingChild<&CT_cNvPicPr::picLocks>(u"a:picLocks"),
 };
-
-CT_cNvPicPr::CT_cNvPicPr() { Init(); }
-
-CT_cNvPicPr::CT_cNvPicPr(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_cNvPicPr::GetElementData(node);
-}
 
 void CT_cNvPicPr::Init() {
   CXlsxBase::Init();
@@ -822,18 +370,6 @@ void CT_cNvPicPr::Init() {
 void CT_cNvPicPr::DeleteChildren() {
   DeleteDrawingChildren(*this);
   picLocks = nullptr;
-}
-
-int CT_cNvPicPr::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_cNvPicPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_cNvPicPr::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
 }
 
 const CXlsxField CT_picLocks::kFields[] = {
@@ -850,78 +386,6 @@ const CXlsxField CT_picLocks::kFields[] = {
     CXlsxField::Attribute<&CT_picLocks::noRot>(u"noRot"),
 };
 
-CT_picLocks::CT_picLocks() { Init(); }
-
-CT_picLocks::CT_picLocks(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_picLocks::GetElementData(node);
-}
-
-void CT_picLocks::Init() {
-  CXlsxBase::Init();
-}
-
-int CT_picLocks::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_picLocks::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_picLocks::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
-CT_cNvCxnSpPr::CT_cNvCxnSpPr() { Init(); }
-
-CT_cNvCxnSpPr::CT_cNvCxnSpPr(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_cNvCxnSpPr::GetElementData(node);
-}
-
-void CT_cNvCxnSpPr::Init() {
-  CXlsxBase::Init();
-}
-
-int CT_cNvCxnSpPr::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, {});
-}
-
-int CT_cNvCxnSpPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_cNvCxnSpPr::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
-CT_cNvGraphicFramePr::CT_cNvGraphicFramePr() { Init(); }
-
-CT_cNvGraphicFramePr::CT_cNvGraphicFramePr(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_cNvGraphicFramePr::GetElementData(node);
-}
-
-void CT_cNvGraphicFramePr::Init() {
-  CXlsxBase::Init();
-}
-
-int CT_cNvGraphicFramePr::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, {});
-}
-
-int CT_cNvGraphicFramePr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_cNvGraphicFramePr::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_grpSpPr::kFields[] = {
     CXlsxField::Attribute<&CT_grpSpPr::bwMode>(u"bwMode"),
     DrawingChild<&CT_grpSpPr::noFill>(u"a:noFill"),
@@ -929,14 +393,6 @@ const CXlsxField CT_grpSpPr::kFields[] = {
     DrawingChild<&CT_grpSpPr::xfrm>(u"a:xfrm"),
     DrawingChild<&CT_grpSpPr::blipFill>(u"a:blipFill"),
 };
-
-CT_grpSpPr::CT_grpSpPr() { Init(); }
-
-CT_grpSpPr::CT_grpSpPr(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_grpSpPr::GetElementData(node);
-}
 
 void CT_grpSpPr::Init() {
   CXlsxBase::Init();
@@ -954,18 +410,6 @@ void CT_grpSpPr::DeleteChildren() {
   blipFill = nullptr;
 }
 
-int CT_grpSpPr::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_grpSpPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_grpSpPr::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_spPr::kFields[] = {
     CXlsxField::Attribute<&CT_spPr::bwMode>(u"bwMode"),
     DrawingChild<&CT_spPr::xfrm>(u"a:xfrm"),
@@ -979,14 +423,6 @@ const CXlsxField CT_spPr::kFields[] = {
     DrawingChild<&CT_spPr::scene3d>(u"a:scene3d"),
     DrawingChild<&CT_spPr::sp3d>(u"a:sp3d"),
 };
-
-CT_spPr::CT_spPr() { Init(); }
-
-CT_spPr::CT_spPr(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_spPr::GetElementData(node);
-}
 
 void CT_spPr::Init() {
   CXlsxBase::Init();
@@ -1016,18 +452,6 @@ void CT_spPr::DeleteChildren() {
   sp3d = nullptr;
 }
 
-int CT_spPr::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_spPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_spPr::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_xfrm::kFields[] = {
     CXlsxField::Attribute<&CT_xfrm::flipH>(u"flipH"),
     CXlsxField::Attribute<&CT_xfrm::flipV>(u"flipV"),
@@ -1035,14 +459,6 @@ const CXlsxField CT_xfrm::kFields[] = {
     DrawingChild<&CT_xfrm::ext>(u"a:ext"),
     DrawingChild<&CT_xfrm::off>(u"a:off"),
 };
-
-CT_xfrm::CT_xfrm() { Init(); }
-
-CT_xfrm::CT_xfrm(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_xfrm::GetElementData(node);
-}
 
 void CT_xfrm::Init() {
   CXlsxBase::Init();
@@ -1056,88 +472,20 @@ void CT_xfrm::DeleteChildren() {
   off = nullptr;
 }
 
-int CT_xfrm::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_xfrm::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_xfrm::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_off::kFields[] = {
     CXlsxField::Attribute<&CT_off::x>(u"x"),
     CXlsxField::Attribute<&CT_off::y>(u"y"),
 };
-
-CT_off::CT_off() { Init(); }
-
-CT_off::CT_off(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_off::GetElementData(node);
-}
-
-void CT_off::Init() {
-  CXlsxBase::Init();
-}
-
-int CT_off::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_off::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_off::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
 
 const CXlsxField CT_ext::kFields[] = {
     CXlsxField::Attribute<&CT_ext::cx>(u"cx"),
     CXlsxField::Attribute<&CT_ext::cy>(u"cy"),
 };
 
-CT_ext::CT_ext() { Init(); }
-
-CT_ext::CT_ext(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_ext::GetElementData(node);
-}
-
-void CT_ext::Init() {
-  CXlsxBase::Init();
-}
-
-int CT_ext::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_ext::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_ext::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_prstGeom::kFields[] = {
     CXlsxField::Attribute<&CT_prstGeom::prst>(u"prst"),
     DrawingChild<&CT_prstGeom::avLst>(u"a:avLst"),
 };
-
-CT_prstGeom::CT_prstGeom() { Init(); }
-
-CT_prstGeom::CT_prstGeom(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_prstGeom::GetElementData(node);
-}
 
 void CT_prstGeom::Init() {
   CXlsxBase::Init();
@@ -1149,75 +497,49 @@ void CT_prstGeom::DeleteChildren() {
   avLst = nullptr;
 }
 
-int CT_prstGeom::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_prstGeom::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_prstGeom::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_avLst::kFields[] = {
     DrawingItem<CT_gd, CT_avLst>(u"a:gd"),
 };
-
-CT_avLst::CT_avLst() { Init(); }
-
-CT_avLst::CT_avLst(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_avLst::GetElementData(node);
-}
-
-void CT_avLst::Init() {
-  CXlsxBase::Init();
-}
-
-void CT_avLst::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-}
-
-int CT_avLst::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_avLst::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_avLst::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
 
 const CXlsxField CT_gd::kFields[] = {
     CXlsxField::Attribute<&CT_gd::fmla>(u"fmla"),
     CXlsxField::Attribute<&CT_gd::name>(u"name"),
 };
 
-CT_gd::CT_gd() { Init(); }
+// The shared members of the classes above, now that their read tables are
+// complete.
+#include "model/drawing/drawing_class_read.h"
 
-CT_gd::CT_gd(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_gd::GetElementData(node);
-}
-
-void CT_gd::Init() {
-  CXlsxBase::Init();
-}
-
-int CT_gd::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_gd::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_gd::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
+template class CDrawingClass<CT_wsDr>;
+template class CDrawingClass<CT_twoCellAnchor>;
+template class CDrawingClass<CT_from>;
+template class CDrawingClass<CT_COMMON_has_int_only>;
+template class CDrawingClass<CT_clientData>;
+template class CDrawingClass<CT_sp, CXlsxBaseDrw>;
+template class CDrawingClass<CT_pic, CXlsxBaseDrw>;
+template class CDrawingClass<CT_cxnSp, CXlsxBaseDrw>;
+template class CDrawingClass<CT_grpSp, CXlsxBaseDrw>;
+template class CDrawingClass<CT_graphicFrame, CXlsxBaseDrw>;
+template class CDrawingClass<CT_graphic>;
+template class CDrawingClass<CT_graphicData>;
+template class CDrawingClass<CT_chart>;
+template class CDrawingClass<CT_nvSpPr>;
+template class CDrawingClass<CT_nvPicPr>;
+template class CDrawingClass<CT_nvCxnSpPr>;
+template class CDrawingClass<CT_nvGraphicFramePr>;
+template class CDrawingClass<CT_nvGrpSpPr>;
+template class CDrawingClass<CT_cNvPr>;
+template class CDrawingClass<CT_cNvSpPr>;
+template class CDrawingClass<CT_spLocks>;
+template class CDrawingClass<CT_cNvPicPr>;
+template class CDrawingClass<CT_picLocks>;
+template class CDrawingClass<CT_cNvCxnSpPr>;
+template class CDrawingClass<CT_cNvGraphicFramePr>;
+template class CDrawingClass<CT_grpSpPr>;
+template class CDrawingClass<CT_spPr>;
+template class CDrawingClass<CT_xfrm>;
+template class CDrawingClass<CT_off>;
+template class CDrawingClass<CT_ext>;
+template class CDrawingClass<CT_prstGeom>;
+template class CDrawingClass<CT_avLst>;
+template class CDrawingClass<CT_gd>;

@@ -10,12 +10,10 @@
 #include "model/drawing/text_body_elements.h"
 
 // xdr:wsDr, the root of a drawing part.
-class CT_wsDr : public CXlsxBase, public CDrawingElement {
+class CT_wsDr : public CDrawingClass<CT_wsDr> {
  public:
-  CT_wsDr();
-  CT_wsDr(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  void DeleteChildren();
+  CT_wsDr() { Construct(); }
+  CT_wsDr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   int GetElementData(const cf::xml::Node& node) override;
   // Writes the tree into the part's root element (`element`, or the part's
   // own root when null): nothing while the tree is clean (1). A tree whose
@@ -33,15 +31,12 @@ class CT_wsDr : public CXlsxBase, public CDrawingElement {
 };
 
 // xdr:twoCellAnchor, xdr:oneCellAnchor.
-class CT_twoCellAnchor : public CXlsxBase, public CDrawingElement {
+class CT_twoCellAnchor : public CDrawingClass<CT_twoCellAnchor> {
  public:
-  CT_twoCellAnchor();
-  CT_twoCellAnchor(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_twoCellAnchor() { Construct(); }
+  CT_twoCellAnchor(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr editAs;
 
@@ -53,15 +48,13 @@ class CT_twoCellAnchor : public CXlsxBase, public CDrawingElement {
 };
 
 // xdr:from, xdr:to.
-class CT_from : public CXlsxBase, public CDrawingElement {
+class CT_from : public CDrawingClass<CT_from> {
  public:
-  CT_from();
-  CT_from(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_from() { Construct(); }
+  CT_from(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
   int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   CT_COMMON_has_int_only* col = nullptr;
   CT_COMMON_has_int_only* colOff = nullptr;
@@ -79,25 +72,17 @@ class CT_from : public CXlsxBase, public CDrawingElement {
 
 // xdr:col, xdr:colOff, xdr:row, xdr:rowOff: an element whose content is its
 // text (anything else in it is carried too).
-class CT_COMMON_has_int_only : public CXlsxBase, public CDrawingElement {
+class CT_COMMON_has_int_only : public CDrawingClass<CT_COMMON_has_int_only> {
  public:
-  CT_COMMON_has_int_only();
-  CT_COMMON_has_int_only(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_COMMON_has_int_only() { Construct(); }
+  CT_COMMON_has_int_only(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 };
 
 // xdr:clientData.
-class CT_clientData : public CXlsxBase, public CDrawingElement {
+class CT_clientData : public CDrawingClass<CT_clientData> {
  public:
-  CT_clientData();
-  CT_clientData(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_clientData() { Construct(); }
+  CT_clientData(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr fLocksWithSheet;
   cf::Bstr fPrintsWithSheet;
@@ -106,15 +91,12 @@ class CT_clientData : public CXlsxBase, public CDrawingElement {
 };
 
 // xdr:sp (drawing object, kind 2).
-class CT_sp : public CXlsxBaseDrw {
+class CT_sp : public CDrawingClass<CT_sp, CXlsxBaseDrw> {
  public:
-  CT_sp();
-  CT_sp(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_sp() { Construct(); }
+  CT_sp(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr fLocksText;
   cf::Bstr fPublished;
@@ -130,15 +112,12 @@ class CT_sp : public CXlsxBaseDrw {
 };
 
 // xdr:pic (drawing object, kind 1).
-class CT_pic : public CXlsxBaseDrw {
+class CT_pic : public CDrawingClass<CT_pic, CXlsxBaseDrw> {
  public:
-  CT_pic();
-  CT_pic(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_pic() { Construct(); }
+  CT_pic(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   CT_blipFill* blipFill = nullptr;
   CT_nvPicPr* nvPicPr = nullptr;
@@ -148,15 +127,12 @@ class CT_pic : public CXlsxBaseDrw {
 };
 
 // xdr:cxnSp (drawing object, kind 3).
-class CT_cxnSp : public CXlsxBaseDrw {
+class CT_cxnSp : public CDrawingClass<CT_cxnSp, CXlsxBaseDrw> {
  public:
-  CT_cxnSp();
-  CT_cxnSp(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_cxnSp() { Construct(); }
+  CT_cxnSp(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr fPublished;
   cf::Bstr macro;
@@ -169,15 +145,12 @@ class CT_cxnSp : public CXlsxBaseDrw {
 };
 
 // xdr:grpSp (drawing object, kind 4).
-class CT_grpSp : public CXlsxBaseDrw {
+class CT_grpSp : public CDrawingClass<CT_grpSp, CXlsxBaseDrw> {
  public:
-  CT_grpSp();
-  CT_grpSp(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_grpSp() { Construct(); }
+  CT_grpSp(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   CT_grpSpPr* grpSpPr = nullptr;
   CT_nvGrpSpPr* nvGrpSpPr = nullptr;
@@ -187,15 +160,12 @@ class CT_grpSp : public CXlsxBaseDrw {
 };
 
 // xdr:graphicFrame (drawing object, kind 5).
-class CT_graphicFrame : public CXlsxBaseDrw {
+class CT_graphicFrame : public CDrawingClass<CT_graphicFrame, CXlsxBaseDrw> {
  public:
-  CT_graphicFrame();
-  CT_graphicFrame(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_graphicFrame() { Construct(); }
+  CT_graphicFrame(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr macro;
 
@@ -207,30 +177,20 @@ class CT_graphicFrame : public CXlsxBaseDrw {
 };
 
 // a:graphic.
-class CT_graphic : public CXlsxBase, public CDrawingElement {
+class CT_graphic : public CDrawingClass<CT_graphic> {
  public:
-  CT_graphic();
-  CT_graphic(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_graphic() { Construct(); }
+  CT_graphic(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   // GetItems(): a:graphicData.
 
   static const CXlsxField kFields[];
 };
 
 // a:graphicData.
-class CT_graphicData : public CXlsxBase, public CDrawingElement {
+class CT_graphicData : public CDrawingClass<CT_graphicData> {
  public:
-  CT_graphicData();
-  CT_graphicData(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_graphicData() { Construct(); }
+  CT_graphicData(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr uri;
   // GetItems(): c:chart.
@@ -239,14 +199,10 @@ class CT_graphicData : public CXlsxBase, public CDrawingElement {
 };
 
 // c:chart.
-class CT_chart : public CXlsxBase, public CDrawingElement {
+class CT_chart : public CDrawingClass<CT_chart> {
  public:
-  CT_chart();
-  CT_chart(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_chart() { Construct(); }
+  CT_chart(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr id;
 
@@ -254,15 +210,12 @@ class CT_chart : public CXlsxBase, public CDrawingElement {
 };
 
 // xdr:nvSpPr.
-class CT_nvSpPr : public CXlsxBase, public CDrawingElement {
+class CT_nvSpPr : public CDrawingClass<CT_nvSpPr> {
  public:
-  CT_nvSpPr();
-  CT_nvSpPr(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_nvSpPr() { Construct(); }
+  CT_nvSpPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   CT_cNvPr* cNvPr = nullptr;
   CT_cNvSpPr* cNvSpPr = nullptr;
@@ -271,15 +224,12 @@ class CT_nvSpPr : public CXlsxBase, public CDrawingElement {
 };
 
 // xdr:nvPicPr.
-class CT_nvPicPr : public CXlsxBase, public CDrawingElement {
+class CT_nvPicPr : public CDrawingClass<CT_nvPicPr> {
  public:
-  CT_nvPicPr();
-  CT_nvPicPr(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_nvPicPr() { Construct(); }
+  CT_nvPicPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   CT_cNvPicPr* cNvPicPr = nullptr;
   CT_cNvPr* cNvPr = nullptr;
@@ -288,15 +238,12 @@ class CT_nvPicPr : public CXlsxBase, public CDrawingElement {
 };
 
 // xdr:nvCxnSpPr.
-class CT_nvCxnSpPr : public CXlsxBase, public CDrawingElement {
+class CT_nvCxnSpPr : public CDrawingClass<CT_nvCxnSpPr> {
  public:
-  CT_nvCxnSpPr();
-  CT_nvCxnSpPr(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_nvCxnSpPr() { Construct(); }
+  CT_nvCxnSpPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   CT_cNvCxnSpPr* cNvCxnSpPr = nullptr;
   CT_cNvPr* cNvPr = nullptr;
@@ -305,15 +252,12 @@ class CT_nvCxnSpPr : public CXlsxBase, public CDrawingElement {
 };
 
 // xdr:nvGraphicFramePr.
-class CT_nvGraphicFramePr : public CXlsxBase, public CDrawingElement {
+class CT_nvGraphicFramePr : public CDrawingClass<CT_nvGraphicFramePr> {
  public:
-  CT_nvGraphicFramePr();
-  CT_nvGraphicFramePr(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_nvGraphicFramePr() { Construct(); }
+  CT_nvGraphicFramePr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   CT_cNvGraphicFramePr* cNvGraphicFramePr = nullptr;
   CT_cNvPr* cNvPr = nullptr;
@@ -322,15 +266,12 @@ class CT_nvGraphicFramePr : public CXlsxBase, public CDrawingElement {
 };
 
 // xdr:nvGrpSpPr.
-class CT_nvGrpSpPr : public CXlsxBase, public CDrawingElement {
+class CT_nvGrpSpPr : public CDrawingClass<CT_nvGrpSpPr> {
  public:
-  CT_nvGrpSpPr();
-  CT_nvGrpSpPr(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_nvGrpSpPr() { Construct(); }
+  CT_nvGrpSpPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   CT_cNvPr* cNvPr = nullptr;
 
@@ -338,14 +279,10 @@ class CT_nvGrpSpPr : public CXlsxBase, public CDrawingElement {
 };
 
 // xdr:cNvPr.
-class CT_cNvPr : public CXlsxBase, public CDrawingElement {
+class CT_cNvPr : public CDrawingClass<CT_cNvPr> {
  public:
-  CT_cNvPr();
-  CT_cNvPr(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_cNvPr() { Construct(); }
+  CT_cNvPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr descr;
   cf::Bstr hidden;
@@ -356,15 +293,12 @@ class CT_cNvPr : public CXlsxBase, public CDrawingElement {
 };
 
 // xdr:cNvSpPr.
-class CT_cNvSpPr : public CXlsxBase, public CDrawingElement {
+class CT_cNvSpPr : public CDrawingClass<CT_cNvSpPr> {
  public:
-  CT_cNvSpPr();
-  CT_cNvSpPr(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_cNvSpPr() { Construct(); }
+  CT_cNvSpPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr txBox;
 
@@ -375,15 +309,12 @@ class CT_cNvSpPr : public CXlsxBase, public CDrawingElement {
 };
 
 // a:spLocks.
-class CT_spLocks : public CXlsxBase, public CDrawingElement {
+class CT_spLocks : public CDrawingClass<CT_spLocks> {
  public:
-  CT_spLocks();
-  CT_spLocks(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_spLocks() { Construct(); }
+  CT_spLocks(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr noAdjustHandles;
   cf::Bstr noChangeArrowheads;
@@ -403,15 +334,12 @@ class CT_spLocks : public CXlsxBase, public CDrawingElement {
 };
 
 // xdr:cNvPicPr.
-class CT_cNvPicPr : public CXlsxBase, public CDrawingElement {
+class CT_cNvPicPr : public CDrawingClass<CT_cNvPicPr> {
  public:
-  CT_cNvPicPr();
-  CT_cNvPicPr(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_cNvPicPr() { Construct(); }
+  CT_cNvPicPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   CT_picLocks* picLocks = nullptr;
 
@@ -419,14 +347,10 @@ class CT_cNvPicPr : public CXlsxBase, public CDrawingElement {
 };
 
 // a:picLocks.
-class CT_picLocks : public CXlsxBase, public CDrawingElement {
+class CT_picLocks : public CDrawingClass<CT_picLocks> {
  public:
-  CT_picLocks();
-  CT_picLocks(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_picLocks() { Construct(); }
+  CT_picLocks(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr noAdjustHandles;
   cf::Bstr noChangeArrowheads;
@@ -444,37 +368,26 @@ class CT_picLocks : public CXlsxBase, public CDrawingElement {
 };
 
 // xdr:cNvCxnSpPr.
-class CT_cNvCxnSpPr : public CXlsxBase, public CDrawingElement {
+class CT_cNvCxnSpPr : public CDrawingClass<CT_cNvCxnSpPr> {
  public:
-  CT_cNvCxnSpPr();
-  CT_cNvCxnSpPr(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_cNvCxnSpPr() { Construct(); }
+  CT_cNvCxnSpPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 };
 
 // xdr:cNvGraphicFramePr.
-class CT_cNvGraphicFramePr : public CXlsxBase, public CDrawingElement {
+class CT_cNvGraphicFramePr : public CDrawingClass<CT_cNvGraphicFramePr> {
  public:
-  CT_cNvGraphicFramePr();
-  CT_cNvGraphicFramePr(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_cNvGraphicFramePr() { Construct(); }
+  CT_cNvGraphicFramePr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 };
 
 // xdr:grpSpPr.
-class CT_grpSpPr : public CXlsxBase, public CDrawingElement {
+class CT_grpSpPr : public CDrawingClass<CT_grpSpPr> {
  public:
-  CT_grpSpPr();
-  CT_grpSpPr(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_grpSpPr() { Construct(); }
+  CT_grpSpPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr bwMode;
 
@@ -487,15 +400,12 @@ class CT_grpSpPr : public CXlsxBase, public CDrawingElement {
 };
 
 // xdr:spPr.
-class CT_spPr : public CXlsxBase, public CDrawingElement {
+class CT_spPr : public CDrawingClass<CT_spPr> {
  public:
-  CT_spPr();
-  CT_spPr(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_spPr() { Construct(); }
+  CT_spPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr bwMode;
 
@@ -514,15 +424,12 @@ class CT_spPr : public CXlsxBase, public CDrawingElement {
 };
 
 // a:xfrm, xdr:xfrm.
-class CT_xfrm : public CXlsxBase, public CDrawingElement {
+class CT_xfrm : public CDrawingClass<CT_xfrm> {
  public:
-  CT_xfrm();
-  CT_xfrm(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_xfrm() { Construct(); }
+  CT_xfrm(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr flipH;
   cf::Bstr flipV;
@@ -535,14 +442,10 @@ class CT_xfrm : public CXlsxBase, public CDrawingElement {
 };
 
 // a:off.
-class CT_off : public CXlsxBase, public CDrawingElement {
+class CT_off : public CDrawingClass<CT_off> {
  public:
-  CT_off();
-  CT_off(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_off() { Construct(); }
+  CT_off(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr x;
   cf::Bstr y;
@@ -551,14 +454,10 @@ class CT_off : public CXlsxBase, public CDrawingElement {
 };
 
 // a:ext.
-class CT_ext : public CXlsxBase, public CDrawingElement {
+class CT_ext : public CDrawingClass<CT_ext> {
  public:
-  CT_ext();
-  CT_ext(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_ext() { Construct(); }
+  CT_ext(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr cx;
   cf::Bstr cy;
@@ -567,15 +466,12 @@ class CT_ext : public CXlsxBase, public CDrawingElement {
 };
 
 // a:prstGeom.
-class CT_prstGeom : public CXlsxBase, public CDrawingElement {
+class CT_prstGeom : public CDrawingClass<CT_prstGeom> {
  public:
-  CT_prstGeom();
-  CT_prstGeom(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_prstGeom() { Construct(); }
+  CT_prstGeom(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr prst;
 
@@ -585,32 +481,58 @@ class CT_prstGeom : public CXlsxBase, public CDrawingElement {
 };
 
 // a:avLst.
-class CT_avLst : public CXlsxBase, public CDrawingElement {
+class CT_avLst : public CDrawingClass<CT_avLst> {
  public:
-  CT_avLst();
-  CT_avLst(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_avLst() { Construct(); }
+  CT_avLst(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   // GetItems(): a:gd.
 
   static const CXlsxField kFields[];
 };
 
 // a:gd.
-class CT_gd : public CXlsxBase, public CDrawingElement {
+class CT_gd : public CDrawingClass<CT_gd> {
  public:
-  CT_gd();
-  CT_gd(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_gd() { Construct(); }
+  CT_gd(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr fmla;
   cf::Bstr name;
 
   static const CXlsxField kFields[];
 };
+
+// The members these classes share are instantiated once, in drawing_elements.cpp.
+extern template class CDrawingClass<CT_wsDr>;
+extern template class CDrawingClass<CT_twoCellAnchor>;
+extern template class CDrawingClass<CT_from>;
+extern template class CDrawingClass<CT_COMMON_has_int_only>;
+extern template class CDrawingClass<CT_clientData>;
+extern template class CDrawingClass<CT_sp, CXlsxBaseDrw>;
+extern template class CDrawingClass<CT_pic, CXlsxBaseDrw>;
+extern template class CDrawingClass<CT_cxnSp, CXlsxBaseDrw>;
+extern template class CDrawingClass<CT_grpSp, CXlsxBaseDrw>;
+extern template class CDrawingClass<CT_graphicFrame, CXlsxBaseDrw>;
+extern template class CDrawingClass<CT_graphic>;
+extern template class CDrawingClass<CT_graphicData>;
+extern template class CDrawingClass<CT_chart>;
+extern template class CDrawingClass<CT_nvSpPr>;
+extern template class CDrawingClass<CT_nvPicPr>;
+extern template class CDrawingClass<CT_nvCxnSpPr>;
+extern template class CDrawingClass<CT_nvGraphicFramePr>;
+extern template class CDrawingClass<CT_nvGrpSpPr>;
+extern template class CDrawingClass<CT_cNvPr>;
+extern template class CDrawingClass<CT_cNvSpPr>;
+extern template class CDrawingClass<CT_spLocks>;
+extern template class CDrawingClass<CT_cNvPicPr>;
+extern template class CDrawingClass<CT_picLocks>;
+extern template class CDrawingClass<CT_cNvCxnSpPr>;
+extern template class CDrawingClass<CT_cNvGraphicFramePr>;
+extern template class CDrawingClass<CT_grpSpPr>;
+extern template class CDrawingClass<CT_spPr>;
+extern template class CDrawingClass<CT_xfrm>;
+extern template class CDrawingClass<CT_off>;
+extern template class CDrawingClass<CT_ext>;
+extern template class CDrawingClass<CT_prstGeom>;
+extern template class CDrawingClass<CT_avLst>;
+extern template class CDrawingClass<CT_gd>;

@@ -5,15 +5,12 @@
 #include "model/drawing/drawing_base.h"
 
 // a:solidFill.
-class CT_solidFill : public CXlsxBase, public CDrawingElement {
+class CT_solidFill : public CDrawingClass<CT_solidFill> {
  public:
-  CT_solidFill();
-  CT_solidFill(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_solidFill() { Construct(); }
+  CT_solidFill(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   CT_schemeClr* hslClr = nullptr;
   CT_schemeClr* prstClr = nullptr;
@@ -26,15 +23,12 @@ class CT_solidFill : public CXlsxBase, public CDrawingElement {
 };
 
 // a:gradFill.
-class CT_gradFill : public CXlsxBase, public CDrawingElement {
+class CT_gradFill : public CDrawingClass<CT_gradFill> {
  public:
-  CT_gradFill();
-  CT_gradFill(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_gradFill() { Construct(); }
+  CT_gradFill(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr flip;
   cf::Bstr rotWithShape;
@@ -48,30 +42,22 @@ class CT_gradFill : public CXlsxBase, public CDrawingElement {
 };
 
 // a:gsLst.
-class CT_gsLst : public CXlsxBase, public CDrawingElement {
+class CT_gsLst : public CDrawingClass<CT_gsLst> {
  public:
-  CT_gsLst();
-  CT_gsLst(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_gsLst() { Construct(); }
+  CT_gsLst(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   // GetItems(): a:gs.
 
   static const CXlsxField kFields[];
 };
 
 // a:gs.
-class CT_gs : public CXlsxBase, public CDrawingElement {
+class CT_gs : public CDrawingClass<CT_gs> {
  public:
-  CT_gs();
-  CT_gs(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_gs() { Construct(); }
+  CT_gs(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr pos;
   cf::Bstr corresponds;
@@ -87,14 +73,10 @@ class CT_gs : public CXlsxBase, public CDrawingElement {
 };
 
 // a:lin.
-class CT_lin : public CXlsxBase, public CDrawingElement {
+class CT_lin : public CDrawingClass<CT_lin> {
  public:
-  CT_lin();
-  CT_lin(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_lin() { Construct(); }
+  CT_lin(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr ang;
   cf::Bstr scaled;
@@ -103,15 +85,12 @@ class CT_lin : public CXlsxBase, public CDrawingElement {
 };
 
 // a:path.
-class CT_path : public CXlsxBase, public CDrawingElement {
+class CT_path : public CDrawingClass<CT_path> {
  public:
-  CT_path();
-  CT_path(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_path() { Construct(); }
+  CT_path(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr path;
 
@@ -121,14 +100,10 @@ class CT_path : public CXlsxBase, public CDrawingElement {
 };
 
 // a:tileRect, a:fillToRect.
-class CT_tileRect : public CXlsxBase, public CDrawingElement {
+class CT_tileRect : public CDrawingClass<CT_tileRect> {
  public:
-  CT_tileRect();
-  CT_tileRect(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_tileRect() { Construct(); }
+  CT_tileRect(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr b;
   cf::Bstr l;
@@ -139,15 +114,12 @@ class CT_tileRect : public CXlsxBase, public CDrawingElement {
 };
 
 // xdr:blipFill, a:blipFill.
-class CT_blipFill : public CXlsxBase, public CDrawingElement {
+class CT_blipFill : public CDrawingClass<CT_blipFill> {
  public:
-  CT_blipFill();
-  CT_blipFill(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_blipFill() { Construct(); }
+  CT_blipFill(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr dpi;
   cf::Bstr rotWithShape;
@@ -161,14 +133,10 @@ class CT_blipFill : public CXlsxBase, public CDrawingElement {
 };
 
 // a:blip.
-class CT_blip : public CXlsxBase, public CDrawingElement {
+class CT_blip : public CDrawingClass<CT_blip> {
  public:
-  CT_blip();
-  CT_blip(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_blip() { Construct(); }
+  CT_blip(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr cstate;
   cf::Bstr embed;
@@ -178,15 +146,12 @@ class CT_blip : public CXlsxBase, public CDrawingElement {
 };
 
 // a:stretch.
-class CT_stretch : public CXlsxBase, public CDrawingElement {
+class CT_stretch : public CDrawingClass<CT_stretch> {
  public:
-  CT_stretch();
-  CT_stretch(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_stretch() { Construct(); }
+  CT_stretch(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   CT_COMMON_has_rect_only* fillRect = nullptr;
 
@@ -194,14 +159,10 @@ class CT_stretch : public CXlsxBase, public CDrawingElement {
 };
 
 // a:fillRect, a:srcRect.
-class CT_COMMON_has_rect_only : public CXlsxBase, public CDrawingElement {
+class CT_COMMON_has_rect_only : public CDrawingClass<CT_COMMON_has_rect_only> {
  public:
-  CT_COMMON_has_rect_only();
-  CT_COMMON_has_rect_only(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_COMMON_has_rect_only() { Construct(); }
+  CT_COMMON_has_rect_only(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr b;
   cf::Bstr l;
@@ -212,14 +173,10 @@ class CT_COMMON_has_rect_only : public CXlsxBase, public CDrawingElement {
 };
 
 // a:tile.
-class CT_tile : public CXlsxBase, public CDrawingElement {
+class CT_tile : public CDrawingClass<CT_tile> {
  public:
-  CT_tile();
-  CT_tile(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_tile() { Construct(); }
+  CT_tile(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr algn;
   cf::Bstr flip;
@@ -232,15 +189,12 @@ class CT_tile : public CXlsxBase, public CDrawingElement {
 };
 
 // a:schemeClr, a:srgbClr, a:hslClr, a:prstClr, a:sysClr.
-class CT_schemeClr : public CXlsxBase, public CDrawingElement {
+class CT_schemeClr : public CDrawingClass<CT_schemeClr> {
  public:
-  CT_schemeClr();
-  CT_schemeClr(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_schemeClr() { Construct(); }
+  CT_schemeClr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr val;
 
@@ -253,15 +207,12 @@ class CT_schemeClr : public CXlsxBase, public CDrawingElement {
 };
 
 // a:scrgbClr.
-class CT_scrgbClr : public CXlsxBase, public CDrawingElement {
+class CT_scrgbClr : public CDrawingClass<CT_scrgbClr> {
  public:
-  CT_scrgbClr();
-  CT_scrgbClr(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_scrgbClr() { Construct(); }
+  CT_scrgbClr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr b;
   cf::Bstr g;
@@ -273,14 +224,10 @@ class CT_scrgbClr : public CXlsxBase, public CDrawingElement {
 };
 
 // a:shade, a:alpha, a:lumMod, a:lumOff.
-class CT_shade : public CXlsxBase, public CDrawingElement {
+class CT_shade : public CDrawingClass<CT_shade> {
  public:
-  CT_shade();
-  CT_shade(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_shade() { Construct(); }
+  CT_shade(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr val;
 
@@ -288,15 +235,12 @@ class CT_shade : public CXlsxBase, public CDrawingElement {
 };
 
 // a:ln.
-class CT_ln : public CXlsxBase, public CDrawingElement {
+class CT_ln : public CDrawingClass<CT_ln> {
  public:
-  CT_ln();
-  CT_ln(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_ln() { Construct(); }
+  CT_ln(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr algn;
   cf::Bstr cap;
@@ -314,14 +258,10 @@ class CT_ln : public CXlsxBase, public CDrawingElement {
 };
 
 // a:prstDash.
-class CT_prstDash : public CXlsxBase, public CDrawingElement {
+class CT_prstDash : public CDrawingClass<CT_prstDash> {
  public:
-  CT_prstDash();
-  CT_prstDash(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_prstDash() { Construct(); }
+  CT_prstDash(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr val;
 
@@ -329,14 +269,10 @@ class CT_prstDash : public CXlsxBase, public CDrawingElement {
 };
 
 // a:headEnd, a:tailEnd.
-class CT_headEnd : public CXlsxBase, public CDrawingElement {
+class CT_headEnd : public CDrawingClass<CT_headEnd> {
  public:
-  CT_headEnd();
-  CT_headEnd(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_headEnd() { Construct(); }
+  CT_headEnd(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr type;
   cf::Bstr w;
@@ -346,15 +282,12 @@ class CT_headEnd : public CXlsxBase, public CDrawingElement {
 };
 
 // xdr:style.
-class CT_style : public CXlsxBase, public CDrawingElement {
+class CT_style : public CDrawingClass<CT_style> {
  public:
-  CT_style();
-  CT_style(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_style() { Construct(); }
+  CT_style(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   CT_lnRef* lnRef = nullptr;
   CT_lnRef* effectRef = nullptr;
@@ -365,15 +298,12 @@ class CT_style : public CXlsxBase, public CDrawingElement {
 };
 
 // a:lnRef, a:effectRef, a:fillRef, a:fontRef.
-class CT_lnRef : public CXlsxBase, public CDrawingElement {
+class CT_lnRef : public CDrawingClass<CT_lnRef> {
  public:
-  CT_lnRef();
-  CT_lnRef(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_lnRef() { Construct(); }
+  CT_lnRef(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr idx;
 
@@ -388,15 +318,12 @@ class CT_lnRef : public CXlsxBase, public CDrawingElement {
 };
 
 // a:scene3d.
-class CT_scene3d : public CXlsxBase, public CDrawingElement {
+class CT_scene3d : public CDrawingClass<CT_scene3d> {
  public:
-  CT_scene3d();
-  CT_scene3d(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_scene3d() { Construct(); }
+  CT_scene3d(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   CT_backdrop* backdrop = nullptr;
   CT_camera* camera = nullptr;
@@ -407,15 +334,12 @@ class CT_scene3d : public CXlsxBase, public CDrawingElement {
 };
 
 // a:camera.
-class CT_camera : public CXlsxBase, public CDrawingElement {
+class CT_camera : public CDrawingClass<CT_camera> {
  public:
-  CT_camera();
-  CT_camera(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_camera() { Construct(); }
+  CT_camera(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr fov;
   cf::Bstr prst;
@@ -427,15 +351,12 @@ class CT_camera : public CXlsxBase, public CDrawingElement {
 };
 
 // a:lightRig.
-class CT_lightRig : public CXlsxBase, public CDrawingElement {
+class CT_lightRig : public CDrawingClass<CT_lightRig> {
  public:
-  CT_lightRig();
-  CT_lightRig(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_lightRig() { Construct(); }
+  CT_lightRig(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr dir;
   cf::Bstr rig;
@@ -446,14 +367,10 @@ class CT_lightRig : public CXlsxBase, public CDrawingElement {
 };
 
 // a:rot.
-class CT_rot : public CXlsxBase, public CDrawingElement {
+class CT_rot : public CDrawingClass<CT_rot> {
  public:
-  CT_rot();
-  CT_rot(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_rot() { Construct(); }
+  CT_rot(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr lat;
   cf::Bstr lon;
@@ -463,26 +380,19 @@ class CT_rot : public CXlsxBase, public CDrawingElement {
 };
 
 // a:backdrop.
-class CT_backdrop : public CXlsxBase, public CDrawingElement {
+class CT_backdrop : public CDrawingClass<CT_backdrop> {
  public:
-  CT_backdrop();
-  CT_backdrop(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_backdrop() { Construct(); }
+  CT_backdrop(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 };
 
 // a:sp3d.
-class CT_sp3d : public CXlsxBase, public CDrawingElement {
+class CT_sp3d : public CDrawingClass<CT_sp3d> {
  public:
-  CT_sp3d();
-  CT_sp3d(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_sp3d() { Construct(); }
+  CT_sp3d(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr contourW;
   cf::Bstr extrusionH;
@@ -495,14 +405,10 @@ class CT_sp3d : public CXlsxBase, public CDrawingElement {
 };
 
 // a:bevelB, a:bevelT.
-class CT_bevelB : public CXlsxBase, public CDrawingElement {
+class CT_bevelB : public CDrawingClass<CT_bevelB> {
  public:
-  CT_bevelB();
-  CT_bevelB(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_bevelB() { Construct(); }
+  CT_bevelB(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr prst;
   cf::Bstr w;
@@ -510,3 +416,32 @@ class CT_bevelB : public CXlsxBase, public CDrawingElement {
 
   static const CXlsxField kFields[];
 };
+
+// The members these classes share are instantiated once, in fill_line_elements.cpp.
+extern template class CDrawingClass<CT_solidFill>;
+extern template class CDrawingClass<CT_gradFill>;
+extern template class CDrawingClass<CT_gsLst>;
+extern template class CDrawingClass<CT_gs>;
+extern template class CDrawingClass<CT_lin>;
+extern template class CDrawingClass<CT_path>;
+extern template class CDrawingClass<CT_tileRect>;
+extern template class CDrawingClass<CT_blipFill>;
+extern template class CDrawingClass<CT_blip>;
+extern template class CDrawingClass<CT_stretch>;
+extern template class CDrawingClass<CT_COMMON_has_rect_only>;
+extern template class CDrawingClass<CT_tile>;
+extern template class CDrawingClass<CT_schemeClr>;
+extern template class CDrawingClass<CT_scrgbClr>;
+extern template class CDrawingClass<CT_shade>;
+extern template class CDrawingClass<CT_ln>;
+extern template class CDrawingClass<CT_prstDash>;
+extern template class CDrawingClass<CT_headEnd>;
+extern template class CDrawingClass<CT_style>;
+extern template class CDrawingClass<CT_lnRef>;
+extern template class CDrawingClass<CT_scene3d>;
+extern template class CDrawingClass<CT_camera>;
+extern template class CDrawingClass<CT_lightRig>;
+extern template class CDrawingClass<CT_rot>;
+extern template class CDrawingClass<CT_backdrop>;
+extern template class CDrawingClass<CT_sp3d>;
+extern template class CDrawingClass<CT_bevelB>;

@@ -14,14 +14,6 @@ const CXlsxField CT_txBody::kFields[] = {
     DrawingItem<CT_p, CT_txBody>(u"a:p"),
 };
 
-CT_txBody::CT_txBody() { Init(); }
-
-CT_txBody::CT_txBody(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_txBody::GetElementData(node);
-}
-
 void CT_txBody::Init() {
   CXlsxBase::Init();
   bodyPr = nullptr;
@@ -32,18 +24,6 @@ void CT_txBody::DeleteChildren() {
   DeleteDrawingChildren(*this);
   bodyPr = nullptr;
   lstStyle = nullptr;
-}
-
-int CT_txBody::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_txBody::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_txBody::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
 }
 
 const CXlsxField CT_bodyPr::kFields[] = {
@@ -70,14 +50,6 @@ const CXlsxField CT_bodyPr::kFields[] = {
     DrawingChild<&CT_bodyPr::scene3d>(u"a:scene3d"),
 };
 
-CT_bodyPr::CT_bodyPr() { Init(); }
-
-CT_bodyPr::CT_bodyPr(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_bodyPr::GetElementData(node);
-}
-
 void CT_bodyPr::Init() {
   CXlsxBase::Init();
   sp3d = nullptr;
@@ -90,55 +62,11 @@ void CT_bodyPr::DeleteChildren() {
   scene3d = nullptr;
 }
 
-int CT_bodyPr::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_bodyPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_bodyPr::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
-CT_lstStyle::CT_lstStyle() { Init(); }
-
-CT_lstStyle::CT_lstStyle(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_lstStyle::GetElementData(node);
-}
-
-void CT_lstStyle::Init() {
-  CXlsxBase::Init();
-}
-
-int CT_lstStyle::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, {});
-}
-
-int CT_lstStyle::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_lstStyle::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 const CXlsxField CT_p::kFields[] = {
     DrawingChild<&CT_p::pPr>(u"a:pPr"),
     DrawingItem<CT_r, CT_p>(u"a:r"),
     DrawingItem<CT_rPr, CT_p>(u"a:endParaRPr"),
 };
-
-CT_p::CT_p() { Init(); }
-
-CT_p::CT_p(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_p::GetElementData(node);
-}
 
 void CT_p::Init() {
   CXlsxBase::Init();
@@ -148,18 +76,6 @@ void CT_p::Init() {
 void CT_p::DeleteChildren() {
   DeleteDrawingChildren(*this);
   pPr = nullptr;
-}
-
-int CT_p::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_p::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_p::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
 }
 
 const CXlsxField CT_pPr::kFields[] = {
@@ -175,30 +91,6 @@ const CXlsxField CT_pPr::kFields[] = {
     CXlsxField::Attribute<&CT_pPr::marR>(u"marR"),
     CXlsxField::Attribute<&CT_pPr::rtl>(u"rtl"),
 };
-
-CT_pPr::CT_pPr() { Init(); }
-
-CT_pPr::CT_pPr(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_pPr::GetElementData(node);
-}
-
-void CT_pPr::Init() {
-  CXlsxBase::Init();
-}
-
-int CT_pPr::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_pPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_pPr::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
 
 const CXlsxField CT_rPr::kFields[] = {
     CXlsxField::Attribute<&CT_rPr::altLang>(u"altLang"),
@@ -228,14 +120,6 @@ const CXlsxField CT_rPr::kFields[] = {
     DrawingChild<&CT_rPr::blipFill>(u"a:blipFill"),
 };
 
-CT_rPr::CT_rPr() { Init(); }
-
-CT_rPr::CT_rPr(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_rPr::GetElementData(node);
-}
-
 void CT_rPr::Init() {
   CXlsxBase::Init();
   latin = nullptr;
@@ -258,19 +142,7 @@ void CT_rPr::DeleteChildren() {
   blipFill = nullptr;
 }
 
-int CT_rPr::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
 int CT_rPr::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kFields); }
-
-int CT_rPr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_rPr::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
 
 const CXlsxField CT_latin::kFields[] = {
     CXlsxField::Attribute<&CT_latin::typeface>(u"typeface"),
@@ -278,53 +150,9 @@ const CXlsxField CT_latin::kFields[] = {
     CXlsxField::Attribute<&CT_latin::charset>(u"charset"),
 };
 
-CT_latin::CT_latin() { Init(); }
-
-CT_latin::CT_latin(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_latin::GetElementData(node);
-}
-
-void CT_latin::Init() {
-  CXlsxBase::Init();
-}
-
-int CT_latin::GetElementData(const cf::xml::Node& node) {
-  return ReadElement(node, kFields);
-}
-
-int CT_latin::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_latin::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
-
 // ---------------------------------------------------------------- CT_t
 
-CT_t::CT_t() { Init(); }
-
-CT_t::CT_t(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_t::GetElementData(node);
-}
-
-void CT_t::Init() { CXlsxBase::Init(); }
-
-int CT_t::GetElementData(const cf::xml::Node& node) { return ReadElement(node, {}); }
-
 int CT_t::ReadFromParser(CQorXml& parser) { return ReadElement(parser, {}); }
-
-int CT_t::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_t::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
-}
 
 // ---------------------------------------------------------------- CT_r
 
@@ -337,14 +165,6 @@ const CXlsxField CT_r::kSheetFields[] = {
     DrawingChild<&CT_r::rPr>(u"rPr"),
     DrawingChild<&CT_r::t>(u"t"),
 };
-
-CT_r::CT_r() { Init(); }
-
-CT_r::CT_r(const cf::xml::Node& node, CXlsxBase* parent) {
-  Init();
-  SetParent(parent);
-  CT_r::GetElementData(node);
-}
 
 void CT_r::Init() {
   CXlsxBase::Init();
@@ -376,14 +196,6 @@ int CT_r::GetElementData(const cf::xml::Node& node) {
 int CT_r::ReadFromParser(CQorXml& parser) {
   if (GetName().IsEmpty()) SetNameFromParser(parser);
   return ReadElement(parser, RunFields(*this));
-}
-
-int CT_r::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
-  return WriteDrawingDom(*this, part, element);
-}
-
-int CT_r::WriteElementText(CXlsxTextWriter& out, int level) {
-  return WriteDrawingText(*this, out, level);
 }
 
 std::u16string CT_r::GetRunText() const { return t ? t->GetTextContent() : std::u16string(); }
@@ -423,3 +235,17 @@ int CT_txBody::SetFirstRunText(std::u16string_view text) {
   }
   return 1;
 }
+
+// The shared members of the classes above, now that their read tables are
+// complete.
+#include "model/drawing/drawing_class_read.h"
+
+template class CDrawingClass<CT_txBody>;
+template class CDrawingClass<CT_bodyPr>;
+template class CDrawingClass<CT_lstStyle>;
+template class CDrawingClass<CT_p>;
+template class CDrawingClass<CT_pPr>;
+template class CDrawingClass<CT_rPr>;
+template class CDrawingClass<CT_latin>;
+template class CDrawingClass<CT_t>;
+template class CDrawingClass<CT_r>;

@@ -9,15 +9,12 @@
 #include "model/drawing/drawing_base.h"
 
 // xdr:txBody.
-class CT_txBody : public CXlsxBase, public CDrawingElement {
+class CT_txBody : public CDrawingClass<CT_txBody> {
  public:
-  CT_txBody();
-  CT_txBody(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_txBody() { Construct(); }
+  CT_txBody(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   // Puts `text` into the first run of the first paragraph, keeping that
   // run's formatting: the paragraphs right behind the first and the runs
@@ -34,15 +31,12 @@ class CT_txBody : public CXlsxBase, public CDrawingElement {
 };
 
 // a:bodyPr.
-class CT_bodyPr : public CXlsxBase, public CDrawingElement {
+class CT_bodyPr : public CDrawingClass<CT_bodyPr> {
  public:
-  CT_bodyPr();
-  CT_bodyPr(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_bodyPr() { Construct(); }
+  CT_bodyPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr anchor;
   cf::Bstr anchorCtr;
@@ -71,26 +65,19 @@ class CT_bodyPr : public CXlsxBase, public CDrawingElement {
 };
 
 // a:lstStyle.
-class CT_lstStyle : public CXlsxBase, public CDrawingElement {
+class CT_lstStyle : public CDrawingClass<CT_lstStyle> {
  public:
-  CT_lstStyle();
-  CT_lstStyle(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_lstStyle() { Construct(); }
+  CT_lstStyle(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 };
 
 // a:p.
-class CT_p : public CXlsxBase, public CDrawingElement {
+class CT_p : public CDrawingClass<CT_p> {
  public:
-  CT_p();
-  CT_p(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_p() { Construct(); }
+  CT_p(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   CT_pPr* pPr = nullptr;
   // GetItems(): a:r, a:endParaRPr.
@@ -99,14 +86,10 @@ class CT_p : public CXlsxBase, public CDrawingElement {
 };
 
 // a:pPr.
-class CT_pPr : public CXlsxBase, public CDrawingElement {
+class CT_pPr : public CDrawingClass<CT_pPr> {
  public:
-  CT_pPr();
-  CT_pPr(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_pPr() { Construct(); }
+  CT_pPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr algn;
   cf::Bstr defTabSz;
@@ -125,16 +108,13 @@ class CT_pPr : public CXlsxBase, public CDrawingElement {
 
 // a:rPr, a:endParaRPr, and the shared strings' rPr (whose SpreadsheetML
 // children this class does not know: they are carried in their order).
-class CT_rPr : public CXlsxBase, public CDrawingElement {
+class CT_rPr : public CDrawingClass<CT_rPr> {
  public:
-  CT_rPr();
-  CT_rPr(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_rPr() { Construct(); }
+  CT_rPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
-  int GetElementData(const cf::xml::Node& node) override;
   int ReadFromParser(CQorXml& parser) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   cf::Bstr altLang;
   cf::Bstr b;
@@ -167,14 +147,10 @@ class CT_rPr : public CXlsxBase, public CDrawingElement {
 };
 
 // a:latin, a:ea.
-class CT_latin : public CXlsxBase, public CDrawingElement {
+class CT_latin : public CDrawingClass<CT_latin> {
  public:
-  CT_latin();
-  CT_latin(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  CT_latin() { Construct(); }
+  CT_latin(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
   cf::Bstr typeface;
   cf::Bstr pitchFamily;
@@ -185,30 +161,24 @@ class CT_latin : public CXlsxBase, public CDrawingElement {
 
 // a:t, and the shared strings' t: a text element. Its text is the element
 // text of the base; every attribute (xml:space) is carried as read.
-class CT_t : public CXlsxBase, public CDrawingElement {
+class CT_t : public CDrawingClass<CT_t> {
  public:
-  CT_t();
-  CT_t(const cf::xml::Node& node, CXlsxBase* parent);
-  void Init();
-  int GetElementData(const cf::xml::Node& node) override;
+  CT_t() { Construct(); }
+  CT_t(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   int ReadFromParser(CQorXml& parser) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 };
 
 // a:r, and the shared strings' r: one run of text. A run named "a:r" knows
 // "a:rPr" and "a:t"; a run under any other name knows "rPr" and "t". Every
 // other child, and a second properties or text element, stays at its place.
-class CT_r : public CXlsxBase, public CDrawingElement {
+class CT_r : public CDrawingClass<CT_r> {
  public:
-  CT_r();
-  CT_r(const cf::xml::Node& node, CXlsxBase* parent);
+  CT_r() { Construct(); }
+  CT_r(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
   void DeleteChildren();
   int GetElementData(const cf::xml::Node& node) override;
   int ReadFromParser(CQorXml& parser) override;
-  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
-  int WriteElementText(CXlsxTextWriter& out, int level) override;
 
   // The run's text: the text of its text element, empty without one.
   std::u16string GetRunText() const;
@@ -219,3 +189,14 @@ class CT_r : public CXlsxBase, public CDrawingElement {
   static const CXlsxField kDrawingFields[];
   static const CXlsxField kSheetFields[];
 };
+
+// The members these classes share are instantiated once, in text_body_elements.cpp.
+extern template class CDrawingClass<CT_txBody>;
+extern template class CDrawingClass<CT_bodyPr>;
+extern template class CDrawingClass<CT_lstStyle>;
+extern template class CDrawingClass<CT_p>;
+extern template class CDrawingClass<CT_pPr>;
+extern template class CDrawingClass<CT_rPr>;
+extern template class CDrawingClass<CT_latin>;
+extern template class CDrawingClass<CT_t>;
+extern template class CDrawingClass<CT_r>;

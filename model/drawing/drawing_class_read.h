@@ -1,0 +1,14 @@
+// The reader CDrawingClass gives a drawing element class: included by the
+// .cpp files that define the classes' read tables, where their sizes are known.
+#pragma once
+
+#include "model/drawing/drawing_base.h"
+
+template <class Derived, class Base>
+int CDrawingClass<Derived, Base>::GetElementData(const cf::xml::Node& node) {
+  if constexpr (requires { Derived::kFields; }) {
+    return this->ReadElement(node, Derived::kFields);
+  } else {
+    return this->ReadElement(node, {});
+  }
+}
