@@ -168,8 +168,10 @@ class CDrawingNode : public CXlsxBase, public CDrawingElement {
 // The members every drawing element class shares, written once: Derived is
 // the element class (with its read table Derived::kFields), Base its base
 // (CDrawingNode, or CXlsxBaseDrw for a drawing object). A class that does
-// more overrides a member itself; its Init and GetElementData are the ones
-// the constructors use.
+// more overrides a member itself (calling the shared one for the common
+// part); its Init and GetElementData are the ones the constructors use.
+// Init and DeleteChildren set every single-child view of the read table
+// back to null, so a class lists its views once: in kFields.
 //
 // The constructors of Derived call Construct from their own body, once
 // Derived's members exist: Derived's Init, then (from a node) the parent and
@@ -178,8 +180,16 @@ class CDrawingNode : public CXlsxBase, public CDrawingElement {
 template <class Derived, class Base = CDrawingNode>
 class CDrawingClass : public Base {
  public:
-  // Deletes every typed child the element created.
-  void DeleteChildren() { DeleteDrawingChildren(*this); }
+  // Clears the dirty flag, the flags, the parent and the child views.
+  void Init() {
+    Base::Init();
+    ClearChildViews();
+  }
+  // Deletes every typed child the element created; no view is left on one.
+  void DeleteChildren() {
+    DeleteDrawingChildren(*this);
+    ClearChildViews();
+  }
   // Reads Derived::kFields (only the generic content for a class without a
   // read table). Defined in drawing_class_read.h, which the element
   // class's own .cpp includes and instantiates (the table's size is only
@@ -194,6 +204,9 @@ class CDrawingClass : public Base {
 
  protected:
   CDrawingClass() = default;
+  // Sets every DrawingChild view of Derived::kFields back to null (nothing
+  // for a class without a read table). Defined with the reader.
+  void ClearChildViews();
   void Construct() { Self().Init(); }
   void Construct(const cf::xml::Node& node, CXlsxBase* parent) {
     Self().Init();
@@ -251,7 +264,8 @@ struct MemberOf<Value Owner::*> {
 
 // A known single child held in the pointer member M (T* Owner::*): every
 // occurrence is typed and owned by the element, stays at its place, and the
-// member views the last one.
+// member views the last one. `get` gives the view; `store` with null sets it
+// back to null (and adds nothing).
 template <auto M>
 constexpr CXlsxField DrawingChild(std::u16string_view name) {
   using Owner = typename drawing_detail::MemberOf<decltype(M)>::OwnerType;
@@ -260,6 +274,7 @@ constexpr CXlsxField DrawingChild(std::u16string_view name) {
   f.kind = CXlsxField::kListed;
   f.name = name;
   f.create = []() -> CXlsxBase* { return new Child(); };
+  f.get = [](CXlsxBase* self) -> CXlsxBase* { return static_cast<Owner*>(self)->*M; };
   f.store = [](CXlsxBase* self, CXlsxBase* child) {
     Owner* owner = static_cast<Owner*>(self);
     owner->DrawingChildren().Add(child);

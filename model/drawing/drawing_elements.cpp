@@ -1,4 +1,4 @@
-// Element classes of the shape tree: read tables, construction, clean-up,
+// Element classes of the shape tree: read tables, the drawing objects' kinds,
 // the marker's numbers and the drawing root's write-back.
 #include "model/drawing/drawing_elements.h"
 
@@ -44,40 +44,12 @@ const CXlsxField CT_twoCellAnchor::kFields[] = {
     DrawingItem<CT_clientData, CT_twoCellAnchor>(u"xdr:clientData"),
 };
 
-void CT_twoCellAnchor::Init() {
-  CXlsxBase::Init();
-  from = nullptr;
-  to = nullptr;
-}
-
-void CT_twoCellAnchor::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  from = nullptr;
-  to = nullptr;
-}
-
 const CXlsxField CT_from::kFields[] = {
     DrawingChild<&CT_from::col>(u"xdr:col"),
     DrawingChild<&CT_from::colOff>(u"xdr:colOff"),
     DrawingChild<&CT_from::row>(u"xdr:row"),
     DrawingChild<&CT_from::rowOff>(u"xdr:rowOff"),
 };
-
-void CT_from::Init() {
-  CXlsxBase::Init();
-  col = nullptr;
-  colOff = nullptr;
-  row = nullptr;
-  rowOff = nullptr;
-}
-
-void CT_from::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  col = nullptr;
-  colOff = nullptr;
-  row = nullptr;
-  rowOff = nullptr;
-}
 
 int CT_from::GetElementData(const cf::xml::Node& node) {
   if (!ReadElement(node, kFields)) return 0;
@@ -108,20 +80,8 @@ const CXlsxField CT_sp::kFields[] = {
 };
 
 void CT_sp::Init() {
-  CXlsxBase::Init();
+  CDrawingClass::Init();
   kind = 2;
-  nvSpPr = nullptr;
-  spPr = nullptr;
-  style = nullptr;
-  txBody = nullptr;
-}
-
-void CT_sp::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  nvSpPr = nullptr;
-  spPr = nullptr;
-  style = nullptr;
-  txBody = nullptr;
 }
 
 const CXlsxField CT_pic::kFields[] = {
@@ -131,18 +91,8 @@ const CXlsxField CT_pic::kFields[] = {
 };
 
 void CT_pic::Init() {
-  CXlsxBase::Init();
+  CDrawingClass::Init();
   kind = 1;
-  blipFill = nullptr;
-  nvPicPr = nullptr;
-  spPr = nullptr;
-}
-
-void CT_pic::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  blipFill = nullptr;
-  nvPicPr = nullptr;
-  spPr = nullptr;
 }
 
 const CXlsxField CT_cxnSp::kFields[] = {
@@ -154,18 +104,8 @@ const CXlsxField CT_cxnSp::kFields[] = {
 };
 
 void CT_cxnSp::Init() {
-  CXlsxBase::Init();
+  CDrawingClass::Init();
   kind = 3;
-  nvCxnSpPr = nullptr;
-  spPr = nullptr;
-  style = nullptr;
-}
-
-void CT_cxnSp::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  nvCxnSpPr = nullptr;
-  spPr = nullptr;
-  style = nullptr;
 }
 
 const CXlsxField CT_grpSp::kFields[] = {
@@ -179,16 +119,8 @@ const CXlsxField CT_grpSp::kFields[] = {
 };
 
 void CT_grpSp::Init() {
-  CXlsxBase::Init();
+  CDrawingClass::Init();
   kind = 4;
-  grpSpPr = nullptr;
-  nvGrpSpPr = nullptr;
-}
-
-void CT_grpSp::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  grpSpPr = nullptr;
-  nvGrpSpPr = nullptr;
 }
 
 const CXlsxField CT_graphicFrame::kFields[] = {
@@ -199,18 +131,8 @@ const CXlsxField CT_graphicFrame::kFields[] = {
 };
 
 void CT_graphicFrame::Init() {
-  CXlsxBase::Init();
+  CDrawingClass::Init();
   kind = 5;
-  graphic = nullptr;
-  nvGraphicFramePr = nullptr;
-  xfrm = nullptr;
-}
-
-void CT_graphicFrame::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  graphic = nullptr;
-  nvGraphicFramePr = nullptr;
-  xfrm = nullptr;
 }
 
 const CXlsxField CT_graphic::kFields[] = {
@@ -231,82 +153,24 @@ const CXlsxField CT_nvSpPr::kFields[] = {
     DrawingChild<&CT_nvSpPr::cNvSpPr>(u"xdr:cNvSpPr"),
 };
 
-void CT_nvSpPr::Init() {
-  CXlsxBase::Init();
-  cNvPr = nullptr;
-  cNvSpPr = nullptr;
-}
-
-void CT_nvSpPr::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  cNvPr = nullptr;
-  cNvSpPr = nullptr;
-}
-
 const CXlsxField CT_nvPicPr::kFields[] = {
     DrawingChild<&CT_nvPicPr::cNvPicPr>(u"xdr:cNvPicPr"),
     DrawingChild<&CT_nvPicPr::cNvPr>(u"xdr:cNvPr"),
 };
-
-void CT_nvPicPr::Init() {
-  CXlsxBase::Init();
-  cNvPicPr = nullptr;
-  cNvPr = nullptr;
-}
-
-void CT_nvPicPr::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  cNvPicPr = nullptr;
-  cNvPr = nullptr;
-}
 
 const CXlsxField CT_nvCxnSpPr::kFields[] = {
     DrawingChild<&CT_nvCxnSpPr::cNvCxnSpPr>(u"xdr:cNvCxnSpPr"),
     DrawingChild<&CT_nvCxnSpPr::cNvPr>(u"xdr:cNvPr"),
 };
 
-void CT_nvCxnSpPr::Init() {
-  CXlsxBase::Init();
-  cNvCxnSpPr = nullptr;
-  cNvPr = nullptr;
-}
-
-void CT_nvCxnSpPr::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  cNvCxnSpPr = nullptr;
-  cNvPr = nullptr;
-}
-
 const CXlsxField CT_nvGraphicFramePr::kFields[] = {
     DrawingChild<&CT_nvGraphicFramePr::cNvGraphicFramePr>(u"xdr:cNvGraphicFramePr"),
     DrawingChild<&CT_nvGraphicFramePr::cNvPr>(u"xdr:cNvPr"),
 };
 
-void CT_nvGraphicFramePr::Init() {
-  CXlsxBase::Init();
-  cNvGraphicFramePr = nullptr;
-  cNvPr = nullptr;
-}
-
-void CT_nvGraphicFramePr::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  cNvGraphicFramePr = nullptr;
-  cNvPr = nullptr;
-}
-
 const CXlsxField CT_nvGrpSpPr::kFields[] = {
     DrawingChild<&CT_nvGrpSpPr::cNvPr>(u"xdr:cNvPr"),
 };
-
-void CT_nvGrpSpPr::Init() {
-  CXlsxBase::Init();
-  cNvPr = nullptr;
-}
-
-void CT_nvGrpSpPr::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  cNvPr = nullptr;
-}
 
 const CXlsxField CT_cNvPr::kFields[] = {
     CXlsxField::Attribute<&CT_cNvPr::descr>(u"descr"),
@@ -320,18 +184,6 @@ const CXlsxField CT_cNvSpPr::kFields[] = {
     DrawingChild<&CT_cNvSpPr::ext>(u"a:ext"),
     DrawingChild<&CT_cNvSpPr::spLocks>(u"a:spLocks"),
 };
-
-void CT_cNvSpPr::Init() {
-  CXlsxBase::Init();
-  ext = nullptr;
-  spLocks = nullptr;
-}
-
-void CT_cNvSpPr::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  ext = nullptr;
-  spLocks = nullptr;
-}
 
 const CXlsxField CT_spLocks::kFields[] = {
     CXlsxField::Attribute<&CT_spLocks::noAdjustHandles>(u"noAdjustHandles"),
@@ -348,29 +200,9 @@ const CXlsxField CT_spLocks::kFields[] = {
     DrawingChild<&CT_spLocks::ext>(u"a:ext"),
 };
 
-void CT_spLocks::Init() {
-  CXlsxBase::Init();
-  ext = nullptr;
-}
-
-void CT_spLocks::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  ext = nullptr;
-}
-
 const CXlsxField CT_cNvPicPr::kFields[] = {
     DrawingChild<&CT_cNvPicPr::picLocks>(u"a:picLocks"),
 };
-
-void CT_cNvPicPr::Init() {
-  CXlsxBase::Init();
-  picLocks = nullptr;
-}
-
-void CT_cNvPicPr::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  picLocks = nullptr;
-}
 
 const CXlsxField CT_picLocks::kFields[] = {
     CXlsxField::Attribute<&CT_picLocks::noAdjustHandles>(u"noAdjustHandles"),
@@ -394,22 +226,6 @@ const CXlsxField CT_grpSpPr::kFields[] = {
     DrawingChild<&CT_grpSpPr::blipFill>(u"a:blipFill"),
 };
 
-void CT_grpSpPr::Init() {
-  CXlsxBase::Init();
-  noFill = nullptr;
-  solidFill = nullptr;
-  xfrm = nullptr;
-  blipFill = nullptr;
-}
-
-void CT_grpSpPr::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  noFill = nullptr;
-  solidFill = nullptr;
-  xfrm = nullptr;
-  blipFill = nullptr;
-}
-
 const CXlsxField CT_spPr::kFields[] = {
     CXlsxField::Attribute<&CT_spPr::bwMode>(u"bwMode"),
     DrawingChild<&CT_spPr::xfrm>(u"a:xfrm"),
@@ -424,34 +240,6 @@ const CXlsxField CT_spPr::kFields[] = {
     DrawingChild<&CT_spPr::sp3d>(u"a:sp3d"),
 };
 
-void CT_spPr::Init() {
-  CXlsxBase::Init();
-  xfrm = nullptr;
-  prstGeom = nullptr;
-  ext = nullptr;
-  ln = nullptr;
-  solidFill = nullptr;
-  noFill = nullptr;
-  gradFill = nullptr;
-  blipFill = nullptr;
-  scene3d = nullptr;
-  sp3d = nullptr;
-}
-
-void CT_spPr::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  xfrm = nullptr;
-  prstGeom = nullptr;
-  ext = nullptr;
-  ln = nullptr;
-  solidFill = nullptr;
-  noFill = nullptr;
-  gradFill = nullptr;
-  blipFill = nullptr;
-  scene3d = nullptr;
-  sp3d = nullptr;
-}
-
 const CXlsxField CT_xfrm::kFields[] = {
     CXlsxField::Attribute<&CT_xfrm::flipH>(u"flipH"),
     CXlsxField::Attribute<&CT_xfrm::flipV>(u"flipV"),
@@ -459,18 +247,6 @@ const CXlsxField CT_xfrm::kFields[] = {
     DrawingChild<&CT_xfrm::ext>(u"a:ext"),
     DrawingChild<&CT_xfrm::off>(u"a:off"),
 };
-
-void CT_xfrm::Init() {
-  CXlsxBase::Init();
-  ext = nullptr;
-  off = nullptr;
-}
-
-void CT_xfrm::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  ext = nullptr;
-  off = nullptr;
-}
 
 const CXlsxField CT_off::kFields[] = {
     CXlsxField::Attribute<&CT_off::x>(u"x"),
@@ -486,16 +262,6 @@ const CXlsxField CT_prstGeom::kFields[] = {
     CXlsxField::Attribute<&CT_prstGeom::prst>(u"prst"),
     DrawingChild<&CT_prstGeom::avLst>(u"a:avLst"),
 };
-
-void CT_prstGeom::Init() {
-  CXlsxBase::Init();
-  avLst = nullptr;
-}
-
-void CT_prstGeom::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  avLst = nullptr;
-}
 
 const CXlsxField CT_avLst::kFields[] = {
     DrawingItem<CT_gd, CT_avLst>(u"a:gd"),

@@ -35,8 +35,6 @@ class CT_twoCellAnchor : public CDrawingClass<CT_twoCellAnchor> {
  public:
   CT_twoCellAnchor() { Construct(); }
   CT_twoCellAnchor(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr editAs;
 
@@ -52,8 +50,6 @@ class CT_from : public CDrawingClass<CT_from> {
  public:
   CT_from() { Construct(); }
   CT_from(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
   int GetElementData(const cf::xml::Node& node) override;
 
   CT_COMMON_has_int_only* col = nullptr;
@@ -96,7 +92,6 @@ class CT_sp : public CDrawingClass<CT_sp, CXlsxBaseDrw> {
   CT_sp() { Construct(); }
   CT_sp(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
-  void DeleteChildren();
 
   cf::Bstr fLocksText;
   cf::Bstr fPublished;
@@ -117,7 +112,6 @@ class CT_pic : public CDrawingClass<CT_pic, CXlsxBaseDrw> {
   CT_pic() { Construct(); }
   CT_pic(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
-  void DeleteChildren();
 
   CT_blipFill* blipFill = nullptr;
   CT_nvPicPr* nvPicPr = nullptr;
@@ -132,7 +126,6 @@ class CT_cxnSp : public CDrawingClass<CT_cxnSp, CXlsxBaseDrw> {
   CT_cxnSp() { Construct(); }
   CT_cxnSp(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
-  void DeleteChildren();
 
   cf::Bstr fPublished;
   cf::Bstr macro;
@@ -150,7 +143,6 @@ class CT_grpSp : public CDrawingClass<CT_grpSp, CXlsxBaseDrw> {
   CT_grpSp() { Construct(); }
   CT_grpSp(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
-  void DeleteChildren();
 
   CT_grpSpPr* grpSpPr = nullptr;
   CT_nvGrpSpPr* nvGrpSpPr = nullptr;
@@ -165,7 +157,6 @@ class CT_graphicFrame : public CDrawingClass<CT_graphicFrame, CXlsxBaseDrw> {
   CT_graphicFrame() { Construct(); }
   CT_graphicFrame(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
   void Init();
-  void DeleteChildren();
 
   cf::Bstr macro;
 
@@ -214,8 +205,6 @@ class CT_nvSpPr : public CDrawingClass<CT_nvSpPr> {
  public:
   CT_nvSpPr() { Construct(); }
   CT_nvSpPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   CT_cNvPr* cNvPr = nullptr;
   CT_cNvSpPr* cNvSpPr = nullptr;
@@ -228,8 +217,6 @@ class CT_nvPicPr : public CDrawingClass<CT_nvPicPr> {
  public:
   CT_nvPicPr() { Construct(); }
   CT_nvPicPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   CT_cNvPicPr* cNvPicPr = nullptr;
   CT_cNvPr* cNvPr = nullptr;
@@ -242,8 +229,6 @@ class CT_nvCxnSpPr : public CDrawingClass<CT_nvCxnSpPr> {
  public:
   CT_nvCxnSpPr() { Construct(); }
   CT_nvCxnSpPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   CT_cNvCxnSpPr* cNvCxnSpPr = nullptr;
   CT_cNvPr* cNvPr = nullptr;
@@ -256,8 +241,6 @@ class CT_nvGraphicFramePr : public CDrawingClass<CT_nvGraphicFramePr> {
  public:
   CT_nvGraphicFramePr() { Construct(); }
   CT_nvGraphicFramePr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   CT_cNvGraphicFramePr* cNvGraphicFramePr = nullptr;
   CT_cNvPr* cNvPr = nullptr;
@@ -270,8 +253,6 @@ class CT_nvGrpSpPr : public CDrawingClass<CT_nvGrpSpPr> {
  public:
   CT_nvGrpSpPr() { Construct(); }
   CT_nvGrpSpPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   CT_cNvPr* cNvPr = nullptr;
 
@@ -297,8 +278,6 @@ class CT_cNvSpPr : public CDrawingClass<CT_cNvSpPr> {
  public:
   CT_cNvSpPr() { Construct(); }
   CT_cNvSpPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr txBox;
 
@@ -313,8 +292,6 @@ class CT_spLocks : public CDrawingClass<CT_spLocks> {
  public:
   CT_spLocks() { Construct(); }
   CT_spLocks(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr noAdjustHandles;
   cf::Bstr noChangeArrowheads;
@@ -338,8 +315,6 @@ class CT_cNvPicPr : public CDrawingClass<CT_cNvPicPr> {
  public:
   CT_cNvPicPr() { Construct(); }
   CT_cNvPicPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   CT_picLocks* picLocks = nullptr;
 
@@ -386,8 +361,6 @@ class CT_grpSpPr : public CDrawingClass<CT_grpSpPr> {
  public:
   CT_grpSpPr() { Construct(); }
   CT_grpSpPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr bwMode;
 
@@ -404,8 +377,6 @@ class CT_spPr : public CDrawingClass<CT_spPr> {
  public:
   CT_spPr() { Construct(); }
   CT_spPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr bwMode;
 
@@ -428,8 +399,6 @@ class CT_xfrm : public CDrawingClass<CT_xfrm> {
  public:
   CT_xfrm() { Construct(); }
   CT_xfrm(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr flipH;
   cf::Bstr flipV;
@@ -470,8 +439,6 @@ class CT_prstGeom : public CDrawingClass<CT_prstGeom> {
  public:
   CT_prstGeom() { Construct(); }
   CT_prstGeom(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr prst;
 

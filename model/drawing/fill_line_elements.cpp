@@ -1,5 +1,5 @@
 // Fill, line, colour, style-reference and 3-D element classes: their read
-// tables, construction and clean-up.
+// tables and the instances of the shared class members.
 #include "model/drawing/fill_line_elements.h"
 
 #include "model/drawing/drawing_elements.h"
@@ -13,26 +13,6 @@ const CXlsxField CT_solidFill::kFields[] = {
     DrawingChild<&CT_solidFill::sysClr>(u"a:sysClr"),
 };
 
-void CT_solidFill::Init() {
-  CXlsxBase::Init();
-  hslClr = nullptr;
-  prstClr = nullptr;
-  schemeClr = nullptr;
-  scrgbClr = nullptr;
-  srgbClr = nullptr;
-  sysClr = nullptr;
-}
-
-void CT_solidFill::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  hslClr = nullptr;
-  prstClr = nullptr;
-  schemeClr = nullptr;
-  scrgbClr = nullptr;
-  srgbClr = nullptr;
-  sysClr = nullptr;
-}
-
 const CXlsxField CT_gradFill::kFields[] = {
     CXlsxField::Attribute<&CT_gradFill::flip>(u"flip"),
     CXlsxField::Attribute<&CT_gradFill::rotWithShape>(u"rotWithShape"),
@@ -41,22 +21,6 @@ const CXlsxField CT_gradFill::kFields[] = {
     DrawingChild<&CT_gradFill::path>(u"a:path"),
     DrawingChild<&CT_gradFill::tileRect>(u"a:tileRect"),
 };
-
-void CT_gradFill::Init() {
-  CXlsxBase::Init();
-  gsLst = nullptr;
-  lin = nullptr;
-  path = nullptr;
-  tileRect = nullptr;
-}
-
-void CT_gradFill::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  gsLst = nullptr;
-  lin = nullptr;
-  path = nullptr;
-  tileRect = nullptr;
-}
 
 const CXlsxField CT_gsLst::kFields[] = {
     DrawingItem<CT_gs, CT_gsLst>(u"a:gs"),
@@ -73,26 +37,6 @@ const CXlsxField CT_gs::kFields[] = {
     DrawingChild<&CT_gs::sysClr>(u"a:sysClr"),
 };
 
-void CT_gs::Init() {
-  CXlsxBase::Init();
-  hslClr = nullptr;
-  prstClr = nullptr;
-  schemeClr = nullptr;
-  scrgbClr = nullptr;
-  srgbClr = nullptr;
-  sysClr = nullptr;
-}
-
-void CT_gs::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  hslClr = nullptr;
-  prstClr = nullptr;
-  schemeClr = nullptr;
-  scrgbClr = nullptr;
-  srgbClr = nullptr;
-  sysClr = nullptr;
-}
-
 const CXlsxField CT_lin::kFields[] = {
     CXlsxField::Attribute<&CT_lin::ang>(u"ang"),
     CXlsxField::Attribute<&CT_lin::scaled>(u"scaled"),
@@ -102,16 +46,6 @@ const CXlsxField CT_path::kFields[] = {
     CXlsxField::Attribute<&CT_path::path>(u"path"),
     DrawingChild<&CT_path::fillToRect>(u"a:fillToRect"),
 };
-
-void CT_path::Init() {
-  CXlsxBase::Init();
-  fillToRect = nullptr;
-}
-
-void CT_path::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  fillToRect = nullptr;
-}
 
 const CXlsxField CT_tileRect::kFields[] = {
     CXlsxField::Attribute<&CT_tileRect::b>(u"b"),
@@ -129,22 +63,6 @@ const CXlsxField CT_blipFill::kFields[] = {
     DrawingChild<&CT_blipFill::tile>(u"a:tile"),
 };
 
-void CT_blipFill::Init() {
-  CXlsxBase::Init();
-  blip = nullptr;
-  stretch = nullptr;
-  srcRect = nullptr;
-  tile = nullptr;
-}
-
-void CT_blipFill::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  blip = nullptr;
-  stretch = nullptr;
-  srcRect = nullptr;
-  tile = nullptr;
-}
-
 const CXlsxField CT_blip::kFields[] = {
     CXlsxField::Attribute<&CT_blip::cstate>(u"cstate"),
     CXlsxField::Attribute<&CT_blip::embed>(u"embed", kRelationshipsNamespace),
@@ -154,16 +72,6 @@ const CXlsxField CT_blip::kFields[] = {
 const CXlsxField CT_stretch::kFields[] = {
     DrawingChild<&CT_stretch::fillRect>(u"a:fillRect"),
 };
-
-void CT_stretch::Init() {
-  CXlsxBase::Init();
-  fillRect = nullptr;
-}
-
-void CT_stretch::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  fillRect = nullptr;
-}
 
 const CXlsxField CT_COMMON_has_rect_only::kFields[] = {
     CXlsxField::Attribute<&CT_COMMON_has_rect_only::b>(u"b"),
@@ -189,38 +97,12 @@ const CXlsxField CT_schemeClr::kFields[] = {
     DrawingChild<&CT_schemeClr::lumOff>(u"a:lumOff"),
 };
 
-void CT_schemeClr::Init() {
-  CXlsxBase::Init();
-  shade = nullptr;
-  alpha = nullptr;
-  lumMod = nullptr;
-  lumOff = nullptr;
-}
-
-void CT_schemeClr::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  shade = nullptr;
-  alpha = nullptr;
-  lumMod = nullptr;
-  lumOff = nullptr;
-}
-
 const CXlsxField CT_scrgbClr::kFields[] = {
     CXlsxField::Attribute<&CT_scrgbClr::b>(u"b"),
     CXlsxField::Attribute<&CT_scrgbClr::g>(u"g"),
     CXlsxField::Attribute<&CT_scrgbClr::r>(u"r"),
     DrawingChild<&CT_scrgbClr::alpha>(u"a:alpha"),
 };
-
-void CT_scrgbClr::Init() {
-  CXlsxBase::Init();
-  alpha = nullptr;
-}
-
-void CT_scrgbClr::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  alpha = nullptr;
-}
 
 const CXlsxField CT_shade::kFields[] = {
     CXlsxField::Attribute<&CT_shade::val>(u"val"),
@@ -239,26 +121,6 @@ const CXlsxField CT_ln::kFields[] = {
     DrawingChild<&CT_ln::gradFill>(u"a:gradFill"),
 };
 
-void CT_ln::Init() {
-  CXlsxBase::Init();
-  solidFill = nullptr;
-  prstDash = nullptr;
-  headEnd = nullptr;
-  tailEnd = nullptr;
-  noFill = nullptr;
-  gradFill = nullptr;
-}
-
-void CT_ln::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  solidFill = nullptr;
-  prstDash = nullptr;
-  headEnd = nullptr;
-  tailEnd = nullptr;
-  noFill = nullptr;
-  gradFill = nullptr;
-}
-
 const CXlsxField CT_prstDash::kFields[] = {
     CXlsxField::Attribute<&CT_prstDash::val>(u"val"),
 };
@@ -276,22 +138,6 @@ const CXlsxField CT_style::kFields[] = {
     DrawingChild<&CT_style::fontRef>(u"a:fontRef"),
 };
 
-void CT_style::Init() {
-  CXlsxBase::Init();
-  lnRef = nullptr;
-  effectRef = nullptr;
-  fillRef = nullptr;
-  fontRef = nullptr;
-}
-
-void CT_style::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  lnRef = nullptr;
-  effectRef = nullptr;
-  fillRef = nullptr;
-  fontRef = nullptr;
-}
-
 const CXlsxField CT_lnRef::kFields[] = {
     CXlsxField::Attribute<&CT_lnRef::idx>(u"idx"),
     DrawingChild<&CT_lnRef::schemeClr>(u"a:schemeClr"),
@@ -302,48 +148,12 @@ const CXlsxField CT_lnRef::kFields[] = {
     DrawingChild<&CT_lnRef::sysClr>(u"a:sysClr"),
 };
 
-void CT_lnRef::Init() {
-  CXlsxBase::Init();
-  schemeClr = nullptr;
-  scrgbClr = nullptr;
-  srgbClr = nullptr;
-  hslClr = nullptr;
-  prstClr = nullptr;
-  sysClr = nullptr;
-}
-
-void CT_lnRef::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  schemeClr = nullptr;
-  scrgbClr = nullptr;
-  srgbClr = nullptr;
-  hslClr = nullptr;
-  prstClr = nullptr;
-  sysClr = nullptr;
-}
-
 const CXlsxField CT_scene3d::kFields[] = {
     DrawingChild<&CT_scene3d::backdrop>(u"a:backdrop"),
     DrawingChild<&CT_scene3d::camera>(u"a:camera"),
     DrawingChild<&CT_scene3d::ext>(u"a:ext"),
     DrawingChild<&CT_scene3d::lightRig>(u"a:lightRig"),
 };
-
-void CT_scene3d::Init() {
-  CXlsxBase::Init();
-  backdrop = nullptr;
-  camera = nullptr;
-  ext = nullptr;
-  lightRig = nullptr;
-}
-
-void CT_scene3d::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  backdrop = nullptr;
-  camera = nullptr;
-  ext = nullptr;
-  lightRig = nullptr;
-}
 
 const CXlsxField CT_camera::kFields[] = {
     CXlsxField::Attribute<&CT_camera::fov>(u"fov"),
@@ -352,31 +162,11 @@ const CXlsxField CT_camera::kFields[] = {
     DrawingChild<&CT_camera::rot>(u"a:rot"),
 };
 
-void CT_camera::Init() {
-  CXlsxBase::Init();
-  rot = nullptr;
-}
-
-void CT_camera::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  rot = nullptr;
-}
-
 const CXlsxField CT_lightRig::kFields[] = {
     CXlsxField::Attribute<&CT_lightRig::dir>(u"dir"),
     CXlsxField::Attribute<&CT_lightRig::rig>(u"rig"),
     DrawingChild<&CT_lightRig::rot>(u"a:rot"),
 };
-
-void CT_lightRig::Init() {
-  CXlsxBase::Init();
-  rot = nullptr;
-}
-
-void CT_lightRig::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  rot = nullptr;
-}
 
 const CXlsxField CT_rot::kFields[] = {
     CXlsxField::Attribute<&CT_rot::lat>(u"lat"),
@@ -391,18 +181,6 @@ const CXlsxField CT_sp3d::kFields[] = {
     DrawingChild<&CT_sp3d::bevelB>(u"a:bevelB"),
     DrawingChild<&CT_sp3d::bevelT>(u"a:bevelT"),
 };
-
-void CT_sp3d::Init() {
-  CXlsxBase::Init();
-  bevelB = nullptr;
-  bevelT = nullptr;
-}
-
-void CT_sp3d::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  bevelB = nullptr;
-  bevelT = nullptr;
-}
 
 const CXlsxField CT_bevelB::kFields[] = {
     CXlsxField::Attribute<&CT_bevelB::prst>(u"prst"),

@@ -9,8 +9,6 @@ class CT_solidFill : public CDrawingClass<CT_solidFill> {
  public:
   CT_solidFill() { Construct(); }
   CT_solidFill(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   CT_schemeClr* hslClr = nullptr;
   CT_schemeClr* prstClr = nullptr;
@@ -27,8 +25,6 @@ class CT_gradFill : public CDrawingClass<CT_gradFill> {
  public:
   CT_gradFill() { Construct(); }
   CT_gradFill(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr flip;
   cf::Bstr rotWithShape;
@@ -56,8 +52,6 @@ class CT_gs : public CDrawingClass<CT_gs> {
  public:
   CT_gs() { Construct(); }
   CT_gs(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr pos;
   cf::Bstr corresponds;
@@ -89,8 +83,6 @@ class CT_path : public CDrawingClass<CT_path> {
  public:
   CT_path() { Construct(); }
   CT_path(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr path;
 
@@ -118,8 +110,6 @@ class CT_blipFill : public CDrawingClass<CT_blipFill> {
  public:
   CT_blipFill() { Construct(); }
   CT_blipFill(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr dpi;
   cf::Bstr rotWithShape;
@@ -150,8 +140,6 @@ class CT_stretch : public CDrawingClass<CT_stretch> {
  public:
   CT_stretch() { Construct(); }
   CT_stretch(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   CT_COMMON_has_rect_only* fillRect = nullptr;
 
@@ -193,8 +181,6 @@ class CT_schemeClr : public CDrawingClass<CT_schemeClr> {
  public:
   CT_schemeClr() { Construct(); }
   CT_schemeClr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr val;
 
@@ -211,8 +197,6 @@ class CT_scrgbClr : public CDrawingClass<CT_scrgbClr> {
  public:
   CT_scrgbClr() { Construct(); }
   CT_scrgbClr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr b;
   cf::Bstr g;
@@ -239,8 +223,6 @@ class CT_ln : public CDrawingClass<CT_ln> {
  public:
   CT_ln() { Construct(); }
   CT_ln(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr algn;
   cf::Bstr cap;
@@ -286,8 +268,6 @@ class CT_style : public CDrawingClass<CT_style> {
  public:
   CT_style() { Construct(); }
   CT_style(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   CT_lnRef* lnRef = nullptr;
   CT_lnRef* effectRef = nullptr;
@@ -302,8 +282,6 @@ class CT_lnRef : public CDrawingClass<CT_lnRef> {
  public:
   CT_lnRef() { Construct(); }
   CT_lnRef(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr idx;
 
@@ -322,8 +300,6 @@ class CT_scene3d : public CDrawingClass<CT_scene3d> {
  public:
   CT_scene3d() { Construct(); }
   CT_scene3d(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   CT_backdrop* backdrop = nullptr;
   CT_camera* camera = nullptr;
@@ -338,8 +314,6 @@ class CT_camera : public CDrawingClass<CT_camera> {
  public:
   CT_camera() { Construct(); }
   CT_camera(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr fov;
   cf::Bstr prst;
@@ -355,8 +329,6 @@ class CT_lightRig : public CDrawingClass<CT_lightRig> {
  public:
   CT_lightRig() { Construct(); }
   CT_lightRig(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr dir;
   cf::Bstr rig;
@@ -391,8 +363,6 @@ class CT_sp3d : public CDrawingClass<CT_sp3d> {
  public:
   CT_sp3d() { Construct(); }
   CT_sp3d(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr contourW;
   cf::Bstr extrusionH;

@@ -14,18 +14,6 @@ const CXlsxField CT_txBody::kFields[] = {
     DrawingItem<CT_p, CT_txBody>(u"a:p"),
 };
 
-void CT_txBody::Init() {
-  CXlsxBase::Init();
-  bodyPr = nullptr;
-  lstStyle = nullptr;
-}
-
-void CT_txBody::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  bodyPr = nullptr;
-  lstStyle = nullptr;
-}
-
 const CXlsxField CT_bodyPr::kFields[] = {
     CXlsxField::Attribute<&CT_bodyPr::anchor>(u"anchor"),
     CXlsxField::Attribute<&CT_bodyPr::anchorCtr>(u"anchorCtr"),
@@ -50,33 +38,11 @@ const CXlsxField CT_bodyPr::kFields[] = {
     DrawingChild<&CT_bodyPr::scene3d>(u"a:scene3d"),
 };
 
-void CT_bodyPr::Init() {
-  CXlsxBase::Init();
-  sp3d = nullptr;
-  scene3d = nullptr;
-}
-
-void CT_bodyPr::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  sp3d = nullptr;
-  scene3d = nullptr;
-}
-
 const CXlsxField CT_p::kFields[] = {
     DrawingChild<&CT_p::pPr>(u"a:pPr"),
     DrawingItem<CT_r, CT_p>(u"a:r"),
     DrawingItem<CT_rPr, CT_p>(u"a:endParaRPr"),
 };
-
-void CT_p::Init() {
-  CXlsxBase::Init();
-  pPr = nullptr;
-}
-
-void CT_p::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  pPr = nullptr;
-}
 
 const CXlsxField CT_pPr::kFields[] = {
     CXlsxField::Attribute<&CT_pPr::algn>(u"algn"),
@@ -119,28 +85,6 @@ const CXlsxField CT_rPr::kFields[] = {
     DrawingChild<&CT_rPr::gradFill>(u"a:gradFill"),
     DrawingChild<&CT_rPr::blipFill>(u"a:blipFill"),
 };
-
-void CT_rPr::Init() {
-  CXlsxBase::Init();
-  latin = nullptr;
-  ea = nullptr;
-  solidFill = nullptr;
-  ln = nullptr;
-  noFill = nullptr;
-  gradFill = nullptr;
-  blipFill = nullptr;
-}
-
-void CT_rPr::DeleteChildren() {
-  DeleteDrawingChildren(*this);
-  latin = nullptr;
-  ea = nullptr;
-  solidFill = nullptr;
-  ln = nullptr;
-  noFill = nullptr;
-  gradFill = nullptr;
-  blipFill = nullptr;
-}
 
 int CT_rPr::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kFields); }
 

@@ -13,8 +13,6 @@ class CT_txBody : public CDrawingClass<CT_txBody> {
  public:
   CT_txBody() { Construct(); }
   CT_txBody(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   // Puts `text` into the first run of the first paragraph, keeping that
   // run's formatting: the paragraphs right behind the first and the runs
@@ -35,8 +33,6 @@ class CT_bodyPr : public CDrawingClass<CT_bodyPr> {
  public:
   CT_bodyPr() { Construct(); }
   CT_bodyPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   cf::Bstr anchor;
   cf::Bstr anchorCtr;
@@ -76,8 +72,6 @@ class CT_p : public CDrawingClass<CT_p> {
  public:
   CT_p() { Construct(); }
   CT_p(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
 
   CT_pPr* pPr = nullptr;
   // GetItems(): a:r, a:endParaRPr.
@@ -112,8 +106,6 @@ class CT_rPr : public CDrawingClass<CT_rPr> {
  public:
   CT_rPr() { Construct(); }
   CT_rPr(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
-  void Init();
-  void DeleteChildren();
   int ReadFromParser(CQorXml& parser) override;
 
   cf::Bstr altLang;
