@@ -965,6 +965,15 @@ void CXlsxBase::KeepLoneSpace(const std::u16string& space, int textTokens) {
   if (textTokens == 1 && !space.empty() && m_children.empty() && m_typed.empty() && m_text.empty()) PutText(space);
 }
 
+void CXlsxBase::TakeParserText(const XmlToken& token, std::u16string& space, int& textTokens) {
+  ++textTokens;
+  if (IsLayoutSpace(token)) {
+    space = token.GetNameText();  // kept only if it turns out to be the only content
+  } else {
+    AddParserText(token);
+  }
+}
+
 void CXlsxBase::AddParserText(const XmlToken& token) {
   const std::u16string& text = token.GetNameText();
   if (m_children.empty() && m_text.empty() && m_typed.empty()) {
@@ -1052,12 +1061,7 @@ int CXlsxBase::ReadElement(CQorXml& parser, std::span<const CXlsxField> fields) 
   while (parser.NextChild(childDepth, nullptr)) {
     const XmlToken& t = parser.GetToken();
     if (t.IsText()) {
-      ++textTokens;
-      if (IsLayoutSpace(t)) {
-        space = t.GetNameText();
-      } else {
-        AddParserText(t);
-      }
+      TakeParserText(t, space, textTokens);
       continue;
     }
     if (!ReadParserChild(parser, fields)) ok = 0;
@@ -1089,12 +1093,7 @@ int CXlsxBase::ReadChildrenFromParser(CQorXml& parser) {
   while (ok && parser.NextChild(childDepth, nullptr)) {
     const XmlToken& t = parser.GetToken();
     if (t.IsText()) {
-      ++textTokens;
-      if (IsLayoutSpace(t)) {
-        space = t.GetNameText();
-      } else {
-        AddParserText(t);
-      }
+      TakeParserText(t, space, textTokens);
       continue;
     }
     ok = ReadParserChild(parser, {});

@@ -631,6 +631,9 @@ class CXlsxBase : public CSortArray {
   // view over an owned entry, the typed array, or an owning list plus a slot.
   void PlaceReadChild(const CXlsxField& field, std::unique_ptr<CXlsxBase> child);
   void KeepLoneSpace(const std::u16string& space, int textTokens);
+  // One text token of a streamed element: layout space is held back for
+  // KeepLoneSpace, any other text is added.
+  void TakeParserText(const XmlToken& token, std::u16string& space, int& textTokens);
   bool InPreserveScope() const;
   void NoteTypedRead();
   int WriteDomChild(CXmlsEntry* part, const cf::xml::Node& target, CXlsxBase* child);
