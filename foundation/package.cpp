@@ -352,6 +352,13 @@ bool CXlsxZip::WritePart(void* zipHandle, CXmlsEntry& part) {
   const int method = stored ? 0 : Z_DEFLATED;
   const int level = stored ? 0 : 1;
 
+  // Opens the entry; `raw` takes already compressed bytes.
+  const auto openEntry = [&](bool raw, uint64_t size) {
+    return zipOpenNewFileInZip4_64(zip, name8.c_str(), &fi, nullptr, 0, nullptr, 0, nullptr, method, level, raw ? 1 : 0,
+                                   -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flagBase,
+                                   size >= 0xFFFFFFFFu ? 1 : 0) == ZIP_OK;
+  };
+
   // Where the content comes from, first match wins.
   std::string content;
   CXlsTemporaryFile* written = (m_options & kOptionSaveWritten) ? part.m_parser.GetOutputFile() : nullptr;
@@ -361,10 +368,7 @@ bool CXlsxZip::WritePart(void* zipHandle, CXmlsEntry& part) {
     if (written->HasFailed() || !cf::ReadWholeFile(written->GetName(), content)) return false;
   } else if (part.IsUnchangedSinceOpen()) {
     const ZPOS64_T size = part.m_info.uncompressed_size;
-    if (zipOpenNewFileInZip4_64(zip, name8.c_str(), &fi, nullptr, 0, nullptr, 0, nullptr, method, level, 1,
-                                -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flagBase,
-                                size >= 0xFFFFFFFFu ? 1 : 0) != ZIP_OK)
-      return false;
+    if (!openEntry(true, size)) return false;
     bool ok = WriteInZip(zip, part.m_originalCompressed.data(), part.m_originalCompressed.size());
     if (zipCloseFileInZipRaw64(zip, size, part.m_info.crc) != ZIP_OK) ok = false;
     return ok;
@@ -374,10 +378,7 @@ bool CXlsxZip::WritePart(void* zipHandle, CXmlsEntry& part) {
     content.assign(reinterpret_cast<const char*>(part.m_raw.data()), part.m_rawCount);
   }
 
-  if (zipOpenNewFileInZip4_64(zip, name8.c_str(), &fi, nullptr, 0, nullptr, 0, nullptr, method, level, 0,
-                              -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flagBase,
-                              content.size() >= 0xFFFFFFFFu ? 1 : 0) != ZIP_OK)
-    return false;
+  if (!openEntry(false, content.size())) return false;
   bool ok = WriteInZip(zip, content.data(), content.size());
   if (zipCloseFileInZip(zip) != ZIP_OK) ok = false;
   return ok;
