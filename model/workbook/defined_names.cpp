@@ -231,9 +231,9 @@ int CT_definedNames::CleanUp() {
     if (!n->m_formula.IsModified()) continue;
     std::u16string text;
     n->m_formula.BuildText(text);
-    // A name that is nothing but a reference into a deleted sheet reads
-    // "#REF!"; one with live areas keeps them.
-    if (text.compare(0, 5, u"#REF!") == 0 && n->m_formula.Tokens().size() <= 1) text = u"#REF!";
+    // A name left with nothing but a reference into a deleted sheet reads
+    // "#REF!"; one that still has a live area keeps it.
+    if (text.compare(0, 5, u"#REF!") == 0 && n->m_formula.Tokens().empty()) text = u"#REF!";
     if (text != n->GetTextContent()) n->SetText(text);
   }
   return 1;
@@ -281,8 +281,8 @@ int CT_definedNames::CopyForSheet(const IDefinedNameBook& book, std::u16string_v
       const std::u16string_view attribute = a->name.View();
       if (attribute == u"localSheetId" || attribute == u"name" || !a->IsWritten()) continue;
       cf::Bstr* member = nullptr;
-      for (const CXlsxField& f : kFields) {
-        if (f.name == attribute) member = f.attribute(copy);
+      for (const CXlsxField& f : CT_definedName::kFields) {
+        if (f.kind == CXlsxField::kAttribute && f.name == attribute) member = f.attribute(copy);
       }
       if (member) {
         *member = cf::Bstr(a->Value());
