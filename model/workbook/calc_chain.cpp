@@ -54,7 +54,6 @@ int CT_calcChain::Compare(const void* item, const void* key) const {
 void CT_calcChain::BuildIndex() {
   if (m_indexBuilt) return;
   m_index.clear();
-  m_index.reserve(static_cast<size_t>(GetItemCount()));
   // An entry without i belongs to the sheet of the entry before it.
   int32_t sheetId = 0;
   for (int i = 0; i < GetItemCount(); ++i) {
@@ -65,9 +64,8 @@ void CT_calcChain::BuildIndex() {
     } else {
       c->m_sheetId = sheetId;
     }
-    if (!c->m_removed) m_index.push_back(c);
+    if (!c->m_removed) m_index.emplace_hint(m_index.end(), KeyOf(*c), c);
   }
-  std::stable_sort(m_index.begin(), m_index.end(), [this](const C2_c* a, const C2_c* b) { return Compare(a, b) < 0; });
   m_indexBuilt = 1;
 }
 
@@ -81,14 +79,10 @@ void CT_calcChain::Remove(C2_c& entry) {
 int CT_calcChain::SetCell(int32_t col, int32_t row, int32_t sheetId, int remove, CT_c* cell) {
   BuildIndex();
   if (sheetId < 1) return -1;
-  C2_c key;
-  key.m_sheetId = sheetId;
-  key.m_row = row;
-  key.m_col = col;
-  const auto less = [this](const C2_c* a, const C2_c* b) { return Compare(a, b) < 0; };
-  const auto it = std::lower_bound(m_index.begin(), m_index.end(), &key, less);
-  if (it != m_index.end() && Compare(*it, &key) == 0) {
-    C2_c& found = **it;
+  const Key key{sheetId, row, col};
+  const auto it = m_index.lower_bound(key);
+  if (it != m_index.end() && it->first == key) {
+    C2_c& found = *it->second;
     if (remove) {
       m_index.erase(it);
       Remove(found);
@@ -111,7 +105,7 @@ int CT_calcChain::SetCell(int32_t col, int32_t row, int32_t sheetId, int remove,
   entry->BindCell(cell);
   entry->m_position = GetItemCount();
   C2_c* raw = entry.get();
-  m_index.insert(it, raw);
+  m_index.emplace_hint(it, key, raw);
   InsertAt(std::move(entry), -1);
   SetDirty();
   return raw->m_position;
@@ -120,12 +114,16 @@ int CT_calcChain::SetCell(int32_t col, int32_t row, int32_t sheetId, int remove,
 int CT_calcChain::DropStaleEntries(const ICalcChainCells& cells) {
   BuildIndex();
   int dropped = 0;
-  std::erase_if(m_index, [&](C2_c* c) {
-    if (cells.IsFormulaCell(c->m_sheetId, c->m_col, c->m_row)) return false;
-    Remove(*c);
+  for (auto it = m_index.begin(); it != m_index.end();) {
+    C2_c& c = *it->second;
+    if (cells.IsFormulaCell(c.m_sheetId, c.m_col, c.m_row)) {
+      ++it;
+      continue;
+    }
+    it = m_index.erase(it);
+    Remove(c);
     ++dropped;
-    return true;
-  });
+  }
   return dropped;
 }
 
@@ -139,11 +137,12 @@ int CT_calcChain::SetElementData(CXmlsEntry* part, const cf::xml::Node&) {
   for (CXlsxBase* e : items) {
     if (static_cast<C2_c*>(e)->m_removed) removed.push_back(e);
   }
-  items.assign(m_index.begin(), m_index.end());
+  items.clear();
+  for (const auto& [key, c] : m_index) items.push_back(c);
   for (CXlsxBase* e : removed) delete e;
   // The sheet id is written where the sheet changes.
   int32_t previous = 0;
-  for (C2_c* c : m_index) {
+  for (const auto& [key, c] : m_index) {
     if (c->m_sheetId != previous) {
       c->m_i = cf::Bstr(IntToString(c->m_sheetId));
       if (c->FindAttribute(u"i") < 0) c->BindAttribute(u"i", &c->m_i);

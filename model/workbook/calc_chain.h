@@ -6,8 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <vector>
+#include <tuple>
 
 #include "model/workbook/element_base.h"
 #include "model/workbook/part_holder.h"
@@ -91,9 +92,14 @@ class CT_calcChain : public CXlsxBase {
   static const CXlsxField kFields[];
 
  private:
+  // Sheet id, row, column: the order of Compare. Equal keys keep the order
+  // they were indexed in.
+  using Key = std::tuple<int32_t, int32_t, int32_t>;
+  static Key KeyOf(const C2_c& c) { return {c.m_sheetId, c.m_row, c.m_col}; }
   void Remove(C2_c& entry);
 
-  std::vector<C2_c*> m_index;
+  // A tree, so that entries added anywhere cost one search each.
+  std::multimap<Key, C2_c*> m_index;
   uint32_t m_indexBuilt = 0;
 };
 
