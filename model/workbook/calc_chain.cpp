@@ -156,13 +156,6 @@ int CT_calcChain::SetElementData(CXmlsEntry* part, const cf::xml::Node&) {
 
 // ============================================================ The part holder
 
-int CXlsxCalcChain::Load(const cf::xml::Node& root) {
-  m_model.reset();
-  if (!root) return 0;
-  m_model = std::make_unique<CT_calcChain>(root);
-  return 1;
-}
-
 int CXlsxCalcChain::Open(CXmlsEntry* part, CT_Relationship* relationship) {
   SetPart(part);
   SetRelationship(relationship);
@@ -171,16 +164,10 @@ int CXlsxCalcChain::Open(CXmlsEntry* part, CT_Relationship* relationship) {
 
 int CXlsxCalcChain::Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships) {
   static constexpr char16_t kName[] = u"xl/sharedCalcs.xml";
-  if (package.FindEntry(nullptr, kName)) return 0;
   if (!CreatePart(package, types, relationships, kName, GetEmptyCalcChainXml(), u".spreadsheetml.calcChain+xml",
                   u"calcChain", u"sharedCalcs.xml"))
     return 0;
   return Open(GetPart(), GetRelationship());
-}
-
-int CXlsxCalcChain::Save() {
-  if (!m_model || !GetPart()) return 0;
-  return m_model->SetElementData(GetPart(), GetPart()->GetRoot());
 }
 
 int CXlsxCalcChain::SaveOrRemove(const ICalcChainCells& cells, CXlsxZip& package, CT_Types& types,

@@ -104,33 +104,23 @@ class CT_calcChain : public CXlsxBase {
 };
 
 // The book's holder of the calculation chain part.
-class CXlsxCalcChain : public CXlsxPartHolder {
+class CXlsxCalcChain : public CXlsxModelHolder<CT_calcChain> {
  public:
   // A holder without model.
   CXlsxCalcChain() = default;
   // Builds the model from the part's root element.
   explicit CXlsxCalcChain(const cf::xml::Node& root) { Load(root); }
 
-  // A new model from the root element: 1, or 0 (no model) without one.
-  int Load(const cf::xml::Node& root);
   // Holds the part the workbook relationship names and reads it.
   int Open(CXmlsEntry* part, CT_Relationship* relationship);
   // Creates the part "xl/sharedCalcs.xml" (empty) with its Override and
   // workbook relationship in a book that has none, and opens it. 0, with
   // the package unchanged, when it cannot be made.
   int Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships);
-  // Writes the model into its part (nothing while clean). 0 without a
-  // model or a part, or when the write failed.
-  int Save();
   // The book's save: the stale entries are dropped; a chain with no entry
   // left is removed from the package with its Override and its workbook
   // relationship (the holder keeps no part, relationship or model), any
-  // other is written. 1 (also without a model), or 0 without a part or
-  // when the write failed.
+  // other is written (Save). 1 (also without a model), or 0 without a part
+  // or when the write failed.
   int SaveOrRemove(const ICalcChainCells& cells, CXlsxZip& package, CT_Types& types, CT_Relationships& relationships);
-
-  CT_calcChain* GetModel() const { return m_model.get(); }
-
- private:
-  std::unique_ptr<CT_calcChain> m_model;
 };

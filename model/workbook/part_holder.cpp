@@ -24,6 +24,7 @@ void CXlsxPartHolder::SetRelationship(CT_Relationship* relationship) {
 bool CXlsxPartHolder::CreatePart(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships,
                                  std::u16string_view fullName, std::u16string_view xml, std::u16string_view typeSuffix,
                                  std::u16string_view relType, std::u16string_view target) {
+  if (package.FindEntry(nullptr, fullName)) return false;
   CXmlsEntry* part = package.AddXmlEntry(fullName, xml);
   if (!part) return false;
   types.AddOverrideBySuffix(u"/" + std::u16string(fullName), typeSuffix);

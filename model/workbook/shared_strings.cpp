@@ -341,13 +341,6 @@ int CT_sst::SaveText(CXmlsEntry& part) {
 
 // ============================================================ The part holder
 
-int CXlsxSharedStrings::Load(const cf::xml::Node& root) {
-  m_model.reset();
-  if (!root) return 0;
-  m_model = std::make_unique<CT_sst>(root);
-  return 1;
-}
-
 int CXlsxSharedStrings::LoadFromParser(CQorXml& parser) {
   m_model.reset();
   if (!parser.BeginParse()) return 0;
@@ -380,16 +373,10 @@ int CXlsxSharedStrings::Open(CXmlsEntry* part, CT_Relationship* relationship, ui
 
 int CXlsxSharedStrings::Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships) {
   static constexpr char16_t kName[] = u"xl/sharedStrings.xml";
-  if (package.FindEntry(nullptr, kName)) return 0;
   if (!CreatePart(package, types, relationships, kName, GetEmptySharedStringsXml(), u".spreadsheetml.sharedStrings+xml",
                   u"sharedStrings", u"sharedStrings.xml"))
     return 0;
   return Open(GetPart(), GetRelationship(), package.GetOptions());
-}
-
-int CXlsxSharedStrings::Save() {
-  if (!m_model || !GetPart()) return 0;
-  return m_model->SetElementData(GetPart(), GetPart()->GetRoot());
 }
 
 int CXlsxSharedStrings::SaveText() {

@@ -170,15 +170,13 @@ class CT_sst : public CXlsxBase {
 };
 
 // The book's holder of the shared strings part.
-class CXlsxSharedStrings : public CXlsxPartHolder {
+class CXlsxSharedStrings : public CXlsxModelHolder<CT_sst> {
  public:
   // A holder without model (a part the book creates later).
   CXlsxSharedStrings() = default;
   // Builds the model from the part's root element.
   explicit CXlsxSharedStrings(const cf::xml::Node& root) { Load(root); }
 
-  // A new model from the root element: 1, or 0 (no model) without one.
-  int Load(const cf::xml::Node& root);
   // A new model streamed from the parser, whose text is released
   // afterwards: 1, or 0 (no model) when the text cannot be read.
   int LoadFromParser(CQorXml& parser);
@@ -191,14 +189,7 @@ class CXlsxSharedStrings : public CXlsxPartHolder {
   // workbook relationship in a book that has none, and opens it. 0, with
   // the package unchanged, when it cannot be made.
   int Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships);
-
-  // The write-backs into the part: through its DOM, or as text through
-  // its parser. 0 without a model or a part, or when the write failed.
-  int Save();
+  // The write-back as text through the part's parser (Save writes through
+  // its DOM). 0 without a model or a part, or when the write failed.
   int SaveText();
-
-  CT_sst* GetModel() const { return m_model.get(); }
-
- private:
-  std::unique_ptr<CT_sst> m_model;
 };

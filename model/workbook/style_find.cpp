@@ -263,9 +263,7 @@ bool CT_fonts::Matches(const CT_font& item, const CT_font& key) const { return i
 int CT_fonts::FindOrAddFont(const FontRecord* record) {
   EnsureIndex();
   if (!record || record->name.View().empty()) return -1;
-  CT_font key;
-  key.m_record = *record;
-  if (const CT_font* found = FindInIndex(key)) return found->m_position;
+  if (const int at = FindPosition(*record); at >= 0) return at;
 
   const FontRecord& r = *record;
   auto font = NewChild<CT_font>(*this, u"font");
@@ -317,9 +315,7 @@ bool CT_fills::Matches(const CT_fill& item, const CT_fill& key) const {
 int CT_fills::FindOrAddFill(const FillRecord* record) {
   EnsureIndex();
   if (!record) return -1;
-  CT_fill key;
-  key.m_record = *record;
-  if (const CT_fill* found = FindInIndex(key)) return found->m_position;
+  if (const int at = FindPosition(*record); at >= 0) return at;
 
   auto fill = NewChild<CT_fill>(*this, u"fill");
   fill->m_record = *record;
@@ -353,9 +349,7 @@ bool CT_borders::Matches(const CT_border& item, const CT_border& key) const { re
 int CT_borders::FindOrAddBorder(const BorderRecord* record) {
   EnsureIndex();
   if (!record) return -1;
-  CT_border key;
-  key.m_record = *record;
-  if (const CT_border* found = FindInIndex(key)) return found->m_position;
+  if (const int at = FindPosition(*record); at >= 0) return at;
 
   const BorderRecord& r = *record;
   auto border = NewChild<CT_border>(*this, u"border");
@@ -392,14 +386,13 @@ int CT_cellXfs::Compare(const void* item, const void* key) const {
 int CT_cellXfs::FindOrAddXf(const XfRecord* record) {
   EnsureIndex();
   if (!record) return -1;
-  CT_xf key;
-  key.m_record = *record;
+  XfRecord wanted = *record;
   // A cell style format has no xfId: read, it is 0.
-  if (m_styleFormats) key.m_record.xfId = 0;
-  if (const CT_xf* found = FindInIndex(key)) return found->m_position;
+  if (m_styleFormats) wanted.xfId = 0;
+  if (const int at = FindPosition(wanted); at >= 0) return at;
 
   auto xf = NewChild<CT_xf>(*this, u"xf");
-  xf->m_record = key.m_record;
+  xf->m_record = wanted;
   const XfRecord& r = xf->m_record;
   // The children say what the format shows, as the record does.
   if (HasAlignment(r.alignment)) {

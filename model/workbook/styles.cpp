@@ -608,17 +608,3 @@ CT_numFmts* CT_styleSheet::AddNumFmts() {
   SetDirty();
   return m_numFmts;
 }
-
-// ============================================================ The part holder
-
-int CXlsxStyles::Load(const cf::xml::Node& root) {
-  m_model.reset();
-  if (!root) return 0;
-  m_model = std::make_unique<CT_styleSheet>(root);
-  return 1;
-}
-
-int CXlsxStyles::Save() {
-  if (!m_model || !GetPart()) return 0;
-  return m_model->SetElementData(GetPart(), GetPart()->GetRoot());
-}

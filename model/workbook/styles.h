@@ -122,6 +122,14 @@ class CStyleCollection : public CStyleElement<Derived> {
   // An item equal to `key` (the first one in the index's run of equals that
   // Matches), or null.
   Item* FindInIndex(const Item& key) const;
+  // The position of the item whose values record equals `record`, or -1.
+  template <class Record>
+  int FindPosition(const Record& record) const {
+    Item key;
+    key.m_record = record;
+    const Item* found = FindInIndex(key);
+    return found ? found->m_position : -1;
+  }
   // Gives the new item the next position, appends it, indexes it and marks
   // the collection dirty. Returns its position.
   int Append(std::unique_ptr<Item> item);
@@ -463,22 +471,49 @@ class CT_styleSheet : public CStyleElement<CT_styleSheet> {
   static const CXlsxField kFields[];
 };
 
+// The shared members are instantiated once, in styles.cpp.
+extern template class CStyleElement<CT_color>;
+extern template class CStyleElement<CT_numFmt>;
+extern template class CStyleElement<CT_numFmts>;
+extern template class CStyleElement<CT_COMMON_has_val_only>;
+extern template class CStyleElement<CT_font>;
+extern template class CStyleElement<CT_fonts>;
+extern template class CStyleElement<CT_patternFill>;
+extern template class CStyleElement<CT_stop>;
+extern template class CStyleElement<CT_gradientFill>;
+extern template class CStyleElement<CT_imageFill>;
+extern template class CStyleElement<CT_fill>;
+extern template class CStyleElement<CT_fills>;
+extern template class CStyleElement<CT_COMMON_has_BorderStyle>;
+extern template class CStyleElement<CT_border>;
+extern template class CStyleElement<CT_borders>;
+extern template class CStyleElement<CT_alignment>;
+extern template class CStyleElement<CT_protection>;
+extern template class CStyleElement<CT_xf>;
+extern template class CStyleElement<CT_cellXfs>;
+extern template class CStyleElement<CT_cellStyle>;
+extern template class CStyleElement<CT_cellStyles>;
+extern template class CStyleElement<CT_dxf>;
+extern template class CStyleElement<CT_dxfs>;
+extern template class CStyleElement<CT_tableStyles>;
+extern template class CStyleElement<CT_rgbColor>;
+extern template class CStyleElement<CT_indexedColors>;
+extern template class CStyleElement<CT_mruColors>;
+extern template class CStyleElement<CT_colors>;
+extern template class CStyleElement<CT_styleSheet>;
+extern template class CStyleCollection<CT_numFmts, CT_numFmt>;
+extern template class CStyleCollection<CT_fonts, CT_font>;
+extern template class CStyleCollection<CT_fills, CT_fill>;
+extern template class CStyleCollection<CT_borders, CT_border>;
+extern template class CStyleCollection<CT_cellXfs, CT_xf>;
+extern template class CStyleCollection<CT_cellStyles, CT_cellStyle>;
+extern template class CStyleCollection<CT_tableStyles, CT_tableStyle>;
+
 // ============================================================ The part holder
 
-class CXlsxStyles : public CXlsxPartHolder {
+class CXlsxStyles : public CXlsxModelHolder<CT_styleSheet> {
  public:
   CXlsxStyles() = default;
   // Builds the model from the part's root element.
   explicit CXlsxStyles(const cf::xml::Node& root) { Load(root); }
-
-  // A new model read from the root element (1), or none (0).
-  int Load(const cf::xml::Node& root);
-  // Writes the model into its part (nothing while clean); 0 without a
-  // model or a part, or when the write fails.
-  int Save();
-
-  CT_styleSheet* GetModel() const { return m_model.get(); }
-
- private:
-  std::unique_ptr<CT_styleSheet> m_model;
 };
