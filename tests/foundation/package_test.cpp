@@ -291,6 +291,28 @@ std::string OverlappingBytes(const ScratchDir& dir, size_t copies, uint64_t size
   return bytes + end;
 }
 
+// The good package with zip64 end records before its end record, as writers
+// of large archives add them; `entries` goes into the zip64 record.
+std::string WithZip64End(const std::string& good, uint64_t entries) {
+  ZipLayout layout;
+  EXPECT_TRUE(cf::test::ReadZipLayout(good, layout));
+  const size_t directory = layout.central.empty() ? layout.endRecord : layout.central[0];
+  std::string end64(56, '\0');
+  cf::test::PutLe(end64, 0, 0x06064B50, 4);
+  cf::test::PutLe(end64, 4, 44, 8);  // the size of the rest of the record
+  cf::test::PutLe(end64, 12, 45, 2);
+  cf::test::PutLe(end64, 14, 45, 2);
+  cf::test::PutLe(end64, 24, entries, 8);
+  cf::test::PutLe(end64, 32, entries, 8);
+  cf::test::PutLe(end64, 40, layout.endRecord - directory, 8);
+  cf::test::PutLe(end64, 48, directory, 8);
+  std::string locator(20, '\0');
+  cf::test::PutLe(locator, 0, 0x07064B50, 4);
+  cf::test::PutLe(locator, 8, layout.endRecord, 8);
+  cf::test::PutLe(locator, 16, 1, 4);
+  return good.substr(0, layout.endRecord) + end64 + locator + good.substr(layout.endRecord);
+}
+
 struct HostileCase {
   std::string what;
   std::string bytes;
@@ -373,6 +395,11 @@ std::vector<HostileCase> HostileCases(const ScratchDir& dir) {
        PackageError::NotWorkbookPackage},
       {"content types of a presentation", ArchiveBytes(dir, {{"[Content_Types].xml", presentationTypes}}),
        PackageError::NotWorkbookPackage},
+      {"zip64 entry counts of zero", WithZip64End(good, 0), PackageError::DamagedArchive},
+      {"zip64 end records pointing past themselves",
+       Spoiled(WithZip64End(good, 5),
+               [](std::string& b, const ZipLayout& l) { cf::test::PutLe(b, l.endRecord - 20 + 8, l.endRecord, 8); }),
+       PackageError::DamagedArchive},
   };
   // A file cut short by a few bytes loses (part of) its end record.
   for (size_t cut : {1, 13, 14, 16, 18, 22, 30})
@@ -390,7 +417,12 @@ TEST(PackageHostile, EachIsRefusedWithItsReasonAndSavingOverItKeepsItsBytes) {
     ASSERT_EQ(zip.Open(W(path)), 1) << zip.LastErrorText();  // the unspoiled package opens
     EXPECT_EQ(zip.GetCount(), 5u);
     EXPECT_EQ(zip.LastError(), PackageError::None);
-    // So does the bomb's construction with one record.
+    // So does the package with zip64 end records, and the bomb's
+    // construction with one record.
+    const std::string zip64 = dir.File("zip64.xlsx");
+    ASSERT_TRUE(cf::WriteFileAtomic(zip64, WithZip64End(good, 5)));
+    ASSERT_EQ(zip.Open(W(zip64)), 1) << zip.LastErrorText();
+    EXPECT_EQ(zip.GetCount(), 5u);
     const std::string single = dir.File("single.xlsx");
     ASSERT_TRUE(cf::WriteFileAtomic(single, OverlappingBytes(dir, 1, 4096)));
     ASSERT_EQ(zip.Open(W(single)), 1) << zip.LastErrorText();
