@@ -263,13 +263,7 @@ std::string ArchiveBytes(const ScratchDir& dir, const std::vector<ZipItem>& item
 // A package whose `copies` central records all point at one local entry of
 // `size` zero bytes: an overlapping zip bomb.
 std::string OverlappingBytes(const ScratchDir& dir, size_t copies, uint64_t size) {
-  ZipItem zeros{"xl/media/p000.bin", {}};
-  uint32_t crc = 0;
-  zeros.data = cf::test::DeflatedZeros(size, crc);
-  zeros.precompressed = zeros.overrideCrc = zeros.overrideSize = true;
-  zeros.crc = crc;
-  zeros.declaredSize = size;
-  const std::string one = ArchiveBytes(dir, AsWorkbook({zeros}));
+  const std::string one = ArchiveBytes(dir, AsWorkbook({cf::test::DeflatedZeros("xl/media/p000.bin", size)}));
   ZipLayout layout;
   EXPECT_TRUE(cf::test::ReadZipLayout(one, layout));
   if (layout.central.size() != 2) return {};
@@ -347,6 +341,12 @@ std::vector<HostileCase> HostileCases(const ScratchDir& dir) {
     return uint64_t{p[0]} | uint64_t{p[1]} << 8 | uint64_t{p[2]} << 16 | uint64_t{p[3]} << 24;
   };
   const uint64_t aCompressed = compressedSize(3), bCompressed = compressedSize(4);
+  const auto entryCounts = [&](uint64_t count) {
+    return Spoiled(good, [=](std::string& b, const ZipLayout& l) {
+      cf::test::PutLe(b, l.endRecord + zf::kEndEntriesOnDisk, count, 2);
+      cf::test::PutLe(b, l.endRecord + zf::kEndEntries, count, 2);
+    });
+  };
   const std::string presentationTypes =
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Override PartName=\"/ppt/"
       "presentation.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.presentation."
@@ -355,20 +355,8 @@ std::vector<HostileCase> HostileCases(const ScratchDir& dir) {
   std::vector<HostileCase> cases = {
       {"not a zip at all", "just some text\n", PackageError::NotZip},
       {"cut inside the local entries", good.substr(0, 100), PackageError::DamagedArchive},
-      {"entry counts of zero",
-       Spoiled(good,
-               [](std::string& b, const ZipLayout& l) {
-                 cf::test::PutLe(b, l.endRecord + zf::kEndEntriesOnDisk, 0, 2);
-                 cf::test::PutLe(b, l.endRecord + zf::kEndEntries, 0, 2);
-               }),
-       PackageError::DamagedArchive},
-      {"entry counts lower than the directory",
-       Spoiled(good,
-               [](std::string& b, const ZipLayout& l) {
-                 cf::test::PutLe(b, l.endRecord + zf::kEndEntriesOnDisk, 4, 2);
-                 cf::test::PutLe(b, l.endRecord + zf::kEndEntries, 4, 2);
-               }),
-       PackageError::DamagedArchive},
+      {"entry counts of zero", entryCounts(0), PackageError::DamagedArchive},
+      {"entry counts lower than the directory", entryCounts(4), PackageError::DamagedArchive},
       {"a stored entry declaring 2,000,000,000 bytes", size32(2, 2000000000, 2000000000), PackageError::DamagedArchive},
       {"a deflated entry declaring 2,000,000,000 compressed bytes", size32(3, 2000000000, 1500),
        PackageError::DamagedArchive},
@@ -527,12 +515,7 @@ TEST(PackageHostile, NothingHoldsMoreMemoryThanTheInputNeeds) {
   // 256 MiB of zeros in a part that is not XML: carried through open and
   // save from its compressed bytes, its CRC checked while streaming.
   constexpr uint64_t kZeros = 256ull << 20;
-  ZipItem zeros{"xl/media/zeros.bin", {}};
-  uint32_t crc = 0;
-  zeros.data = cf::test::DeflatedZeros(kZeros, crc);
-  zeros.precompressed = zeros.overrideCrc = zeros.overrideSize = true;
-  zeros.crc = crc;
-  zeros.declaredSize = kZeros;
+  const ZipItem zeros = cf::test::DeflatedZeros("xl/media/zeros.bin", kZeros);
   const std::string path = dir.File("zeros.xlsx");
   ASSERT_TRUE(WriteZip(path, AsWorkbook({zeros})));
   const std::string copy = dir.File("copy.xlsx");
@@ -551,7 +534,7 @@ TEST(PackageHostile, NothingHoldsMoreMemoryThanTheInputNeeds) {
   std::string bytes = ReadBytes(path);
   ZipLayout layout;
   ASSERT_TRUE(cf::test::ReadZipLayout(bytes, layout));
-  cf::test::PutEntryField(bytes, layout, 1, zf::kCentralCrc, zf::kLocalCrc, crc ^ 1, 4);
+  cf::test::PutEntryField(bytes, layout, 1, zf::kCentralCrc, zf::kLocalCrc, zeros.crc ^ 1, 4);
   ASSERT_TRUE(cf::WriteFileAtomic(path, bytes));
   CXlsxZip zip;
   EXPECT_EQ(zip.Open(W(path)), 0);
@@ -727,6 +710,43 @@ TEST(PackageParts, FindAddCopyRemoveAndOrder) {
                                              "xl/theme/theme1.xml", "xl/worksheets/sheet1.xml",
                                              "xl/worksheets/sheet2.xml"};
   EXPECT_EQ(Names(entries), expected);
+}
+
+// Parts that are not XML stay compressed until their bytes are asked for.
+TEST(PackageParts, RawBytesComeFromTheArchiveWhenAskedFor) {
+  ScratchDir dir;
+  const std::string path = dir.File("in.xlsx");
+  std::string deflated(70000, '\0');
+  for (size_t i = 0; i < deflated.size(); ++i) deflated[i] = static_cast<char>((i * 7919) % 251);
+  const std::string stored(1000, 's');
+  ASSERT_TRUE(WriteZip(path, AsWorkbook({{"xl/media/image1.png", deflated}, {"xl/media/image2.png", stored, 0}})));
+  CXlsxZip zip;
+  ASSERT_EQ(zip.Open(W(path)), 1) << zip.LastErrorText();
+  for (const auto& [name, bytes] : {std::pair{u"image1.png", deflated}, std::pair{u"image2.png", stored}}) {
+    SCOPED_TRACE(cf::Utf16ToUtf8(name));
+    const CXmlsEntry* part = zip.FindEntry(u"xl/media/", name);
+    ASSERT_NE(part, nullptr);
+    EXPECT_FALSE(part->IsXml());
+    ASSERT_EQ(part->GetRawCount(), bytes.size());
+    const uint8_t* raw = part->GetRawBytes();
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(raw), bytes.size() + 2), bytes + '\0' + '\0');
+    EXPECT_EQ(part->GetRawBytes(), raw);  // inflated once, then held
+    const CXmlsEntry* copy = zip.CopyEntry(u"xl/media/copy_" + std::u16string(name), part);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->GetRawCount(), bytes.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy->GetRawBytes()), bytes.size()), bytes);
+  }
+  const std::string out = dir.File("out.xlsx");
+  ASSERT_EQ(zip.Save(W(out)), 1);
+  std::vector<ZipRead> entries;
+  ASSERT_TRUE(ReadZip(out, entries));
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[1].data, deflated);
+  EXPECT_EQ(entries[2].data, stored);
+  EXPECT_EQ(entries[2].method, 0);
+  EXPECT_EQ(entries[3].data, deflated);
+  EXPECT_EQ(entries[4].data, stored);
 }
 
 TEST(PackageParts, NextPartNumber) {

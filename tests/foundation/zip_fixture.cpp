@@ -68,7 +68,7 @@ std::vector<ZipItem> AsWorkbook(std::vector<ZipItem> items) {
   return items;
 }
 
-std::string DeflatedZeros(uint64_t count, uint32_t& crc) {
+ZipItem DeflatedZeros(const std::string& name, uint64_t count) {
   const std::string zeros(1 << 20, '\0');
   z_stream zs{};
   deflateInit2(&zs, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
@@ -92,8 +92,11 @@ std::string DeflatedZeros(uint64_t count, uint32_t& crc) {
     } while (zs.avail_out == 0);
   }
   deflateEnd(&zs);
-  crc = static_cast<uint32_t>(sum);
-  return out;
+  ZipItem item{name, std::move(out)};
+  item.precompressed = item.overrideCrc = item.overrideSize = true;
+  item.crc = static_cast<uint32_t>(sum);
+  item.declaredSize = count;
+  return item;
 }
 
 namespace {

@@ -31,8 +31,8 @@ bool WriteZip(const std::string& path, const std::vector<ZipItem>& items);
 ZipItem WorkbookContentTypes();
 std::vector<ZipItem> AsWorkbook(std::vector<ZipItem> items);
 
-// `count` zero bytes, deflated in pieces (never held whole), and their CRC.
-std::string DeflatedZeros(uint64_t count, uint32_t& crc);
+// An item of `count` zero bytes, deflated in pieces (never held whole).
+ZipItem DeflatedZeros(const std::string& name, uint64_t count);
 
 // Where the records of an archive are, read from its bytes, for tests that
 // spoil them. Offsets into the bytes; entries in directory order.
