@@ -256,13 +256,28 @@ void TextBody(CT_sp& shape, const ShapeRecord& record) {
   RunLanguage(*end, run.size);
 }
 
+// The object's "xdr:cNvPr" with the placeholder identity the holder replaces.
+template <class NonVisual>
+void Identity(NonVisual& nonVisual, std::u16string_view name, std::u16string_view description) {
+  auto* identity = nonVisual.cNvPr = Child<CT_cNvPr>(nonVisual, u"xdr:cNvPr");
+  Attribute(*identity, u"id", identity->id, u"0");
+  Attribute(*identity, u"name", identity->name, name);
+  Attribute(*identity, u"descr", identity->descr, description);
+}
+
+// The object's "xdr:spPr" with the transform and the preset geometry.
+template <class Object>
+CT_spPr* ShapeProperties(Object& object, const ShapeRecord& record) {
+  auto* properties = object.spPr = Child<CT_spPr>(object, u"xdr:spPr");
+  Transform(*properties, record);
+  Geometry(*properties, record);
+  return properties;
+}
+
 void Picture(CT_twoCellAnchor& anchor, const ShapeRecord& record) {
   auto* picture = Item<CT_pic>(anchor, u"xdr:pic");
   auto* nonVisual = picture->nvPicPr = Child<CT_nvPicPr>(*picture, u"xdr:nvPicPr");
-  auto* identity = nonVisual->cNvPr = Child<CT_cNvPr>(*nonVisual, u"xdr:cNvPr");
-  Attribute(*identity, u"id", identity->id, u"0");
-  Attribute(*identity, u"name", identity->name, u"図 0");
-  Attribute(*identity, u"descr", identity->descr, u"NoName.jpg");
+  Identity(*nonVisual, u"図 0", u"NoName.jpg");
   auto* pictureProperties = nonVisual->cNvPicPr = Child<CT_cNvPicPr>(*nonVisual, u"xdr:cNvPicPr");
   auto* locks = pictureProperties->picLocks = Child<CT_picLocks>(*pictureProperties, u"a:picLocks");
   Attribute(*locks, u"noChangeAspect", locks->noChangeAspect, u"1");
@@ -274,24 +289,17 @@ void Picture(CT_twoCellAnchor& anchor, const ShapeRecord& record) {
   auto* stretch = fill->stretch = Child<CT_stretch>(*fill, u"a:stretch");
   stretch->fillRect = Child<CT_COMMON_has_rect_only>(*stretch, u"a:fillRect");
 
-  auto* properties = picture->spPr = Child<CT_spPr>(*picture, u"xdr:spPr");
-  Transform(*properties, record);
-  Geometry(*properties, record);
+  ShapeProperties(*picture, record);
 }
 
 void Shape(CT_twoCellAnchor& anchor, const ShapeRecord& record) {
   auto* shape = Item<CT_sp>(anchor, u"xdr:sp");
   auto* nonVisual = shape->nvSpPr = Child<CT_nvSpPr>(*shape, u"xdr:nvSpPr");
-  auto* identity = nonVisual->cNvPr = Child<CT_cNvPr>(*nonVisual, u"xdr:cNvPr");
-  Attribute(*identity, u"id", identity->id, u"0");
-  Attribute(*identity, u"name", identity->name, u"");
-  Attribute(*identity, u"descr", identity->descr, u"");
+  Identity(*nonVisual, u"", u"");
   auto* shapeProperties = nonVisual->cNvSpPr = Child<CT_cNvSpPr>(*nonVisual, u"xdr:cNvSpPr");
   Attribute(*shapeProperties, u"txBox", shapeProperties->txBox, u"1");
 
-  auto* properties = shape->spPr = Child<CT_spPr>(*shape, u"xdr:spPr");
-  Transform(*properties, record);
-  Geometry(*properties, record);
+  CT_spPr* properties = ShapeProperties(*shape, record);
   Fill(*properties, record);
   Line(*properties, record);
   Style(*shape);

@@ -212,15 +212,16 @@ int CXlsxDrawing::AddDrawingObject(const ShapeRecord& record, const PictureImage
     if (!relations) return 0;
     if (m_package->GetCount() > partsBefore) undo.relationsPart = m_relationsPart;
     const std::u16string extension = picture->type->extension;
-    const std::u16string mediaName =
-        kMediaPrefix + IntToString(m_package->GetNextPartNumber(kMediaPrefix)) + extension;
-    undo.media = m_package->AddBinaryEntry(mediaName, picture->bytes.data(), static_cast<uint32_t>(picture->bytes.size()));
+    const std::u16string file = u"image" + IntToString(m_package->GetNextPartNumber(kMediaPrefix)) + extension;
+    undo.media = m_package->AddBinaryEntry(u"xl/media/" + file, picture->bytes.data(),
+                                           static_cast<uint32_t>(picture->bytes.size()));
     if (!undo.media) return 0;
-    // The target as the drawing part sees it.
+    // The target as the drawing part sees it (absolute from a drawing kept
+    // anywhere but xl/drawings/).
     const CInternalFileName drawingName(m_part->GetFullName());
     const std::u16string target = cf::EqualsNoCaseAscii(drawingName.GetFolder(), u"xl/drawings/")
-                                      ? u"../media/" + mediaName.substr(std::char_traits<char16_t>::length(u"xl/media/"))
-                                      : u"/" + mediaName;
+                                      ? u"../media/" + file
+                                      : u"/xl/media/" + file;
     undo.relationship = relations->AddRelationship(u"image", target);
     undo.relationship->m_part = undo.media;
     identity->descr = cf::Bstr(CleanHostText(picture->description));

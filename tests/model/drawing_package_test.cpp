@@ -142,7 +142,7 @@ TEST(DrawingPackageTest, CorpusDrawingsLoadListAndWriteBackOnlyWhenChanged) {
       books.push_back(f);
   }
   books.push_back(cf::test::SharedDir() + "/corpus/other/14_images.xlsx");
-  int drawings = 0, pictures = 0, groupMembers = 0, textBoxes = 0, frames = 0;
+  int drawings = 0, pictures = 0, textBoxes = 0, frames = 0;
   for (const std::string& path : books) {
     SCOPED_TRACE(path);
     Book book;
@@ -160,7 +160,6 @@ TEST(DrawingPackageTest, CorpusDrawingsLoadListAndWriteBackOnlyWhenChanged) {
         EXPECT_LE(r.id, drawing->GetLastId());
         EXPECT_LE(r.depth, previousDepth + 1);  // a member follows its group
         previousDepth = r.depth;
-        groupMembers += r.depth > 0;
         EXPECT_GE(r.from.col, 0);
         EXPECT_LE(r.from.row, 1048575);
         if (r.kind == kShapeKindPicture && !r.path.empty()) {
@@ -185,7 +184,6 @@ TEST(DrawingPackageTest, CorpusDrawingsLoadListAndWriteBackOnlyWhenChanged) {
   EXPECT_GT(pictures, 10);
   EXPECT_GT(textBoxes, 5);
   EXPECT_GT(frames, 40);
-  (void)groupMembers;
 }
 
 TEST(DrawingPackageTest, PicturesOfEveryTypeAndShapesOnACorpusSheet) {

@@ -267,6 +267,22 @@ TEST(DrawingPartTest, RecordsKeepTheirCellsOnTheSheet) {
   EXPECT_EQ(empty.LoadShapes(), 0);
 }
 
+TEST(DrawingPartTest, GroupsAreFollowedByTheirMembers) {
+  Package p(Fixture("mixed.xml"), "");
+  ASSERT_TRUE(p.Load());
+  std::vector<std::pair<int32_t, int32_t>> kindsAndDepths;
+  for (int i = 0; i < p.drawing->GetShapeCount(); ++i)
+    kindsAndDepths.emplace_back(p.drawing->GetShape(i)->kind, p.drawing->GetShape(i)->depth);
+  const std::vector<std::pair<int32_t, int32_t>> expected = {
+      {kShapeKindShape, 0}, {kShapeKindPicture, 0}, {kShapeKindGroup, 0},
+      {kShapeKindShape, 1}, {kShapeKindGroup, 1},   {kShapeKindConnector, 2},
+  };
+  EXPECT_EQ(kindsAndDepths, expected);
+  // Members carry the corners of their group's anchor.
+  EXPECT_EQ(p.drawing->GetShape(5)->from, p.drawing->GetShape(2)->from);
+  EXPECT_EQ(p.drawing->GetLastId(), 20);
+}
+
 TEST(DrawingPartTest, NewObjectsTakeIdsAboveEveryIdInTheTree) {
   Package p(Fixture("rewrite.xml"), Fixture("rewrite.xml.rels"));
   p.zip.AddBinaryEntry(u"xl/media/image1.png", "\x89PNG", 4);
@@ -348,6 +364,16 @@ TEST(DrawingPartTest, FirstObjectsOfAnEmptyDrawing) {
   EXPECT_EQ(p.drawing->GetShape(1)->id, 3);
   EXPECT_EQ(p.drawing->GetShape(1)->name, u"図形 3");
   EXPECT_EQ(p.drawing->GetShape(1)->description, u"");
+
+  // A drawing kept elsewhere names its media from the package root.
+  Package elsewhere(WrapDrawing(""), "");
+  CXmlsEntry* part = elsewhere.zip.AddXmlEntry(u"xl/drawings/sub/other.xml", cf::U16(WrapDrawing("")));
+  auto drawing = CXlsxDrawing::Load(elsewhere.zip, elsewhere.types.get(), part);
+  ASSERT_NE(drawing, nullptr);
+  ASSERT_EQ(drawing->AddDrawingObject(picture, &png), 1);
+  EXPECT_EQ(drawing->GetRelationsPart()->GetFullName(), u"xl/drawings/sub/_rels/other.xml.rels");
+  EXPECT_EQ(drawing->GetRelations()->GetRelationship(0)->GetTarget(), u"/xl/media/image1.png");
+  EXPECT_EQ(drawing->GetShape(0)->path, u"xl/media/image1.png");
 }
 
 TEST(DrawingPartTest, AFailedAddChangesNothing) {
