@@ -535,7 +535,10 @@ void CXlsxZip::SetSizeLimits(uint64_t perEntry, uint64_t total) {
   g_totalLimit = total;
 }
 
-void CXlsxZip::RemoveAll() { m_parts.clear(); }
+void CXlsxZip::RemoveAll() {
+  m_parts.clear();
+  m_nextNumbers.clear();
+}
 
 int CXlsxZip::Open(std::u16string_view path, const char16_t* password) {
   RemoveAll();
@@ -746,7 +749,7 @@ PackageError CXlsxZip::ReadEntry(const Source& source, const EntryPlan& entry) {
   if (!isXml) part->m_rawCount = static_cast<uint32_t>(info.uncompressed_size);
   part->m_originalCompressed = std::move(compressed);
   part->m_hasOriginal = true;
-  m_parts.push_back(std::move(part));
+  AppendPart(std::move(part));
   return PackageError::None;
 }
 
@@ -876,25 +879,53 @@ CXmlsEntry* CXlsxZip::FindEntry(const char16_t* folder, std::u16string_view file
   return nullptr;
 }
 
+namespace {
+
+// The number right after `prefix` in a part name (0 when none), saturating.
+int NumberAfter(const std::u16string& name, std::u16string_view prefix) {
+  int value = 0;
+  for (size_t i = prefix.size(); i < name.size() && name[i] >= u'0' && name[i] <= u'9'; ++i) {
+    const int digit = name[i] - u'0';
+    value = value > (INT_MAX - 1 - digit) / 10 ? INT_MAX - 1 : value * 10 + digit;  // saturate
+  }
+  return value;
+}
+
+std::u16string LowerAscii(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) c = cf::AsciiLower(c);
+  return out;
+}
+
+}  // namespace
+
 int CXlsxZip::GetNextPartNumber(std::u16string_view prefix) const {
+  // Asked again for every part a model adds: the answer for a prefix is kept
+  // and moved on as parts are added, so that adding n parts stays linear.
+  const std::u16string key = LowerAscii(prefix);
+  if (auto it = m_nextNumbers.find(key); it != m_nextNumbers.end()) return it->second;
   int highest = 0;
   for (const auto& part : m_parts) {
     const std::u16string& name = part->m_fullName;
-    if (!cf::StartsWithNoCaseAscii(name, prefix)) continue;
-    int value = 0;
-    for (size_t i = prefix.size(); i < name.size() && name[i] >= u'0' && name[i] <= u'9'; ++i) {
-      const int digit = name[i] - u'0';
-      value = value > (INT_MAX - 1 - digit) / 10 ? INT_MAX - 1 : value * 10 + digit;  // saturate
-    }
-    highest = std::max(highest, value);
+    if (cf::StartsWithNoCaseAscii(name, prefix)) highest = std::max(highest, NumberAfter(name, prefix));
   }
+  m_nextNumbers.emplace(key, highest + 1);
   return highest + 1;
+}
+
+void CXlsxZip::AppendPart(std::unique_ptr<CXmlsEntry> part) {
+  for (auto& [prefix, next] : m_nextNumbers) {
+    if (cf::StartsWithNoCaseAscii(part->m_fullName, prefix))
+      next = std::max(next, NumberAfter(part->m_fullName, prefix) + 1);
+  }
+  m_parts.push_back(std::move(part));
 }
 
 int CXlsxZip::RemoveEntry(CXmlsEntry* part) {
   auto it = std::find_if(m_parts.begin(), m_parts.end(), [part](const auto& p) { return p.get() == part; });
   if (it == m_parts.end()) return 0;
   m_parts.erase(it);
+  m_nextNumbers.clear();  // the highest number may have gone with it
   return 1;
 }
 
@@ -903,7 +934,7 @@ CXmlsEntry* CXlsxZip::AddXmlEntry(std::u16string_view fullName, std::u16string_v
   if (doc.LoadXml(xmlText) != S_OK || !doc.DocumentElement()) return nullptr;
   auto part = std::make_unique<CXmlsEntry>(std::u16string(fullName));
   part->SetDocument(std::move(doc));
-  m_parts.push_back(std::move(part));
+  AppendPart(std::move(part));
   return m_parts.back().get();
 }
 
@@ -919,13 +950,13 @@ CXmlsEntry* CXlsxZip::CopyEntry(std::u16string_view fullName, const CXmlsEntry* 
   if (doc.Load(bytes.data(), bytes.size()) != S_OK) return nullptr;
   auto part = std::make_unique<CXmlsEntry>(std::u16string(fullName));
   part->SetDocument(std::move(doc));
-  m_parts.push_back(std::move(part));
+  AppendPart(std::move(part));
   return m_parts.back().get();
 }
 
 CXmlsEntry* CXlsxZip::AddBinaryEntry(std::u16string_view fullName, const void* bytes, uint32_t count) {
   auto part = std::make_unique<CXmlsEntry>(std::u16string(fullName));
   part->SetRawBytes(bytes, count);
-  m_parts.push_back(std::move(part));
+  AppendPart(std::move(part));
   return m_parts.back().get();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/pull_parser.h"
@@ -179,8 +180,13 @@ class CXlsxZip {
   PackageError ReadEntry(const Source& source, const EntryPlan& entry);
   PackageError CheckWorkbook() const;
   bool WritePart(void* zip, CXmlsEntry& part);
+  // Adds a part at the end and moves the kept next numbers on.
+  void AppendPart(std::unique_ptr<CXmlsEntry> part);
 
   std::vector<std::unique_ptr<CXmlsEntry>> m_parts;
+  // GetNextPartNumber's answers by prefix (lower case), kept current as
+  // parts are added and dropped when one is removed.
+  mutable std::unordered_map<std::u16string, int> m_nextNumbers;
   uint32_t m_options = 0;
   uint32_t m_entryCount = 0;
   uint32_t m_commentLength = 0;

@@ -159,6 +159,47 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+FileReadStatus ReadRegularFile(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& out) {
+  out.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return FileReadStatus::kCannotOpen;
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (fstat(fd, &st) != 0) return FileReadStatus::kReadFailed;
+  if (!S_ISREG(st.st_mode)) return FileReadStatus::kNotRegular;
+  if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxSize) return FileReadStatus::kTooLarge;
+  const size_t expected = static_cast<size_t>(st.st_size);
+  out.resize(expected);
+  size_t got = 0;
+  // One byte more than expected is asked for at the end, so that a file that
+  // grew is noticed.
+  uint8_t extra = 0;
+  for (;;) {
+    uint8_t* at = got < expected ? out.data() + got : &extra;
+    const size_t want = got < expected ? expected - got : 1;
+    const ssize_t n = read(fd, at, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      out.clear();
+      return FileReadStatus::kReadFailed;
+    }
+    if (n == 0) break;
+    if (got >= expected) {
+      out.clear();
+      return FileReadStatus::kReadFailed;
+    }
+    got += static_cast<size_t>(n);
+  }
+  if (got != expected) {
+    out.clear();
+    return FileReadStatus::kReadFailed;
+  }
+  return FileReadStatus::kOk;
+}
+
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
 bool AtomicFileWriter::Begin(const std::string& target, bool privateFile) {

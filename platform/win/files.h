@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cf {
 
@@ -32,6 +33,16 @@ bool WriteAll(int fd, const void* data, size_t size);
 
 // Reads a whole file into `out`. False when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& out);
+
+// Why ReadRegularFile failed.
+enum class FileReadStatus { kOk, kCannotOpen, kNotRegular, kTooLarge, kReadFailed };
+
+// Reads a whole regular file of at most `maxSize` bytes into `out`. The file
+// is opened non-blocking and close-on-exec, so that a FIFO or a device
+// named by a caller is refused instead of blocking or streaming; it is read
+// to its end and the count must equal the size the file had when opened (a
+// file that changes while it is read fails). `out` is empty on failure.
+FileReadStatus ReadRegularFile(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& out);
 
 // Replaces `path` with `data` atomically: writes a new file beside the target,
 // syncs it and renames it over the target. A failure leaves the target as it
