@@ -1,13 +1,15 @@
 // Benchmarks of the book's lookups that every cell edit goes through: adding
 // 100k shared strings of which 30% are distinct, and 10k cell-format
 // find-or-adds among thousands of formats. Each has a peer: the bare hash
-// map the strings pay at least, and the linear scan the sorted index of the
-// formats replaces.
+// map the strings pay at least, and the linear scan the index of the
+// formats replaces. The calculation chain takes 100k entries besides.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/package.h"
@@ -37,19 +39,42 @@ const std::vector<std::u16string>& Texts() {
 constexpr char kEmptySst[] =
     "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"0\" uniqueCount=\"0\"/>";
 
+// A shared strings part of its own, adding enabled.
+struct Strings {
+  CXlsxZip zip;
+  CXlsxSharedStrings holder;
+  Strings() {
+    CXmlsEntry* part = zip.AddXmlEntry(u"xl/sharedStrings.xml", cf::U16(kEmptySst));
+    holder.Open(part, nullptr, CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
+  }
+};
+
+// Builds what one round works on and takes it down again outside the time
+// measured.
+template <class T, class... Args>
+std::unique_ptr<T> Untimed(benchmark::State& state, Args&&... args) {
+  state.PauseTiming();
+  auto made = std::make_unique<T>(std::forward<Args>(args)...);
+  state.ResumeTiming();
+  return made;
+}
+template <class T>
+void UntimedReset(benchmark::State& state, std::unique_ptr<T>& made) {
+  state.PauseTiming();
+  made.reset();
+  state.ResumeTiming();
+}
+
 void BM_AddSharedStrings(benchmark::State& state) {
   const auto& texts = Texts();
   for (auto _ : state) {
-    state.PauseTiming();
-    CXlsxZip zip;
-    CXmlsEntry* part = zip.AddXmlEntry(u"xl/sharedStrings.xml", cf::U16(kEmptySst));
-    CXlsxSharedStrings strings;
-    strings.Open(part, nullptr, CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
-    state.ResumeTiming();
+    auto strings = Untimed<Strings>(state);
+    CT_sst& sst = *strings->holder.GetModel();
     int64_t sum = 0;
-    for (const std::u16string& t : texts) sum += strings.GetModel()->FindOrAddString(t);
+    for (const std::u16string& t : texts) sum += sst.FindOrAddString(t);
     benchmark::DoNotOptimize(sum);
-    if (strings.GetModel()->GetStringCount() != kUniqueStrings) state.SkipWithError("wrong count");
+    if (sst.GetStringCount() != kUniqueStrings) state.SkipWithError("wrong count");
+    UntimedReset(state, strings);
   }
   state.SetItemsProcessed(state.iterations() * kStrings);
 }
@@ -59,10 +84,14 @@ BENCHMARK(BM_AddSharedStrings)->Unit(benchmark::kMillisecond);
 void BM_AddSharedStringsHashMapPeer(benchmark::State& state) {
   const auto& texts = Texts();
   for (auto _ : state) {
-    std::unordered_map<std::u16string, int32_t> map;
+    auto map = Untimed<std::unordered_map<std::u16string, int32_t>>(state);
     int64_t sum = 0;
-    for (const std::u16string& t : texts) sum += map.emplace(t, static_cast<int32_t>(map.size())).first->second;
+    for (const std::u16string& t : texts) {
+      const auto it = map->find(t);
+      sum += it != map->end() ? it->second : map->emplace(t, static_cast<int32_t>(map->size())).first->second;
+    }
     benchmark::DoNotOptimize(sum);
+    UntimedReset(state, map);
   }
   state.SetItemsProcessed(state.iterations() * kStrings);
 }
@@ -70,14 +99,10 @@ BENCHMARK(BM_AddSharedStringsHashMapPeer)->Unit(benchmark::kMillisecond);
 
 // The 30k added strings written after the items as the part's text.
 void BM_SaveAddedStrings(benchmark::State& state) {
-  const auto& texts = Texts();
-  CXlsxZip zip;
-  CXmlsEntry* part = zip.AddXmlEntry(u"xl/sharedStrings.xml", cf::U16(kEmptySst));
-  CXlsxSharedStrings strings;
-  strings.Open(part, nullptr, CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
-  for (const std::u16string& t : texts) strings.GetModel()->FindOrAddString(t);
+  Strings strings;
+  for (const std::u16string& t : Texts()) strings.holder.GetModel()->FindOrAddString(t);
   for (auto _ : state) {
-    if (!strings.SaveText()) state.SkipWithError("write failed");
+    if (!strings.holder.SaveText()) state.SkipWithError("write failed");
   }
   state.SetItemsProcessed(state.iterations() * kUniqueStrings);
 }
@@ -114,7 +139,7 @@ struct Formats {
     r.fontId = i % 13;
     r.fillId = (i / 13) % 7;
     r.borderId = (i / 91) % 5;
-    r.numFmtId = (i / 455) % 4 ? 0 : 164 + i / 1820;
+    r.numFmtId = i < 455 ? 0 : 163 + i / 455;  // every record its own
     r.applyFlags = XfRecord::kApplyFont | XfRecord::kApplyFill | XfRecord::kApplyBorder | XfRecord::kApplyAlignment;
     r.alignment.horizontal = 1 + (i / 7) % 3;
     r.alignment.wrapText = i % 2;
@@ -126,13 +151,12 @@ void BM_FormatLookups(benchmark::State& state) {
   const int formats = static_cast<int>(state.range(0));
   const bool adding = state.range(1) != 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    Formats f(formats, adding);
-    CT_cellXfs& xfs = *f.styles.GetModel()->m_cellXfs;
-    state.ResumeTiming();
+    auto f = Untimed<Formats>(state, formats, adding);
+    CT_cellXfs& xfs = *f->styles.GetModel()->m_cellXfs;
     int64_t sum = 0;
-    for (const XfRecord& r : f.lookups) sum += xfs.FindOrAddXf(&r);
+    for (const XfRecord& r : f->lookups) sum += xfs.FindOrAddXf(&r);
     benchmark::DoNotOptimize(sum);
+    UntimedReset(state, f);
   }
   state.SetItemsProcessed(state.iterations() * kFormatLookups);
 }
@@ -168,17 +192,22 @@ BENCHMARK(BM_FormatLookupsLinearPeer)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(be
 // 100k formula cells entered into the chain of a book whose second sheet
 // already has formulas, so that every entry lands inside the index.
 void BM_CalcChainAdd(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
+  std::u16string xml = u"<calcChain xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+  for (int r = 1; r <= 1000; ++r) xml += u"<c r=\"A" + cf::U16(std::to_string(r)) + u"\" i=\"2\"/>";
+  xml += u"</calcChain>";
+  struct Chain {
     CXlsxZip zip;
-    std::u16string xml = u"<calcChain xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
-    for (int r = 1; r <= 1000; ++r) xml += u"<c r=\"A" + cf::U16(std::to_string(r)) + u"\" i=\"2\"/>";
-    xml += u"</calcChain>";
-    CXlsxCalcChain chain;
-    chain.Open(zip.AddXmlEntry(u"xl/calcChain.xml", xml), nullptr);
+    CXlsxCalcChain holder;
+  };
+  for (auto _ : state) {
+    auto chain = Untimed<Chain>(state);
+    state.PauseTiming();
+    chain->holder.Open(chain->zip.AddXmlEntry(u"xl/calcChain.xml", xml), nullptr);
     state.ResumeTiming();
-    for (int32_t row = 0; row < 100000; ++row) chain.GetModel()->SetCell(row % 7, row, 1, 0, nullptr);
-    benchmark::DoNotOptimize(chain.GetModel()->GetEntryCount());
+    CT_calcChain& model = *chain->holder.GetModel();
+    for (int32_t row = 0; row < 100000; ++row) model.SetCell(row % 7, row, 1, 0, nullptr);
+    benchmark::DoNotOptimize(model.GetEntryCount());
+    UntimedReset(state, chain);
   }
   state.SetItemsProcessed(state.iterations() * 100000);
 }

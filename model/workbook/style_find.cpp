@@ -1,8 +1,10 @@
 // Find-or-add of cell formats, fonts, fills, borders, number formats and
-// cell styles: the orders of the sorted indexes, and the builders that turn
-// a values record into a new element of the style sheet.
+// cell styles: the values each collection compares and hashes, and the
+// builders that turn a values record into a new element of the style sheet.
 #include <algorithm>
 #include <bit>
+#include <functional>
+#include <type_traits>
 #include <climits>
 #include <cstring>
 
@@ -16,10 +18,11 @@ using cf::style::SetBound;
 
 namespace {
 
-// A lexicographic comparison built field by field: the first difference
-// decides. Doubles compare by their bits (equal only when identical); of an
-// rgb colour only the RGB part orders, since an FF alpha matches any (the
-// collections then check the full colour).
+// The values each collection compares are listed once, as calls on a
+// visitor that takes them in pairs (item, key): Order compares them, Hasher
+// mixes the first of each pair. Doubles count by their bits (equal only
+// when identical); of an rgb colour only the RGB part counts, since an FF
+// alpha matches any (the collections then check the full colour).
 class Order {
  public:
   template <class T>
@@ -35,26 +38,98 @@ class Order {
     }
     return *this;
   }
-  Order& Color(const ColorRecord& a, const ColorRecord& b) {
-    (*this)(a.setFlags, b.setFlags);
-    if (a.setFlags & ColorRecord::kIndexed) (*this)(a.indexed, b.indexed);
-    if (a.setFlags & ColorRecord::kAuto) (*this)(a.autoColor, b.autoColor);
-    if (a.setFlags & ColorRecord::kRgb) (*this)(a.rgb & 0x00FFFFFFu, b.rgb & 0x00FFFFFFu);
-    if (a.setFlags & ColorRecord::kTheme) (*this)(a.theme, b.theme);
-    if (a.setFlags & ColorRecord::kTint) (*this)(a.tint, b.tint);
-    return *this;
-  }
-  Order& Line(const BorderLineRecord& a, const BorderLineRecord& b) { return (*this)(a.style, b.style).Color(a.color, b.color); }
-  Order& Alignment(const AlignmentRecord& a, const AlignmentRecord& b) {
-    return (*this)(a.horizontal, b.horizontal)(a.indent, b.indent)(a.justifyLastLine, b.justifyLastLine)(
-        a.mergeCell, b.mergeCell)(a.readingOrder, b.readingOrder)(a.relativeIndent, b.relativeIndent)(
-        a.shrinkToFit, b.shrinkToFit)(a.textRotation, b.textRotation)(a.vertical, b.vertical)(a.wrapText, b.wrapText);
-  }
   int Result() const { return m_result; }
 
  private:
   int m_result = 0;
 };
+
+class Hasher {
+ public:
+  template <class T>
+  Hasher& operator()(T a, T) {
+    if constexpr (std::is_floating_point_v<T>) {
+      Mix(std::bit_cast<uint64_t>(a));
+    } else {
+      Mix(static_cast<uint64_t>(a));
+    }
+    return *this;
+  }
+  Hasher& Text(std::u16string_view a, std::u16string_view) {
+    Mix(std::hash<std::u16string_view>()(a));
+    return *this;
+  }
+  size_t Result() const { return static_cast<size_t>(m_hash ^ (m_hash >> 31)); }
+
+ private:
+  void Mix(uint64_t v) {
+    m_hash = (m_hash ^ v) * 0x100000001B3ull;
+    m_hash ^= m_hash >> 29;
+  }
+  uint64_t m_hash = 0xCBF29CE484222325ull;
+};
+
+template <class V>
+V& ColorValues(V& v, const ColorRecord& a, const ColorRecord& b) {
+  v(a.setFlags, b.setFlags);
+  if (a.setFlags & ColorRecord::kIndexed) v(a.indexed, b.indexed);
+  if (a.setFlags & ColorRecord::kAuto) v(a.autoColor, b.autoColor);
+  if (a.setFlags & ColorRecord::kRgb) v(a.rgb & 0x00FFFFFFu, b.rgb & 0x00FFFFFFu);
+  if (a.setFlags & ColorRecord::kTheme) v(a.theme, b.theme);
+  if (a.setFlags & ColorRecord::kTint) v(a.tint, b.tint);
+  return v;
+}
+
+template <class V>
+V& LineValues(V& v, const BorderLineRecord& a, const BorderLineRecord& b) {
+  v(a.style, b.style);
+  return ColorValues(v, a.color, b.color);
+}
+
+template <class V>
+V& FontValues(V& v, const FontRecord& a, const FontRecord& b) {
+  v.Text(a.name.View(), b.name.View())(a.bold, b.bold)(a.charset, b.charset)(a.condense, b.condense)(a.extend, b.extend)(
+      a.family, b.family)(a.italic, b.italic)(a.outline, b.outline)(a.scheme, b.scheme)(a.shadow, b.shadow)(
+      a.strike, b.strike)(a.size, b.size)(a.underline, b.underline)(a.vertAlign, b.vertAlign);
+  return ColorValues(v, a.color, b.color);
+}
+
+template <class V>
+V& FillValues(V& v, const FillRecord& a, const FillRecord& b) {
+  v(a.patternType, b.patternType)(a.gradientType, b.gradientType)(a.imageId, b.imageId)(a.texture, b.texture)(
+      a.left, b.left)(a.right, b.right)(a.top, b.top)(a.bottom, b.bottom)(a.degree, b.degree);
+  ColorValues(v, a.foreground, b.foreground);
+  return ColorValues(v, a.background, b.background);
+}
+
+template <class V>
+V& BorderValues(V& v, const BorderRecord& a, const BorderRecord& b) {
+  v(a.flags, b.flags);
+  LineValues(v, a.left, b.left);
+  LineValues(v, a.right, b.right);
+  LineValues(v, a.top, b.top);
+  LineValues(v, a.bottom, b.bottom);
+  LineValues(v, a.diagonal, b.diagonal);
+  LineValues(v, a.vertical, b.vertical);
+  return LineValues(v, a.horizontal, b.horizontal);
+}
+
+// Ids and flags, then what the format shows whatever its apply flags say
+// (a format without alignment has every value 0), then the protection
+// values where both sides have protection.
+template <class V>
+V& XfValues(V& v, const XfRecord& a, const XfRecord& b) {
+  v(a.numFmtId, b.numFmtId)(a.fontId, b.fontId)(a.fillId, b.fillId)(a.borderId, b.borderId)(a.xfId, b.xfId)(
+      a.applyFlags, b.applyFlags)(a.pivotButton, b.pivotButton)(a.quotePrefix, b.quotePrefix);
+  const AlignmentRecord& x = a.alignment;
+  const AlignmentRecord& y = b.alignment;
+  v(x.horizontal, y.horizontal)(x.indent, y.indent)(x.justifyLastLine, y.justifyLastLine)(x.mergeCell, y.mergeCell)(
+      x.readingOrder, y.readingOrder)(x.relativeIndent, y.relativeIndent)(x.shrinkToFit, y.shrinkToFit)(
+      x.textRotation, y.textRotation)(x.vertical, y.vertical)(x.wrapText, y.wrapText);
+  v(a.protection, b.protection);
+  if (a.protection && b.protection) v(a.locked, b.locked)(a.hidden, b.hidden);
+  return v;
+}
 
 bool HasAlignment(const AlignmentRecord& a) { return a != AlignmentRecord(); }
 
@@ -193,6 +268,8 @@ int CT_numFmts::Compare(const void* item, const void* key) const {
   return Order()(static_cast<const CT_numFmt*>(item)->m_id, static_cast<const CT_numFmt*>(key)->m_id).Result();
 }
 
+size_t CT_numFmts::Hash(const CT_numFmt& item) const { return Hasher()(item.m_id, item.m_id).Result(); }
+
 void CT_numFmts::BuildIndexes() {
   if (!EnsureIndex()) return;
   m_byCode.clear();
@@ -248,14 +325,14 @@ int CT_numFmts::FindOrAddNumFmt(const ValueTextRecord* record) {
 // ============================================================ Fonts
 
 int CT_fonts::Compare(const void* item, const void* key) const {
-  const FontRecord& a = static_cast<const CT_font*>(item)->m_record;
-  const FontRecord& b = static_cast<const CT_font*>(key)->m_record;
-  return Order()
-      .Text(a.name.View(), b.name.View())(a.bold, b.bold)(a.charset, b.charset)(a.condense, b.condense)(
-          a.extend, b.extend)(a.family, b.family)(a.italic, b.italic)(a.outline, b.outline)(a.scheme, b.scheme)(
-          a.shadow, b.shadow)(a.strike, b.strike)(a.size, b.size)(a.underline, b.underline)(a.vertAlign, b.vertAlign)
-      .Color(a.color, b.color)
+  Order order;
+  return FontValues(order, static_cast<const CT_font*>(item)->m_record, static_cast<const CT_font*>(key)->m_record)
       .Result();
+}
+
+size_t CT_fonts::Hash(const CT_font& item) const {
+  Hasher hash;
+  return FontValues(hash, item.m_record, item.m_record).Result();
 }
 
 bool CT_fonts::Matches(const CT_font& item, const CT_font& key) const { return item.m_record.color == key.m_record.color; }
@@ -298,14 +375,14 @@ int CT_fonts::FindOrAddFont(const FontRecord* record) {
 // ============================================================ Fills
 
 int CT_fills::Compare(const void* item, const void* key) const {
-  const FillRecord& a = static_cast<const CT_fill*>(item)->m_record;
-  const FillRecord& b = static_cast<const CT_fill*>(key)->m_record;
-  return Order()(a.patternType, b.patternType)(a.gradientType, b.gradientType)(a.imageId, b.imageId)(
-             a.texture, b.texture)(a.left, b.left)(a.right, b.right)(a.top, b.top)(a.bottom, b.bottom)(a.degree,
-                                                                                                         b.degree)
-      .Color(a.foreground, b.foreground)
-      .Color(a.background, b.background)
+  Order order;
+  return FillValues(order, static_cast<const CT_fill*>(item)->m_record, static_cast<const CT_fill*>(key)->m_record)
       .Result();
+}
+
+size_t CT_fills::Hash(const CT_fill& item) const {
+  Hasher hash;
+  return FillValues(hash, item.m_record, item.m_record).Result();
 }
 
 bool CT_fills::Matches(const CT_fill& item, const CT_fill& key) const {
@@ -331,17 +408,15 @@ int CT_fills::FindOrAddFill(const FillRecord* record) {
 // ============================================================ Borders
 
 int CT_borders::Compare(const void* item, const void* key) const {
-  const BorderRecord& a = static_cast<const CT_border*>(item)->m_record;
-  const BorderRecord& b = static_cast<const CT_border*>(key)->m_record;
-  return Order()(a.flags, b.flags)
-      .Line(a.left, b.left)
-      .Line(a.right, b.right)
-      .Line(a.top, b.top)
-      .Line(a.bottom, b.bottom)
-      .Line(a.diagonal, b.diagonal)
-      .Line(a.vertical, b.vertical)
-      .Line(a.horizontal, b.horizontal)
+  Order order;
+  return BorderValues(order, static_cast<const CT_border*>(item)->m_record,
+                      static_cast<const CT_border*>(key)->m_record)
       .Result();
+}
+
+size_t CT_borders::Hash(const CT_border& item) const {
+  Hasher hash;
+  return BorderValues(hash, item.m_record, item.m_record).Result();
 }
 
 bool CT_borders::Matches(const CT_border& item, const CT_border& key) const { return item.m_record == key.m_record; }
@@ -370,17 +445,13 @@ int CT_borders::FindOrAddBorder(const BorderRecord* record) {
 // ============================================================ Cell formats
 
 int CT_cellXfs::Compare(const void* item, const void* key) const {
-  const XfRecord& a = static_cast<const CT_xf*>(item)->m_record;
-  const XfRecord& b = static_cast<const CT_xf*>(key)->m_record;
   Order order;
-  order(a.numFmtId, b.numFmtId)(a.fontId, b.fontId)(a.fillId, b.fillId)(a.borderId, b.borderId)(a.xfId, b.xfId)(
-      a.applyFlags, b.applyFlags)(a.pivotButton, b.pivotButton)(a.quotePrefix, b.quotePrefix);
-  // What a format shows counts whatever its apply flags say: a format
-  // without alignment has every value 0.
-  order.Alignment(a.alignment, b.alignment);
-  order(a.protection, b.protection);
-  if (a.protection && b.protection) order(a.locked, b.locked)(a.hidden, b.hidden);
-  return order.Result();
+  return XfValues(order, static_cast<const CT_xf*>(item)->m_record, static_cast<const CT_xf*>(key)->m_record).Result();
+}
+
+size_t CT_cellXfs::Hash(const CT_xf& item) const {
+  Hasher hash;
+  return XfValues(hash, item.m_record, item.m_record).Result();
 }
 
 int CT_cellXfs::FindOrAddXf(const XfRecord* record) {
@@ -417,6 +488,11 @@ int CT_cellStyles::Compare(const void* item, const void* key) const {
       .Text(static_cast<const CT_cellStyle*>(item)->m_record.name.View(),
             static_cast<const CT_cellStyle*>(key)->m_record.name.View())
       .Result();
+}
+
+size_t CT_cellStyles::Hash(const CT_cellStyle& item) const {
+  const std::u16string_view name = item.m_record.name.View();
+  return Hasher().Text(name, name).Result();
 }
 
 int CT_cellStyles::FindOrAddCellStyle(const CellStyleRecord* record) {

@@ -552,31 +552,28 @@ bool CStyleCollection<Derived, Item>::EnsureIndex() {
   for (int i = 0; i < n; ++i) {
     Item* item = GetItem(i);
     item->m_position = i;
-    m_index.push_back(item);
+    m_index.emplace(Hash(*item), item);
   }
-  // Equal items keep their item order.
-  std::stable_sort(m_index.begin(), m_index.end(),
-                   [this](const Item* a, const Item* b) { return this->Compare(a, b) < 0; });
   return true;
 }
 
 template <class Derived, class Item>
 Item* CStyleCollection<Derived, Item>::FindInIndex(const Item& key) const {
-  auto it = std::lower_bound(m_index.begin(), m_index.end(), &key,
-                             [this](const Item* a, const Item* k) { return this->Compare(a, k) < 0; });
-  for (; it != m_index.end() && this->Compare(*it, &key) == 0; ++it) {
-    if (Matches(**it, key)) return *it;
+  Item* first = nullptr;
+  const auto [begin, end] = m_index.equal_range(Hash(key));
+  for (auto it = begin; it != end; ++it) {
+    Item* item = it->second;
+    if (this->Compare(item, &key) != 0 || !Matches(*item, key)) continue;
+    if (!first || item->m_position < first->m_position) first = item;
   }
-  return nullptr;
+  return first;
 }
 
 template <class Derived, class Item>
 int CStyleCollection<Derived, Item>::Append(std::unique_ptr<Item> item) {
   Item* raw = item.get();
   raw->m_position = GetItemCount();
-  const auto at = std::upper_bound(m_index.begin(), m_index.end(), raw,
-                                   [this](const Item* k, const Item* a) { return this->Compare(a, k) > 0; });
-  m_index.insert(at, raw);
+  m_index.emplace(Hash(*raw), raw);
   this->InsertAt(std::move(item), -1);
   this->SetDirty();
   return raw->m_position;
@@ -591,6 +588,7 @@ template class CStyleCollection<CT_cellStyles, CT_cellStyle>;
 template class CStyleCollection<CT_tableStyles, CT_tableStyle>;
 
 int CT_tableStyles::Compare(const void*, const void*) const { return 0; }
+size_t CT_tableStyles::Hash(const CT_tableStyle&) const { return 0; }
 
 // ============================================================ The style sheet
 

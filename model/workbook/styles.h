@@ -2,8 +2,8 @@
 // number formats, fonts, fills, borders, cell style formats, cell formats,
 // cell styles, differential formats, table styles and colours. Each
 // format-bearing element keeps its values in a values record beside the
-// texts of its attributes; the collections find an equal record through a
-// sorted index or append a new element (style_find.cpp).
+// texts of its attributes; the collections find an equal record through an
+// index or append a new element (style_find.cpp).
 //
 // Flags are read as xsd:boolean with their schema defaults ("b val="0"" is
 // not bold, a "locked" that is absent is locked). A cell format's alignment
@@ -102,8 +102,10 @@ class CT_numFmt : public CStyleElement<CT_numFmt>, public CStyleItem {
 
 // What the collections share: the "count" attribute (refreshed to the
 // number of items when the collection is written dirty, where the part has
-// one), the items in the typed children, and the sorted index of the items
-// in the order of the collection's Compare.
+// one), the items in the typed children, and the index that finds an item
+// equal to a record: a hash of the values the collection's Compare looks
+// at, so that a lookup costs the same among a hundred items as among tens
+// of thousands.
 template <class Derived, class Item>
 class CStyleCollection : public CStyleElement<Derived> {
  public:
@@ -116,11 +118,11 @@ class CStyleCollection : public CStyleElement<Derived> {
   cf::Bstr m_count;
 
  protected:
-  // Rebuilt (cleared first, one stable sort) when it does not hold every
-  // item; every item gets its position. True when it was rebuilt.
+  // Rebuilt (cleared first) when it does not hold every item; every item
+  // gets its position. True when it was rebuilt.
   bool EnsureIndex();
-  // An item equal to `key` (the first one in the index's run of equals that
-  // Matches), or null.
+  // The first item (in item order) that Compare finds equal to `key` and
+  // that Matches it, or null.
   Item* FindInIndex(const Item& key) const;
   // The position of the item whose values record equals `record`, or -1.
   template <class Record>
@@ -133,11 +135,14 @@ class CStyleCollection : public CStyleElement<Derived> {
   // Gives the new item the next position, appends it, indexes it and marks
   // the collection dirty. Returns its position.
   int Append(std::unique_ptr<Item> item);
+  // A hash of the values Compare looks at: items that compare equal hash
+  // alike.
+  virtual size_t Hash(const Item& item) const = 0;
   // The full equality behind a zero Compare (colour parts the order cannot
-  // tell apart). The base accepts every item of the run.
+  // tell apart). The base accepts every item Compare finds equal.
   virtual bool Matches(const Item& /*item*/, const Item& /*key*/) const { return true; }
 
-  std::vector<Item*> m_index;
+  std::unordered_multimap<size_t, Item*> m_index;
 
  private:
   void RefreshCount();
@@ -148,6 +153,7 @@ class CT_numFmts : public CStyleCollection<CT_numFmts, CT_numFmt> {
   CT_numFmts() = default;
   // By numeric id.
   int Compare(const void* item, const void* key) const override;
+  size_t Hash(const CT_numFmt& item) const override;
   // The position of the number format with the record's id, else the one
   // with its code; a new one when the code is new. -1 for no record, an id
   // of 1..57 that is not present, or an empty code.
@@ -195,6 +201,7 @@ class CT_fonts : public CStyleCollection<CT_fonts, CT_font> {
  public:
   // By face name (with case), then the other values.
   int Compare(const void* item, const void* key) const override;
+  size_t Hash(const CT_font& item) const override;
   // The position of an equal font, else of a new one; -1 for no record or
   // an empty face name.
   int FindOrAddFont(const FontRecord* record);
@@ -251,6 +258,7 @@ class CT_fill : public CStyleElement<CT_fill>, public CStyleItem {
 class CT_fills : public CStyleCollection<CT_fills, CT_fill> {
  public:
   int Compare(const void* item, const void* key) const override;
+  size_t Hash(const CT_fill& item) const override;
   // The position of an equal fill, else of a new one (with a patternFill,
   // or else a gradientFill, from the record); -1 for no record.
   int FindOrAddFill(const FillRecord* record);
@@ -290,6 +298,7 @@ class CT_border : public CStyleElement<CT_border>, public CStyleItem {
 class CT_borders : public CStyleCollection<CT_borders, CT_border> {
  public:
   int Compare(const void* item, const void* key) const override;
+  size_t Hash(const CT_border& item) const override;
   // The position of an equal border, else of a new one; -1 for no record.
   int FindOrAddBorder(const BorderRecord* record);
   static const CXlsxField kFields[];
@@ -344,6 +353,7 @@ class CT_cellXfs : public CStyleCollection<CT_cellXfs, CT_xf> {
   // Ids and flags, then the alignment values, then the protection values
   // where either side has protection.
   int Compare(const void* item, const void* key) const override;
+  size_t Hash(const CT_xf& item) const override;
   // The position of an equal format, else of a new one; -1 for no record.
   // In cellStyleXfs the formats carry no xfId, and the record's is not
   // looked at.
@@ -372,6 +382,7 @@ class CT_cellStyles : public CStyleCollection<CT_cellStyles, CT_cellStyle> {
  public:
   // By name, with case; a key without a name sorts before every item.
   int Compare(const void* item, const void* key) const override;
+  size_t Hash(const CT_cellStyle& item) const override;
   // The position of the style of that name, else of a new one. -1 for no
   // record, an empty name, or an xfId that names no cell style format.
   int FindOrAddCellStyle(const CellStyleRecord* record);
@@ -411,6 +422,7 @@ class CT_tableStyles : public CStyleCollection<CT_tableStyles, CT_tableStyle> {
  public:
   // Every two table styles are equal.
   int Compare(const void* item, const void* key) const override;
+  size_t Hash(const CT_tableStyle& item) const override;
   cf::Bstr m_defaultPivotStyle, m_defaultTableStyle;
   static const CXlsxField kFields[];
 };

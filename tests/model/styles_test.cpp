@@ -530,6 +530,17 @@ TEST(StylesFind, CustomIdsNeverLandOnBuiltinIds) {
   EXPECT_EQ(high.model->m_numFmts->GetItem(2)->m_id, 181);
 }
 
+TEST(StylesFind, OfEqualEntriesTheFirstIsFound) {
+  Sheet s("<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><fonts count=\"3\">"
+          "<font><name val=\"B\"/></font><font><name val=\"A\"/></font><font><name val=\"A\"/></font>"
+          "</fonts></styleSheet>");
+  ASSERT_NE(s.model, nullptr);
+  FontRecord a;
+  a.name = cf::Bstr(u"A");
+  EXPECT_EQ(s.model->m_fonts->FindOrAddFont(&a), 1);
+  EXPECT_EQ(s.model->m_fonts->GetItemCount(), 3);
+}
+
 TEST(StylesFind, IndexFollowsItemsAddedElsewhere) {
   Sheet s;
   ASSERT_NE(s.model, nullptr);
