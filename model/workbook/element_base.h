@@ -65,7 +65,7 @@
 //
 // 3. Flags and numbers: cf::ReadFlag (xsd:boolean: "1"/"true" set, "0"/"false"
 //    clear, absent = the schema default), cf::WriteFlag writes "1"/"0";
-//    numbers through model/worksheet/number_text.h (locale-free).
+//    numbers through model/workbook/number_text.h (locale-free).
 //
 // 4. Edits: change a member, bind a member that has no record yet with
 //    BindAttribute(u"name", &m_member) (never a second record of one name),
@@ -105,7 +105,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/worksheet/number_text.h"
+#include "model/workbook/number_text.h"
 #include "platform/com/bstr.h"
 #include "platform/win/types.h"
 #include "platform/xml/dom.h"
@@ -127,7 +127,7 @@ constexpr char16_t kXmlNamespaceUri[] = u"http://www.w3.org/XML/1998/namespace";
 
 // ============================================================ Value helpers
 //
-// Numbers are read and written with model/worksheet/number_text.h
+// Numbers are read and written with model/workbook/number_text.h
 // (IntToString, DoubleToString, cf::ParseBoundedInt, cf::ParseDouble), flags
 // as xsd:boolean with the two helpers below.
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tests/model/worksheet_test_support.h"
+#include "tests/model/worksheet/worksheet_test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "tests/model/worksheet_test_support.h"
+#include "tests/model/worksheet/worksheet_test_support.h"
 
 namespace {
 

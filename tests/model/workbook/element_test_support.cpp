@@ -1,5 +1,5 @@
 // Helpers of the element tests.
-#include "tests/model/element_test_util.h"
+#include "tests/model/workbook/element_test_support.h"
 
 #include "foundation/pull_parser.h"
 #include "platform/win/files.h"

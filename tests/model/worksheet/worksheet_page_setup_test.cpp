@@ -2,7 +2,7 @@
 // headers and footers in schema order, and page breaks with their counts.
 #include <gtest/gtest.h>
 
-#include "tests/model/worksheet_test_support.h"
+#include "tests/model/worksheet/worksheet_test_support.h"
 
 namespace {
 

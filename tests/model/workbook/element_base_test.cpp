@@ -11,7 +11,7 @@
 #include "foundation/package.h"
 #include "foundation/pull_parser.h"
 #include "platform/win/text.h"
-#include "tests/model/element_test_util.h"
+#include "tests/model/workbook/element_test_support.h"
 
 namespace {
 

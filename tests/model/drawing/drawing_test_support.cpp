@@ -1,5 +1,5 @@
 // Helpers of the drawing tests (see drawing_test_support.h).
-#include "tests/model/drawing_test_support.h"
+#include "tests/model/drawing/drawing_test_support.h"
 
 #include <fstream>
 #include <sstream>

@@ -18,7 +18,7 @@
 #include "model/workbook/tables.h"
 #include "model/workbook/workbook_part.h"
 #include "platform/win/text.h"
-#include "tests/model/element_test_util.h"
+#include "tests/model/workbook/element_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {

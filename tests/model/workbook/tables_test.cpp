@@ -7,7 +7,7 @@
 
 #include "foundation/package.h"
 #include "model/workbook/content_types.h"
-#include "tests/model/element_test_util.h"
+#include "tests/model/workbook/element_test_support.h"
 
 namespace {
 

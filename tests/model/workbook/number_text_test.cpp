@@ -1,6 +1,6 @@
 // Number texts: shortest round-trip doubles, locale-independent reading,
 // bounded integer parses and xsd:boolean flags.
-#include "model/worksheet/number_text.h"
+#include "model/workbook/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -81,56 +81,13 @@ TEST(ParseDouble, IndependentOfTheLocale) {
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
-TEST(ParseBoundedInt, RowsColumnsAndIndexes) {
-  const struct {
-    const char* text;
-    bool row, column;
-    int32_t value;
-  } cases[] = {
-      {"1", true, true, 1},
-      {"16384", true, true, 16384},
-      {"16385", true, false, 16385},
-      {"1048576", true, false, 1048576},
-      {"1048577", false, false, 0},
-      {"4294967297", false, false, 0},  // no wrap to 1
-      {"99999999999999999999", false, false, 0},
-      {"0", false, false, 0},
-      {"007", true, true, 7},
-      {"+5", true, true, 5},
-      {" 9\t", true, true, 9},
-      {"-1", false, false, 0},
-      {"1.0", false, false, 0},
-      {"1e3", false, false, 0},
-      {"", false, false, 0},
-  };
-  for (const auto& c : cases) {
-    int32_t v = -3;
-    EXPECT_EQ(cf::ParseRowNumber(U16(c.text), v), c.row) << c.text;
-    if (c.row) {
-      EXPECT_EQ(v, c.value) << c.text;
-    }
-    int32_t w = -3;
-    EXPECT_EQ(cf::ParseColumnNumber(std::string_view(c.text), w), c.column) << c.text;
-    if (!c.column) {
-      EXPECT_EQ(w, -3) << c.text;
-    }
-  }
+TEST(ParseBoundedInt, LimitsOfTheRange) {
   int32_t v = 0;
   EXPECT_TRUE(cf::ParseBoundedInt(u"0", 0, 2147483647, v));
   EXPECT_TRUE(cf::ParseBoundedInt(u"2147483647", 0, 2147483647, v));
   EXPECT_EQ(v, 2147483647);
   EXPECT_FALSE(cf::ParseBoundedInt(u"2147483648", 0, 2147483647, v));
   EXPECT_FALSE(cf::ParseBoundedInt(u"4", 5, 9, v));
-}
-
-TEST(ParseColumnLetters, AToXfd) {
-  int32_t col = -1;
-  EXPECT_TRUE(cf::ParseColumnLetters(u"A", col));
-  EXPECT_EQ(col, 0);
-  EXPECT_TRUE(cf::ParseColumnLetters(u"xfd", col));
-  EXPECT_EQ(col, 16383);
-  for (const char16_t* bad : {u"XFE", u"AAAA", u"A1", u"$A", u"C:", u"", u"1"})
-    EXPECT_FALSE(cf::ParseColumnLetters(bad, col)) << U8(bad);
 }
 
 TEST(XsdBoolean, OneTrueZeroFalse) {

@@ -1,11 +1,9 @@
 // Locale-independent number texts (std::to_chars / std::from_chars), bounded
 // integer parses and xsd:boolean flags.
-#include "model/worksheet/number_text.h"
+#include "model/workbook/number_text.h"
 
 #include <charconv>
 #include <cmath>
-
-#include "model/worksheet/cell_ref.h"
 
 namespace {
 
@@ -152,29 +150,6 @@ bool ParseBoundedInt(std::u16string_view text, int32_t minValue, int32_t maxValu
 }
 bool ParseBoundedInt(std::string_view text, int32_t minValue, int32_t maxValue, int32_t& value) {
   return ParseBoundedIntImpl(text, minValue, maxValue, value);
-}
-
-bool ParseRowNumber(std::u16string_view text, int32_t& number) {
-  return ParseBoundedIntImpl(text, 1, kLastRow + 1, number);
-}
-bool ParseRowNumber(std::string_view text, int32_t& number) {
-  return ParseBoundedIntImpl(text, 1, kLastRow + 1, number);
-}
-bool ParseColumnNumber(std::u16string_view text, int32_t& number) {
-  return ParseBoundedIntImpl(text, 1, kLastColumn + 1, number);
-}
-bool ParseColumnNumber(std::string_view text, int32_t& number) {
-  return ParseBoundedIntImpl(text, 1, kLastColumn + 1, number);
-}
-
-bool ParseColumnLetters(std::u16string_view text, int32_t& col) {
-  if (text.empty() || text.size() > 3) return false;
-  for (char16_t ch : text)
-    if (!((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))) return false;
-  int32_t c = 0, r = 0;
-  if (!ParseCellRef(text, c, r) || r != -1) return false;  // letters only: a bare column
-  col = c;
-  return true;
 }
 
 bool ParseXsdBoolean(std::u16string_view text, bool& value) { return ParseXsdBooleanImpl(text, value); }

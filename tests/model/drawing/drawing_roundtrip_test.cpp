@@ -2,7 +2,7 @@
 // and through the text writer: fixtures and every drawing part of the corpus.
 #include <gtest/gtest.h>
 
-#include "tests/model/drawing_test_support.h"
+#include "tests/model/drawing/drawing_test_support.h"
 #include "tests/support/test_support.h"
 
 using namespace cf::drawingtest;

@@ -1,6 +1,7 @@
-// Number and flag texts of the sheet model: decimal and double texts written
-// and read independently of the locale, bounded parses of row and column
-// numbers, and xsd:boolean flags.
+// Number and flag texts of the element model: decimal and double texts
+// written and read independently of the locale, bounded integer parses and
+// xsd:boolean flags. (Row and column numbers of the sheet are parsed in
+// model/worksheet/cell_ref.h, over these.)
 #pragma once
 
 #include <cstdint>
@@ -33,17 +34,6 @@ bool ParseDouble(std::string_view text, double& value);
 // `value` is set only on success.
 bool ParseBoundedInt(std::u16string_view text, int32_t minValue, int32_t maxValue, int32_t& value);
 bool ParseBoundedInt(std::string_view text, int32_t minValue, int32_t maxValue, int32_t& value);
-
-// A row number as a file writes it: 1..1048576 (the row's "r"). The result
-// is the number itself, not the 0-based index.
-bool ParseRowNumber(std::u16string_view text, int32_t& number);
-bool ParseRowNumber(std::string_view text, int32_t& number);
-// A column number as a file writes it: 1..16384 (a column record's "min"
-// and "max").
-bool ParseColumnNumber(std::u16string_view text, int32_t& number);
-bool ParseColumnNumber(std::string_view text, int32_t& number);
-// Column letters "A".."XFD" (either case) to the 0-based column.
-bool ParseColumnLetters(std::u16string_view text, int32_t& col);
 
 // Reads an xsd:boolean: "1" and "true" are set, "0" and "false" are clear
 // (surrounding XML whitespace allowed). False for any other text, leaving

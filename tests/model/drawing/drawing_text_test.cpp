@@ -5,7 +5,7 @@
 #include "foundation/pull_parser.h"
 #include "model/drawing/drawing_elements.h"
 #include "platform/win/text.h"
-#include "tests/model/drawing_test_support.h"
+#include "tests/model/drawing/drawing_test_support.h"
 
 using namespace cf::drawingtest;
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/package.h"
-#include "tests/model/element_test_util.h"
+#include "tests/model/workbook/element_test_support.h"
 
 namespace {
 

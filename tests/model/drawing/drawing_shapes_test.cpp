@@ -8,7 +8,7 @@
 #include "model/drawing/shape_reader.h"
 #include "model/workbook/relationships.h"
 #include "platform/win/text.h"
-#include "tests/model/drawing_test_support.h"
+#include "tests/model/drawing/drawing_test_support.h"
 #include "tests/support/test_support.h"
 
 using namespace cf::drawingtest;

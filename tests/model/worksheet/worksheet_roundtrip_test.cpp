@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "tests/model/worksheet_test_support.h"
+#include "tests/model/worksheet/worksheet_test_support.h"
 
 namespace {
 

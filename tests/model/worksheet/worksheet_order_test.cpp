@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "model/worksheet/child_order.h"
-#include "tests/model/worksheet_test_support.h"
+#include "tests/model/worksheet/worksheet_test_support.h"
 
 namespace {
 
