@@ -11,6 +11,7 @@
 #include "foundation/package.h"
 #include "foundation/pull_parser.h"
 #include "platform/win/text.h"
+#include "platform/xml/binding_scope.h"
 
 // ============================================================ Value helpers
 
@@ -243,6 +244,84 @@ struct DepthGuard {
   ~DepthGuard() { --tReadDepth; }
   bool Ok() const { return tReadDepth <= CXlsxBase::kMaxDepth; }
 };
+
+// The namespaces declared by the elements whose read is under way on this
+// thread, so that binding an element's prefixed attributes costs a lookup
+// each rather than a scan of every record above it (a file may carry
+// thousands of attributes or declarations on one element).
+struct ReadScope {
+  const CXlsxBase* top = nullptr;      // the innermost element being read
+  const CXlsxBase* outside = nullptr;  // the parent of the outermost one: asked for what the scope lacks
+  cf::xml::BindingScope<char16_t> bindings;
+  std::vector<std::unique_ptr<std::u16string>> texts;  // what the bindings view, in binding order
+};
+
+thread_local ReadScope* tReadScope = nullptr;
+
+// One element's read in the scope: it joins the read under way when the
+// element is a child of the one being read, else it starts a scope of its
+// own (a reader reading a detached element, or the top of a read).
+class ReadLevel {
+ public:
+  ReadLevel(const CXlsxBase* element, const CXlsxBase* parent) : m_saved(tReadScope) {
+    if (m_saved && parent && m_saved->top == parent) {
+      m_scope = m_saved;
+    } else {
+      m_own.outside = parent;
+      m_scope = &m_own;
+      tReadScope = m_scope;
+    }
+    m_savedTop = m_scope->top;
+    m_mark = m_scope->bindings.Mark();
+    m_textMark = m_scope->texts.size();
+    m_scope->top = element;
+  }
+  ~ReadLevel() {
+    m_scope->bindings.Unwind(m_mark);
+    m_scope->texts.resize(m_textMark);
+    m_scope->top = m_savedTop;
+    tReadScope = m_saved;
+  }
+  ReadLevel(const ReadLevel&) = delete;
+  ReadLevel& operator=(const ReadLevel&) = delete;
+
+  // Binds the declarations among the element's records (the first of a
+  // prefix wins, as a walk over the records finds it).
+  void Declare(const std::vector<ElementAttribute>& records) {
+    for (const ElementAttribute& a : records) {
+      if (!a.name.IsNamespaceDeclaration()) continue;
+      const std::u16string_view prefix = a.name.DeclaredPrefix();
+      if (m_scope->bindings.BoundSince(prefix, m_mark)) continue;
+      auto& texts = m_scope->texts;
+      texts.push_back(std::make_unique<std::u16string>(prefix));
+      const std::u16string& key = *texts.back();
+      texts.push_back(std::make_unique<std::u16string>(a.Value()));
+      m_scope->bindings.Bind(key, *texts.back());
+    }
+  }
+
+ private:
+  ReadScope* m_saved;
+  ReadScope m_own;  // used when the element starts a scope; empty costs no allocation
+  ReadScope* m_scope = nullptr;
+  const CXlsxBase* m_savedTop = nullptr;
+  size_t m_mark = 0;
+  size_t m_textMark = 0;
+};
+
+// FindNamespace for the element being read: from the scope when it is the
+// scope's innermost element, else by the walk over the records.
+bool FindNamespaceInRead(const CXlsxBase& element, std::u16string_view prefix, std::u16string& uri) {
+  const ReadScope* scope = tReadScope;
+  if (!scope || scope->top != &element || prefix == u"xml") return element.FindNamespace(prefix, uri);
+  if (const std::u16string_view* bound = scope->bindings.Find(prefix)) {
+    uri.assign(*bound);
+    return true;
+  }
+  if (scope->outside) return scope->outside->FindNamespace(prefix, uri);
+  uri.clear();
+  return false;
+}
 
 bool IsWhitespaceOnly(std::u16string_view t) {
   for (char16_t c : t) {
@@ -799,21 +878,33 @@ void CXlsxBase::BindNamespacedAttributes(std::span<const CXlsxField> fields, con
   for (const CXlsxField& f : fields) any = any || (f.kind == CXlsxField::kAttribute && !f.namespaceUri.empty());
   if (!any) return;
   // After every declaration of the element is recorded, since one may
-  // follow the attribute that uses it.
+  // follow the attribute that uses it. Members already bound are listed
+  // once (a class has a handful), and each prefix is looked up once.
+  std::vector<const cf::Bstr*> taken;
+  for (const ElementAttribute& a : m_attributes) {
+    if (a.field) taken.push_back(a.field);
+  }
+  struct Known {
+    bool bound;
+    std::u16string uri;
+  };
+  std::unordered_map<std::u16string_view, Known> prefixes;  // views into the records' names
   for (ElementAttribute& rec : m_attributes) {
     const std::u16string_view prefix = rec.name.Prefix();
     if (rec.field || prefix.empty() || rec.name.IsNamespaceDeclaration()) continue;
-    std::u16string uri;
-    bool known = FindNamespace(prefix, uri);
-    if (!known && node) known = LookupDomNamespace(*node, prefix, uri);
-    if (!known) continue;
+    auto [at, isNew] = prefixes.try_emplace(prefix);
+    Known& known = at->second;
+    if (isNew) {
+      known.bound = FindNamespaceInRead(*this, prefix, known.uri);
+      if (!known.bound && node) known.bound = LookupDomNamespace(*node, prefix, known.uri);
+    }
+    if (!known.bound) continue;
     for (const CXlsxField& f : fields) {
       if (f.kind != CXlsxField::kAttribute || f.namespaceUri.empty()) continue;
-      if (rec.name.LocalName() != f.name || uri != f.namespaceUri) continue;
+      if (rec.name.LocalName() != f.name || known.uri != f.namespaceUri) continue;
       cf::Bstr* field = f.attribute(this);
-      bool taken = false;
-      for (const ElementAttribute& a : m_attributes) taken = taken || a.field == field;
-      if (taken) break;
+      if (std::find(taken.begin(), taken.end(), field) != taken.end()) break;
+      taken.push_back(field);
       *field = std::move(rec.value);
       rec.value = cf::Bstr();
       rec.field = field;
@@ -857,6 +948,7 @@ void CXlsxBase::NoteTypedRead() {
 int CXlsxBase::ReadElement(const cf::xml::Node& node, std::span<const CXlsxField> fields) {
   DepthGuard depth;
   if (!depth.Ok() || !node || node.Type() != cf::xml::NODE_ELEMENT) return 0;
+  ReadLevel level(this, m_parent);
   if (m_name.IsEmpty()) SetNameFromNode(node);
   m_read = 1;
   const bool hadRecords = !m_attributes.empty();
@@ -871,6 +963,7 @@ int CXlsxBase::ReadElement(const cf::xml::Node& node, std::span<const CXlsxField
     }
     AddReadAttribute(name, value, MatchPlainAttribute(fields, name));
   }
+  level.Declare(m_attributes);
   BindNamespacedAttributes(fields, &node);
   const int ok = ReadDomChildren(node, fields);
   if (m_typedAt >= static_cast<int>(m_children.size())) m_typedAt = -1;
@@ -1032,6 +1125,7 @@ int CXlsxBase::ReadElement(CQorXml& parser, std::span<const CXlsxField> fields) 
   DepthGuard depth;
   const XmlToken& tag = parser.GetToken();
   if (!depth.Ok() || !tag.IsTag() || tag.GetKind() == XmlToken::kEndTag) return 0;
+  ReadLevel level(this, m_parent);
   if (m_name.IsEmpty()) SetNameFromParser(parser);
   m_read = 1;
   const bool hadRecords = !m_attributes.empty();
@@ -1052,6 +1146,7 @@ int CXlsxBase::ReadElement(CQorXml& parser, std::span<const CXlsxField> fields) 
     }
     AddReadAttribute(name, value, MatchPlainAttribute(fields, name));
   }
+  level.Declare(m_attributes);
   BindNamespacedAttributes(fields, nullptr);
   if (tag.GetKind() == XmlToken::kEmptyTag) return 1;
   const int32_t childDepth = tag.GetDepth() + 1;
