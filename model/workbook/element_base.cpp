@@ -254,6 +254,31 @@ struct ReadScope {
   const CXlsxBase* outside = nullptr;  // the parent of the outermost one: asked for what the scope lacks
   cf::xml::BindingScope<char16_t> bindings;
   std::vector<std::unique_ptr<std::u16string>> texts;  // what the bindings view, in binding order
+  // Read from a DOM: the outermost element's node (alive while the scope
+  // is), whose ancestors' declarations answer what the tree does not bind,
+  // gathered once when first needed.
+  const cf::xml::Node* domNode = nullptr;
+  bool domGathered = false;
+  std::unordered_map<std::u16string, std::u16string> domBindings;
+
+  // The URI bound to `prefix` above the outermost node in the DOM.
+  bool FindInDom(std::u16string_view prefix, std::u16string& uri) {
+    if (!domGathered) {
+      domGathered = true;
+      for (cf::xml::Node n = domNode ? domNode->Parent() : cf::xml::Node(); n && n.Type() == cf::xml::NODE_ELEMENT;
+           n = n.Parent()) {
+        for (const cf::xml::Node& a : n.Attributes()) {
+          const std::u16string name = a.Name();
+          if (name == u"xmlns") domBindings.try_emplace(std::u16string(), a.Value());  // the nearest wins
+          if (name.starts_with(u"xmlns:")) domBindings.try_emplace(name.substr(6), a.Value());
+        }
+      }
+    }
+    auto it = domBindings.find(std::u16string(prefix));
+    if (it == domBindings.end()) return false;
+    uri = it->second;
+    return true;
+  }
 };
 
 thread_local ReadScope* tReadScope = nullptr;
@@ -263,11 +288,14 @@ thread_local ReadScope* tReadScope = nullptr;
 // own (a reader reading a detached element, or the top of a read).
 class ReadLevel {
  public:
-  ReadLevel(const CXlsxBase* element, const CXlsxBase* parent) : m_saved(tReadScope) {
+  // `node` is the element's DOM node when it is read from one.
+  ReadLevel(const CXlsxBase* element, const CXlsxBase* parent, const cf::xml::Node* node = nullptr)
+      : m_saved(tReadScope) {
     if (m_saved && parent && m_saved->top == parent) {
       m_scope = m_saved;
     } else {
       m_own.outside = parent;
+      m_own.domNode = node;
       m_scope = &m_own;
       tReadScope = m_scope;
     }
@@ -309,18 +337,20 @@ class ReadLevel {
   size_t m_textMark = 0;
 };
 
-// FindNamespace for the element being read: from the scope when it is the
-// scope's innermost element, else by the walk over the records.
+// The namespace of `prefix` for the element being read (the scope's
+// innermost): bound in the tree (by the elements being read, then those
+// above them), else by the DOM above the node the read started at. False
+// when neither binds it.
 bool FindNamespaceInRead(const CXlsxBase& element, std::u16string_view prefix, std::u16string& uri) {
-  const ReadScope* scope = tReadScope;
+  ReadScope* scope = tReadScope;
   if (!scope || scope->top != &element || prefix == u"xml") return element.FindNamespace(prefix, uri);
   if (const std::u16string_view* bound = scope->bindings.Find(prefix)) {
     uri.assign(*bound);
     return true;
   }
-  if (scope->outside) return scope->outside->FindNamespace(prefix, uri);
+  if (scope->outside && scope->outside->FindNamespace(prefix, uri)) return true;
   uri.clear();
-  return false;
+  return scope->FindInDom(prefix, uri);
 }
 
 bool IsWhitespaceOnly(std::u16string_view t) {
@@ -873,7 +903,7 @@ cf::Bstr* CXlsxBase::MatchPlainAttribute(std::span<const CXlsxField> fields, std
   return nullptr;
 }
 
-void CXlsxBase::BindNamespacedAttributes(std::span<const CXlsxField> fields, const cf::xml::Node* node) {
+void CXlsxBase::BindNamespacedAttributes(std::span<const CXlsxField> fields) {
   bool any = false;
   for (const CXlsxField& f : fields) any = any || (f.kind == CXlsxField::kAttribute && !f.namespaceUri.empty());
   if (!any) return;
@@ -894,10 +924,7 @@ void CXlsxBase::BindNamespacedAttributes(std::span<const CXlsxField> fields, con
     if (rec.field || prefix.empty() || rec.name.IsNamespaceDeclaration()) continue;
     auto [at, isNew] = prefixes.try_emplace(prefix);
     Known& known = at->second;
-    if (isNew) {
-      known.bound = FindNamespaceInRead(*this, prefix, known.uri);
-      if (!known.bound && node) known.bound = LookupDomNamespace(*node, prefix, known.uri);
-    }
+    if (isNew) known.bound = FindNamespaceInRead(*this, prefix, known.uri);
     if (!known.bound) continue;
     for (const CXlsxField& f : fields) {
       if (f.kind != CXlsxField::kAttribute || f.namespaceUri.empty()) continue;
@@ -948,7 +975,7 @@ void CXlsxBase::NoteTypedRead() {
 int CXlsxBase::ReadElement(const cf::xml::Node& node, std::span<const CXlsxField> fields) {
   DepthGuard depth;
   if (!depth.Ok() || !node || node.Type() != cf::xml::NODE_ELEMENT) return 0;
-  ReadLevel level(this, m_parent);
+  ReadLevel level(this, m_parent, &node);
   if (m_name.IsEmpty()) SetNameFromNode(node);
   m_read = 1;
   const bool hadRecords = !m_attributes.empty();
@@ -964,7 +991,7 @@ int CXlsxBase::ReadElement(const cf::xml::Node& node, std::span<const CXlsxField
     AddReadAttribute(name, value, MatchPlainAttribute(fields, name));
   }
   level.Declare(m_attributes);
-  BindNamespacedAttributes(fields, &node);
+  BindNamespacedAttributes(fields);
   const int ok = ReadDomChildren(node, fields);
   if (m_typedAt >= static_cast<int>(m_children.size())) m_typedAt = -1;
   return ok;
@@ -1147,7 +1174,7 @@ int CXlsxBase::ReadElement(CQorXml& parser, std::span<const CXlsxField> fields) 
     AddReadAttribute(name, value, MatchPlainAttribute(fields, name));
   }
   level.Declare(m_attributes);
-  BindNamespacedAttributes(fields, nullptr);
+  BindNamespacedAttributes(fields);
   if (tag.GetKind() == XmlToken::kEmptyTag) return 1;
   const int32_t childDepth = tag.GetDepth() + 1;
   int ok = 1;

@@ -620,7 +620,9 @@ class CXlsxBase : public CSortArray {
   bool IsSkipped(const CXlsxBase* e) const { return (e->m_flags & kOmitWhenEmpty) && e->m_typed.empty(); }
   const CXlsxField* MatchChild(std::span<const CXlsxField> fields, std::u16string_view name) const;
   cf::Bstr* MatchPlainAttribute(std::span<const CXlsxField> fields, std::u16string_view name);
-  void BindNamespacedAttributes(std::span<const CXlsxField> fields, const cf::xml::Node* node);
+  // Binds the records whose prefix means a field's namespace (in the tree
+  // being read, or in the DOM above it) to those fields.
+  void BindNamespacedAttributes(std::span<const CXlsxField> fields);
   void AddReadAttribute(std::u16string_view name, std::u16string_view value, cf::Bstr* field);
   void RereadAttribute(std::u16string_view name, std::u16string_view value);
   int ReadDomChildren(const cf::xml::Node& node, std::span<const CXlsxField> fields);

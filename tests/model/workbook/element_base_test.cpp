@@ -419,9 +419,7 @@ TEST(ElementDom, TooDeepADocumentFailsCleanly) {
   CXlsxBase root;
   EXPECT_EQ(root.GetElementData(part->GetRoot()), 0);
   CQorXml parser;
-  ASSERT_EQ(parser.Load(xml.data(), xml.size()), 1);
-  parser.BeginParse();
-  ASSERT_EQ(parser.ReadNext(1), 1);
+  ASSERT_TRUE(cf::test::StartParser(parser, xml));
   CXlsxBase streamed;
   EXPECT_EQ(streamed.ReadFromParser(parser), 0);
 }
@@ -523,9 +521,7 @@ TEST(ElementTyped, TheParserReadsTheSameTreeAsTheDom) {
   TestList fromDom;
   ASSERT_EQ(fromDom.GetElementData(part->GetRoot()), 1);
   CQorXml parser;
-  ASSERT_EQ(parser.Load(kListXml, sizeof kListXml - 1), 1);
-  parser.BeginParse();
-  ASSERT_EQ(parser.ReadNext(1), 1);
+  ASSERT_TRUE(cf::test::StartParser(parser, std::string_view(kListXml, sizeof kListXml - 1)));
   TestList fromParser;
   ASSERT_EQ(fromParser.ReadFromParser(parser), 1);
   ASSERT_NE(fromParser.m_head, nullptr);
@@ -535,14 +531,100 @@ TEST(ElementTyped, TheParserReadsTheSameTreeAsTheDom) {
   EXPECT_EQ(fromParser.GetTypedPosition(), fromDom.GetTypedPosition());
 }
 
+// The relationships namespace, as the test documents declare it.
+#define CF_REL "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+
+// A member bound by namespace takes the attribute whose prefix means that
+// namespace where the attribute stands, from either reader.
+TEST(ElementTyped, NamespacedAttributesFollowTheDeclarationsInScope) {
+  const struct {
+    const char* xml;
+    const char16_t* rid;  // the first item's member
+  } cases[] = {
+      {"<list xmlns:rel=\"" CF_REL "\"><item rel:id=\"a\"/></list>", u"a"},
+      {"<list><item rel:id=\"a\" xmlns:rel=\"" CF_REL "\"/></list>", u"a"},  // declared after its use
+      {"<list xmlns:rel=\"" CF_REL "\"><item rel:id=\"a\" xmlns:rel=\"urn:other\"/></list>", u""},
+      {"<list xmlns:rel=\"urn:other\"><item rel:id=\"a\" xmlns:rel=\"" CF_REL "\"/></list>", u"a"},
+      {"<list xmlns:a=\"" CF_REL "\" xmlns:b=\"" CF_REL "\"><item b:id=\"2\" a:id=\"1\"/></list>", u"2"},
+      // A sibling's declaration is not in scope.
+      {"<list xmlns:rel=\"urn:other\"><item xmlns:rel=\"" CF_REL "\"/><item rel:id=\"a\"/></list>", u""},
+  };
+  for (const auto& c : cases) {
+    const std::string xml = c.xml;
+    const std::u16string_view rid = c.rid;
+    const size_t item = rid.empty() && xml.find("<item xmlns") != std::string::npos ? 1 : 0;
+    CXlsxZip zip;
+    CXmlsEntry* part = AddPart(zip, "list.xml", xml);
+    ASSERT_NE(part, nullptr) << xml;
+    TestList fromDom;
+    ASSERT_EQ(fromDom.GetElementData(part->GetRoot()), 1) << xml;
+    ASSERT_GT(fromDom.GetChildCount(), static_cast<int>(item)) << xml;
+    EXPECT_EQ(static_cast<TestItem*>(fromDom.GetChild(static_cast<int>(item)))->m_rid.View(), rid) << xml;
+    CQorXml parser;
+    ASSERT_TRUE(cf::test::StartParser(parser, xml)) << xml;
+    TestList fromParser;
+    ASSERT_EQ(fromParser.ReadFromParser(parser), 1) << xml;
+    ASSERT_GT(fromParser.GetChildCount(), static_cast<int>(item)) << xml;
+    EXPECT_EQ(static_cast<TestItem*>(fromParser.GetChild(static_cast<int>(item)))->m_rid.View(), rid) << xml;
+  }
+}
+
+// An element read on its own under a parent read earlier takes the
+// parent's declarations too.
+TEST(ElementTyped, AnElementReadLaterSeesItsParentsDeclarations) {
+  CXlsxZip zip;
+  CXmlsEntry* part = AddPart(zip, "list.xml", "<list xmlns:rel=\"" CF_REL "\"/>");
+  ASSERT_NE(part, nullptr);
+  TestList list;
+  ASSERT_EQ(list.GetElementData(part->GetRoot()), 1);
+  CQorXml parser;
+  ASSERT_TRUE(cf::test::StartParser(parser, "<item rel:id=\"late\"/>"));
+  TestItem item;
+  item.SetParent(&list);
+  ASSERT_EQ(item.ReadFromParser(parser), 1);
+  EXPECT_EQ(item.m_rid.View(), u"late");
+}
+
+// Tens of thousands of prefixed attributes on one element, their prefixes
+// declared on the root, bind in one pass (this once scanned every record
+// above for each; bench_namespace_scopes times it).
+TEST(ElementTyped, ManyPrefixedAttributesBindInOnePass) {
+  constexpr int kCount = 30000;
+  std::string xml = "<list";
+  for (int i = 0; i < kCount; ++i) xml += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+  xml += " xmlns:zz=\"" CF_REL "\"><item";
+  for (int i = 0; i < kCount; ++i) xml += " p" + std::to_string(i) + ":id=\"" + std::to_string(i) + "\"";
+  xml += " zz:id=\"rId7\"/></list>";
+  CXlsxZip zip;
+  CXmlsEntry* part = AddPart(zip, "list.xml", xml);
+  ASSERT_NE(part, nullptr);
+  TestList fromDom;
+  ASSERT_EQ(fromDom.GetElementData(part->GetRoot()), 1);
+  ASSERT_EQ(fromDom.GetChildCount(), 1);
+  const auto* item = static_cast<TestItem*>(fromDom.GetChild(0));
+  EXPECT_EQ(item->m_rid.View(), u"rId7");
+  EXPECT_EQ(item->GetAttributeCount(), kCount + 1);
+  CQorXml parser;
+  ASSERT_TRUE(cf::test::StartParser(parser, xml));
+  TestList fromParser;
+  ASSERT_EQ(fromParser.ReadFromParser(parser), 1);
+  ASSERT_EQ(fromParser.GetChildCount(), 1);
+  EXPECT_EQ(static_cast<TestItem*>(fromParser.GetChild(0))->m_rid.View(), u"rId7");
+  // Written as text, every attribute comes back in its place.
+  fromParser.SetDirtyTree();
+  ASSERT_EQ(fromParser.WriteXmlTempFile(parser), 1);
+  const std::string written = cf::test::WrittenText(parser);
+  EXPECT_NE(written.find(xml.substr(xml.find("<item"))), std::string::npos);
+}
+
+#undef CF_REL
+
 TEST(ElementParser, WhitespaceIsLayoutOnlyBetweenTagsOutsidePreserve) {
   const std::string xml =
       "<sst><si>\n  <t xml:space=\"preserve\">  </t>\n</si><si><t>  </t></si>"
       "<si><t><![CDATA[ ]]></t></si><si><t>a<!--c-->b</t></si></sst>";
   CQorXml parser;
-  ASSERT_EQ(parser.Load(xml.data(), xml.size()), 1);
-  parser.BeginParse();
-  ASSERT_EQ(parser.ReadNext(1), 1);
+  ASSERT_TRUE(cf::test::StartParser(parser, xml));
   CXlsxBase root;
   ASSERT_EQ(root.ReadFromParser(parser), 1);
   ASSERT_EQ(root.GetChildEntryCount(), 4);
@@ -557,9 +639,7 @@ TEST(ElementParser, WhitespaceIsLayoutOnlyBetweenTagsOutsidePreserve) {
 TEST(ElementParser, MixedContentKeepsItsOrder) {
   const std::string xml = "<a>one<b/>two</a>";
   CQorXml parser;
-  ASSERT_EQ(parser.Load(xml.data(), xml.size()), 1);
-  parser.BeginParse();
-  ASSERT_EQ(parser.ReadNext(1), 1);
+  ASSERT_TRUE(cf::test::StartParser(parser, xml));
   CXlsxBase root;
   ASSERT_EQ(root.ReadFromParser(parser), 1);
   ASSERT_EQ(root.GetChildEntryCount(), 3);

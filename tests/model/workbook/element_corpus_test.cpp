@@ -71,8 +71,7 @@ TEST(ElementCorpus, EveryPartRoundTripsThroughTheTextWriterAndTheDom) {
       // Streamed from the parser (worksheets, shared strings), generic.
       CQorXml& parser = part->GetParser();
       if (parser.IsLoaded()) {
-        ASSERT_NE(parser.BeginParse(), nullptr);
-        ASSERT_EQ(parser.ReadNext(1), 1);
+        ASSERT_TRUE(cf::test::StartParser(parser));
         CXlsxBase streamed;
         ASSERT_EQ(streamed.ReadFromParser(parser), 1);
         CQorXml scratch;
@@ -139,8 +138,7 @@ TEST(ElementCorpus, OneAttributeEditChangesThatAttributeAlone) {
       CQorXml& parser = part->GetParser();
       if (!parser.IsLoaded()) continue;
       const std::string before = Canonical(part->GetRoot());
-      ASSERT_NE(parser.BeginParse(), nullptr);
-      ASSERT_EQ(parser.ReadNext(1), 1);
+      ASSERT_TRUE(cf::test::StartParser(parser));
       CXlsxBase ws;
       ASSERT_EQ(ws.ReadFromParser(parser), 1);
       const int d = ws.FindChild(u"dimension");

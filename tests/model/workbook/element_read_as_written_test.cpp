@@ -71,9 +71,7 @@ void Read(Fixture& f, TestShape& shape, Reader reader) {
     ASSERT_EQ(shape.GetElementData(f.part->GetRoot()), 1);
     return;
   }
-  ASSERT_EQ(f.parser.Load(kShapeXml, sizeof kShapeXml - 1), 1);
-  f.parser.BeginParse();
-  ASSERT_EQ(f.parser.ReadNext(1), 1);
+  ASSERT_TRUE(cf::test::StartParser(f.parser, std::string_view(kShapeXml, sizeof kShapeXml - 1)));
   ASSERT_EQ(shape.ReadFromParser(f.parser), 1);
 }
 
@@ -253,9 +251,7 @@ TEST(ElementNamespaces, AnElementReadInNoNamespaceStaysInNone) {
       ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
     } else {
       CQorXml parser;
-      ASSERT_EQ(parser.Load(kPrefixedRootXml, sizeof kPrefixedRootXml - 1), 1);
-      parser.BeginParse();
-      ASSERT_EQ(parser.ReadNext(1), 1);
+      ASSERT_TRUE(cf::test::StartParser(parser, std::string_view(kPrefixedRootXml, sizeof kPrefixedRootXml - 1)));
       ASSERT_EQ(root.ReadFromParser(parser), 1);
     }
     root.SetDirtyTree();

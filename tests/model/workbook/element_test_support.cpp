@@ -78,4 +78,15 @@ std::string WrittenText(const CQorXml& parser) {
   return out;
 }
 
+::testing::AssertionResult StartParser(CQorXml& parser) {
+  if (!parser.BeginParse()) return ::testing::AssertionFailure() << "the parser holds no text";
+  if (!parser.ReadNext(1)) return ::testing::AssertionFailure() << "no root element to read";
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult StartParser(CQorXml& parser, std::string_view xml) {
+  if (parser.Load(xml.data(), xml.size()) != 1) return ::testing::AssertionFailure() << "the text does not load";
+  return StartParser(parser);
+}
+
 }  // namespace cf::test

@@ -1,7 +1,10 @@
 // Helpers of the element tests: parts from XML text, the canonical form of a
 // DOM tree (names, namespaces, attributes in order, texts, comments, PIs),
-// and the texts the DOM and the text writer produce.
+// the texts the DOM and the text writer produce, and a parser started on a
+// text.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
@@ -25,5 +28,11 @@ std::string CanonicalOf(std::string_view bytes);
 std::string Serialized(const CXmlsEntry& part);
 // The file the text writer left in the parser; empty when none.
 std::string WrittenText(const CQorXml& parser);
+
+// Starts `parser` on its loaded text (`xml` loaded first when given) and
+// reads up to the root's start tag, where a streamed element reader starts.
+// A failure says which step failed: ASSERT_TRUE(StartParser(...)).
+::testing::AssertionResult StartParser(CQorXml& parser);
+::testing::AssertionResult StartParser(CQorXml& parser, std::string_view xml);
 
 }  // namespace cf::test

@@ -173,9 +173,7 @@ TEST(TextWriter, TheDeclarationIsKeptOnlyWhenItIsUtf8) {
   for (const Case& c : cases) {
     const std::string xml = c.declaration + "<a/>";
     CQorXml parser;
-    ASSERT_EQ(parser.Load(xml.data(), xml.size()), 1);
-    parser.BeginParse();
-    ASSERT_EQ(parser.ReadNext(1), 1);
+    ASSERT_TRUE(cf::test::StartParser(parser, xml));
     CXlsxBase root;
     ASSERT_EQ(root.ReadFromParser(parser), 1);
     EXPECT_EQ(Write(root, parser), c.expected + "\r\n<a/>\r\n") << c.declaration;
