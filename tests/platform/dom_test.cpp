@@ -59,10 +59,15 @@ void ExpectRoundTrip(const Document& d) {
   EXPECT_EQ(Dump(back.DocumentElement()), Dump(d.DocumentElement())) << saved;
 }
 
-// A strict, independent reader (lxml) must accept the text; skipped where
-// lxml is not installed.
+// A strict, independent reader (lxml, which scripts/setup installs) must
+// accept the text; without lxml the check fails rather than pass unseen.
 void ExpectStrictlyWellFormed(const std::string& text) {
-  if (test::RunCommand(std::string(CELLFORGE_PYTHON) + " -c 'import lxml.etree'") != 0) return;
+  std::string missing;
+  if (test::RunCommand(std::string(CELLFORGE_PYTHON) + " -c 'import lxml.etree'", &missing) != 0) {
+    ADD_FAILURE() << "lxml is not available to " << CELLFORGE_PYTHON << " (scripts/setup installs python3-lxml): "
+                  << missing;
+    return;
+  }
   test::ScratchDir dir;
   const std::string path = dir.File("doc.xml");
   std::ofstream(path, std::ios::binary) << text;

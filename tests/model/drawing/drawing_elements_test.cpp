@@ -13,8 +13,6 @@ using namespace cf::drawingtest;
 
 namespace {
 
-std::string Fixture(const std::string& name) { return ReadFileBytes(cf::test::TestDataDir() + "/drawing/" + name); }
-
 // Both writers' output of a tree after `edit`.
 struct Written {
   std::string dom;
@@ -25,9 +23,13 @@ template <class Edit>
 Written WriteAfter(const std::string& xml, Edit edit) {
   Written out;
   auto a = LoadDrawing(xml);
+  auto b = LoadDrawing(xml);
+  if (!a || !b) {
+    ADD_FAILURE() << "the drawing does not load";
+    return out;
+  }
   edit(*a->root);
   out.dom = WriteBackDom(*a);
-  auto b = LoadDrawing(xml);
   edit(*b->root);
   out.text = WriteBackText(*b);
   return out;
@@ -45,13 +47,14 @@ std::string Replace(std::string text, const std::string& from, const std::string
 // ------------------------------------------------------------ the shape tree
 
 TEST(DrawingElementsTest, ShapeTreeIsTyped) {
-  auto d = LoadDrawing(Fixture("mixed.xml"));
+  auto d = LoadDrawing(DrawingFixture("mixed.xml"));
+  ASSERT_NE(d, nullptr);
   const CT_wsDr& root = *d->root;
   EXPECT_TRUE(root.IsReadComplete());
   ASSERT_EQ(root.GetItemCount(), 3);  // the absolute anchor and the alternate content stay generic
   EXPECT_EQ(root.GetItem(1)->GetNameText(), u"xdr:oneCellAnchor");
 
-  auto* anchor = dynamic_cast<CT_twoCellAnchor*>(root.GetItem(0));
+  auto* anchor = ItemAs<CT_twoCellAnchor>(&root, 0);
   ASSERT_TRUE(anchor && anchor->from && anchor->to);
   EXPECT_EQ(anchor->editAs.View(), u"oneCell");
   EXPECT_EQ(anchor->from->colValue, 1);
@@ -59,12 +62,13 @@ TEST(DrawingElementsTest, ShapeTreeIsTyped) {
   EXPECT_EQ(anchor->from->rowValue, 2);
   EXPECT_EQ(anchor->to->rowOffValue, 19050);
   ASSERT_EQ(anchor->GetItemCount(), 2);
-  auto* shape = dynamic_cast<CT_sp*>(anchor->GetItem(0));
+  auto* shape = ItemAs<CT_sp>(anchor, 0);
   ASSERT_TRUE(shape);
   EXPECT_EQ(DrawingObjectKind(anchor->GetItem(1)), 0);  // the client data
   EXPECT_EQ(anchor->GetItem(1)->GetNameText(), u"xdr:clientData");
 
-  ASSERT_TRUE(shape->nvSpPr && shape->nvSpPr->cNvPr && shape->spPr && shape->style && shape->txBody);
+  ASSERT_TRUE(shape->nvSpPr && shape->nvSpPr->cNvPr && shape->nvSpPr->cNvSpPr && shape->spPr && shape->style &&
+              shape->txBody);
   const CT_cNvPr& nv = *shape->nvSpPr->cNvPr;
   EXPECT_EQ(nv.id.View(), u"2");
   EXPECT_EQ(nv.name.View(), u"TextBox 1");
@@ -80,26 +84,25 @@ TEST(DrawingElementsTest, ShapeTreeIsTyped) {
   EXPECT_EQ(spPr.xfrm->ext->cy.View(), u"1143000");
   EXPECT_EQ(spPr.prstGeom->prst.View(), u"roundRect");
   ASSERT_EQ(spPr.prstGeom->avLst->GetItemCount(), 1);
-  EXPECT_EQ(dynamic_cast<CT_gd*>(spPr.prstGeom->avLst->GetItem(0))->fmla.View(), u"val 16667");
+  const auto* guide = ItemAs<CT_gd>(spPr.prstGeom->avLst, 0);
+  ASSERT_NE(guide, nullptr);
+  EXPECT_EQ(guide->fmla.View(), u"val 16667");
 
   // The one-cell anchor: no "to", its extent carried untyped in its place.
-  auto* oneCell = dynamic_cast<CT_twoCellAnchor*>(root.GetItem(1));
+  auto* oneCell = ItemAs<CT_twoCellAnchor>(&root, 1);
   ASSERT_TRUE(oneCell);
   EXPECT_EQ(oneCell->to, nullptr);
   EXPECT_EQ(EntryNames(*oneCell), (std::vector<std::string>{"xdr:from", "xdr:ext", "xdr:pic", "xdr:clientData"}));
-  auto* picture = dynamic_cast<CT_pic*>(oneCell->GetItem(0));
+  auto* picture = ItemAs<CT_pic>(oneCell, 0);
   ASSERT_TRUE(picture && picture->blipFill && picture->blipFill->blip);
   EXPECT_EQ(picture->blipFill->blip->embed.View(), u"rId2");
 
   // A group holds its members in document order, nested groups included.
-  auto* groupAnchor = dynamic_cast<CT_twoCellAnchor*>(root.GetItem(2));
-  auto* group = dynamic_cast<CT_grpSp*>(groupAnchor->GetItem(0));
+  auto* group = ItemAs<CT_grpSp>(ItemAs<CT_twoCellAnchor>(&root, 2), 0);
   ASSERT_TRUE(group && group->grpSpPr && group->grpSpPr->xfrm && group->nvGrpSpPr);
   ASSERT_EQ(group->GetItemCount(), 2);
   EXPECT_EQ(DrawingObjectKind(group->GetItem(0)), kShapeKindShape);
-  auto* inner = dynamic_cast<CT_grpSp*>(group->GetItem(1));
-  ASSERT_TRUE(inner);
-  auto* connector = dynamic_cast<CT_cxnSp*>(inner->GetItem(0));
+  auto* connector = ItemAs<CT_cxnSp>(ItemAs<CT_grpSp>(group, 1), 0);
   ASSERT_TRUE(connector && connector->spPr && connector->spPr->ln && connector->spPr->ln->headEnd);
   EXPECT_EQ(connector->spPr->ln->headEnd->type.View(), u"oval");
 }
@@ -142,7 +145,8 @@ TEST(DrawingElementsTest, MarkerTextsAsNumbers) {
     SCOPED_TRACE(c.text);
     auto d = LoadDrawing(WrapDrawing(std::string("<xdr:twoCellAnchor><xdr:from><xdr:col>") + c.text +
                                      "</xdr:col><xdr:row>5</xdr:row></xdr:from></xdr:twoCellAnchor>"));
-    auto* anchor = dynamic_cast<CT_twoCellAnchor*>(d->root->GetItem(0));
+    ASSERT_NE(d, nullptr);
+    auto* anchor = ItemAs<CT_twoCellAnchor>(d->root.get(), 0);
     ASSERT_TRUE(anchor && anchor->from);
     EXPECT_EQ(anchor->from->colValue, c.value);
     EXPECT_EQ(anchor->from->rowValue, 5);
@@ -154,12 +158,14 @@ TEST(DrawingElementsTest, MarkerTextsAsNumbers) {
 // ------------------------------------------------------------ document order
 
 TEST(DrawingElementsTest, TypedChildrenKeepTheirPlace) {
-  auto d = LoadDrawing(Fixture("mixed.xml"));
+  auto d = LoadDrawing(DrawingFixture("mixed.xml"));
+  ASSERT_NE(d, nullptr);
   EXPECT_EQ(EntryNames(*d->root), (std::vector<std::string>{"xdr:twoCellAnchor", "xdr:absoluteAnchor",
                                                             "xdr:oneCellAnchor", "mc:AlternateContent",
                                                             "xdr:twoCellAnchor"}));
-  auto* shape = dynamic_cast<CT_sp*>(dynamic_cast<CT_twoCellAnchor*>(d->root->GetItem(0))->GetItem(0));
-  auto* paragraph = dynamic_cast<CT_p*>(shape->txBody->GetItem(0));
+  auto* shape = FirstShape(d->root.get());
+  ASSERT_TRUE(shape && shape->txBody);
+  auto* paragraph = ItemAs<CT_p>(shape->txBody, 0);
   ASSERT_TRUE(paragraph);
   EXPECT_EQ(EntryNames(*paragraph),
             (std::vector<std::string>{"a:pPr", "a:r", "a:br", "a:r", "a:fld", "a:endParaRPr"}));
@@ -168,7 +174,7 @@ TEST(DrawingElementsTest, TypedChildrenKeepTheirPlace) {
 
   // Written back, a break between runs stays between them and an absolute
   // anchor stays between the two-cell anchors (its z-order).
-  const Written w = WriteAfter(Fixture("mixed.xml"), [](CT_wsDr&) {});
+  const Written w = WriteAfter(DrawingFixture("mixed.xml"), [](CT_wsDr&) {});
   for (const std::string* out : {&w.dom, &w.text}) {
     const size_t a = out->find("<a:t>A</a:t>");
     const size_t br = out->find("<a:br>");
@@ -186,14 +192,15 @@ TEST(DrawingElementsTest, TypedChildrenKeepTheirPlace) {
 }
 
 TEST(DrawingElementsTest, UntypedTextIsCarriedOnce) {
-  const Written w = WriteAfter(Fixture("mixed.xml"), [](CT_wsDr&) {});
+  const Written w = WriteAfter(DrawingFixture("mixed.xml"), [](CT_wsDr&) {});
   for (const std::string* out : {&w.dom, &w.text}) {
     EXPECT_EQ(CountOf(*out, "<a:t>F</a:t>"), 1u);  // a field's text
     EXPECT_EQ(CountOf(*out, "Fallback text"), 1u);  // shape text inside alternate content
     EXPECT_EQ(CountOf(*out, "Check in Choice"), 1u);
     EXPECT_EQ(CountOf(*out, "<a:t>  two spaces </a:t>"), 1u);  // untrimmed
   }
-  auto d = LoadDrawing(Fixture("mixed.xml"));
+  auto d = LoadDrawing(DrawingFixture("mixed.xml"));
+  ASSERT_NE(d, nullptr);
   CXlsxBase* field = FindElement(*d->root, u"a:fld");
   ASSERT_TRUE(field);
   CXlsxBase* text = FindElement(*field, u"a:t");
@@ -205,9 +212,10 @@ TEST(DrawingElementsTest, UntypedTextIsCarriedOnce) {
 // ------------------------------------------------------------ attributes and namespaces
 
 TEST(DrawingElementsTest, EmptyAttributesAsReadStayAndModelEmptiedOnesGo) {
-  const std::string original = Fixture("mixed.xml");
+  const std::string original = DrawingFixture("mixed.xml");
   const Written w = WriteAfter(original, [](CT_wsDr& root) {
-    auto* shape = dynamic_cast<CT_sp*>(dynamic_cast<CT_twoCellAnchor*>(root.GetItem(0))->GetItem(0));
+    auto* shape = FirstShape(&root);
+    ASSERT_TRUE(shape && shape->nvSpPr && shape->nvSpPr->cNvPr);
     shape->nvSpPr->cNvPr->name = cf::Bstr(u"");  // emptied by the model: removed
     shape->nvSpPr->cNvPr->descr = cf::Bstr(u"alt text");  // read empty, now set
     shape->textlink = cf::Bstr();  // cleared: removed
@@ -234,7 +242,7 @@ TEST(DrawingElementsTest, UnknownAttributesAndDeclarationsAreWrittenBack) {
 TEST(DrawingElementsTest, ElementsKeepTheNamespaceTheyWereReadIn) {
   // mixed.xml has mc: and a14: bound below the root and a16: on its element;
   // the tree comparison checks every element's namespace.
-  const std::string original = Fixture("mixed.xml");
+  const std::string original = DrawingFixture("mixed.xml");
   const Written w = WriteAfter(original, [](CT_wsDr&) {});
   EXPECT_EQ(CompareXmlTrees(original, w.dom), "");
 
@@ -259,8 +267,9 @@ TEST(DrawingElementsTest, ChildrenOfLeafClassesAreCarried) {
       "<a:off x=\"1\" y=\"2\"><a:extLst><a:ext uri=\"{U}\"><zz:note xmlns:zz=\"urn:zz\">kept</zz:note></a:ext>"
       "</a:extLst></a:off><a:ext cx=\"3\" cy=\"4\"/></a:xfrm></xdr:spPr></xdr:sp>");
   auto d = LoadDrawing(xml);
-  auto* shape = dynamic_cast<CT_sp*>(dynamic_cast<CT_twoCellAnchor*>(d->root->GetItem(0))->GetItem(0));
-  ASSERT_TRUE(shape && shape->spPr->xfrm->off);
+  ASSERT_NE(d, nullptr);
+  auto* shape = FirstShape(d->root.get());
+  ASSERT_TRUE(shape && shape->spPr && shape->spPr->xfrm && shape->spPr->xfrm->off);
   EXPECT_EQ(shape->spPr->xfrm->off->y.View(), u"2");
   const Written w = WriteAfter(xml, [](CT_wsDr&) {});
   EXPECT_EQ(CompareXmlTrees(xml, w.dom), "");
@@ -273,7 +282,8 @@ TEST(DrawingElementsTest, KnownNamesUnderAnotherPrefixStayUntyped) {
       "<xdr:spPr xmlns:b=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><b:xfrm><b:off x=\"1\" y=\"2\"/>"
       "</b:xfrm><b:solidFill><b:srgbClr val=\"FF0000\"/></b:solidFill></xdr:spPr></xdr:sp>");
   auto d = LoadDrawing(xml);
-  auto* shape = dynamic_cast<CT_sp*>(dynamic_cast<CT_twoCellAnchor*>(d->root->GetItem(0))->GetItem(0));
+  ASSERT_NE(d, nullptr);
+  auto* shape = FirstShape(d->root.get());
   ASSERT_TRUE(shape && shape->spPr);
   EXPECT_EQ(shape->spPr->xfrm, nullptr);
   EXPECT_EQ(shape->spPr->solidFill, nullptr);
@@ -285,11 +295,11 @@ TEST(DrawingElementsTest, KnownNamesUnderAnotherPrefixStayUntyped) {
 // ------------------------------------------------------------ duplicated single children
 
 TEST(DrawingElementsTest, DuplicatedSingleChildrenAreOwnedAndWrittenInPlace) {
-  const std::string original = Fixture("duplicates.xml");
+  const std::string original = DrawingFixture("duplicates.xml");
   auto d = LoadDrawing(original);
-  auto* anchor = dynamic_cast<CT_twoCellAnchor*>(d->root->GetItem(0));
-  auto* shape = dynamic_cast<CT_sp*>(anchor->GetItem(0));
-  ASSERT_TRUE(shape);
+  ASSERT_NE(d, nullptr);
+  auto* shape = FirstShape(d->root.get());
+  ASSERT_TRUE(shape && shape->txBody);
   // The field views the last occurrence; the first stays in place.
   ASSERT_TRUE(shape->spPr);
   EXPECT_EQ(shape->spPr->GetChildEntryCount(), 0);  // the second, empty xdr:spPr
@@ -298,8 +308,8 @@ TEST(DrawingElementsTest, DuplicatedSingleChildrenAreOwnedAndWrittenInPlace) {
   ASSERT_TRUE(firstSpPr->solidFill->srgbClr && firstSpPr->solidFill->schemeClr);
   EXPECT_EQ(firstSpPr->solidFill->srgbClr->val.View(), u"445566");
   EXPECT_EQ(firstSpPr->solidFill->schemeClr->val.View(), u"accent2");
-  auto* run = dynamic_cast<CT_r*>(dynamic_cast<CT_p*>(shape->txBody->GetItem(0))->GetItem(0));
-  ASSERT_TRUE(run && run->t && run->rPr && run->rPr->solidFill);
+  auto* run = ItemAs<CT_r>(ItemAs<CT_p>(shape->txBody, 0), 0);
+  ASSERT_TRUE(run && run->t && run->rPr && run->rPr->solidFill && run->rPr->solidFill->srgbClr);
   EXPECT_EQ(run->GetRunText(), u"second");
   EXPECT_EQ(run->rPr->solidFill->srgbClr->val.View(), u"00AA00");
 
@@ -316,10 +326,12 @@ TEST(DrawingElementsTest, DuplicatedSingleChildrenAreOwnedAndWrittenInPlace) {
 }
 
 TEST(DrawingElementsTest, DeletingOneTypedChildRemovesItsPlace) {
-  const std::string original = Fixture("duplicates.xml");
+  const std::string original = DrawingFixture("duplicates.xml");
   const Written w = WriteAfter(original, [](CT_wsDr& root) {
-    auto* shape = dynamic_cast<CT_sp*>(dynamic_cast<CT_twoCellAnchor*>(root.GetItem(0))->GetItem(0));
+    auto* shape = FirstShape(&root);
+    ASSERT_TRUE(shape);
     auto* firstSpPr = dynamic_cast<CT_spPr*>(shape->GetChildEntry(1));
+    ASSERT_TRUE(firstSpPr);
     CT_solidFill* first = dynamic_cast<CT_solidFill*>(firstSpPr->GetChildEntry(2));
     ASSERT_TRUE(first);
     EXPECT_TRUE(DeleteDrawingChild(*firstSpPr, first));
@@ -364,9 +376,10 @@ TEST(DrawingElementsTest, TooDeepATreeIsNeverWrittenBack) {
 // ------------------------------------------------------------ one edit changes one thing
 
 TEST(DrawingElementsTest, ChangingAFillColourChangesOnlyIt) {
-  const std::string original = Fixture("mixed.xml");
+  const std::string original = DrawingFixture("mixed.xml");
   const Written w = WriteAfter(original, [](CT_wsDr& root) {
-    auto* shape = dynamic_cast<CT_sp*>(dynamic_cast<CT_twoCellAnchor*>(root.GetItem(0))->GetItem(0));
+    auto* shape = FirstShape(&root);
+    ASSERT_TRUE(shape && shape->spPr && shape->spPr->solidFill && shape->spPr->solidFill->srgbClr);
     CT_schemeClr* colour = shape->spPr->solidFill->srgbClr;
     colour->val = cf::Bstr(u"00FF00");
     colour->SetDirty();
@@ -377,10 +390,11 @@ TEST(DrawingElementsTest, ChangingAFillColourChangesOnlyIt) {
 }
 
 TEST(DrawingElementsTest, ChangingARunTextChangesOnlyIt) {
-  const std::string original = Fixture("mixed.xml");
+  const std::string original = DrawingFixture("mixed.xml");
   const Written w = WriteAfter(original, [](CT_wsDr& root) {
-    auto* shape = dynamic_cast<CT_sp*>(dynamic_cast<CT_twoCellAnchor*>(root.GetItem(0))->GetItem(0));
-    auto* run = dynamic_cast<CT_r*>(dynamic_cast<CT_p*>(shape->txBody->GetItem(0))->GetItem(1));
+    auto* shape = FirstShape(&root);
+    ASSERT_TRUE(shape && shape->txBody);
+    auto* run = ItemAs<CT_r>(ItemAs<CT_p>(shape->txBody, 0), 1);
     ASSERT_TRUE(run && run->t);
     run->t->SetText(u"B & <b>");
   });
@@ -396,10 +410,13 @@ TEST(DrawingElementsTest, EditsOfCorpusDrawingsChangeOnlyWhatWasEdited) {
   ASSERT_EQ(parts.size(), 1u);
   const std::string& original = parts[0].second;
   const Written w = WriteAfter(original, [](CT_wsDr& root) {
-    auto* shape = dynamic_cast<CT_sp*>(dynamic_cast<CT_twoCellAnchor*>(root.GetItem(0))->GetItem(0));
-    auto* run = dynamic_cast<CT_r*>(dynamic_cast<CT_p*>(shape->txBody->GetItem(0))->GetItem(0));
+    auto* shape = FirstShape(&root);
+    ASSERT_TRUE(shape && shape->txBody && shape->spPr && shape->spPr->gradFill && shape->spPr->gradFill->gsLst);
+    auto* run = ItemAs<CT_r>(ItemAs<CT_p>(shape->txBody, 0), 0);
+    ASSERT_TRUE(run && run->t);
     run->t->SetText(u"Changed");
-    auto* stop = dynamic_cast<CT_gs*>(shape->spPr->gradFill->gsLst->GetItem(1));
+    auto* stop = ItemAs<CT_gs>(shape->spPr->gradFill->gsLst, 1);
+    ASSERT_TRUE(stop && stop->srgbClr);
     stop->srgbClr->val = cf::Bstr(u"123456");
     stop->SetDirty();
   });
@@ -410,7 +427,8 @@ TEST(DrawingElementsTest, EditsOfCorpusDrawingsChangeOnlyWhatWasEdited) {
 }
 
 TEST(DrawingElementsTest, CleanTreeLeavesThePartAsLoaded) {
-  auto d = LoadDrawing(Fixture("mixed.xml"));
+  auto d = LoadDrawing(DrawingFixture("mixed.xml"));
+  ASSERT_NE(d, nullptr);
   std::string before;
   ASSERT_EQ(d->part->GetDocument().Save(before), S_OK);
   EXPECT_EQ(d->root->SetElementData(d->part, cf::xml::Node()), 1);
@@ -421,14 +439,15 @@ TEST(DrawingElementsTest, CleanTreeLeavesThePartAsLoaded) {
 }
 
 TEST(DrawingElementsTest, GraphicFrameReachesItsChart) {
-  auto d = LoadDrawing(Fixture("records.xml"));
-  auto* frame = dynamic_cast<CT_graphicFrame*>(dynamic_cast<CT_twoCellAnchor*>(d->root->GetItem(0))->GetItem(0));
+  auto d = LoadDrawing(DrawingFixture("records.xml"));
+  ASSERT_NE(d, nullptr);
+  auto* frame = FirstObject<CT_graphicFrame>(d->root.get());
   ASSERT_TRUE(frame && frame->graphic && frame->xfrm && frame->nvGraphicFramePr);
   EXPECT_EQ(frame->xfrm->GetNameText(), u"xdr:xfrm");
-  auto* data = dynamic_cast<CT_graphicData*>(frame->graphic->GetItem(0));
+  auto* data = ItemAs<CT_graphicData>(frame->graphic, 0);
   ASSERT_TRUE(data);
   EXPECT_EQ(data->uri.View(), u"http://schemas.openxmlformats.org/drawingml/2006/chart");
-  auto* chart = dynamic_cast<CT_chart*>(data->GetItem(0));
+  auto* chart = ItemAs<CT_chart>(data, 0);
   ASSERT_TRUE(chart);
   EXPECT_EQ(chart->id.View(), u"rId1");
 }

@@ -7,16 +7,10 @@
 
 using namespace cf::drawingtest;
 
-namespace {
-
-std::string Fixture(const std::string& name) { return ReadFileBytes(cf::test::TestDataDir() + "/drawing/" + name); }
-
-}  // namespace
-
 TEST(DrawingRoundTripTest, FixturesComeBackEqualThroughBothWriters) {
   for (const char* name : {"mixed.xml", "duplicates.xml"}) {
     SCOPED_TRACE(name);
-    const std::string original = Fixture(name);
+    const std::string original = DrawingFixture(name);
     ASSERT_FALSE(original.empty());
     auto viaText = LoadDrawing(original);
     ASSERT_TRUE(viaText);
@@ -24,6 +18,7 @@ TEST(DrawingRoundTripTest, FixturesComeBackEqualThroughBothWriters) {
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(CompareXmlTrees(original, text), "");
     auto viaDom = LoadDrawing(original);
+    ASSERT_TRUE(viaDom);
     const std::string dom = WriteBackDom(*viaDom);
     ASSERT_FALSE(dom.empty());
     EXPECT_EQ(CompareXmlTrees(original, dom), "");
@@ -42,6 +37,7 @@ TEST(DrawingRoundTripTest, EveryCorpusDrawingPartComesBackEqual) {
       EXPECT_TRUE(viaText->root->IsReadComplete());
       EXPECT_EQ(CompareXmlTrees(original, WriteBackText(*viaText)), "");
       auto viaDom = LoadDrawing(original);
+      ASSERT_TRUE(viaDom);
       EXPECT_EQ(CompareXmlTrees(original, WriteBackDom(*viaDom)), "");
     }
   }

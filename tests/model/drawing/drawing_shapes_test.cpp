@@ -15,8 +15,6 @@ using namespace cf::drawingtest;
 
 namespace {
 
-std::string Fixture(const std::string& name) { return ReadFileBytes(cf::test::TestDataDir() + "/drawing/" + name); }
-
 struct RecordCase {
   int32_t kind;
   int32_t id;
@@ -48,12 +46,15 @@ const AnchorPoint kNone{-1, -1, -1, -1};
 }  // namespace
 
 TEST(DrawingShapesTest, MixedDrawingGivesOneRecordPerObject) {
-  auto d = LoadDrawing(Fixture("mixed.xml"));
+  auto d = LoadDrawing(DrawingFixture("mixed.xml"));
+  ASSERT_NE(d, nullptr);
   ShapeRecordList records;
   AddDrawingRecords(*d->root, nullptr, records);
   const AnchorPoint groupFrom{6, 0, 3, 0};
   const AnchorPoint groupTo{9, 0, 9, 0};
-  auto* textBody = dynamic_cast<CT_sp*>(dynamic_cast<CT_twoCellAnchor*>(d->root->GetItem(0))->GetItem(0))->txBody;
+  const CT_sp* firstShape = FirstShape(d->root.get());
+  ASSERT_TRUE(firstShape && firstShape->txBody);
+  auto* textBody = firstShape->txBody;
   CheckRecords(
       records,
       {
@@ -160,17 +161,20 @@ TEST(DrawingShapesTest, MixedDrawingGivesOneRecordPerObject) {
 }
 
 TEST(DrawingShapesTest, CasesOfRecordsFixture) {
-  auto d = LoadDrawing(Fixture("records.xml"));
+  auto d = LoadDrawing(DrawingFixture("records.xml"));
   ASSERT_TRUE(d);
   const std::string png = "\x89PNG-bytes";
   CXmlsEntry* image = d->zip.AddBinaryEntry(u"xl/media/image1.png", png.data(), static_cast<uint32_t>(png.size()));
   CXmlsEntry* empty = d->zip.AddBinaryEntry(u"xl/media/image2.png", "", 0);
   CXmlsEntry* relsPart =
-      d->zip.AddXmlEntry(u"xl/drawings/_rels/drawing1.xml.rels", cf::U16(Fixture("records.xml.rels")));
+      d->zip.AddXmlEntry(u"xl/drawings/_rels/drawing1.xml.rels", cf::U16(DrawingFixture("records.xml.rels")));
   ASSERT_TRUE(image && empty && relsPart);
   CT_Relationships relations(relsPart->GetRoot(), nullptr);
-  relations.FindById(u"rId5")->m_part = image;
-  relations.FindById(u"rId6")->m_part = empty;
+  auto* toImage = relations.FindById(u"rId5");
+  auto* toEmpty = relations.FindById(u"rId6");
+  ASSERT_TRUE(toImage && toEmpty);
+  toImage->m_part = image;
+  toEmpty->m_part = empty;
 
   ShapeRecordList records;
   AddDrawingRecords(*d->root, &relations, records);
@@ -236,12 +240,13 @@ TEST(DrawingShapesTest, CasesOfRecordsFixture) {
       });
 
   // The anchor without xdr:from reports it; the others report 1.
-  auto* noFrom = dynamic_cast<CT_twoCellAnchor*>(d->root->GetItem(4));
+  auto* noFrom = ItemAs<CT_twoCellAnchor>(d->root.get(), 4);
   ASSERT_TRUE(noFrom);
   ShapeRecordList none;
   EXPECT_EQ(AddAnchorRecords(*noFrom, &relations, none), 0);
   EXPECT_TRUE(none.empty());
-  auto* zeroId = dynamic_cast<CT_twoCellAnchor*>(d->root->GetItem(1));
+  auto* zeroId = ItemAs<CT_twoCellAnchor>(d->root.get(), 1);
+  ASSERT_TRUE(zeroId);
   EXPECT_EQ(AddAnchorRecords(*zeroId, &relations, none), 1);
   EXPECT_TRUE(none.empty());
 }
@@ -258,7 +263,8 @@ TEST(DrawingShapesTest, OnlyDrawingObjectsGiveRecords) {
 }
 
 TEST(DrawingShapesTest, ReadingTwiceGivesTheSameList) {
-  auto d = LoadDrawing(Fixture("mixed.xml"));
+  auto d = LoadDrawing(DrawingFixture("mixed.xml"));
+  ASSERT_NE(d, nullptr);
   ShapeRecordList first;
   ShapeRecordList second;
   AddDrawingRecords(*d->root, nullptr, first);
@@ -268,7 +274,8 @@ TEST(DrawingShapesTest, ReadingTwiceGivesTheSameList) {
 }
 
 TEST(DrawingShapesTest, HighestIdComesFromTheWholeTree) {
-  auto d = LoadDrawing(Fixture("mixed.xml"));
+  auto d = LoadDrawing(DrawingFixture("mixed.xml"));
+  ASSERT_NE(d, nullptr);
   ShapeRecordList records;
   AddDrawingRecords(*d->root, nullptr, records);
   int32_t highestRecord = 0;
@@ -277,7 +284,8 @@ TEST(DrawingShapesTest, HighestIdComesFromTheWholeTree) {
   // The id 20 of the shape inside alternate content counts too.
   EXPECT_EQ(HighestObjectId(*d->root), 20);
 
-  auto records2 = LoadDrawing(Fixture("records.xml"));
+  auto records2 = LoadDrawing(DrawingFixture("records.xml"));
+  ASSERT_NE(records2, nullptr);
   EXPECT_EQ(HighestObjectId(*records2->root), 46);  // the anchor without xdr:from included
   CT_wsDr emptyRoot;
   EXPECT_EQ(HighestObjectId(emptyRoot), 0);
@@ -290,6 +298,7 @@ TEST(DrawingShapesTest, CorpusDrawingsConvert) {
     for (const auto& [name, xml] : ReadDrawingParts(workbook)) {
       SCOPED_TRACE(workbook);
       auto d = LoadDrawing(xml);
+      ASSERT_TRUE(d);
       ShapeRecordList list;
       AddDrawingRecords(*d->root, nullptr, list);
       for (const auto& r : list) {

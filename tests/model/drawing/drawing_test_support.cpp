@@ -8,6 +8,7 @@
 
 #include "foundation/package.h"
 #include "platform/win/text.h"
+#include "tests/support/test_support.h"
 
 namespace cf::drawingtest {
 
@@ -16,6 +17,13 @@ std::string ReadFileBytes(const std::string& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+std::string DrawingFixture(const std::string& name) {
+  const std::string path = cf::test::TestDataDir() + "/drawing/" + name;
+  std::string bytes = ReadFileBytes(path);
+  if (bytes.empty()) ADD_FAILURE() << "cannot read the fixture " << path;
+  return bytes;
 }
 
 std::vector<std::pair<std::string, std::string>> ReadDrawingParts(const std::string& workbook) {

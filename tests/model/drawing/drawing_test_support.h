@@ -1,6 +1,9 @@
-// Helpers of the drawing tests: drawing parts read straight from workbooks,
-// and a comparison of two XML texts as trees.
+// Helpers of the drawing tests: drawing parts read straight from workbooks or
+// from the fixtures, checked steps into their trees, and a comparison of two
+// XML texts as trees.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -14,6 +17,9 @@ namespace cf::drawingtest {
 
 // The whole file, or empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
+// The fixture tests/data/drawing/<name>; empty, with a test failure that
+// names it, when it cannot be read.
+std::string DrawingFixture(const std::string& name);
 
 // The drawing parts (xl/drawings/*.xml, not their relationships) of a
 // workbook: part name and bytes, in archive order.
@@ -33,6 +39,24 @@ struct LoadedDrawing {
 };
 // Null when the text does not parse.
 std::unique_ptr<LoadedDrawing> LoadDrawing(const std::string& xml);
+
+// Item `index` of a drawing element as a T: null when `element` is null or
+// no drawing element, when there is no such item, or when it is no T. A
+// chain of these stays safe; check its end with ASSERT_NE, so that a changed
+// fixture fails the test instead of crashing the binary.
+template <class T>
+T* ItemAs(const CXlsxBase* element, int index) {
+  const auto* drawing = dynamic_cast<const CDrawingElement*>(element);
+  return drawing ? dynamic_cast<T*>(drawing->GetItem(index)) : nullptr;
+}
+// The object in the first anchor of a drawing root as a T (the first shape of
+// most fixtures), or null.
+template <class T = CT_sp>
+T* FirstObject(const CXlsxBase* root) {
+  return ItemAs<T>(ItemAs<CT_twoCellAnchor>(root, 0), 0);
+}
+inline CT_sp* FirstShape(const CXlsxBase* root) { return FirstObject<CT_sp>(root); }
+inline CT_sp* FirstShape(const LoadedDrawing* drawing) { return drawing ? FirstShape(drawing->root.get()) : nullptr; }
 
 // A drawing part around `anchors` (the xdr, a and r prefixes declared on the root).
 std::string WrapDrawing(const std::string& anchors);

@@ -16,21 +16,13 @@ std::string Shape(const std::string& spPr, const std::string& txBody) {
                     "</xdr:spPr>" + txBody + "</xdr:sp>");
 }
 
-CT_sp* FirstShape(LoadedDrawing& d) {
-  auto* anchor = dynamic_cast<CT_twoCellAnchor*>(d.root->GetItem(0));
-  return anchor ? dynamic_cast<CT_sp*>(anchor->GetItem(0)) : nullptr;
-}
-
-template <class T>
-T* ItemAs(const CDrawingElement& element, int index) {
-  return dynamic_cast<T*>(element.GetItem(index));
-}
-
 // The DOM and the text writer both give back `expected`.
 void ExpectWrittenAs(const std::string& xml, const std::string& expected) {
   auto a = LoadDrawing(xml);
+  ASSERT_TRUE(a);
   EXPECT_EQ(CompareXmlTrees(expected, WriteBackDom(*a)), "");
   auto b = LoadDrawing(xml);
+  ASSERT_TRUE(b);
   EXPECT_EQ(CompareXmlTrees(expected, WriteBackText(*b)), "");
 }
 
@@ -47,7 +39,7 @@ const std::string kTwoParagraphs =
 
 TEST(DrawingTextTest, BodyParagraphsRunsAndProperties) {
   auto d = LoadDrawing(Shape("", kTwoParagraphs));
-  CT_sp* shape = FirstShape(*d);
+  CT_sp* shape = FirstShape(d.get());
   ASSERT_TRUE(shape && shape->txBody && shape->txBody->bodyPr && shape->txBody->lstStyle);
   const CT_bodyPr& body = *shape->txBody->bodyPr;
   EXPECT_EQ(body.wrap.View(), u"square");
@@ -56,13 +48,13 @@ TEST(DrawingTextTest, BodyParagraphsRunsAndProperties) {
   EXPECT_EQ(EntryNames(body), (std::vector<std::string>{"a:normAutofit"}));  // carried untyped
 
   ASSERT_EQ(shape->txBody->GetItemCount(), 2);
-  auto* first = ItemAs<CT_p>(*shape->txBody, 0);
+  auto* first = ItemAs<CT_p>(shape->txBody, 0);
   ASSERT_TRUE(first);
   ASSERT_EQ(first->GetItemCount(), 3);
-  auto* abc = ItemAs<CT_r>(*first, 0);
-  auto* def = ItemAs<CT_r>(*first, 1);
-  auto* end = ItemAs<CT_rPr>(*first, 2);
-  ASSERT_TRUE(abc && def && end);
+  auto* abc = ItemAs<CT_r>(first, 0);
+  auto* def = ItemAs<CT_r>(first, 1);
+  auto* end = ItemAs<CT_rPr>(first, 2);
+  ASSERT_TRUE(abc && def && end && abc->rPr);
   EXPECT_EQ(end->GetNameText(), u"a:endParaRPr");
   EXPECT_EQ(abc->GetRunText(), u"ABC");
   EXPECT_EQ(def->GetRunText(), u"DEF");
@@ -79,7 +71,7 @@ TEST(DrawingTextTest, BodyParagraphsRunsAndProperties) {
   // The complex-script font is carried in its place among the typed ones.
   EXPECT_EQ(EntryNames(properties), (std::vector<std::string>{"a:latin", "a:cs", "a:ea"}));
 
-  auto* zero = ItemAs<CT_r>(*ItemAs<CT_p>(*shape->txBody, 1), 0);
+  auto* zero = ItemAs<CT_r>(ItemAs<CT_p>(shape->txBody, 1), 0);
   ASSERT_TRUE(zero && zero->t);
   EXPECT_EQ(zero->GetRunText(), u"0");  // one digit is a text, not "empty"
   EXPECT_EQ(zero->rPr, nullptr);
@@ -90,7 +82,9 @@ TEST(DrawingTextTest, BodyParagraphsRunsAndProperties) {
 TEST(DrawingTextTest, UnprefixedTextInADrawingRunIsCarriedWithItsText) {
   const std::string xml = Shape("", "<xdr:txBody><a:bodyPr/><a:p><a:r><a:rPr/><t>plain</t></a:r></a:p></xdr:txBody>");
   auto d = LoadDrawing(xml);
-  auto* run = ItemAs<CT_r>(*ItemAs<CT_p>(*FirstShape(*d)->txBody, 0), 0);
+  CT_sp* shape = FirstShape(d.get());
+  ASSERT_TRUE(shape && shape->txBody);
+  auto* run = ItemAs<CT_r>(ItemAs<CT_p>(shape->txBody, 0), 0);
   ASSERT_TRUE(run);
   EXPECT_EQ(run->t, nullptr);
   EXPECT_TRUE(run->GetRunText().empty());
@@ -101,7 +95,9 @@ TEST(DrawingTextTest, UnprefixedTextInADrawingRunIsCarriedWithItsText) {
 
 TEST(DrawingTextTest, EmptyTextElementHasNoText) {
   auto d = LoadDrawing(Shape("", "<xdr:txBody><a:bodyPr/><a:p><a:r><a:t/></a:r></a:p></xdr:txBody>"));
-  auto* run = ItemAs<CT_r>(*ItemAs<CT_p>(*FirstShape(*d)->txBody, 0), 0);
+  CT_sp* shape = FirstShape(d.get());
+  ASSERT_TRUE(shape && shape->txBody);
+  auto* run = ItemAs<CT_r>(ItemAs<CT_p>(shape->txBody, 0), 0);
   ASSERT_TRUE(run && run->t);
   EXPECT_TRUE(run->t->GetText().empty());
 }
@@ -156,24 +152,33 @@ TEST(DrawingTextTest, SetFirstRunTextKeepsTheFirstRunOnly) {
           "<a:endParaRPr lang=\"en-US\"/></a:p></xdr:txBody>");
   for (int writer = 0; writer < 2; ++writer) {
     auto d = LoadDrawing(Shape("", body));
-    CT_txBody* text = FirstShape(*d)->txBody;
+    CT_sp* shape = FirstShape(d.get());
+    ASSERT_TRUE(shape && shape->txBody);
+    CT_txBody* text = shape->txBody;
     EXPECT_EQ(text->SetFirstRunText(u"{value}"), 1);
     EXPECT_TRUE(d->root->IsDirty());
     EXPECT_EQ(text->GetItemCount(), 1);
-    EXPECT_EQ(ItemAs<CT_p>(*text, 0)->GetItemCount(), 2);
-    EXPECT_EQ(ItemAs<CT_r>(*ItemAs<CT_p>(*text, 0), 0)->GetRunText(), u"{value}");
+    auto* paragraph = ItemAs<CT_p>(text, 0);
+    auto* run = ItemAs<CT_r>(paragraph, 0);
+    ASSERT_TRUE(paragraph && run);
+    EXPECT_EQ(paragraph->GetItemCount(), 2);
+    EXPECT_EQ(run->GetRunText(), u"{value}");
     EXPECT_EQ(CompareXmlTrees(expected, writer == 0 ? WriteBackDom(*d) : WriteBackText(*d)), "");
   }
 }
 
 TEST(DrawingTextTest, SetFirstRunTextWithoutParagraphOrRun) {
   auto none = LoadDrawing(Shape("", "<xdr:txBody><a:bodyPr/><a:lstStyle/></xdr:txBody>"));
-  EXPECT_EQ(FirstShape(*none)->txBody->SetFirstRunText(u"x"), 0);
+  CT_sp* empty = FirstShape(none.get());
+  ASSERT_TRUE(empty && empty->txBody);
+  EXPECT_EQ(empty->txBody->SetFirstRunText(u"x"), 0);
   EXPECT_FALSE(none->root->IsDirty());
 
   const std::string noRun = Shape("", "<xdr:txBody><a:bodyPr/><a:p><a:endParaRPr/></a:p></xdr:txBody>");
   auto d = LoadDrawing(noRun);
-  EXPECT_EQ(FirstShape(*d)->txBody->SetFirstRunText(u"x"), 1);
+  CT_sp* shape = FirstShape(d.get());
+  ASSERT_TRUE(shape && shape->txBody);
+  EXPECT_EQ(shape->txBody->SetFirstRunText(u"x"), 1);
   EXPECT_EQ(CompareXmlTrees(noRun, WriteBackDom(*d)), "");
 }
 
@@ -189,7 +194,9 @@ TEST(DrawingTextTest, ColoursAndModifiers) {
       "lastClr=\"FFFFFF\"/></a:gs></a:gsLst><a:lin ang=\"5400000\" scaled=\"0\"/></a:gradFill>";
   const std::string xml = Shape(spPr, "");
   auto d = LoadDrawing(xml);
-  const CT_spPr& properties = *FirstShape(*d)->spPr;
+  CT_sp* shape = FirstShape(d.get());
+  ASSERT_TRUE(shape && shape->spPr);
+  const CT_spPr& properties = *shape->spPr;
 
   ASSERT_TRUE(properties.solidFill && properties.solidFill->srgbClr);
   const CT_schemeClr& red = *properties.solidFill->srgbClr;
@@ -199,6 +206,7 @@ TEST(DrawingTextTest, ColoursAndModifiers) {
   EXPECT_EQ(red.lumMod->val.View(), u"75000");
   EXPECT_TRUE(!properties.solidFill->schemeClr && !properties.solidFill->hslClr && !properties.solidFill->scrgbClr);
 
+  ASSERT_TRUE(properties.ln && properties.ln->solidFill && properties.ln->solidFill->schemeClr);
   const CT_schemeClr& accent = *properties.ln->solidFill->schemeClr;
   ASSERT_TRUE(accent.shade);
   EXPECT_EQ(accent.shade->val.View(), u"50000");
@@ -208,14 +216,18 @@ TEST(DrawingTextTest, ColoursAndModifiers) {
   EXPECT_EQ(properties.gradFill->lin->ang.View(), u"5400000");
   const CT_gsLst& stops = *properties.gradFill->gsLst;
   ASSERT_EQ(stops.GetItemCount(), 3);
-  EXPECT_EQ(ItemAs<CT_gs>(stops, 1)->pos.View(), u"50000");
-  const CT_schemeClr* hsl = ItemAs<CT_gs>(stops, 0)->hslClr;
+  const auto* firstStop = ItemAs<CT_gs>(&stops, 0);
+  const auto* middleStop = ItemAs<CT_gs>(&stops, 1);
+  const auto* lastStop = ItemAs<CT_gs>(&stops, 2);
+  ASSERT_TRUE(firstStop && middleStop && lastStop && lastStop->sysClr);
+  EXPECT_EQ(middleStop->pos.View(), u"50000");
+  const CT_schemeClr* hsl = firstStop->hslClr;
   ASSERT_TRUE(hsl);
   EXPECT_TRUE(hsl->val.IsNull());
   ASSERT_EQ(hsl->GetAttributeCount(), 3);
   EXPECT_EQ(hsl->GetAttributeRecord(0)->field, nullptr);
   EXPECT_EQ(hsl->GetAttribute(u"lum"), u"3");
-  EXPECT_EQ(ItemAs<CT_gs>(stops, 2)->sysClr->GetAttribute(u"lastClr"), u"FFFFFF");
+  EXPECT_EQ(lastStop->sysClr->GetAttribute(u"lastClr"), u"FFFFFF");
 
   ExpectWrittenAs(xml, xml);
 }
@@ -226,7 +238,9 @@ TEST(DrawingTextTest, LineWithDashEndsAndJoin) {
       "<a:miter lim=\"800000\"/><a:headEnd type=\"none\"/><a:tailEnd type=\"triangle\" w=\"med\" len=\"sm\"/></a:ln>",
       "");
   auto d = LoadDrawing(xml);
-  const CT_ln& line = *FirstShape(*d)->spPr->ln;
+  CT_sp* shape = FirstShape(d.get());
+  ASSERT_TRUE(shape && shape->spPr && shape->spPr->ln);
+  const CT_ln& line = *shape->spPr->ln;
   EXPECT_EQ(line.w.View(), u"9525");
   EXPECT_EQ(line.cap.View(), u"rnd");
   ASSERT_TRUE(line.prstDash && line.headEnd && line.tailEnd);
@@ -247,7 +261,9 @@ TEST(DrawingTextTest, StyleReferences) {
       "<a:effectRef idx=\"0\"><a:prstClr val=\"black\"/></a:effectRef>"
       "<a:fontRef idx=\"minor\"><a:schemeClr val=\"dk1\"/></a:fontRef></xdr:style></xdr:sp>");
   auto d = LoadDrawing(xml);
-  const CT_style& style = *FirstShape(*d)->style;
+  CT_sp* shape = FirstShape(d.get());
+  ASSERT_TRUE(shape && shape->style);
+  const CT_style& style = *shape->style;
   ASSERT_TRUE(style.lnRef && style.fillRef && style.effectRef && style.fontRef);
   EXPECT_EQ(style.fontRef->GetNameText(), u"a:fontRef");
   EXPECT_EQ(style.fontRef->idx.View(), u"minor");
@@ -270,7 +286,9 @@ TEST(DrawingTextTest, ThreeDAndPictureFill) {
       "<a:extrusionClr><a:srgbClr val=\"FF0000\"/></a:extrusionClr></a:sp3d>",
       "");
   auto d = LoadDrawing(xml);
-  const CT_spPr& properties = *FirstShape(*d)->spPr;
+  CT_sp* shape = FirstShape(d.get());
+  ASSERT_TRUE(shape && shape->spPr);
+  const CT_spPr& properties = *shape->spPr;
   ASSERT_TRUE(properties.blipFill && properties.blipFill->blip && properties.blipFill->tile &&
               properties.blipFill->srcRect);
   EXPECT_EQ(properties.blipFill->blip->embed.View(), u"rId3");
@@ -289,13 +307,17 @@ TEST(DrawingTextTest, ThreeDAndPictureFill) {
 TEST(DrawingTextTest, NewParagraphAppendedByTheModel) {
   const std::string body = "<xdr:txBody><a:bodyPr/><a:p><a:r><a:t>old</a:t></a:r></a:p></xdr:txBody>";
   auto d = LoadDrawing(Shape("", body));
-  CT_txBody* text = FirstShape(*d)->txBody;
+  CT_sp* shape = FirstShape(d.get());
+  ASSERT_TRUE(shape && shape->txBody);
+  CT_txBody* text = shape->txBody;
   auto* paragraph = static_cast<CT_p*>(AppendDrawingItem(*text, std::make_unique<CT_p>()));
   ASSERT_TRUE(paragraph);
   paragraph->SetName(u"a:p");
   auto* run = static_cast<CT_r*>(AppendDrawingItem(*paragraph, std::make_unique<CT_r>()));
+  ASSERT_TRUE(run);
   run->SetName(u"a:r");
   run->t = static_cast<CT_t*>(AppendDrawingChild(*run, std::make_unique<CT_t>()));
+  ASSERT_TRUE(run->t);
   run->t->SetName(u"a:t");
   run->t->SetText(u"new");
   EXPECT_TRUE(d->root->IsDirty());

@@ -107,7 +107,10 @@ TEST(ElementCorpus, OneAttributeEditChangesThatAttributeAlone) {
   CF_REQUIRE_SHARED();
   cf::test::ScratchDir dir;
   std::vector<std::string> saved;
-  for (const auto& file : Corpus()) {
+  const auto files = Corpus();
+  ASSERT_FALSE(files.empty());
+  int dimensions = 0;  // worksheets edited
+  for (const auto& file : files) {
     SCOPED_TRACE(file);
     CXlsxZip zip;
     zip.SetOptions(kEngineOptions);
@@ -143,6 +146,7 @@ TEST(ElementCorpus, OneAttributeEditChangesThatAttributeAlone) {
       ASSERT_EQ(ws.ReadFromParser(parser), 1);
       const int d = ws.FindChild(u"dimension");
       if (d < 0) continue;
+      ++dimensions;
       const std::string oldRef = "ref=\"" + cf::U8(ws.GetChildEntry(d)->GetAttribute(u"ref")) + "\"";
       ws.GetChildEntry(d)->SetAttributeValue(u"ref", u"A1:Z99");
       ASSERT_EQ(ws.WriteXmlTempFile(parser), 1);
@@ -155,14 +159,19 @@ TEST(ElementCorpus, OneAttributeEditChangesThatAttributeAlone) {
     saved.push_back(dir.File(std::filesystem::path(file).filename().string()));
     ASSERT_EQ(zip.Save(cf::U16(saved.back())), 1);
   }
+  // Most workbooks have a sheet with a dimension: an edit that never ran
+  // must not pass.
+  EXPECT_GE(dimensions, static_cast<int>(files.size()) / 2);
   std::string output;
   EXPECT_TRUE(cf::test::OoxmlCheck(saved, false, &output)) << output;
 }
 
 TEST(ElementCorpus, RelationshipTargetsResolveToParts) {
   CF_REQUIRE_SHARED();
+  const auto files = Corpus();
+  ASSERT_FALSE(files.empty());
   int resolved = 0;
-  for (const auto& file : Corpus()) {
+  for (const auto& file : files) {
     SCOPED_TRACE(file);
     CXlsxZip zip;
     ASSERT_EQ(zip.Open(cf::U16(file)), 1);

@@ -73,7 +73,8 @@ TEST(ParseDouble, IndependentOfTheLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = old ? old : "C";
   if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-    GTEST_SKIP() << "no locale with a decimal comma";
+    GTEST_SKIP() << "no locale with a decimal comma (scripts/setup generates de_DE.UTF-8)";
+  EXPECT_STREQ(std::localeconv()->decimal_point, ",");  // the locale really is one
   double v = 0;
   EXPECT_TRUE(cf::ParseDouble(u"1.25", v));
   EXPECT_EQ(v, 1.25);

@@ -12,6 +12,7 @@
 namespace {
 
 using cf::test::CompareXml;
+using cf::test::HasCells;
 using cf::test::WorksheetPart;
 
 bool IsWorksheetPart(const std::u16string& name) {
@@ -122,14 +123,15 @@ TEST(WorksheetRoundTrip, AValueChangeRewritesTheSheetAndKeepsUnknownChildren) {
   for (bool stream : {true, false}) {
     WorksheetPart w;
     ASSERT_TRUE(w.Load(xml, stream));
+    ASSERT_TRUE(HasCells(w.sheet->m_sheetData, {{0, 0}}));
     CT_c* cell = w.sheet->m_sheetData->GetCell(0, 0);
-    ASSERT_NE(cell, nullptr);
     // Streamed, the value is held directly; from the DOM it stays an element.
     ASSERT_EQ(cell->m_direct != 0, stream);
     if (stream) {
       cell->m_directValue = 7;
       cell->SetDirty();
     } else {
+      ASSERT_NE(cell->m_value, nullptr);
       cell->m_value->SetText(u"7");
     }
     EXPECT_TRUE(w.sheet->IsDirty());
@@ -155,10 +157,12 @@ TEST(WorksheetRoundTrip, SheetDataComesFromTheParserWhenItHoldsText) {
   ASSERT_NE(w.part, nullptr);
   ASSERT_TRUE(w.part->GetParser().Load(text.data(), text.size()));
   CT_worksheet streamed(w.part->GetRoot(), nullptr, &w.part->GetParser());
+  ASSERT_NE(streamed.m_sheetData, nullptr);
   EXPECT_EQ(streamed.m_sheetData->GetCell(0, 0), nullptr);
   EXPECT_NE(streamed.m_sheetData->GetCell(1, 1), nullptr);
   // The text is released once read: a second tree reads the DOM.
   CT_worksheet fromDom(w.part->GetRoot(), nullptr, &w.part->GetParser());
+  ASSERT_NE(fromDom.m_sheetData, nullptr);
   EXPECT_NE(fromDom.m_sheetData->GetCell(0, 0), nullptr);
   EXPECT_EQ(fromDom.m_sheetData->GetCell(1, 1), nullptr);
 }
@@ -183,6 +187,7 @@ TEST(WorksheetRoundTrip, StreamedTreeWrittenThroughTheDom) {
   const std::string xml = cf::test::ReadFixture("formulas.xml");
   WorksheetPart w;
   ASSERT_TRUE(w.Load(xml));
+  ASSERT_TRUE(HasCells(w.sheet->m_sheetData, {{0, 1}}));
   ASSERT_TRUE(w.sheet->m_sheetData->GetCell(0, 1)->m_direct);
   w.sheet->SetDirtyTree();
   EXPECT_EQ(CompareXml(xml, w.WriteDom()), "");

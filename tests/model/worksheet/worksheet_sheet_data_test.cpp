@@ -11,6 +11,7 @@
 namespace {
 
 using cf::test::CompareXml;
+using cf::test::HasCells;
 using cf::test::WorksheetPart;
 
 constexpr char kHead[] =
@@ -114,6 +115,7 @@ TEST(WorksheetSheetData, PositionsComeFromTheRowAndFromWholeCellReferences) {
     WorksheetPart w;
     ASSERT_TRUE(w.Load(cf::test::ReadFixture("positions.xml"), stream));
     CT_sheetData* data = w.sheet->m_sheetData;
+    ASSERT_NE(data, nullptr);
     ASSERT_EQ(data->GetRowCount(), 3);
     EXPECT_EQ(data->GetRowAt(0)->GetRowNumber(), 2);
     EXPECT_EQ(data->GetRowAt(1)->GetRowNumber(), 3);  // no "r": after row 3
@@ -127,6 +129,7 @@ TEST(WorksheetSheetData, PositionsComeFromTheRowAndFromWholeCellReferences) {
       EXPECT_EQ(row->GetCellAt(i)->GetColumn(), columns[i]);
       EXPECT_EQ(row->GetCellAt(i)->GetRow(), 2);
     }
+    ASSERT_GE(data->GetRowAt(1)->GetCellCount(), 1);
     EXPECT_EQ(data->GetRowAt(1)->GetCellAt(0)->GetColumn(), 0);
     const CT_c* a5 = data->GetCell(0, 4);
     ASSERT_NE(a5, nullptr);
@@ -144,6 +147,7 @@ TEST(WorksheetSheetData, UnsortedAndRepeatedRowsAreOrdered) {
   WorksheetPart w;
   ASSERT_TRUE(w.Load(cf::test::ReadFixture("unsorted_rows.xml")));
   CT_sheetData* data = w.sheet->m_sheetData;
+  ASSERT_TRUE(HasCells(data, {{1, 4}, {0, 8}}));
   ASSERT_EQ(data->GetRowCount(), 3);
   EXPECT_EQ(data->GetRowAt(0)->GetRowNumber(), 1);
   EXPECT_EQ(data->GetRowAt(1)->GetRowNumber(), 4);
@@ -335,6 +339,7 @@ TEST(WorksheetSheetData, SharedAndArrayFormulasAreParsed) {
     WorksheetPart w;
     ASSERT_TRUE(w.Load(cf::test::ReadFixture("formulas.xml"), stream));
     CT_sheetData* data = w.sheet->m_sheetData;
+    ASSERT_TRUE(HasCells(data, {{1, 1}, {1, 2}, {3, 1}, {4, 3}}));
     const CT_f* master = data->GetCell(1, 1)->m_formula;
     ASSERT_NE(master, nullptr);
     EXPECT_TRUE(master->IsSharedMaster());
@@ -343,16 +348,19 @@ TEST(WorksheetSheetData, SharedAndArrayFormulasAreParsed) {
     ASSERT_TRUE(master->GetGroupRange(c1, r1, c2, r2));
     EXPECT_EQ((std::vector<int32_t>{c1, r1, c2, r2}), (std::vector<int32_t>{1, 1, 1, 3}));
     const CT_f* follower = data->GetCell(1, 2)->m_formula;
+    ASSERT_NE(follower, nullptr);
     EXPECT_TRUE(follower->IsShared());
     EXPECT_FALSE(follower->IsSharedMaster());
     EXPECT_EQ(follower->m_groupCol1, -1);
     // The array formula's range is parsed, though it has no "si".
     const CT_f* array = data->GetCell(3, 1)->m_formula;
+    ASSERT_NE(array, nullptr);
     EXPECT_TRUE(array->IsArray());
     EXPECT_EQ(array->GetSharedIndex(), -1);
     ASSERT_TRUE(array->GetGroupRange(c1, r1, c2, r2));
     EXPECT_EQ((std::vector<int32_t>{c1, r1, c2, r2}), (std::vector<int32_t>{3, 1, 3, 2}));
     // A non-numeric "si" is no group.
+    ASSERT_NE(data->GetCell(4, 3)->m_formula, nullptr);
     EXPECT_EQ(data->GetCell(4, 3)->m_formula->GetSharedIndex(), -1);
     EXPECT_FALSE(data->GetCell(4, 3)->m_formula->IsShared());
     // The highest index counts the follower of group 7, whose master is gone.
@@ -389,6 +397,7 @@ TEST(WorksheetSheetData, CopiesCarryNoSharedRole) {
   WorksheetPart w;
   ASSERT_TRUE(w.Load(cf::test::ReadFixture("formulas.xml")));
   CT_sheetData* data = w.sheet->m_sheetData;
+  ASSERT_TRUE(HasCells(data, {{1, 1}, {1, 2}, {1, 3}, {2, 3}, {3, 1}}));
   CT_c copy;
   // A follower becomes the master's formula moved to its place.
   copy.CopyFrom(*data->GetCell(1, 3));
@@ -397,10 +406,12 @@ TEST(WorksheetSheetData, CopiesCarryNoSharedRole) {
   EXPECT_FALSE(copy.m_formula->IsShared());
   EXPECT_TRUE(copy.m_formula->m_si.View().empty());
   EXPECT_TRUE(copy.m_formula->m_t.View().empty());
+  ASSERT_NE(copy.m_value, nullptr);
   EXPECT_EQ(copy.m_value->GetText(), u"6");
   // The master becomes a plain formula of its own text.
   CT_c master;
   master.CopyFrom(*data->GetCell(1, 1));
+  ASSERT_NE(master.m_formula, nullptr);
   EXPECT_EQ(master.m_formula->GetFormulaText(), u"A2*2");
   EXPECT_TRUE(master.m_formula->m_ref.View().empty());
   EXPECT_FALSE(master.m_formula->IsShared());
@@ -408,11 +419,13 @@ TEST(WorksheetSheetData, CopiesCarryNoSharedRole) {
   CT_c orphan;
   orphan.CopyFrom(*data->GetCell(2, 3));
   EXPECT_EQ(orphan.m_formula, nullptr);
+  ASSERT_NE(orphan.m_value, nullptr);
   EXPECT_EQ(orphan.m_value->GetText(), u"0");
   // An array formula keeps its range, and the range goes where the copy goes.
   CT_row* target = data->GetRow(4, 1);
+  ASSERT_NE(target, nullptr);
   CT_c* placed = target->CreateCell(5, data->GetCell(3, 1), 1);
-  ASSERT_NE(placed->m_formula, nullptr);
+  ASSERT_TRUE(placed && placed->m_formula);
   EXPECT_TRUE(placed->m_formula->IsArray());
   EXPECT_EQ(placed->m_formula->m_ref.View(), u"F5:F6");
   // Placing the follower copy leaves the source group as it was.
@@ -431,6 +444,8 @@ TEST(WorksheetSheetData, CopiedFormulaCellsJoinTheCalculationChain) {
   FakeBook book;
   w.sheet->SetOwners(&book, nullptr, 3);
   CT_sheetData* data = w.sheet->m_sheetData;
+  ASSERT_TRUE(HasCells(data, {{0, 1}, {1, 1}}));
+  ASSERT_NE(data->GetRow(9, 1), nullptr);
   data->GetRow(9, 1)->CreateCell(0, data->GetCell(0, 1), 1);  // a value: no entry
   EXPECT_TRUE(book.calls.empty());
   data->GetRow(9, 0)->CreateCell(1, data->GetCell(1, 1), 1);

@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/package.h"
+#include "model/worksheet/sheet_data.h"
 #include "model/worksheet/worksheet_elements.h"
 #include "platform/win/files.h"
 #include "platform/win/text.h"
@@ -57,10 +60,25 @@ struct WorksheetPart {
   }
 };
 
+// The fixture tests/data/worksheet/<name>; empty, with a test failure that
+// names it, when it cannot be read.
 inline std::string ReadFixture(const std::string& name) {
+  const std::string path = TestDataDir() + "/worksheet/" + name;
   std::string text;
-  cf::ReadWholeFile(TestDataDir() + "/worksheet/" + name, text);
+  if (!cf::ReadWholeFile(path, text) || text.empty()) ADD_FAILURE() << "cannot read the fixture " << path;
   return text;
+}
+
+// Does the sheet data hold a cell at each (column, row)? Says which one it
+// misses, so that a changed fixture fails the test before a null is used:
+// ASSERT_TRUE(HasCells(data, {{1, 1}, ...})).
+inline ::testing::AssertionResult HasCells(const CT_sheetData* data,
+                                           std::initializer_list<std::pair<int32_t, int32_t>> cells) {
+  if (!data) return ::testing::AssertionFailure() << "no sheet data";
+  for (const auto& [col, row] : cells) {
+    if (!data->GetCell(col, row)) return ::testing::AssertionFailure() << "no cell at column " << col << ", row " << row;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // Compares two elements as trees: names (by namespace and local name),
