@@ -1,7 +1,7 @@
 // The shared utilities: VARIANT conversions and their error numbers, the
 // temporary names and their clean-up, the message pump, resources, paper
 // sizes and the palette.
-#include "foundation/win32_utils.h"
+#include "foundation/variant_args.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // VARIANT conversions, temporary names, the thread message queue, module
 // resources, paper sizes and the indexed palette.
-#include "foundation/win32_utils.h"
+#include "foundation/variant_args.h"
 
 #include <cmath>
 #include <cstring>
