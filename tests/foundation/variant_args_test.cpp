@@ -1,23 +1,15 @@
-// The shared utilities: VARIANT conversions and their error numbers, the
-// temporary names and their clean-up, the message pump, resources, paper
-// sizes and the palette.
+// VARIANT argument conversions and their error numbers.
 #include "foundation/variant_args.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
-#include <thread>
-
-#include "platform/win/files.h"
-#include "tests/support/test_support.h"
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -250,190 +242,6 @@ TEST(VariantConversion, ToString) {
   }
   SysFreeString(held);
   EXPECT_EQ(VariantToString(nullptr, nullptr), errVariantString);
-}
-
-// Sets TMPDIR for the life of the object, so that the private folder is ours alone.
-class ScopedTmpDir {
- public:
-  explicit ScopedTmpDir(const std::string& dir) {
-    if (const char* old = std::getenv("TMPDIR")) m_old = old;
-    setenv("TMPDIR", dir.c_str(), 1);
-  }
-  ~ScopedTmpDir() {
-    if (m_old) {
-      setenv("TMPDIR", m_old->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-  }
-
- private:
-  std::optional<std::string> m_old;
-};
-
-TEST(TempFileName, CreatesPrivateFilesThatTheCleanUpFinds) {
-  cf::test::ScratchDir dir;
-  ScopedTmpDir tmp(dir.Path());
-  const std::string first = MakeTempFileName();
-  const std::string second = MakeTempFileName();
-  ASSERT_FALSE(first.empty());
-  EXPECT_NE(first, second);
-  const std::string folder = cf::PrivateTempFolder();
-  const std::filesystem::path p(first);
-  EXPECT_EQ(p.parent_path().string(), folder);
-  EXPECT_EQ(p.filename().string().rfind("CFT", 0), 0u);
-  EXPECT_EQ(p.extension().string(), ".tmp");
-  struct stat st;
-  ASSERT_EQ(stat(first.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(st.st_size, 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-
-  // The start-up clean-up deletes only this user's regular files of the prefix.
-  const std::string outside = dir.File("precious.tmp");
-  ASSERT_TRUE(cf::WriteFileAtomic(outside, "keep"));
-  ASSERT_EQ(symlink(outside.c_str(), (folder + "/CFT1.tmp").c_str()), 0);
-  ASSERT_EQ(mkdir((folder + "/CFT2.tmp").c_str(), 0700), 0);
-  ASSERT_TRUE(cf::WriteFileAtomic(folder + "/KVT3.tmp", "other prefix"));
-  EXPECT_EQ(cf::DeleteStaleTempFiles("CFTM"), 2);
-  EXPECT_FALSE(cf::FileExists(first));
-  EXPECT_FALSE(cf::FileExists(second));
-  EXPECT_TRUE(cf::FileExists(folder + "/CFT1.tmp"));
-  EXPECT_TRUE(cf::FileExists(folder + "/CFT2.tmp"));
-  EXPECT_TRUE(cf::FileExists(folder + "/KVT3.tmp"));
-  EXPECT_TRUE(cf::FileExists(outside));
-}
-
-TEST(TempFileName, EmptyWhenThePrivateFolderIsRefused) {
-  cf::test::ScratchDir dir;
-  ScopedTmpDir tmp(dir.Path());
-  // Someone made the private folder a symlink: no name is given out.
-  ASSERT_EQ(symlink(dir.Path().c_str(), (dir.Path() + "/cellforge-" + std::to_string(getuid())).c_str()), 0);
-  EXPECT_EQ(MakeTempFileName(), "");
-}
-
-TEST(MessagePump, KeepsTheQuitRequest) {
-  MSG msg;
-  ASSERT_TRUE(PostMessageA(nullptr, 0x400, 1, 2));
-  ASSERT_TRUE(PostMessageA(nullptr, 0x401, 3, 4));
-  PostQuitMessage(3);
-  ASSERT_TRUE(PostMessageA(nullptr, 0x402, 5, 6));
-  EXPECT_FALSE(PostMessageA(reinterpret_cast<void*>(0x1234), 0x400, 0, 0));  // no such window
-  // Filters: only the asked range, the queue untouched.
-  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0x401, 0x401, PM_NOREMOVE));
-  EXPECT_EQ(msg.message, 0x401u);
-  EXPECT_EQ(msg.wParam, 3u);
-
-  PumpMessages();
-  // Every message went; the quit request is still there for the real loop.
-  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
-  EXPECT_EQ(msg.message, WM_QUIT);
-  EXPECT_EQ(msg.wParam, 3u);
-  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-  EXPECT_EQ(msg.message, WM_QUIT);
-  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-
-  // A quit posted as a message stops the pump and becomes the quit request.
-  PostMessageA(nullptr, WM_QUIT, 9, 0);
-  PostMessageA(nullptr, 0x403, 0, 0);
-  PumpMessages();
-  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-  EXPECT_EQ(msg.message, 0x403u);
-  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-  EXPECT_EQ(msg.message, WM_QUIT);
-  EXPECT_EQ(msg.wParam, 9u);
-  PumpMessages();  // an empty queue
-  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
-
-  // Each thread has its own queue.
-  PostMessageA(nullptr, 0x404, 0, 0);
-  bool seenThere = true;
-  std::thread([&] {
-    MSG m;
-    seenThere = PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
-  }).join();
-  EXPECT_FALSE(seenThere);
-  PumpMessages();
-  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
-}
-
-TEST(Resources, CopiesByTypeAndName) {
-  static int moduleTag, otherTag;
-  const HMODULE module = reinterpret_cast<HMODULE>(&moduleTag);
-  const HMODULE other = reinterpret_cast<HMODULE>(&otherTag);
-  const std::string book = std::string("PK\x03\x04") + std::string(" workbook\0bytes", 15);
-  ASSERT_TRUE(AddModuleResource(module, "ExcelFile", 246, book));
-  ASSERT_TRUE(AddModuleResource(module, "EXCEL", "Template", "tpl"));
-  ASSERT_TRUE(AddModuleResource(module, "EXCEL", "Empty", ""));
-
-  DWORD size = 99;
-  auto copy = LoadResourceCopy(module, 246, "excelfile", &size);
-  ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(copy.get()), size), book);
-  copy = LoadResourceCopy(module, "#246", "ExcelFile", &size);
-  ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(size, book.size());
-  copy = LoadResourceCopy(module, "template", "Excel", &size);
-  ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(copy.get()), size), "tpl");
-  copy = LoadResourceCopy(module, "Empty", "EXCEL", &size);
-  EXPECT_NE(copy, nullptr);
-  EXPECT_EQ(size, 0u);
-
-  ASSERT_TRUE(AddModuleResource(module, "EXCEL", "Template", "new"));  // replaces
-  copy = LoadResourceCopy(module, "Template", "EXCEL", &size);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(copy.get()), size), "new");
-
-  struct Missing {
-    HMODULE module;
-    ResourceId name, type;
-  } missing[] = {{other, 246, "ExcelFile"},      {module, 247, "ExcelFile"}, {module, 246, "EXCEL"},
-                 {module, "246", "ExcelFile"},   {module, 0, "ExcelFile"},   {module, 70000, "ExcelFile"},
-                 {module, "#x", "ExcelFile"},    {module, nullptr, "EXCEL"}};
-  for (const auto& m : missing) {
-    size = 99;
-    EXPECT_EQ(LoadResourceCopy(m.module, m.name, m.type, &size), nullptr);
-    EXPECT_EQ(size, 0u);
-  }
-}
-
-TEST(PaperSizes, TableAndNumbersOutside) {
-  struct Size {
-    int number;
-    LONG width, height;
-  } table[] = {{1, 2159, 2794},   {2, 2159, 2794},   {3, 2794, 4318},  {4, 4318, 2794},  {5, 2159, 3556},
-               {6, 1397, 2159},   {7, 1841, 2667},   {8, 2970, 4200},  {9, 2100, 2970},  {10, 2100, 2970},
-               {11, 1480, 2100},  {12, 2500, 3540},  {13, 1820, 2570}, {14, 2159, 3302}, {15, 2150, 2750},
-               {16, 2540, 3556},  {17, 2794, 4318},  {18, 2159, 2794}, {19, 984, 2254},  {20, 1047, 2413},
-               {21, 1143, 2635},  {22, 1206, 2794},  {23, 1270, 2921}, {24, 4318, 5588}, {25, 5588, 8636},
-               {26, 8636, 11176}, {27, 1100, 2200},  {28, 1620, 2290}, {29, 3240, 4580}, {30, 2290, 3240},
-               {31, 1140, 1620},  {32, 1140, 2290},  {33, 2500, 3530}, {34, 1760, 2500}, {35, 1760, 1250},
-               {36, 1100, 2300},  {37, 984, 1905},   {38, 1714, 1651}, {39, 3778, 2794}, {40, 2159, 3048},
-               {41, 2159, 3302},  {43, 1000, 1480},  {45, 2540, 2794}, {46, 3810, 2794}};
-  for (const auto& s : table) {
-    LONG w = 0, h = 0;
-    EXPECT_TRUE(GetPaperSize(s.number, &w, &h)) << s.number;
-    EXPECT_EQ(w, s.width) << s.number;
-    EXPECT_EQ(h, s.height) << s.number;
-  }
-  for (int number : {0, 42, 44, 47, 256, -1, INT_MIN, INT_MAX}) {
-    LONG w = 11, h = 22;
-    EXPECT_FALSE(GetPaperSize(number, &w, &h)) << number;
-    EXPECT_EQ(w, 11);
-    EXPECT_EQ(h, 22);
-  }
-  EXPECT_TRUE(GetPaperSize(9, nullptr, nullptr));
-}
-
-TEST(IndexedColors, PaletteAndFallbacks) {
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(GetIndexedColor(i), 0xFFFFFFu) << i;
-  struct {
-    int index;
-    COLORREF color;
-  } cases[] = {{8, 0x000000},  {10, 0x0000FF}, {12, 0xFF0000}, {22, 0xC0C0C0}, {25, 0x663399},
-               {38, 0x808000}, {40, 0xFFCC00}, {55, 0x969696}, {63, 0x333333}, {64, 0},
-               {65, 0xFFFFFF}, {66, 0},        {-1, 0},        {INT_MIN, 0},   {INT_MAX, 0}};
-  for (const auto& c : cases) EXPECT_EQ(GetIndexedColor(c.index), c.color) << c.index;
 }
 
 }  // namespace
