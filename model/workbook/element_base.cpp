@@ -397,6 +397,17 @@ void DefaultNamespaceAt(const cf::xml::Node& start, std::u16string& uri) {
 
 }  // namespace
 
+std::u16string cf::ChildName(const CXlsxBase& parent, std::u16string_view local) {
+  const std::u16string_view prefix = parent.GetName().Prefix();
+  std::u16string name;
+  if (!prefix.empty()) {
+    name.assign(prefix);
+    name.push_back(u':');
+  }
+  name.append(local);
+  return name;
+}
+
 CXlsxBase::CXlsxBase(const cf::xml::Node& node, CXlsxBase* parent) : m_parent(parent) { SetNameFromNode(node); }
 
 CXlsxBase::CXlsxBase(const XmlToken& token, CXlsxBase* parent) : m_parent(parent) {

@@ -144,6 +144,10 @@ void WriteFlag(Bstr& field, bool value);
 // so its underscore is written as "_x005F_".
 std::u16string EscapeLiteralEscapes(std::u16string_view text);
 
+// The name of a new child: the local name with the prefix the parent's
+// name carries ("c" under "x:row" gives "x:c").
+std::u16string ChildName(const CXlsxBase& parent, std::u16string_view local);
+
 }  // namespace cf
 
 // ============================================================ Names
@@ -276,6 +280,8 @@ struct CXlsxField {
   CXlsxBase* (*get)(CXlsxBase* self) = nullptr;           // kMember: the current member
   void (*store)(CXlsxBase* self, CXlsxBase* child) = nullptr;  // kMember: set; kListed: add to the list
 
+  // The class and the value type of a pointer to member, for the entry
+  // builders below and those of other models (the drawing classes').
   template <class M>
   struct MemberOf;
   template <class Owner, class Value>
