@@ -1,7 +1,7 @@
 // Namespace lookups at scale: 100,000 prefixed attributes on one element,
 // and 100,000 nested elements each declaring a prefix, through the DOM (load,
 // and save after an edit) and the element readers (a workbook's sheet read
-// from the DOM, a worksheet's page setup streamed). Each case is timed beside
+// from the DOM, a worksheet with such a page setup). Each case is timed beside
 // its floor: the same count of plain attributes or plain nested elements.
 //
 // usage: bench_namespace_scopes [COUNT]   (default 100000)
@@ -40,16 +40,16 @@ void ManyAttributes(int count, bool prefixed, std::string& declarations, std::st
   }
 }
 
-// A chain of `depth` elements, each declaring a prefix of its own when
-// `prefixed`, the innermost using the outermost one's.
+// A chain of `depth` elements; when `prefixed` each declares a prefix of its
+// own and is named with the outermost one's, which every lookup must find
+// far up.
 std::string DeepChain(int depth, bool prefixed) {
   std::string text;
   for (int i = 0; i < depth; ++i) {
-    const std::string n = std::to_string(i);
-    text += prefixed ? "<p" + n + ":e xmlns:p" + n + "=\"urn:" + n + "\">" : "<e>";
+    text += prefixed ? "<p0:e xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\">" : "<e>";
   }
   text += prefixed ? "<p0:leaf/>" : "<leaf/>";
-  for (int i = depth - 1; i >= 0; --i) text += prefixed ? "</p" + std::to_string(i) + ":e>" : "</e>";
+  for (int i = 0; i < depth; ++i) text += prefixed ? "</p0:e>" : "</e>";
   return text;
 }
 
@@ -73,22 +73,27 @@ bool TimeDom(const char* label, const std::string& text) {
   return true;
 }
 
+// A part text: the root `root` declares the prefixes, and the element
+// `element` (inside `before` ... `after`) carries the attributes and an r:id.
+std::string PartText(const char* root, const char* before, const char* element, const char* after, int count,
+                     bool prefixed) {
+  std::string declarations, attributes;
+  ManyAttributes(count, prefixed, declarations, attributes);
+  return std::string("<") + root + " xmlns=\"" + kMain + "\"" + declarations + " xmlns:r=\"" + kRel + "\">" +
+         before + "<" + element + attributes + " r:id=\"rId1\"/>" + after + "</" + root + ">";
+}
+
 // A workbook part whose one sheet carries the attributes: read into CT_sheets
 // from the DOM (the sheet's r:id is bound by namespace).
 bool TimeWorkbookRead(const char* label, int count, bool prefixed) {
-  std::string declarations, attributes;
-  ManyAttributes(count, prefixed, declarations, attributes);
-  const std::string text = std::string("<workbook xmlns=\"") + kMain + "\"" + declarations + " xmlns:r=\"" + kRel +
-                           "\"><sheets><sheet name=\"S\" sheetId=\"1\"" + attributes +
-                           " r:id=\"rId1\"/></sheets></workbook>";
+  const std::string text = PartText("workbook", "<sheets>", "sheet name=\"S\" sheetId=\"1\"", "</sheets>", count, prefixed);
   CXlsxZip zip;
   zip.CreateNew();
   CXmlsEntry* part = zip.AddXmlEntry(u"xl/workbook.xml", cf::U16(text));
   if (!part) return false;
-  cf::xml::Node sheetsNode = part->GetRoot().FirstChild();
   auto start = Clock::now();
   CT_sheets sheets;
-  if (!sheets.GetElementData(sheetsNode) || sheets.GetChildCount() != 1 ||
+  if (!sheets.GetElementData(part->GetRoot().FirstChild()) || sheets.GetChildCount() != 1 ||
       static_cast<CT_sheet*>(sheets.GetChild(0))->m_rid.View() != u"rId1") {
     std::fprintf(stderr, "%s: the sheet did not read\n", label);
     return false;
@@ -97,20 +102,22 @@ bool TimeWorkbookRead(const char* label, int count, bool prefixed) {
   return true;
 }
 
-// A worksheet whose page setup carries the attributes, streamed.
+// A worksheet whose page setup carries the attributes (the sheet data is
+// streamed, the rest read from the DOM).
 bool TimeWorksheetRead(const char* label, int count, bool prefixed) {
-  std::string declarations, attributes;
-  ManyAttributes(count, prefixed, declarations, attributes);
-  const std::string text = std::string("<worksheet xmlns=\"") + kMain + "\"" + declarations + " xmlns:r=\"" + kRel +
-                           "\"><sheetData/><pageSetup orientation=\"landscape\"" + attributes +
-                           " r:id=\"rId1\"/></worksheet>";
+  const std::string text =
+      PartText("worksheet", "<sheetData/>", "pageSetup orientation=\"landscape\"", "", count, prefixed);
   CXlsxZip zip;
   zip.CreateNew();
   CXmlsEntry* part = zip.AddXmlEntry(u"xl/worksheets/sheet1.xml", cf::U16(text));
   if (!part || !part->GetParser().Load(text.data(), text.size())) return false;
   auto start = Clock::now();
   CT_worksheet sheet(part->GetRoot(), nullptr, &part->GetParser());
-  std::printf("  %-34s worksheet streamed %7.3f s\n", label, Seconds(start));
+  if (!sheet.m_pageSetup || sheet.m_pageSetup->m_rid.View() != u"rId1") {
+    std::fprintf(stderr, "%s: the page setup did not read\n", label);
+    return false;
+  }
+  std::printf("  %-34s worksheet read %7.3f s\n", label, Seconds(start));
   return true;
 }
 
@@ -133,7 +140,8 @@ int main(int argc, char** argv) {
   }
   std::printf("%d nested elements:\n", count);
   for (bool prefixed : {false, true}) {
-    if (!TimeDom(prefixed ? "a prefix declared per level" : "plain (floor)", DeepChain(count, prefixed))) return 1;
+    if (!TimeDom(prefixed ? "a prefix per level, the outer one used" : "plain (floor)", DeepChain(count, prefixed)))
+      return 1;
   }
   std::printf("peak %ld MiB\n", cf::bench::PeakMiB());
   return 0;

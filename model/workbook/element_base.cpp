@@ -253,7 +253,7 @@ struct ReadScope {
   const CXlsxBase* top = nullptr;      // the innermost element being read
   const CXlsxBase* outside = nullptr;  // the parent of the outermost one: asked for what the scope lacks
   cf::xml::BindingScope<char16_t> bindings;
-  std::vector<std::unique_ptr<std::u16string>> texts;  // what the bindings view, in binding order
+  std::vector<std::unique_ptr<std::u16string>> texts;  // prefix and URI of each binding, which it views
   // Read from a DOM: the outermost element's node (alive while the scope
   // is), whose ancestors' declarations answer what the tree does not bind,
   // gathered once when first needed.
@@ -320,11 +320,10 @@ class ReadLevel {
       if (!a.name.IsNamespaceDeclaration()) continue;
       const std::u16string_view prefix = a.name.DeclaredPrefix();
       if (m_scope->bindings.BoundSince(prefix, m_mark)) continue;
-      auto& texts = m_scope->texts;
-      texts.push_back(std::make_unique<std::u16string>(prefix));
-      const std::u16string& key = *texts.back();
-      texts.push_back(std::make_unique<std::u16string>(a.Value()));
-      m_scope->bindings.Bind(key, *texts.back());
+      auto& text = m_scope->texts.emplace_back(std::make_unique<std::u16string>(prefix));
+      text->append(a.Value());
+      const std::u16string_view both(*text);
+      m_scope->bindings.Bind(both.substr(0, prefix.size()), both.substr(prefix.size()));
     }
   }
 

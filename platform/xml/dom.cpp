@@ -905,6 +905,9 @@ HRESULT DocumentData::Serialize(std::string& out) const {
   };
   std::vector<Open> stack;
   Bindings bindings;
+  // The scope is asked only where a created namespace or a carried one may
+  // need declaring: a document with neither skips keeping it.
+  const bool declaresAny = !m_createdNs.empty() || !m_carried.empty();
 
   // Writes a start tag; true when the element has children (and stays open).
   auto startTag = [&](pugi::xml_node e) {
@@ -917,7 +920,7 @@ HRESULT DocumentData::Serialize(std::string& out) const {
     ForEachAttr(e, [&](pugi::xml_attribute a) {
       std::string_view declared;
       if (DeclaredPrefix(a.name(), declared)) {
-        bindings.Bind(declared, a.value());
+        if (declaresAny) bindings.Bind(declared, a.value());
       } else if (std::strcmp(a.name(), "xml:space") == 0) {
         const std::string_view v = a.value();
         if (v == "preserve") preserve = true;

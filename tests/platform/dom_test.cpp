@@ -653,15 +653,17 @@ TEST(DomSize, HundredThousandPrefixedAttributesOnOneElement) {
 
 TEST(DomSize, DeepNestingWithAPrefixPerLevel) {
   constexpr int kDepth = 100000;
+  // Each level declares a prefix of its own and is named with the
+  // outermost one, which every lookup must then find far up.
   auto chain = [&](const std::string& innermost, const std::string& afterChain) {
     std::string text;
     for (int i = 0; i < kDepth; ++i) {
       const std::string n = std::to_string(i);
-      text += "<p" + n + ":e xmlns:p" + n + "=\"urn:" + n + "\">";
+      text += "<p0:e xmlns:p" + n + "=\"urn:" + n + "\">";
     }
     text += innermost;
     for (int i = kDepth - 1; i >= 0; --i) {
-      text += "</p" + std::to_string(i) + ":e>";
+      text += "</p0:e>";
       if (i == 1) text += afterChain;  // a sibling of the second level, inside the first
     }
     return text;
