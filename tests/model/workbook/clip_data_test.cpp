@@ -29,6 +29,7 @@ TEST(ClipData, CopiesOutliveTheirSourceAndPasteManyTimes) {
     CXmlsEntry* part = cf::test::AddPart(zip, "xl/worksheets/sheet1.xml",
                                          "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
                                          "<c r=\"B1\"><f>A1*2</f><v>2</v></c></row></sheetData></worksheet>");
+    ASSERT_NE(part, nullptr);
     auto sheet = std::make_unique<CXlsxBase>();
     ASSERT_EQ(sheet->GetElementData(part->GetRoot()), 1);
     CXlsxBase* row = sheet->GetChildEntry(0)->GetChildEntry(0);

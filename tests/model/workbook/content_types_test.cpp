@@ -27,6 +27,7 @@ constexpr char kTypes[] =
 TEST(ContentTypes, ReadsOverridesAndDefaults) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "[Content_Types].xml", kTypes);
+  ASSERT_NE(part, nullptr);
   CT_Types types(part->GetRoot(), nullptr);
   EXPECT_EQ(types.GetOverrideCount(), 2);
   EXPECT_EQ(types.GetDefaultCount(), 3);
@@ -47,6 +48,7 @@ TEST(ContentTypes, ReadsOverridesAndDefaults) {
 TEST(ContentTypes, AddingAnExistingEntryChangesItInsteadOfDuplicating) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "[Content_Types].xml", kTypes);
+  ASSERT_NE(part, nullptr);
   CT_Types types(part->GetRoot(), nullptr);
   CT_Override* o = types.AddOverride(u"/XL/STYLES.XML", u"text/x-test");
   EXPECT_EQ(types.GetOverrideCount(), 2);
@@ -73,6 +75,7 @@ TEST(ContentTypes, AddingAnExistingEntryChangesItInsteadOfDuplicating) {
 TEST(ContentTypes, ARewrittenPartKeepsTheOrderReadWithNewEntriesLast) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "[Content_Types].xml", kTypes);
+  ASSERT_NE(part, nullptr);
   const std::string original = Serialized(*part);
   CT_Types types(part->GetRoot(), nullptr);
   ASSERT_EQ(types.SetElementData(part, cf::xml::Node()), 1);

@@ -294,6 +294,7 @@ TEST(ElementDom, GenericTreeRewrittenThroughTheDomParsesToTheSameTree) {
 TEST(ElementDom, ACleanPartRootLeavesItsDocumentUntouched) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "xl/worksheets/sheet1.xml", kSheetXml);
+  ASSERT_NE(part, nullptr);
   const std::string original = Serialized(*part);
   CXlsxBase root;
   ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
@@ -305,6 +306,7 @@ TEST(ElementDom, ACleanPartRootLeavesItsDocumentUntouched) {
 TEST(ElementDom, TextAndCDataAloneAreTheElementsText) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "a.xml", "<a><t>x<![CDATA[<y>]]>z</t><u><![CDATA[only]]></u></a>");
+  ASSERT_NE(part, nullptr);
   CXlsxBase root;
   ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
   EXPECT_EQ(root.GetChildEntry(0)->GetText(), u"x<y>z");
@@ -315,6 +317,7 @@ TEST(ElementDom, TextAndCDataAloneAreTheElementsText) {
 TEST(ElementDom, GenericElementsKeepTheirOwnTextsNotTheDescendantsText) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "a.xml", "<a><b>one<c>two</c>three</b><d>four</d></a>");
+  ASSERT_NE(part, nullptr);
   CXlsxBase root;
   ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
   CXlsxBase* b = root.GetChildEntry(0);
@@ -332,6 +335,7 @@ TEST(ElementDom, GenericElementsKeepTheirOwnTextsNotTheDescendantsText) {
 TEST(ElementDom, EmptiedOrRemovedAttributesOfARootLeaveTheDom) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "a.xml", "<a x=\"1\" y=\"2\" z=\"3\"><b/></a>");
+  ASSERT_NE(part, nullptr);
   CXlsxBase root;
   ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
   root.SetAttributeValue(u"x", u"");
@@ -344,6 +348,7 @@ TEST(ElementDom, EmptiedOrRemovedAttributesOfARootLeaveTheDom) {
 TEST(ElementDom, OneAttributeEditChangesThatAttributeAlone) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "xl/worksheets/sheet1.xml", kSheetXml);
+  ASSERT_NE(part, nullptr);
   CXlsxBase root;
   ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
   const int cf = root.FindChild(u"conditionalFormatting");
@@ -364,6 +369,7 @@ TEST(ElementDom, NamespacesOfInnerDeclarationsAreKept) {
   CXmlsEntry* part = AddPart(zip, "a.xml",
                              "<r xmlns=\"urn:main\"><p:x xmlns:p=\"urn:p\"><p:y/><z/></p:x>"
                              "<q:w xmlns:q=\"urn:q\" q:attr=\"1\"/></r>");
+  ASSERT_NE(part, nullptr);
   const std::string before = Canonical(part->GetRoot());
   CXlsxBase root;
   ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
@@ -376,6 +382,7 @@ TEST(ElementDom, NamespacesOfInnerDeclarationsAreKept) {
 TEST(ElementDom, ACollectionWithoutTypedChildrenIsLeftOut) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "a.xml", "<worksheet><sheetData/></worksheet>");
+  ASSERT_NE(part, nullptr);
   CXlsxBase root;
   ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
   auto cols = std::make_unique<CXlsxBase>();
@@ -402,6 +409,7 @@ class FailingElement : public CXlsxBase {
 TEST(ElementDom, AChildThatFailsToWriteMakesTheParentFail) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "a.xml", "<a><b/></a>");
+  ASSERT_NE(part, nullptr);
   CXlsxBase root;
   ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
   root.GetChildEntry(0)->AdoptChild(std::make_unique<FailingElement>());
@@ -431,6 +439,7 @@ TEST(ElementChildren, FindChildGivesTheFirstPresentSuccessor) {
   CXmlsEntry* part = AddPart(zip, "a.xml",
                              "<x:worksheet xmlns:x=\"urn:m\"><x:sheetData/><x:phoneticPr/><x:pageMargins/>"
                              "<x:drawing/></x:worksheet>");
+  ASSERT_NE(part, nullptr);
   CXlsxBase root;
   ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
   // mergeCells follows sheetData; of its successors (phoneticPr, ...,
@@ -487,6 +496,7 @@ constexpr char kListXml[] =
 TEST(ElementTyped, ReadTableBindsAttributesAndTypesOnlyTheFirstMember) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "list.xml", kListXml);
+  ASSERT_NE(part, nullptr);
   TestList list;
   ASSERT_EQ(list.GetElementData(part->GetRoot()), 1);
   EXPECT_EQ(list.m_count.View(), u"2");
@@ -518,6 +528,7 @@ TEST(ElementTyped, ReadTableBindsAttributesAndTypesOnlyTheFirstMember) {
 TEST(ElementTyped, TheParserReadsTheSameTreeAsTheDom) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "list.xml", kListXml);
+  ASSERT_NE(part, nullptr);
   TestList fromDom;
   ASSERT_EQ(fromDom.GetElementData(part->GetRoot()), 1);
   CQorXml parser;
@@ -654,6 +665,7 @@ TEST(ElementParser, MixedContentKeepsItsOrder) {
 TEST(ElementCopy, ACopyOwnsEverythingAndOutlivesItsSource) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "list.xml", kListXml);
+  ASSERT_NE(part, nullptr);
   auto source = std::make_unique<TestList>();
   CXlsxBase holder;
   holder.SetName(u"holder");
@@ -683,6 +695,7 @@ TEST(ElementCopy, ACopyOwnsEverythingAndOutlivesItsSource) {
   ASSERT_EQ(placed->CopyFrom(copy), 1);
   EXPECT_EQ(placed->GetParent(), &target);
   CXmlsEntry* out = AddPart(zip, "out.xml", "<list xmlns=\"urn:m\"/>");
+  ASSERT_NE(out, nullptr);
   copy.SetDirty();
   EXPECT_EQ(copy.WritePartRoot(out), 1);
   EXPECT_NE(CanonicalOf(Serialized(*out)).find("id=\"h\""), std::string::npos);
@@ -691,6 +704,7 @@ TEST(ElementCopy, ACopyOwnsEverythingAndOutlivesItsSource) {
 TEST(ElementCopy, CloneGenericKeepsTypedChildrenInTheirPlace) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "list.xml", kListXml);
+  ASSERT_NE(part, nullptr);
   TestList list;
   ASSERT_EQ(list.GetElementData(part->GetRoot()), 1);
   std::unique_ptr<CXlsxBase> clone = list.CloneGeneric();
@@ -714,6 +728,7 @@ TEST(ElementCopy, MarkupSurvivesAWriteIntoAnotherDocument) {
   ASSERT_EQ(root.GetElementData(source->GetRoot()), 1);
   root.SetDirtyTree();
   CXmlsEntry* other = AddPart(zip, "b.xml", "<r xmlns=\"urn:m\"/>");
+  ASSERT_NE(other, nullptr);
   ASSERT_EQ(root.WritePartRoot(other), 1);
   EXPECT_EQ(CanonicalOf(Serialized(*other)), Canonical(source->GetRoot()));
 }

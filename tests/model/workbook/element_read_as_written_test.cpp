@@ -270,6 +270,7 @@ TEST(ElementNamespaces, AnElementReadInNoNamespaceStaysInNone) {
 TEST(ElementNamespaces, ANewUnprefixedElementTakesTheDefaultNamespaceOfItsParent) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "p.xml", kPrefixedRootXml);
+  ASSERT_NE(part, nullptr);
   CXlsxBase root;
   ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
   CXlsxBase* holder = root.GetChildEntry(root.FindChild(u"p:holder"));
@@ -294,6 +295,7 @@ TEST(ElementNamespaces, ANewUnprefixedElementTakesTheDefaultNamespaceOfItsParent
 TEST(ElementNamespaces, ElementsAppendedIntoTheDomTakeTheDefaultNamespaceInScopeThere) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "p.xml", kPrefixedRootXml);
+  ASSERT_NE(part, nullptr);
   cf::xml::Node boxNode;
   for (const cf::xml::Node& c : part->GetRoot().Children()) {
     if (c.Name() == u"box") boxNode = c;
@@ -309,6 +311,7 @@ TEST(ElementNamespaces, ElementsAppendedIntoTheDomTakeTheDefaultNamespaceInScope
   ASSERT_EQ(holder.AppendChildElement(part, boxNode, holder.GetChildEntry(0)), 1);
   // Read from a part in no namespace: stays in none wherever it goes.
   CXmlsEntry* plain = AddPart(zip, "plain.xml", "<read><inner/></read>");
+  ASSERT_NE(plain, nullptr);
   CXlsxBase read;
   ASSERT_EQ(read.GetElementData(plain->GetRoot()), 1);
   ASSERT_EQ(holder.AppendChildElement(part, boxNode, &read), 1);

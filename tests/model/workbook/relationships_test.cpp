@@ -31,6 +31,7 @@ constexpr char kRels[] =
 TEST(Relationships, NewIdsCountOnFromTheHighestRId) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "xl/_rels/workbook.xml.rels", kRels);
+  ASSERT_NE(part, nullptr);
   CT_Relationships rels(part->GetRoot(), nullptr);
   ASSERT_EQ(rels.GetRelationshipCount(), 4);
   EXPECT_EQ(rels.AddRelationship(u"image", u"../media/image1.png")->GetId(), u"rId8");
@@ -41,6 +42,7 @@ TEST(Relationships, NewIdsCountOnFromTheHighestRId) {
 TEST(Relationships, IdsStayUniqueAfterCopiesAndAdds) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "a.rels", kRels);
+  ASSERT_NE(part, nullptr);
   CT_Relationships source(part->GetRoot(), nullptr);
   CT_Relationships rels;
   EXPECT_EQ(rels.AddRelationship(u"drawing", u"../drawings/drawing1.xml")->GetId(), u"rId1");
@@ -92,6 +94,7 @@ TEST(Relationships, FindByIdIsExactAndWorksForLargeParts) {
 TEST(Relationships, RemovingARelationshipNullsItsHolders) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "a.rels", kRels);
+  ASSERT_NE(part, nullptr);
   CT_Relationship* holder = nullptr;
   CT_Relationship* other = nullptr;
   {
@@ -147,6 +150,7 @@ TEST(Relationships, TargetsResolveToPartsOrReportWhyNot) {
 TEST(Relationships, ADirtyPartIsRewrittenWithNewEntriesInAttributeOrder) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "xl/_rels/workbook.xml.rels", kRels);
+  ASSERT_NE(part, nullptr);
   const std::string original = Serialized(*part);
   CT_Relationships rels(part->GetRoot(), nullptr);
   ASSERT_EQ(rels.SetElementData(part, cf::xml::Node()), 1);

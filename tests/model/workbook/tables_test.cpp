@@ -29,6 +29,7 @@ constexpr char kTable[] =
 TEST(Tables, EditsKeepEverythingTheModelDoesNotKnow) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "xl/tables/table1.xml", kTable);
+  ASSERT_NE(part, nullptr);
   CT_table table(part->GetRoot(), nullptr);
   EXPECT_EQ(table.GetId(), 3);
   ASSERT_NE(table.m_autoFilter, nullptr);
@@ -48,6 +49,7 @@ TEST(Tables, EditsKeepEverythingTheModelDoesNotKnow) {
 TEST(Tables, NewColumnsGetTheNextIdAUniqueNameAndTheCount) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "xl/tables/table1.xml", kTable);
+  ASSERT_NE(part, nullptr);
   CT_table table(part->GetRoot(), nullptr);
   CT_tableColumns* columns = table.m_tableColumns;
   CT_tableColumn* a = columns->NewColumn(u"total", 1);  // taken without case
@@ -73,6 +75,7 @@ TEST(Tables, ATableWithoutAutoFilterWritesNone) {
   CXmlsEntry* part = AddPart(zip, "xl/tables/table2.xml",
                              "<table xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" id=\"7\">"
                              "<tableColumns count=\"1\"><tableColumn id=\"1\" name=\"A\"/></tableColumns></table>");
+  ASSERT_NE(part, nullptr);
   CT_table table(part->GetRoot(), nullptr);
   EXPECT_EQ(table.m_autoFilter, nullptr);
   table.SetDirtyTree();
@@ -92,6 +95,7 @@ TEST(Tables, TheHighestIdComesFromEveryTablePartWhateverItsName) {
                                   "<Override PartName=\"/xl/custom/t.xml\" "
                                   "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml\"/>"
                                   "</Types>");
+  ASSERT_NE(typesPart, nullptr);
   CT_Types types(typesPart->GetRoot(), nullptr);
   EXPECT_EQ(FindHighestTableId(zip, &types), 40);
   EXPECT_EQ(FindHighestTableId(zip, nullptr), 12);

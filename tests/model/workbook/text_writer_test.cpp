@@ -117,6 +117,7 @@ TEST(TextWriter, CommentsPisAndCDataStayWellFormed) {
   const std::string xml = "<a><!--one--><?pi some data?><b><i/><![CDATA[x < y]]></b></a>";
   CXlsxZip zip;
   CXmlsEntry* part = cf::test::AddPart(zip, "a.xml", xml);
+  ASSERT_NE(part, nullptr);
   CXlsxBase root;
   ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
   EXPECT_EQ(Body(Write(root)), xml);
@@ -218,6 +219,7 @@ TEST(TextWriter, AWrittenPartIsWhatThePackageSaves) {
   ASSERT_EQ(zip.CreateNew(), 1);
   zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
   CXmlsEntry* part = zip.FindEntry(nullptr, u"xl/workbook.xml");
+  ASSERT_NE(part, nullptr);
   CXlsxBase root;
   ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
   const std::string before = cf::test::Canonical(part->GetRoot());
@@ -226,7 +228,9 @@ TEST(TextWriter, AWrittenPartIsWhatThePackageSaves) {
   ASSERT_EQ(zip.Save(cf::U16(target)), 1);
   CXlsxZip reread;
   ASSERT_EQ(reread.Open(cf::U16(target)), 1);
-  EXPECT_EQ(cf::test::Canonical(reread.FindEntry(nullptr, u"xl/workbook.xml")->GetRoot()), before);
+  const CXmlsEntry* again = reread.FindEntry(nullptr, u"xl/workbook.xml");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(cf::test::Canonical(again->GetRoot()), before);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ constexpr char kWorkbook[] =
 TEST(WorkbookPart, ReadsTheKnownChildrenAndKeepsTheRest) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "xl/workbook.xml", kWorkbook);
+  ASSERT_NE(part, nullptr);
   CT_workbook wb(part->GetRoot(), nullptr);
   ASSERT_NE(wb.m_fileVersion, nullptr);
   EXPECT_EQ(wb.m_fileVersion->m_rupBuild.View(), u"4505");
@@ -70,8 +71,11 @@ TEST(WorkbookPart, ReadsTheKnownChildrenAndKeepsTheRest) {
 TEST(WorkbookPart, SheetIdsAndLookupByRelationshipId) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "xl/workbook.xml", kWorkbook);
+  ASSERT_NE(part, nullptr);
   CT_workbook wb(part->GetRoot(), nullptr);
   CT_sheets* sheets = wb.m_sheets;
+  ASSERT_NE(sheets, nullptr);
+  ASSERT_GT(sheets->GetSheetCount(), 3);
   EXPECT_EQ(sheets->GetSheet(3)->GetSheetId(), -1);
   EXPECT_EQ(sheets->GetHighestSheetId(), 5);
   EXPECT_EQ(sheets->RaiseHighestSheetId(), 6);
@@ -86,6 +90,7 @@ TEST(WorkbookPart, SheetIdsAndLookupByRelationshipId) {
 TEST(WorkbookPart, ARenameKeepsTheOtherAttributes) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "xl/workbook.xml", kWorkbook);
+  ASSERT_NE(part, nullptr);
   CT_workbook wb(part->GetRoot(), nullptr);
   CT_sheet* five = wb.m_sheets->GetSheet(1);
   five->m_name = cf::Bstr(u"Renamed");
@@ -103,8 +108,10 @@ TEST(WorkbookPart, RelationshipIdsAreFoundByNamespaceAndNewSheetsDeclareIt) {
                              "<x:workbook xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                              "xmlns:rel=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
                              "<x:sheets><x:sheet name=\"A\" sheetId=\"2\" rel:id=\"rId7\"/></x:sheets></x:workbook>");
+  ASSERT_NE(part, nullptr);
   CT_workbook wb(part->GetRoot(), nullptr);
   ASSERT_NE(wb.m_sheets, nullptr);
+  ASSERT_EQ(wb.m_sheets->GetSheetCount(), 1);
   EXPECT_EQ(wb.m_sheets->GetSheet(0)->m_rid.View(), u"rId7");
   CT_sheet* added = wb.m_sheets->NewSheet();
   EXPECT_EQ(added->GetNameText(), u"x:sheet");
@@ -118,6 +125,7 @@ TEST(WorkbookPart, RelationshipIdsAreFoundByNamespaceAndNewSheetsDeclareIt) {
   CXmlsEntry* bare = AddPart(zip, "xl/workbook2.xml",
                              "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                              "<sheets/></workbook>");
+  ASSERT_NE(bare, nullptr);
   CT_workbook wb2(bare->GetRoot(), nullptr);
   CT_sheet* s = wb2.m_sheets->NewSheet();
   s->m_name = cf::Bstr(u"S");
@@ -161,6 +169,7 @@ TEST(WorkbookPart, ANewSheetWritesOnlyWhatIsSet) {
 TEST(WorkbookPart, AnEmptyDefinedNamesIsLeftOut) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "xl/workbook.xml", kWorkbook);
+  ASSERT_NE(part, nullptr);
   CT_workbook wb(part->GetRoot(), nullptr);
   ASSERT_EQ(wb.m_definedNames->RemoveChildren(0, 2), 1);
   ASSERT_EQ(wb.WritePartRoot(part), 1);
@@ -170,6 +179,7 @@ TEST(WorkbookPart, AnEmptyDefinedNamesIsLeftOut) {
 TEST(WorkbookPart, RelationshipsAreOwnedByTheWorkbook) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "xl/workbook.xml", kWorkbook);
+  ASSERT_NE(part, nullptr);
   CT_workbook wb(part->GetRoot(), nullptr);
   auto rels = std::make_unique<CT_Relationships>();
   rels->SetOwner(&wb);
