@@ -250,7 +250,8 @@ struct DepthGuard {
 // each rather than a scan of every record above it (a file may carry
 // thousands of attributes or declarations on one element).
 struct ReadScope {
-  const CXlsxBase* top = nullptr;      // the innermost element being read
+  const CXlsxBase* top = nullptr;        // the innermost element being read
+  const cf::xml::Node* topNode = nullptr;  // its DOM node; null when it is read from the parser
   const CXlsxBase* outside = nullptr;  // the parent of the outermost one: asked for what the scope lacks
   cf::xml::BindingScope<char16_t> bindings;
   std::vector<std::unique_ptr<std::u16string>> texts;  // prefix and URI of each binding, which it views
@@ -284,14 +285,17 @@ struct ReadScope {
 thread_local ReadScope* tReadScope = nullptr;
 
 // One element's read in the scope: it joins the read under way when the
-// element is a child of the one being read, else it starts a scope of its
-// own (a reader reading a detached element, or the top of a read).
+// element is a child of the one being read (read from a DOM, from a child
+// node of that one's node), else it starts a scope of its own (a reader
+// reading a detached element, or the top of a read).
 class ReadLevel {
  public:
   // `node` is the element's DOM node when it is read from one.
   ReadLevel(const CXlsxBase* element, const CXlsxBase* parent, const cf::xml::Node* node = nullptr)
       : m_saved(tReadScope) {
-    if (m_saved && parent && m_saved->top == parent) {
+    const bool joins = m_saved && parent && m_saved->top == parent &&
+                       (!node || (m_saved->topNode && node->Parent() == *m_saved->topNode));
+    if (joins) {
       m_scope = m_saved;
     } else {
       m_own.outside = parent;
@@ -300,14 +304,17 @@ class ReadLevel {
       tReadScope = m_scope;
     }
     m_savedTop = m_scope->top;
+    m_savedTopNode = m_scope->topNode;
     m_mark = m_scope->bindings.Mark();
     m_textMark = m_scope->texts.size();
     m_scope->top = element;
+    m_scope->topNode = node;
   }
   ~ReadLevel() {
     m_scope->bindings.Unwind(m_mark);
     m_scope->texts.resize(m_textMark);
     m_scope->top = m_savedTop;
+    m_scope->topNode = m_savedTopNode;
     tReadScope = m_saved;
   }
   ReadLevel(const ReadLevel&) = delete;
@@ -332,14 +339,15 @@ class ReadLevel {
   ReadScope m_own;  // used when the element starts a scope; empty costs no allocation
   ReadScope* m_scope = nullptr;
   const CXlsxBase* m_savedTop = nullptr;
+  const cf::xml::Node* m_savedTopNode = nullptr;
   size_t m_mark = 0;
   size_t m_textMark = 0;
 };
 
 // The namespace of `prefix` for the element being read (the scope's
 // innermost): bound in the tree (by the elements being read, then those
-// above them), else by the DOM above the node the read started at. False
-// when neither binds it.
+// above them), else, for an element read from a DOM, by the DOM above the
+// node the read started at. False when none binds it.
 bool FindNamespaceInRead(const CXlsxBase& element, std::u16string_view prefix, std::u16string& uri) {
   ReadScope* scope = tReadScope;
   if (!scope || scope->top != &element || prefix == u"xml") return element.FindNamespace(prefix, uri);
@@ -349,7 +357,7 @@ bool FindNamespaceInRead(const CXlsxBase& element, std::u16string_view prefix, s
   }
   if (scope->outside && scope->outside->FindNamespace(prefix, uri)) return true;
   uri.clear();
-  return scope->FindInDom(prefix, uri);
+  return scope->topNode && scope->FindInDom(prefix, uri);
 }
 
 bool IsWhitespaceOnly(std::u16string_view t) {

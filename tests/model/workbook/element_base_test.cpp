@@ -581,7 +581,8 @@ TEST(ElementTyped, NamespacedAttributesFollowTheDeclarationsInScope) {
 }
 
 // An element read on its own under a parent read earlier takes the
-// parent's declarations too.
+// parent's declarations too; one read on its own from a DOM node, those of
+// the node's ancestors.
 TEST(ElementTyped, AnElementReadLaterSeesItsParentsDeclarations) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "list.xml", "<list xmlns:rel=\"" CF_REL "\"/>");
@@ -594,6 +595,20 @@ TEST(ElementTyped, AnElementReadLaterSeesItsParentsDeclarations) {
   item.SetParent(&list);
   ASSERT_EQ(item.ReadFromParser(parser), 1);
   EXPECT_EQ(item.m_rid.View(), u"late");
+
+  CXmlsEntry* nested = AddPart(zip, "nested.xml",
+                               "<list xmlns:rel=\"" CF_REL "\"><group xmlns:rel=\"urn:other\"><item rel:id=\"no\"/></group>"
+                               "<item rel:id=\"yes\"/></list>");
+  ASSERT_NE(nested, nullptr);
+  const std::vector<cf::xml::Node> kids = nested->GetRoot().Children();
+  ASSERT_EQ(kids.size(), 2u);
+  TestItem alone;
+  ASSERT_EQ(alone.GetElementData(kids[1]), 1);
+  EXPECT_EQ(alone.m_rid.View(), u"yes");
+  TestItem rebound;
+  ASSERT_EQ(rebound.GetElementData(kids[0].FirstChild()), 1);
+  EXPECT_TRUE(rebound.m_rid.IsNull());  // "rel" means another namespace there
+  EXPECT_EQ(rebound.GetAttribute(u"rel:id"), u"no");
 }
 
 // Tens of thousands of prefixed attributes on one element, their prefixes
