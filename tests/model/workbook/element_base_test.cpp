@@ -16,6 +16,7 @@
 namespace {
 
 using cf::test::AddPart;
+using cf::test::ReadPart;
 using cf::test::Canonical;
 using cf::test::CanonicalOf;
 using cf::test::Serialized;
@@ -305,10 +306,9 @@ TEST(ElementDom, ACleanPartRootLeavesItsDocumentUntouched) {
 
 TEST(ElementDom, TextAndCDataAloneAreTheElementsText) {
   CXlsxZip zip;
-  CXmlsEntry* part = AddPart(zip, "a.xml", "<a><t>x<![CDATA[<y>]]>z</t><u><![CDATA[only]]></u></a>");
-  ASSERT_NE(part, nullptr);
   CXlsxBase root;
-  ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
+  CXmlsEntry* part = nullptr;
+  ASSERT_TRUE(ReadPart(zip, "a.xml", "<a><t>x<![CDATA[<y>]]>z</t><u><![CDATA[only]]></u></a>", root, part));
   EXPECT_EQ(root.GetChildEntry(0)->GetText(), u"x<y>z");
   EXPECT_EQ(root.GetChildEntry(0)->GetChildEntryCount(), 0);
   EXPECT_EQ(root.GetChildEntry(1)->GetText(), u"only");
@@ -316,10 +316,9 @@ TEST(ElementDom, TextAndCDataAloneAreTheElementsText) {
 
 TEST(ElementDom, GenericElementsKeepTheirOwnTextsNotTheDescendantsText) {
   CXlsxZip zip;
-  CXmlsEntry* part = AddPart(zip, "a.xml", "<a><b>one<c>two</c>three</b><d>four</d></a>");
-  ASSERT_NE(part, nullptr);
   CXlsxBase root;
-  ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
+  CXmlsEntry* part = nullptr;
+  ASSERT_TRUE(ReadPart(zip, "a.xml", "<a><b>one<c>two</c>three</b><d>four</d></a>", root, part));
   CXlsxBase* b = root.GetChildEntry(0);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->GetText(), u"");  // mixed content: the texts are entries
@@ -334,10 +333,9 @@ TEST(ElementDom, GenericElementsKeepTheirOwnTextsNotTheDescendantsText) {
 
 TEST(ElementDom, EmptiedOrRemovedAttributesOfARootLeaveTheDom) {
   CXlsxZip zip;
-  CXmlsEntry* part = AddPart(zip, "a.xml", "<a x=\"1\" y=\"2\" z=\"3\"><b/></a>");
-  ASSERT_NE(part, nullptr);
   CXlsxBase root;
-  ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
+  CXmlsEntry* part = nullptr;
+  ASSERT_TRUE(ReadPart(zip, "a.xml", "<a x=\"1\" y=\"2\" z=\"3\"><b/></a>", root, part));
   root.SetAttributeValue(u"x", u"");
   root.RemoveAttribute(u"y");
   root.SetAttributeValue(u"w", u"4");
@@ -347,10 +345,9 @@ TEST(ElementDom, EmptiedOrRemovedAttributesOfARootLeaveTheDom) {
 
 TEST(ElementDom, OneAttributeEditChangesThatAttributeAlone) {
   CXlsxZip zip;
-  CXmlsEntry* part = AddPart(zip, "xl/worksheets/sheet1.xml", kSheetXml);
-  ASSERT_NE(part, nullptr);
   CXlsxBase root;
-  ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
+  CXmlsEntry* part = nullptr;
+  ASSERT_TRUE(ReadPart(zip, "xl/worksheets/sheet1.xml", kSheetXml, root, part));
   const int cf = root.FindChild(u"conditionalFormatting");
   ASSERT_GE(cf, 0);
   CXlsxBase* rule = root.GetChildEntry(cf)->GetChildEntry(0);
@@ -381,10 +378,9 @@ TEST(ElementDom, NamespacesOfInnerDeclarationsAreKept) {
 
 TEST(ElementDom, ACollectionWithoutTypedChildrenIsLeftOut) {
   CXlsxZip zip;
-  CXmlsEntry* part = AddPart(zip, "a.xml", "<worksheet><sheetData/></worksheet>");
-  ASSERT_NE(part, nullptr);
   CXlsxBase root;
-  ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
+  CXmlsEntry* part = nullptr;
+  ASSERT_TRUE(ReadPart(zip, "a.xml", "<worksheet><sheetData/></worksheet>", root, part));
   auto cols = std::make_unique<CXlsxBase>();
   cols->SetName(u"cols");
   cols->InitCollection();
@@ -408,10 +404,9 @@ class FailingElement : public CXlsxBase {
 
 TEST(ElementDom, AChildThatFailsToWriteMakesTheParentFail) {
   CXlsxZip zip;
-  CXmlsEntry* part = AddPart(zip, "a.xml", "<a><b/></a>");
-  ASSERT_NE(part, nullptr);
   CXlsxBase root;
-  ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
+  CXmlsEntry* part = nullptr;
+  ASSERT_TRUE(ReadPart(zip, "a.xml", "<a><b/></a>", root, part));
   root.GetChildEntry(0)->AdoptChild(std::make_unique<FailingElement>());
   root.SetDirty();
   EXPECT_EQ(root.WritePartRoot(part), 0);
@@ -436,12 +431,11 @@ TEST(ElementDom, TooDeepADocumentFailsCleanly) {
 
 TEST(ElementChildren, FindChildGivesTheFirstPresentSuccessor) {
   CXlsxZip zip;
-  CXmlsEntry* part = AddPart(zip, "a.xml",
-                             "<x:worksheet xmlns:x=\"urn:m\"><x:sheetData/><x:phoneticPr/><x:pageMargins/>"
-                             "<x:drawing/></x:worksheet>");
-  ASSERT_NE(part, nullptr);
   CXlsxBase root;
-  ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
+  CXmlsEntry* part = nullptr;
+  ASSERT_TRUE(ReadPart(zip, "a.xml",
+                             "<x:worksheet xmlns:x=\"urn:m\"><x:sheetData/><x:phoneticPr/><x:pageMargins/>"
+                             "<x:drawing/></x:worksheet>", root, part));
   // mergeCells follows sheetData; of its successors (phoneticPr, ...,
   // pageMargins, drawing, ...) phoneticPr is the first present.
   EXPECT_EQ(root.FindChild({u"drawing", u"pageMargins", u"phoneticPr"}), 1);

@@ -15,6 +15,7 @@
 namespace {
 
 using cf::test::AddPart;
+using cf::test::ReadPart;
 using cf::test::Canonical;
 using cf::test::CanonicalOf;
 using cf::test::Serialized;
@@ -269,10 +270,9 @@ TEST(ElementNamespaces, AnElementReadInNoNamespaceStaysInNone) {
 
 TEST(ElementNamespaces, ANewUnprefixedElementTakesTheDefaultNamespaceOfItsParent) {
   CXlsxZip zip;
-  CXmlsEntry* part = AddPart(zip, "p.xml", kPrefixedRootXml);
-  ASSERT_NE(part, nullptr);
   CXlsxBase root;
-  ASSERT_EQ(root.GetElementData(part->GetRoot()), 1);
+  CXmlsEntry* part = nullptr;
+  ASSERT_TRUE(ReadPart(zip, "p.xml", kPrefixedRootXml, root, part));
   CXlsxBase* holder = root.GetChildEntry(root.FindChild(u"p:holder"));
   CXlsxBase* box = root.GetChildEntry(root.FindChild(u"box"));
   CXlsxBase* item = root.GetChildEntry(root.FindChild(u"item"));

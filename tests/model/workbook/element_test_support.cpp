@@ -11,6 +11,14 @@ CXmlsEntry* AddPart(CXlsxZip& zip, std::string_view name, std::string_view xml) 
   return zip.AddXmlEntry(cf::U16(name), cf::U16(xml));
 }
 
+::testing::AssertionResult ReadPart(CXlsxZip& zip, std::string_view name, std::string_view xml, CXlsxBase& root,
+                                    CXmlsEntry*& part) {
+  part = AddPart(zip, name, xml);
+  if (!part) return ::testing::AssertionFailure() << "the part " << name << " was not added";
+  if (root.GetElementData(part->GetRoot()) != 1) return ::testing::AssertionFailure() << "the part " << name << " did not read";
+  return ::testing::AssertionSuccess();
+}
+
 namespace {
 
 void CanonicalInto(const cf::xml::Node& node, int depth, std::string& out) {

@@ -10,12 +10,17 @@
 #include <string_view>
 
 #include "foundation/package.h"
+#include "model/workbook/element_base.h"
 #include "platform/xml/dom.h"
 
 namespace cf::test {
 
 // A new XML part of `zip` holding `xml` (UTF-8).
 CXmlsEntry* AddPart(CXlsxZip& zip, std::string_view name, std::string_view xml);
+// AddPart, then `root` read generically from the part's root element; says
+// which step failed: ASSERT_TRUE(ReadPart(...)).
+::testing::AssertionResult ReadPart(CXlsxZip& zip, std::string_view name, std::string_view xml, CXlsxBase& root,
+                                    CXmlsEntry*& part);
 
 // One line per node, indented by depth: elements with their namespace URI
 // and attributes in order, adjacent text and CDATA merged into one text.
