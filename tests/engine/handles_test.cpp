@@ -223,43 +223,28 @@ TEST(EngineHandles, ReadBooksAndCloseWithoutWriteWriteNothing) {
   EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"a.xlsx"});
 }
 
-TEST(EngineHandles, AModelThatCannotBeSavedWritesNothing) {
-  ScratchDir dir;
-  const std::string target = dir.File("report.xlsx");
-  MakePackage(target);
-  const std::string before = ReadBytes(target);
-  EngineFixture e;
-  ASSERT_EQ(e->OpenBook(W(target).c_str(), nullptr, nullptr), 0);
-  e.books.log.failSave = true;
-  EXPECT_EQ(e->CloseBook(1), errWrite);
-  EXPECT_EQ(ReadBytes(target), before);
-  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"report.xlsx"});
-  // The book is closed all the same.
-  EXPECT_EQ(e.books.log.booksAlive, 0);
-  INT v = 0;
-  EXPECT_EQ(e->GetVersion(&v), errNotOpen);
-}
-
-TEST(EngineHandles, AWriteThatFailsLeavesTheTargetAndNoTemporaryFile) {
-  ScratchDir dir;
-  const std::string target = dir.File("report.xlsx");
-  MakePackage(target);
-  const std::string before = ReadBytes(target);
-  EngineFixture e;
-  ASSERT_EQ(e->OpenBook(W(target).c_str(), nullptr, nullptr), 0);
-  ASSERT_EQ(chmod(target.c_str(), 0444), 0);
-  EXPECT_EQ(e->CloseBook(1), errWrite);
-  EXPECT_EQ(ReadBytes(target), before);
-  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"report.xlsx"});
-
-  if (geteuid() != 0) {  // root writes into read-only folders anyway
-    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+TEST(EngineHandles, AFailedWriteGives5AndLeavesTheTargetAsItWas) {
+  enum Way { kModelRefuses, kReadOnlyTarget, kReadOnlyFolder };
+  for (Way way : {kModelRefuses, kReadOnlyTarget, kReadOnlyFolder}) {
+    SCOPED_TRACE(way);
+    if (way == kReadOnlyFolder && geteuid() == 0) continue;  // root writes into read-only folders anyway
+    ScratchDir dir;
+    const std::string target = dir.File("report.xlsx");
+    MakePackage(target);
+    const std::string before = ReadBytes(target);
+    EngineFixture e;
     ASSERT_EQ(e->OpenBook(W(target).c_str(), nullptr, nullptr), 0);
-    ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
+    e.books.log.failSave = way == kModelRefuses;
+    ASSERT_EQ(chmod(target.c_str(), way == kReadOnlyTarget ? 0444 : 0644), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), way == kReadOnlyFolder ? 0555 : 0755), 0);
     EXPECT_EQ(e->CloseBook(1), errWrite);
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
     EXPECT_EQ(ReadBytes(target), before);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"report.xlsx"});
+    // The book is closed all the same.
+    EXPECT_EQ(e.books.log.booksAlive, 0);
+    INT v = 0;
+    EXPECT_EQ(e->GetVersion(&v), errNotOpen);
   }
 }
 
