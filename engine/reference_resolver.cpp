@@ -51,8 +51,7 @@ void PlaceRange(cf::ResolvedRef& r, int64_t c1, int64_t r1, int64_t c2, int64_t 
 // The first reference of a defined name on the sheet at `sheetIndex`: a
 // name local to that sheet first, then one of the whole book; a name whose
 // reference lies on another sheet does not count.
-bool FindNameOnSheet(const cf::IReferenceLookup* lookup, int32_t sheetIndex, std::u16string_view name,
-                     cf::NameRef& ref) {
+bool FindNameOnSheet(cf::IReferenceLookup* lookup, int32_t sheetIndex, std::u16string_view name, cf::NameRef& ref) {
   if (!lookup || name.empty()) return false;
   const int32_t sheetId = lookup->GetSheetIdAt(sheetIndex);
   if (sheetId < 0) return false;
@@ -80,8 +79,8 @@ void ParseRefOffset(std::u16string_view text, int32_t& dx, int32_t& dy) {
   if (close != npos) dy = ParseClampedNumber(second.substr(0, close));
 }
 
-ResolvedRef ResolveRefItem(std::u16string_view text, size_t pos, std::u16string_view keyword,
-                           const IReferenceLookup* lookup, int32_t sheetIndex) {
+ResolvedRef ResolveRefItem(std::u16string_view text, size_t pos, std::u16string_view keyword, IReferenceLookup* lookup,
+                           int32_t sheetIndex) {
   ResolvedRef r;
   if (pos > text.size()) return r;
   const std::u16string_view rest = text.substr(pos);
@@ -120,7 +119,7 @@ std::u16string CellText(int32_t col, int32_t row) {
 
 cf::ResolvedRef CXlsObject::ResolveRef(std::u16string_view text, size_t pos) const {
   const BookHandle* handle = m_state.current;
-  const cf::IReferenceLookup* lookup = handle ? handle->book.get() : nullptr;
+  cf::IReferenceLookup* lookup = handle ? handle->book.get() : nullptr;
   return cf::ResolveRefItem(text, pos, m_state.keyword, lookup, handle ? handle->sheetNo : 0);
 }
 
@@ -161,7 +160,7 @@ int CXlsObject::WalkReference(const RangeVisitor& onRange, const VariableVisitor
   // A copy: a visitor may set another reference.
   const std::u16string text = m_state.reference;
   const BookHandle* handle = m_state.current;
-  const IBookModel* book = handle ? handle->book.get() : nullptr;
+  IBookModel* book = handle ? handle->book.get() : nullptr;
   size_t pos = 0;
   for (;;) {
     const cf::ResolvedRef r = ResolveRef(text, pos);

@@ -42,16 +42,16 @@ class IReferenceLookup {
   // The first reference of the defined name local to the sheet at index
   // `localSheet` (-1: a name of the whole book); false when there is no such
   // name or it holds no reference.
-  virtual bool FindNameRef(std::u16string_view name, int32_t localSheet, NameRef& ref) const = 0;
+  virtual bool FindNameRef(std::u16string_view name, int32_t localSheet, NameRef& ref) = 0;
   // The sheetId of the sheet at that index, -1 when there is none.
-  virtual int32_t GetSheetIdAt(int32_t index) const = 0;
+  virtual int32_t GetSheetIdAt(int32_t index) = 0;
   // The entries of a variable of the sheet at `sheetIndex` (names compared
   // with ASCII case ignored): the first entry's index and the count, in
   // entry order (cells before text boxes, then by row and column); false
   // when the sheet has none.
-  virtual bool FindVariable(int32_t sheetIndex, std::u16string_view name, int32_t& first, int32_t& count) const = 0;
+  virtual bool FindVariable(int32_t sheetIndex, std::u16string_view name, int32_t& first, int32_t& count) = 0;
   // One entry by its index; false outside the list.
-  virtual bool GetVariablePlace(int32_t sheetIndex, int32_t entry, VariablePlace& place) const = 0;
+  virtual bool GetVariablePlace(int32_t sheetIndex, int32_t entry, VariablePlace& place) = 0;
 };
 
 // One resolved item.
@@ -89,8 +89,8 @@ void ParseRefOffset(std::u16string_view text, int32_t& dx, int32_t& dy);
 // `sheetIndex`, then of the whole book, and counts only when its first
 // reference lies on that sheet. Positions are computed in 64 bits: an item
 // whose cells leave the sheet (an offset included) is invalid.
-ResolvedRef ResolveRefItem(std::u16string_view text, size_t pos, std::u16string_view keyword,
-                           const IReferenceLookup* lookup, int32_t sheetIndex);
+ResolvedRef ResolveRefItem(std::u16string_view text, size_t pos, std::u16string_view keyword, IReferenceLookup* lookup,
+                           int32_t sheetIndex);
 
 // The A1 text of one cell ("A1", "XFD1048576"); empty off the sheet.
 std::u16string CellText(int32_t col, int32_t row);

@@ -71,7 +71,7 @@ class FakeBook : public IBookModel {
   }
   CXlsxBookData* GetBookData() override { return nullptr; }
 
-  bool FindNameRef(std::u16string_view name, int32_t localSheet, NameRef& ref) const override {
+  bool FindNameRef(std::u16string_view name, int32_t localSheet, NameRef& ref) override {
     for (const FakeName& n : m_names) {
       if (n.localSheet == localSheet && EqualsNoCaseAscii(n.name, name)) {
         ref = n.ref;
@@ -80,10 +80,10 @@ class FakeBook : public IBookModel {
     }
     return false;
   }
-  int32_t GetSheetIdAt(int32_t index) const override {
+  int32_t GetSheetIdAt(int32_t index) override {
     return index >= 0 && index < GetSheetCount() ? m_sheets[index].sheetId : -1;
   }
-  bool FindVariable(int32_t sheetIndex, std::u16string_view name, int32_t& first, int32_t& count) const override {
+  bool FindVariable(int32_t sheetIndex, std::u16string_view name, int32_t& first, int32_t& count) override {
     if (sheetIndex < 0 || sheetIndex >= GetSheetCount()) return false;
     const auto& vars = m_sheets[sheetIndex].variables;
     count = 0;
@@ -93,7 +93,7 @@ class FakeBook : public IBookModel {
     }
     return count > 0;
   }
-  bool GetVariablePlace(int32_t sheetIndex, int32_t entry, VariablePlace& place) const override {
+  bool GetVariablePlace(int32_t sheetIndex, int32_t entry, VariablePlace& place) override {
     if (sheetIndex < 0 || sheetIndex >= GetSheetCount()) return false;
     const auto& vars = m_sheets[sheetIndex].variables;
     if (entry < 0 || entry >= static_cast<int32_t>(vars.size())) return false;
