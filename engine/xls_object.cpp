@@ -211,8 +211,7 @@ void CXlsObject::FreeHandle(BookHandle& handle) {
 HRESULT CXlsObject::CloseBook(LONG bFlg) {
   if (const int err = CheckBook()) return StoreError(err);
   const int err = WriteHandle(*m_state.current, bFlg != 0);
-  FreeHandle(*m_state.current);
-  m_state.current = nullptr;
+  FreeHandle(*m_state.current);  // no handle is current now
   m_state.reference = u"A1";
   // Other books still open keep the keyword their variables are found with.
   if (!m_state.handles.AnyBookOpen()) m_state.keyword = cf::kDefaultKeyword;
