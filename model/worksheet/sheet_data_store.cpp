@@ -1,0 +1,696 @@
+// The compact rows and cells: their records and text blocks, the in-place
+// scan of the usual cell shapes, and their text write-back.
+#include "model/worksheet/sheet_data_store.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstring>
+
+#include "foundation/pull_parser.h"
+#include "model/workbook/text_writer.h"
+#include "model/worksheet/cell_ref.h"
+#include "model/worksheet/number_text.h"
+#include "model/worksheet/sheet_data.h"
+
+namespace cf {
+
+// ============================================================ Names and types
+
+namespace {
+
+constexpr std::string_view kRowAttributeNames[kRowAttributeCount] = {
+    "r", "collapsed", "customFormat", "customHeight", "hidden", "ht", "outlineLevel", "ph", "s", "spans",
+    "thickBot", "thickTop"};
+constexpr std::u16string_view kRowAttributeNames16[kRowAttributeCount] = {
+    u"r", u"collapsed", u"customFormat", u"customHeight", u"hidden", u"ht", u"outlineLevel", u"ph", u"s", u"spans",
+    u"thickBot", u"thickTop"};
+constexpr std::string_view kFormulaAttributeNames[kFormulaAttributeCount] = {"t", "ref", "si"};
+constexpr std::u16string_view kFormulaAttributeNames16[kFormulaAttributeCount] = {u"t", u"ref", u"si"};
+constexpr std::string_view kCellTypeTexts[] = {"", "s", "n", "b", "e", "str", "inlineStr", "d"};
+
+inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+inline const char* SkipSpace(const char* p, const char* end) {
+  while (p < end && IsSpace(*p)) ++p;
+  return p;
+}
+
+template <size_t N>
+inline bool StartsWith(const char* p, const char* end, const char (&s)[N]) {
+  constexpr size_t n = N - 1;
+  return static_cast<size_t>(end - p) >= n && std::memcmp(p, s, n) == 0;
+}
+
+// After the name of an end tag ("</v"): optional whitespace and ">"; the
+// position after it, or null.
+inline const char* CloseOfEndTag(const char* p, const char* end) {
+  p = SkipSpace(p, end);
+  return p < end && *p == '>' ? p + 1 : nullptr;
+}
+
+// A style index as the writer gives it back: decimal, no sign, no leading
+// zero, within 32 bits.
+bool ParseStyle(std::string_view text, int32_t& style) {
+  if (text.empty() || text.size() > 10 || (text[0] == '0' && text.size() > 1)) return false;
+  int64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v > INT32_MAX) return false;
+  style = static_cast<int32_t>(v);
+  return true;
+}
+
+template <class Char>
+bool ParseDirectValueOf(std::basic_string_view<Char> text, int32_t& value) {
+  if (text.empty() || text.size() >= 9) return false;
+  size_t i = 0;
+  const bool negative = text[0] == Char('-');
+  if (negative) i = 1;
+  if (i >= text.size()) return false;
+  if (text[i] == Char('0') && (text.size() - i > 1 || negative)) return false;
+  int32_t v = 0;
+  for (; i < text.size(); ++i) {
+    const Char c = text[i];
+    if (c < Char('0') || c > Char('9')) return false;
+    v = v * 10 + static_cast<int32_t>(c - Char('0'));
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
+std::string_view CellTypeText(CellType type) { return kCellTypeTexts[static_cast<size_t>(type)]; }
+
+bool CellTypeOf(std::string_view text, CellType& type) {
+  for (size_t i = 1; i < std::size(kCellTypeTexts); ++i) {
+    if (text == kCellTypeTexts[i]) {
+      type = static_cast<CellType>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::u16string_view RowAttributeName(uint8_t id) {
+  return id < kRowAttributeCount ? kRowAttributeNames16[id] : std::u16string_view();
+}
+
+std::u16string_view FormulaAttributeName(uint8_t id) {
+  return id < kFormulaAttributeCount ? kFormulaAttributeNames16[id] : std::u16string_view();
+}
+
+bool ParseDirectValue(std::string_view text, int32_t& value) { return ParseDirectValueOf(text, value); }
+bool ParseDirectValue(std::u16string_view text, int32_t& value) { return ParseDirectValueOf(text, value); }
+
+namespace {
+
+// A length as the block writes it, at `at`, which moves past it.
+inline uint32_t ReadLength(const char* data, uint32_t& at) {
+  uint32_t length = 0;
+  int shift = 0;
+  for (;;) {
+    const auto b = static_cast<uint8_t>(data[at++]);
+    length |= static_cast<uint32_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) return length;
+    shift += 7;
+  }
+}
+
+// The row attributes at the start of a block (or of a block being built).
+RowSlot::AttributeList RowAttributesAt(const char* data) {
+  RowSlot::AttributeList list;
+  if (!data) return list;
+  uint32_t at = sizeof(uint32_t);
+  const auto count = static_cast<uint8_t>(data[at++]);
+  for (uint8_t i = 0; i < count && i < kRowAttributeCount; ++i) {
+    const auto id = static_cast<uint8_t>(data[at++]);
+    const uint32_t length = ReadLength(data, at);
+    list.items[list.count++] = {id, std::string_view(data + at, length)};
+    at += length;
+  }
+  return list;
+}
+
+}  // namespace
+
+// ============================================================ Text blocks
+
+uint32_t TextBlock::Size() const {
+  if (!m_data) return 0;
+  uint32_t size = 0;
+  std::memcpy(&size, m_data.get(), sizeof size);
+  return size;
+}
+
+void TextBlock::Assign(std::string_view bytes) {
+  m_data = std::make_unique<char[]>(bytes.size());
+  std::memcpy(m_data.get(), bytes.data(), bytes.size());
+}
+
+void TextBlock::CopyFrom(const TextBlock& other) {
+  if (!other.m_data) {
+    m_data.reset();
+    return;
+  }
+  Assign(std::string_view(other.m_data.get(), other.Size()));
+}
+
+std::string_view TextBlock::TextAt(uint32_t& offset) const {
+  const uint32_t length = ReadLength(m_data.get(), offset);
+  const std::string_view text(m_data.get() + offset, length);
+  offset += length;
+  return text;
+}
+
+// ============================================================ Stores
+
+CellStore& CellStore::operator=(CellStore&& other) noexcept {
+  if (this != &other) {
+    Clear();
+    cells = std::move(other.cells);
+    texts = std::move(other.texts);
+  }
+  return *this;
+}
+
+CellStore::~CellStore() { Clear(); }
+
+void CellStore::Clear() {
+  for (CellSlot& c : cells) {
+    if (c.IsObject()) delete c.object;
+  }
+  cells.clear();
+}
+
+std::string_view CellStore::ValueText(const CellSlot& cell) const {
+  uint32_t at = cell.at.value;
+  return texts.TextAt(at);
+}
+
+std::string_view CellStore::Formula::Find(uint8_t id) const {
+  for (uint8_t i = 0; i < count; ++i) {
+    if (attributes[i].id == id) return attributes[i].text;
+  }
+  return {};
+}
+
+CellStore::Formula CellStore::FormulaOf(const CellSlot& cell) const {
+  Formula f;
+  uint32_t at = cell.at.formula;
+  const uint8_t count = texts.ByteAt(at);
+  for (uint8_t i = 0; i < count && i < kFormulaAttributeCount; ++i) {
+    const uint8_t id = texts.ByteAt(at);
+    f.attributes[f.count++] = {id, texts.TextAt(at)};
+  }
+  f.text = texts.TextAt(at);
+  return f;
+}
+
+RowSlot::RowSlot(RowSlot&& other) noexcept
+    : number(other.number), object(std::exchange(other.object, nullptr)), cells(std::move(other.cells)) {}
+
+RowSlot& RowSlot::operator=(RowSlot&& other) noexcept {
+  if (this != &other) {
+    delete object;
+    number = other.number;
+    object = std::exchange(other.object, nullptr);
+    cells = std::move(other.cells);
+  }
+  return *this;
+}
+
+RowSlot::~RowSlot() { delete object; }
+
+
+RowSlot::AttributeList RowSlot::Attributes() const { return RowAttributesAt(cells.texts.Data()); }
+
+bool RowSlot::FindAttribute(uint8_t id, std::string_view& text) const {
+  for (const Attribute& a : Attributes()) {
+    if (a.id == id) {
+      text = a.text;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ============================================================ Building a row
+
+void RowBuilder::Begin() {
+  Abandon();
+  m_texts.assign(sizeof(uint32_t), '\0');  // the block's size, set by Finish
+  m_attributeCountAt = m_texts.size();
+  m_texts.push_back('\0');
+  m_attributeCount = 0;
+  m_highestShared = -1;
+}
+
+void RowBuilder::PutLength(size_t n) {
+  while (n >= 0x80) {
+    m_texts.push_back(static_cast<char>((n & 0x7F) | 0x80));
+    n >>= 7;
+  }
+  m_texts.push_back(static_cast<char>(n));
+}
+
+void RowBuilder::PutText(std::string_view text) {
+  PutLength(text.size());
+  m_texts.append(text);
+}
+
+void RowBuilder::AddRowAttribute(uint8_t id, std::string_view text) {
+  m_texts.push_back(static_cast<char>(id));
+  PutText(text);
+  m_texts[m_attributeCountAt] = static_cast<char>(++m_attributeCount);
+}
+
+RowSlot::AttributeList RowBuilder::RowAttributes() const { return RowAttributesAt(m_texts.data()); }
+
+void RowBuilder::AddObject(CT_c* cell) {
+  CellSlot slot;
+  slot.flags = CellSlot::kObject;
+  slot.object = cell;
+  slot.col = cell->m_col;
+  m_cells.push_back(slot);
+}
+
+void RowBuilder::Abandon() {
+  for (CellSlot& c : m_cells) {
+    if (c.IsObject()) delete c.object;
+  }
+  m_cells.clear();
+}
+
+namespace {
+
+inline int32_t ColumnOf(const CellSlot& c) { return c.IsObject() ? c.object->m_col : c.col; }
+
+inline void SetColumn(CellSlot& c, int32_t col) {
+  c.col = col;
+  if (c.IsObject()) c.object->m_col = col;
+}
+
+}  // namespace
+
+CellStore RowBuilder::Finish(bool* reordered) {
+  // Cells without a usable "r" follow the cell before them.
+  int32_t last = -1;
+  bool ordered = true;
+  for (CellSlot& c : m_cells) {
+    if (ColumnOf(c) < 0) SetColumn(c, last < kLastColumn ? last + 1 : kLastColumn + 1);
+    const int32_t col = ColumnOf(c);
+    if (col <= last || col > kLastColumn) ordered = false;
+    last = std::max(last, col);
+  }
+  if (reordered) *reordered = !ordered;
+  if (!ordered) {
+    // Other producers may write cells out of order or twice: column order,
+    // the last of one column winning, nothing past the last column.
+    std::stable_sort(m_cells.begin(), m_cells.end(),
+                     [](const CellSlot& a, const CellSlot& b) { return ColumnOf(a) < ColumnOf(b); });
+    size_t kept = 0;
+    for (size_t i = 0; i < m_cells.size(); ++i) {
+      CellSlot& c = m_cells[i];
+      const bool replaced = i + 1 < m_cells.size() && ColumnOf(m_cells[i + 1]) == ColumnOf(c);
+      if (replaced || ColumnOf(c) > kLastColumn) {
+        if (c.IsObject()) delete c.object;
+        continue;
+      }
+      m_cells[kept++] = c;
+    }
+    m_cells.resize(kept);
+  }
+  CellStore store;
+  store.cells.assign(m_cells.begin(), m_cells.end());
+  m_cells.clear();
+  const auto size = static_cast<uint32_t>(m_texts.size());
+  std::memcpy(m_texts.data(), &size, sizeof size);
+  store.texts.Assign(m_texts);
+  m_texts.clear();
+  return store;
+}
+
+// ============================================================ Scanning cells
+
+size_t RowBuilder::ScanCells(std::string_view text, bool& rowEnded) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin;
+  const char* taken = begin;
+  rowEnded = false;
+  for (;;) {
+    p = SkipSpace(p, end);
+    if (end - p < 3 || *p != '<') break;
+    if (p[1] == '/') {
+      if (StartsWith(p, end, "</row")) {
+        const char* close = CloseOfEndTag(p + 5, end);
+        if (close) {
+          rowEnded = true;
+          return static_cast<size_t>(close - begin);
+        }
+      }
+      break;
+    }
+    if (p[1] != 'c' || !(IsSpace(p[2]) || p[2] == '>' || p[2] == '/')) break;
+    const char* after = ScanCell(p, end);
+    if (!after) break;
+    p = taken = after;
+  }
+  return static_cast<size_t>(taken - begin);
+}
+
+namespace {
+
+// An attribute's value after its name: whitespace, "=", whitespace and a
+// quoted value, decoded into `scratch` when it holds references or
+// whitespace the reader changes. The position after the closing quote, or
+// null.
+const char* ScanAttributeValue(const char* q, const char* end, std::string& scratch, std::string_view& value) {
+  q = SkipSpace(q, end);
+  if (q >= end || *q != '=') return nullptr;
+  q = SkipSpace(q + 1, end);
+  if (q >= end || (*q != '"' && *q != '\'')) return nullptr;
+  const char quote = *q++;
+  const char* close = static_cast<const char*>(std::memchr(q, quote, static_cast<size_t>(end - q)));
+  if (!close) return nullptr;
+  value = std::string_view(q, static_cast<size_t>(close - q));
+  for (char c : value) {
+    if (c == '&' || c == '\t' || c == '\n' || c == '\r') {
+      scratch.clear();
+      CQorXml::DecodeUtf8(value, true, scratch);
+      value = scratch;
+      break;
+    }
+  }
+  return close + 1;
+}
+
+// The text of an element up to its end tag (`endTag`, "</v" or "</f"),
+// decoded into `scratch` when it holds references or CR. The position after
+// the end tag, or null when anything else (markup, a child) comes first.
+template <size_t N>
+const char* ScanElementText(const char* q, const char* end, const char (&endTag)[N], std::string& scratch,
+                            std::string_view& text) {
+  const char* lt = static_cast<const char*>(std::memchr(q, '<', static_cast<size_t>(end - q)));
+  if (!lt || !StartsWith(lt, end, endTag)) return nullptr;
+  const char* after = CloseOfEndTag(lt + (N - 1), end);
+  if (!after) return nullptr;
+  text = std::string_view(q, static_cast<size_t>(lt - q));
+  for (char c : text) {
+    if (c == '&' || c == '\r') {
+      scratch.clear();
+      CQorXml::DecodeUtf8(text, false, scratch);
+      text = scratch;
+      break;
+    }
+  }
+  return after;
+}
+
+}  // namespace
+
+// One cell "<c ...>...</c>" of the usual shape: attributes r, s, t (each at
+// most once, s and t as the writer gives them back), then optionally a
+// formula (attributes t, ref, si) and a value without attributes, in that
+// order. Null (and nothing kept) for any other shape.
+const char* RowBuilder::ScanCell(const char* p, const char* const end) {
+  const size_t textsAt = m_texts.size();
+  const int32_t sharedBefore = m_highestShared;
+  auto fail = [&]() -> const char* {
+    m_texts.resize(textsAt);
+    m_highestShared = sharedBefore;
+    return nullptr;
+  };
+  CellSlot cell;
+  bool haveR = false, haveS = false, haveT = false;
+  const char* q = p + 2;
+  bool open = false;
+  for (;;) {
+    const char* before = q;
+    q = SkipSpace(q, end);
+    if (q >= end) return fail();
+    if (*q == '>') {
+      ++q;
+      open = true;
+      break;
+    }
+    if (*q == '/') {
+      if (end - q < 2 || q[1] != '>') return fail();
+      q += 2;
+      break;
+    }
+    if (q == before) return fail();
+    const char name = *q++;
+    std::string_view value;
+    q = ScanAttributeValue(q, end, m_scratch, value);
+    if (!q) return fail();
+    if (name == 'r' && !haveR) {
+      haveR = true;
+      int32_t c = -1, r = -1;
+      if (ParseCellRef(value, c, r) && c >= 0 && r >= 0) cell.col = c;
+    } else if (name == 's' && !haveS) {
+      haveS = true;
+      if (!ParseStyle(value, cell.style)) return fail();
+    } else if (name == 't' && !haveT) {
+      haveT = true;
+      if (!CellTypeOf(value, cell.type)) return fail();
+      if (!haveS) cell.flags |= CellSlot::kTypeFirst;
+    } else {
+      return fail();
+    }
+  }
+  std::string_view valueText;
+  if (open) {
+    q = SkipSpace(q, end);
+    if (StartsWith(q, end, "<f") && end - q > 2 && (IsSpace(q[2]) || q[2] == '>' || q[2] == '/')) {
+      // The formula's attributes go to the block as they are read, then its text.
+      const auto formulaAt = static_cast<uint32_t>(m_texts.size());
+      m_texts.push_back('\0');
+      uint8_t count = 0;
+      bool seen[kFormulaAttributeCount] = {};
+      q += 2;
+      bool hasText = false;
+      for (;;) {
+        const char* before = q;
+        q = SkipSpace(q, end);
+        if (q >= end) return fail();
+        if (*q == '>') {
+          ++q;
+          hasText = true;
+          break;
+        }
+        if (*q == '/') {
+          if (end - q < 2 || q[1] != '>') return fail();
+          q += 2;
+          break;
+        }
+        if (q == before) return fail();
+        const char* nameStart = q;
+        while (q < end && !IsSpace(*q) && *q != '=') ++q;
+        const std::string_view name(nameStart, static_cast<size_t>(q - nameStart));
+        uint8_t id = kFormulaAttributeCount;
+        for (uint8_t k = 0; k < kFormulaAttributeCount; ++k) {
+          if (name == kFormulaAttributeNames[k]) id = k;
+        }
+        if (id == kFormulaAttributeCount || seen[id]) return fail();
+        seen[id] = true;
+        std::string_view value;
+        q = ScanAttributeValue(q, end, m_scratch, value);
+        if (!q || value.empty()) return fail();
+        m_texts.push_back(static_cast<char>(id));
+        PutText(value);
+        m_texts[formulaAt] = static_cast<char>(++count);
+      }
+      std::string_view formulaText;
+      if (hasText) {
+        q = ScanElementText(q, end, "</f", m_scratch, formulaText);
+        if (!q) return fail();
+      }
+      // The group role, read from the attributes just kept.
+      std::string_view t, ref, si;
+      {
+        uint32_t at = formulaAt + 1;
+        for (uint8_t k = 0; k < count; ++k) {
+          const auto id = static_cast<uint8_t>(m_texts[at++]);
+          const uint32_t length = ReadLength(m_texts.data(), at);
+          const std::string_view v(m_texts.data() + at, length);
+          at += length;
+          (id == kFormulaT ? t : id == kFormulaRef ? ref : si) = v;
+        }
+      }
+      int32_t sharedIndex = -1;
+      if (!si.empty() && ParseBoundedInt(si, 0, INT32_MAX - 1, sharedIndex)) {
+        NoteShared(sharedIndex);
+        int32_t c1, r1, c2, r2;
+        if (t == "shared" && !ref.empty() && ParseRangeRef(ref, c1, r1, c2, r2) && NormalizeRange(c1, r1, c2, r2))
+          cell.flags |= CellSlot::kSharedMaster;
+      }
+      PutText(formulaText);
+      cell.flags |= CellSlot::kFormula;
+      cell.at.formula = formulaAt;
+      q = SkipSpace(q, end);
+    }
+    if (StartsWith(q, end, "<v")) {
+      if (end - q > 2 && q[2] == '>') {
+        q = ScanElementText(q + 3, end, "</v", m_scratch, valueText);
+        if (!q) return fail();
+      } else if (end - q > 3 && q[2] == '/' && q[3] == '>') {
+        q += 4;
+      } else {
+        return fail();
+      }
+      cell.flags |= CellSlot::kValue;
+      q = SkipSpace(q, end);
+    }
+    if (!StartsWith(q, end, "</c")) return fail();
+    q = CloseOfEndTag(q + 3, end);
+    if (!q) return fail();
+  }
+  if (cell.flags & CellSlot::kValue) {
+    int32_t direct = 0;
+    if (!(cell.flags & CellSlot::kFormula) &&
+        (cell.type == CellType::kNone || cell.type == CellType::kSharedString) &&
+        ParseDirectValue(valueText, direct)) {
+      cell.flags |= CellSlot::kDirect;
+      cell.at.value = static_cast<uint32_t>(direct);
+    } else {
+      cell.at.value = static_cast<uint32_t>(m_texts.size());
+      PutText(valueText);
+    }
+  }
+  m_cells.push_back(cell);
+  return q;
+}
+
+// ============================================================ Writing
+
+RowDigits::RowDigits(int32_t row) {
+  const auto r = std::to_chars(text, text + sizeof text, int64_t{row} + 1);
+  length = static_cast<uint8_t>(r.ptr - text);
+}
+
+namespace {
+
+// Column letters of a 0-based column: A..XFD.
+inline char* PutColumn(char* w, int32_t col) {
+  char letters[4];
+  int n = 0;
+  uint32_t c = static_cast<uint32_t>(col) + 1;
+  while (c > 0 && n < 4) {
+    const uint32_t rem = (c - 1) % 26;
+    letters[n++] = static_cast<char>('A' + rem);
+    c = (c - 1) / 26;
+  }
+  while (n > 0) *w++ = letters[--n];
+  return w;
+}
+
+template <size_t N>
+inline char* Put(char* w, const char (&s)[N]) {
+  std::memcpy(w, s, N - 1);
+  return w + (N - 1);
+}
+
+inline char* Put(char* w, std::string_view s) {
+  std::memcpy(w, s.data(), s.size());
+  return w + s.size();
+}
+
+inline char* PutInt(char* w, int64_t v) { return std::to_chars(w, w + 21, v).ptr; }
+
+}  // namespace
+
+int WriteCompactCell(CXlsxTextWriter& out, const CellSlot& cell, const CellStore& store, const RowDigits& digits) {
+  // The start tag in place: "<c r=\"XFD1048576\" s=\"2147483647\" t=\"inlineStr\"/>" fits.
+  char* const start = out.Reserve(80);
+  if (!start) return 0;
+  char* w = Put(start, "<c r=\"");
+  w = PutColumn(w, cell.col);
+  w = Put(w, digits.View());
+  *w++ = '"';
+  auto putStyle = [&] {
+    if (cell.style < 0) return;
+    w = Put(w, " s=\"");
+    w = PutInt(w, cell.style);
+    *w++ = '"';
+  };
+  auto putType = [&] {
+    if (cell.type == CellType::kNone) return;
+    w = Put(w, " t=\"");
+    w = Put(w, CellTypeText(cell.type));
+    *w++ = '"';
+  };
+  if (cell.flags & CellSlot::kTypeFirst) {
+    putType();
+    putStyle();
+  } else {
+    putStyle();
+    putType();
+  }
+  if (!(cell.flags & (CellSlot::kValue | CellSlot::kFormula))) {
+    w = Put(w, "/>");
+    out.Commit(w);
+    return 1;
+  }
+  *w++ = '>';
+  out.Commit(w);
+  if (cell.flags & CellSlot::kFormula) {
+    const CellStore::Formula f = store.FormulaOf(cell);
+    if (!out.Raw("<f")) return 0;
+    for (uint8_t i = 0; i < f.count; ++i) {
+      if (!out.Raw(" ") || !out.Raw(kFormulaAttributeNames[f.attributes[i].id]) || !out.Raw("=\"") ||
+          !out.AttributeValueUtf8(f.attributes[i].text) || !out.Raw("\""))
+        return 0;
+    }
+    if (f.text.empty()) {
+      if (!out.Raw("/>")) return 0;
+    } else if (!out.Raw(">") || !out.TextUtf8(f.text) || !out.Raw("</f>")) {
+      return 0;
+    }
+  }
+  if (cell.flags & CellSlot::kDirect) {
+    char* v = out.Reserve(40);
+    if (!v) return 0;
+    char* e = Put(v, "<v>");
+    e = PutInt(e, cell.DirectValue());
+    e = Put(e, "</v></c>");
+    out.Commit(e);
+    return 1;
+  }
+  if (cell.flags & CellSlot::kValue) {
+    const std::string_view value = store.ValueText(cell);
+    if (value.empty()) return out.Raw("<v/></c>");
+    return out.Raw("<v>") && out.TextUtf8(value) && out.Raw("</v></c>");
+  }
+  return out.Raw("</c>");
+}
+
+int WriteCompactRow(CXlsxTextWriter& out, const RowSlot& row) {
+  const RowDigits digits(row.number);
+  if (!out.Raw("<row")) return 0;
+  const RowSlot::AttributeList attributes = row.Attributes();
+  bool hasRef = false;
+  for (const RowSlot::Attribute& a : attributes) hasRef = hasRef || a.id == kRowR;
+  if (!hasRef && (!out.Raw(" r=\"") || !out.Raw(digits.View()) || !out.Raw("\""))) return 0;
+  for (const RowSlot::Attribute& a : attributes) {
+    if (a.id == kRowR) {
+      if (!out.Raw(" r=\"") || !out.Raw(digits.View()) || !out.Raw("\"")) return 0;
+      continue;
+    }
+    if (!out.Raw(" ") || !out.Raw(kRowAttributeNames[a.id]) || !out.Raw("=\"") || !out.AttributeValueUtf8(a.text) ||
+        !out.Raw("\""))
+      return 0;
+  }
+  if (row.cells.cells.empty()) return out.Raw("/>");
+  if (!out.Raw(">")) return 0;
+  for (const CellSlot& c : row.cells.cells) {
+    if (!WriteCompactCell(out, c, row.cells, digits)) return 0;
+  }
+  return out.Raw("</row>");
+}
+
+}  // namespace cf
