@@ -154,14 +154,14 @@ void SetCustomHeight(CT_row& row, std::u16string_view height) {
 
 // Is a cell counted by GetLastCell: a direct value, a formula, an inline
 // string or a non-empty value text?
-bool IsFilled(const cf::CellSlot& c, const cf::CellStore& store) {
+bool IsFilled(const cf::CellSlot& c, const cf::TextBlock& store) {
   if (c.IsObject()) return c.object->IsFilled();
   if (c.flags & (cf::CellSlot::kDirect | cf::CellSlot::kFormula)) return true;
   return (c.flags & cf::CellSlot::kValue) && !store.ValueText(c).empty();
 }
 
 // The view of one cell of a row numbered `row`.
-void FillCellView(const cf::CellSlot& c, const cf::CellStore& store, int32_t row, SheetCellView& view,
+void FillCellView(const cf::CellSlot& c, const cf::TextBlock& store, int32_t row, SheetCellView& view,
                   std::string& scratch) {
   view = SheetCellView();
   view.row = row;
@@ -177,7 +177,7 @@ void FillCellView(const cf::CellSlot& c, const cf::CellStore& store, int32_t row
       view.value = store.ValueText(c);
     }
     if (c.flags & cf::CellSlot::kFormula) {
-      const cf::CellStore::Formula f = store.FormulaOf(c);
+      const cf::CompactFormula f = store.FormulaOf(c);
       view.hasFormula = true;
       view.formula = f.text;
       view.formulaType = f.Find(cf::kFormulaT);
@@ -243,7 +243,7 @@ struct CellKeys {
   static const std::vector<Slot>& Slots(const CT_row& row) { return row.m_cells.cells; }
   static int32_t KeyOf(const Slot& c) { return c.IsObject() ? c.object->m_col : c.col; }
   static void SetKey(Slot& c, int32_t col) {
-    c.col = col;
+    c.col = static_cast<int16_t>(col);
     if (c.IsObject()) c.object->m_col = col;
   }
   // The calculation-chain entry of a formula cell goes with the cell.
@@ -287,7 +287,7 @@ struct RowKeys {
       for (cf::CellSlot& c : r.object->m_cells.cells) CellKeys::Forget(*r.object, c);
       return;
     }
-    for (const cf::CellSlot& c : r.cells.cells) {
+    for (const cf::CellSlot& c : r.CompactCells()) {
       if (c.flags & cf::CellSlot::kFormula) DropChainEntry(ws, c.col, r.number);
     }
   }
@@ -308,16 +308,22 @@ struct KeyedSlots {
   // Index of the slot of a number: exact (-1 when absent), or the first at
   // or after it (-1 when none). Appending is the common case: the last slot
   // is looked at first.
-  static int FindIndex(const std::vector<Slot>& slots, int32_t key, bool atOrAfter) {
-    if (slots.empty()) return -1;
-    const int32_t last = Keys::KeyOf(slots.back());
+  static int FindIndex(const Slot* slots, size_t count, int32_t key, bool atOrAfter) {
+    if (count == 0) return -1;
+    const int32_t last = Keys::KeyOf(slots[count - 1]);
     if (last < key) return -1;
-    if (last == key) return static_cast<int>(slots.size() - 1);
-    auto it = std::lower_bound(slots.begin(), slots.end(), key,
-                               [](const Slot& s, int32_t k) { return Keys::KeyOf(s) < k; });
-    if (it == slots.end()) return -1;
+    if (last == key) return static_cast<int>(count - 1);
+    const Slot* it = std::lower_bound(slots, slots + count, key,
+                                      [](const Slot& s, int32_t k) { return Keys::KeyOf(s) < k; });
+    if (it == slots + count) return -1;
     if (!atOrAfter && Keys::KeyOf(*it) != key) return -1;
-    return static_cast<int>(it - slots.begin());
+    return static_cast<int>(it - slots);
+  }
+  static int FindIndex(const std::vector<Slot>& slots, int32_t key, bool atOrAfter) {
+    return FindIndex(slots.data(), slots.size(), key, atOrAfter);
+  }
+  static int FindIndex(const cf::CellSpan& span, int32_t key, bool atOrAfter) {
+    return FindIndex(span.cells, span.count, key, atOrAfter);
   }
 
   // Deletes the slots [a, b).
@@ -1060,7 +1066,7 @@ void CT_row::ReadContent(CQorXml& parser, int32_t childDepth, cf::RowBuilder& bu
   }
 }
 
-std::unique_ptr<CT_c> CT_row::MakeCell(const cf::CellSlot& slot, const cf::CellStore& store, CT_row* row) {
+std::unique_ptr<CT_c> CT_row::MakeCell(const cf::CellSlot& slot, const cf::TextBlock& store, CT_row* row) {
   auto c = std::make_unique<CT_c>();
   c->SetParent(row);
   c->SetName(CellName());
@@ -1080,7 +1086,7 @@ std::unique_ptr<CT_c> CT_row::MakeCell(const cf::CellSlot& slot, const cf::CellS
     bindType();
   }
   if (slot.flags & cf::CellSlot::kFormula) {
-    const cf::CellStore::Formula parts = store.FormulaOf(slot);
+    const cf::CompactFormula parts = store.FormulaOf(slot);
     auto f = std::make_unique<CT_f>();
     f->SetParent(c.get());
     f->SetName(FormulaName());
@@ -1134,7 +1140,7 @@ CT_c* CT_row::GetCellAt(int index) const {
   cf::CellSlot& slot = m_cells.cells[static_cast<size_t>(index)];
   if (!slot.IsObject()) {
     // From now on the object stands in the record's place.
-    CT_c* made = MakeCell(slot, m_cells, const_cast<CT_row*>(this)).release();
+    CT_c* made = MakeCell(slot, m_cells.texts, const_cast<CT_row*>(this)).release();
     slot.flags = cf::CellSlot::kObject;
     slot.object = made;
   }
@@ -1148,7 +1154,7 @@ int32_t CT_row::GetCellColumnAt(int index) const {
 
 bool CT_row::GetCellView(int index, SheetCellView& view, std::string& scratch) const {
   if (index < 0 || static_cast<size_t>(index) >= m_cells.cells.size()) return false;
-  FillCellView(m_cells.cells[static_cast<size_t>(index)], m_cells, m_rowNumber, view, scratch);
+  FillCellView(m_cells.cells[static_cast<size_t>(index)], m_cells.texts, m_rowNumber, view, scratch);
   return true;
 }
 
@@ -1174,7 +1180,7 @@ CT_c* CT_row::CreateCell(int32_t col, const CT_c* templ, int add) {
   cf::CellSlot slot;
   slot.flags = cf::CellSlot::kObject;
   slot.object = raw;
-  slot.col = col;
+  slot.col = static_cast<int16_t>(col);
   Cells::Place(*this, std::move(slot), true);
   if (raw->IsDirty()) SetDirty();
   CT_sheetData* sd = GetSheetData();
@@ -1214,7 +1220,6 @@ int CT_row::CopyFrom(const CT_row& source) {
     cell->SetParent(this);
     cf::CellSlot slot;
     slot.flags = cf::CellSlot::kObject;
-    slot.col = cell->m_col;
     slot.object = cell.release();
     cells.cells.push_back(slot);
   }
@@ -1243,7 +1248,7 @@ int CT_row::WriteHeldChildrenText(CXlsxTextWriter& out, int level) {
   for (const cf::CellSlot& c : m_cells.cells) {
     if (c.IsObject()) {
       if (!c.object->WriteElementText(out, level + 1)) return 0;
-    } else if (!cf::WriteCompactCell(out, c, m_cells, number)) {
+    } else if (!cf::WriteCompactCell(out, c, m_cells.texts, number)) {
       return 0;
     }
   }
@@ -1265,7 +1270,7 @@ int CT_row::WriteHeldChildrenDom(CXmlsEntry* part, const cf::xml::Node& target) 
       continue;
     }
     // A compact cell is written through an object made for the write.
-    std::unique_ptr<CT_c> cell = MakeCell(c, m_cells, this);
+    std::unique_ptr<CT_c> cell = MakeCell(c, m_cells.texts, this);
     if (!AppendChildElement(part, target, cell.get())) return 0;
   }
   return 1;
@@ -1276,7 +1281,7 @@ void CT_row::CloneHeldChildren(CXlsxBase& copy) const {
     if (c.IsObject()) {
       copy.AdoptChild(c.object->CloneGeneric());
     } else {
-      copy.AdoptChild(MakeCell(c, m_cells, const_cast<CT_row*>(this))->CloneGeneric());
+      copy.AdoptChild(MakeCell(c, m_cells.texts, const_cast<CT_row*>(this))->CloneGeneric());
     }
   }
 }
@@ -1392,6 +1397,7 @@ int CT_sheetData::ReadFromParser(CQorXml& parser) {
   parser.ReleaseText();
   m_parser = nullptr;
   if (failed) return 0;
+  m_rows.shrink_to_fit();
   AfterRead();
   return 1;
 }
@@ -1459,24 +1465,23 @@ void CT_sheetData::ReadRow(CQorXml& parser, cf::RowBuilder& builder) {
   }
   NoteSharedIndex(builder.HighestSharedIndex());
   bool reordered = false;
-  cf::CellStore cells = builder.Finish(&reordered);
-  if (reordered) SetDirty();
   if (object) {
-    object->m_cells = std::move(cells);
+    object->m_cells = builder.Finish(&reordered);
     object->ForEachCellObject([number](CT_c& c) { c.m_row = number; });
     slot.object = object.release();
   } else {
-    slot.cells = std::move(cells);
+    slot.block = builder.FinishRecords(&reordered);
   }
+  if (reordered) SetDirty();
   m_rows.push_back(std::move(slot));
 }
 
-std::unique_ptr<CT_row> CT_sheetData::MakeRow(int32_t number, const cf::RowSlot::AttributeList& attributes) const {
+std::unique_ptr<CT_row> CT_sheetData::MakeRow(int32_t number, const cf::RowAttributeList& attributes) const {
   auto row = std::make_unique<CT_row>();
   row->SetParent(const_cast<CT_sheetData*>(this));
   row->SetName(RowName());
   row->m_rowNumber = number;
-  for (const cf::RowSlot::Attribute& a : attributes) {
+  for (const cf::RowAttribute& a : attributes) {
     const std::u16string_view name = cf::RowAttributeName(a.id);
     if (a.id == cf::kRowR) {
       row->SetAttribute(name, {}, &row->m_r);
@@ -1491,8 +1496,10 @@ std::unique_ptr<CT_row> CT_sheetData::MakeRow(int32_t number, const cf::RowSlot:
 CT_row* CT_sheetData::ObjectOf(cf::RowSlot& slot) const {
   if (slot.object) return slot.object;
   // From now on the object stands in the record's place and holds its cells.
-  std::unique_ptr<CT_row> row = MakeRow(slot.number, slot.Attributes());
-  row->m_cells = std::move(slot.cells);
+  std::unique_ptr<CT_row> row = MakeRow(slot.number, slot.block.RowAttributes());
+  const cf::CellSpan cells = slot.CompactCells();
+  row->m_cells.cells.assign(cells.begin(), cells.end());
+  row->m_cells.texts = std::move(slot.block);
   slot.object = row.release();
   return slot.object;
 }
@@ -1501,10 +1508,13 @@ template <class F>
 auto CT_sheetData::WithRowObject(size_t index, F f) const {
   cf::RowSlot& slot = m_rows[index];
   if (slot.object) return f(*slot.object);
-  std::unique_ptr<CT_row> row = MakeRow(slot.number, slot.Attributes());
-  row->m_cells = std::move(slot.cells);
+  std::unique_ptr<CT_row> row = MakeRow(slot.number, slot.block.RowAttributes());
+  const cf::CellSpan cells = slot.CompactCells();
+  row->m_cells.cells.assign(cells.begin(), cells.end());
+  row->m_cells.texts = std::move(slot.block);
   auto result = f(*row);
-  slot.cells = std::move(row->m_cells);
+  slot.block = std::move(row->m_cells.texts);
+  row->m_cells.cells.clear();
   return result;
 }
 
@@ -1560,7 +1570,6 @@ void CT_sheetData::AfterRead() {
       cell->m_row = number;
       cf::CellSlot slot;
       slot.flags = cf::CellSlot::kObject;
-      slot.col = cell->m_col;
       slot.object = cell;
       Cells::Place(*previous, std::move(slot), false);
     }
@@ -1570,9 +1579,9 @@ void CT_sheetData::AfterRead() {
 
 int CT_sheetData::FindRowIndex(int32_t row, bool atOrAfter) const { return Rows::FindIndex(m_rows, row, atOrAfter); }
 
-const cf::CellStore& CT_sheetData::CellsOfRow(size_t index) const {
+cf::CellSpan CT_sheetData::CellsOfRow(size_t index) const {
   const cf::RowSlot& slot = m_rows[index];
-  return slot.object ? slot.object->m_cells : slot.cells;
+  return slot.object ? slot.object->m_cells.Span() : slot.CompactCells();
 }
 
 int32_t CT_sheetData::RowNumberOf(size_t index) const { return RowKeys::KeyOf(m_rows[index]); }
@@ -1631,22 +1640,22 @@ int CT_sheetData::DeleteRow(int32_t row) { return Rows::Delete(*this, row); }
 CT_c* CT_sheetData::GetCell(int32_t col, int32_t row) const {
   const int i = FindRowIndex(row, false);
   if (i < 0) return nullptr;
-  const int k = Cells::FindIndex(CellsOfRow(static_cast<size_t>(i)).cells, col, false);
+  const int k = Cells::FindIndex(CellsOfRow(static_cast<size_t>(i)), col, false);
   return k < 0 ? nullptr : GetRowAt(i)->GetCellAt(k);
 }
 
 bool CT_sheetData::GetCellView(int32_t col, int32_t row, SheetCellView& view, std::string& scratch) const {
   const int i = FindRowIndex(row, false);
   if (i < 0) return false;
-  const int k = Cells::FindIndex(CellsOfRow(static_cast<size_t>(i)).cells, col, false);
+  const int k = Cells::FindIndex(CellsOfRow(static_cast<size_t>(i)), col, false);
   if (k < 0) return false;
   ViewCell(static_cast<size_t>(i), static_cast<size_t>(k), view, scratch);
   return true;
 }
 
 void CT_sheetData::ViewCell(size_t rowIndex, size_t cellIndex, SheetCellView& view, std::string& scratch) const {
-  const cf::CellStore& cells = CellsOfRow(rowIndex);
-  FillCellView(cells.cells[cellIndex], cells, RowNumberOf(rowIndex), view, scratch);
+  const cf::CellSpan cells = CellsOfRow(rowIndex);
+  FillCellView(cells[cellIndex], *cells.texts, RowNumberOf(rowIndex), view, scratch);
 }
 
 int CT_sheetData::EraseRows(int32_t firstRow, int32_t lastRow) { return Rows::Erase(*this, firstRow, lastRow); }
@@ -1693,7 +1702,7 @@ int CT_sheetData::SeekCell(int32_t col, int32_t row) {
     return 0;
   }
   m_cursorRow = i;
-  const int k = Cells::FindIndex(CellsOfRow(static_cast<size_t>(i)).cells, col, true);
+  const int k = Cells::FindIndex(CellsOfRow(static_cast<size_t>(i)), col, true);
   m_cursorCell = k < 0 ? INT32_MAX : k;
   return 1;
 }
@@ -1701,14 +1710,14 @@ int CT_sheetData::SeekCell(int32_t col, int32_t row) {
 int CT_sheetData::NextCell(int32_t* col, int32_t* row, CT_row** rowElement, CT_c** cell) {
   const int n = GetRowCount();
   while (m_cursorRow >= 0 && m_cursorRow < n &&
-         static_cast<size_t>(m_cursorCell) >= CellsOfRow(static_cast<size_t>(m_cursorRow)).cells.size()) {
+         static_cast<size_t>(m_cursorCell) >= CellsOfRow(static_cast<size_t>(m_cursorRow)).size()) {
     ++m_cursorRow;
     m_cursorCell = 0;
   }
   if (m_cursorRow < 0 || m_cursorRow >= n) return 0;
   const auto r = static_cast<size_t>(m_cursorRow);
   const int k = m_cursorCell++;
-  if (col) *col = CellKeys::KeyOf(CellsOfRow(r).cells[static_cast<size_t>(k)]);
+  if (col) *col = CellKeys::KeyOf(CellsOfRow(r)[static_cast<size_t>(k)]);
   if (row) *row = RowNumberOf(r);
   if (rowElement || cell) {
     CT_row* element = GetRowAt(m_cursorRow);
@@ -1724,8 +1733,8 @@ int CT_sheetData::GetLastCell(int32_t* lastCol, int32_t* lastRow, int skipEmpty,
   int32_t col = 0, row = 0;
   while (NextCell(&col, &row, nullptr, nullptr)) {
     if (skipEmpty) {
-      const cf::CellStore& cells = CellsOfRow(static_cast<size_t>(m_cursorRow));
-      if (!IsFilled(cells.cells[static_cast<size_t>(m_cursorCell - 1)], cells)) continue;
+      const cf::CellSpan cells = CellsOfRow(static_cast<size_t>(m_cursorRow));
+      if (!IsFilled(cells[static_cast<size_t>(m_cursorCell - 1)], *cells.texts)) continue;
     }
     r = row;
     c = widest ? std::max(c, col) : col;
@@ -1741,10 +1750,10 @@ bool CT_sheetData::GetUsedRange(int32_t& col1, int32_t& row1, int32_t& col2, int
   row2 = RowNumberOf(m_rows.size() - 1);
   bool anyCell = false;
   for (size_t i = 0; i < m_rows.size(); ++i) {
-    const std::vector<cf::CellSlot>& cells = CellsOfRow(i).cells;
+    const cf::CellSpan cells = CellsOfRow(i);
     if (cells.empty()) continue;
-    const int32_t first = CellKeys::KeyOf(cells.front());
-    const int32_t last = CellKeys::KeyOf(cells.back());
+    const int32_t first = CellKeys::KeyOf(cells[0]);
+    const int32_t last = CellKeys::KeyOf(cells[cells.size() - 1]);
     col1 = anyCell ? std::min(col1, first) : first;
     col2 = anyCell ? std::max(col2, last) : last;
     anyCell = true;
@@ -1767,12 +1776,13 @@ int CT_sheetData::GetRowHeight(int32_t row, double* height) const {
     }
     if (!slot.object->GetHeight(h)) return 0;
   } else {
+    const cf::RowAttributeList attributes = slot.block.RowAttributes();
     std::string_view text;
-    if (slot.FindAttribute(cf::kRowHidden, text) && cf::IsFlagSet(text)) {
+    if (attributes.Find(cf::kRowHidden, text) && cf::IsFlagSet(text)) {
       if (height) *height = 0.0;
       return 1;
     }
-    if (!slot.FindAttribute(cf::kRowHt, text) || text.empty() || !cf::ParseDouble(text, h)) return 0;
+    if (!attributes.Find(cf::kRowHt, text) || text.empty() || !cf::ParseDouble(text, h)) return 0;
   }
   if (height) *height = h;
   return 1;
@@ -1804,15 +1814,15 @@ CT_c* CT_sheetData::FindSharedMaster(int32_t si) {
   if (m_mastersVersion == m_cellsVersion) return nullptr;
   m_masters.clear();
   for (size_t i = 0; i < m_rows.size(); ++i) {
-    const cf::CellStore& cells = CellsOfRow(i);
+    const cf::CellSpan cells = CellsOfRow(i);
     const int32_t number = RowNumberOf(i);
-    for (const cf::CellSlot& c : cells.cells) {
+    for (const cf::CellSlot& c : cells) {
       if (c.IsObject()) {
         const CT_f* f = c.object->m_formula;
         if (f && f->IsSharedMaster()) m_masters.emplace(f->GetSharedIndex(), std::make_pair(c.object->m_col, number));
       } else if (c.flags & cf::CellSlot::kSharedMaster) {
         int32_t index = -1;
-        if (cf::ParseBoundedInt(cells.FormulaOf(c).Find(cf::kFormulaSi), 0, INT32_MAX - 1, index))
+        if (cf::ParseBoundedInt(cells.texts->FormulaOf(c).Find(cf::kFormulaSi), 0, INT32_MAX - 1, index))
           m_masters.emplace(index, std::make_pair(c.col, number));
       }
     }

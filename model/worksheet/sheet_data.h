@@ -309,7 +309,7 @@ class CT_row : public CXlsxBase {
   void ReadContent(CQorXml& parser, int32_t childDepth, cf::RowBuilder& builder);
   // The object of a compact cell, made as the streamed reader would make it
   // (parent `row`); the store keeps the compact record.
-  static std::unique_ptr<CT_c> MakeCell(const cf::CellSlot& cell, const cf::CellStore& store, CT_row* row);
+  static std::unique_ptr<CT_c> MakeCell(const cf::CellSlot& cell, const cf::TextBlock& texts, CT_row* row);
   // Calls f(CT_c&) for every cell that is an object already.
   template <class F>
   void ForEachCellObject(F f) {
@@ -384,7 +384,7 @@ class CT_sheetData : public CXlsxBase {
     std::string scratch;
     int visited = 0;
     for (size_t r = 0; r < m_rows.size(); ++r) {
-      const size_t n = CellsOfRow(r).cells.size();
+      const size_t n = CellsOfRow(r).size();
       for (size_t k = 0; k < n; ++k) {
         ViewCell(r, k, view, scratch);
         ++visited;
@@ -461,7 +461,7 @@ class CT_sheetData : public CXlsxBase {
   // Reads one row (the parser on its start tag) into a new slot.
   void ReadRow(CQorXml& parser, cf::RowBuilder& builder);
   // The object of a compact row without its cells (parent this).
-  std::unique_ptr<CT_row> MakeRow(int32_t number, const cf::RowSlot::AttributeList& attributes) const;
+  std::unique_ptr<CT_row> MakeRow(int32_t number, const cf::RowAttributeList& attributes) const;
   // The row's object, made now for a compact row (which then stands in its
   // place and holds its cells).
   CT_row* ObjectOf(cf::RowSlot& slot) const;
@@ -470,7 +470,7 @@ class CT_sheetData : public CXlsxBase {
   // meanwhile.
   template <class F>
   auto WithRowObject(size_t index, F f) const;
-  const cf::CellStore& CellsOfRow(size_t index) const;
+  cf::CellSpan CellsOfRow(size_t index) const;
   int32_t RowNumberOf(size_t index) const;
   void ViewCell(size_t rowIndex, size_t cellIndex, SheetCellView& view, std::string& scratch) const;
 

@@ -86,6 +86,10 @@ bool ParseDirectValueOf(std::basic_string_view<Char> text, int32_t& value) {
 std::string_view CellTypeText(CellType type) { return kCellTypeTexts[static_cast<size_t>(type)]; }
 
 bool CellTypeOf(std::string_view text, CellType& type) {
+  if (text.size() == 1 && text[0] == 's') {
+    type = CellType::kSharedString;
+    return true;
+  }
   for (size_t i = 1; i < std::size(kCellTypeTexts); ++i) {
     if (text == kCellTypeTexts[i]) {
       type = static_cast<CellType>(i);
@@ -120,16 +124,16 @@ inline uint32_t ReadLength(const char* data, uint32_t& at) {
   }
 }
 
-// The row attributes at the start of a block (or of a block being built).
-RowSlot::AttributeList RowAttributesAt(const char* data) {
-  RowSlot::AttributeList list;
-  if (!data) return list;
-  uint32_t at = sizeof(uint32_t);
-  const auto count = static_cast<uint8_t>(data[at++]);
+// The row attributes at the start of the texts of a block (or of a block
+// being built).
+RowAttributeList RowAttributesAt(const char* texts) {
+  RowAttributeList list;
+  uint32_t at = 0;
+  const auto count = static_cast<uint8_t>(texts[at++]);
   for (uint8_t i = 0; i < count && i < kRowAttributeCount; ++i) {
-    const auto id = static_cast<uint8_t>(data[at++]);
-    const uint32_t length = ReadLength(data, at);
-    list.items[list.count++] = {id, std::string_view(data + at, length)};
+    const auto id = static_cast<uint8_t>(texts[at++]);
+    const uint32_t length = ReadLength(texts, at);
+    list.items[list.count++] = {id, std::string_view(texts + at, length)};
     at += length;
   }
   return list;
@@ -139,17 +143,36 @@ RowSlot::AttributeList RowAttributesAt(const char* data) {
 
 // ============================================================ Text blocks
 
-uint32_t TextBlock::Size() const {
-  if (!m_data) return 0;
-  uint32_t size = 0;
-  std::memcpy(&size, m_data.get(), sizeof size);
-  return size;
+bool RowAttributeList::Find(uint8_t id, std::string_view& text) const {
+  for (const RowAttribute& a : *this) {
+    if (a.id == id) {
+      text = a.text;
+      return true;
+    }
+  }
+  return false;
 }
 
-void TextBlock::Assign(std::string_view bytes) {
-  m_data = std::make_unique<char[]>(bytes.size());
-  std::memcpy(m_data.get(), bytes.data(), bytes.size());
+std::string_view CompactFormula::Find(uint8_t id) const {
+  for (uint8_t i = 0; i < count; ++i) {
+    if (attributes[i].id == id) return attributes[i].text;
+  }
+  return {};
 }
+
+uint32_t TextBlock::Header(int i) const {
+  if (!m_data) return 0;
+  uint32_t value = 0;
+  std::memcpy(&value, m_data.get() + i * sizeof(uint32_t), sizeof value);
+  return value;
+}
+
+char* TextBlock::Allocate(size_t bytes) {
+  m_data.reset(new char[bytes]);
+  return m_data.get();
+}
+
+void TextBlock::Assign(std::string_view bytes) { std::memcpy(Allocate(bytes.size()), bytes.data(), bytes.size()); }
 
 void TextBlock::CopyFrom(const TextBlock& other) {
   if (!other.m_data) {
@@ -160,10 +183,33 @@ void TextBlock::CopyFrom(const TextBlock& other) {
 }
 
 std::string_view TextBlock::TextAt(uint32_t& offset) const {
-  const uint32_t length = ReadLength(m_data.get(), offset);
-  const std::string_view text(m_data.get() + offset, length);
+  const char* texts = Texts();
+  const uint32_t length = ReadLength(texts, offset);
+  const std::string_view text(texts + offset, length);
   offset += length;
   return text;
+}
+
+std::string_view TextBlock::ValueText(const CellSlot& cell) const {
+  uint32_t at = cell.at.value;
+  return TextAt(at);
+}
+
+CompactFormula TextBlock::FormulaOf(const CellSlot& cell) const {
+  CompactFormula f;
+  uint32_t at = cell.at.formula;
+  const uint8_t count = ByteAt(at);
+  for (uint8_t i = 0; i < count && i < kFormulaAttributeCount; ++i) {
+    const uint8_t id = ByteAt(at);
+    f.attributes[f.count++] = {id, TextAt(at)};
+  }
+  f.text = TextAt(at);
+  return f;
+}
+
+RowAttributeList TextBlock::RowAttributes() const {
+  if (!m_data) return {};
+  return RowAttributesAt(Texts());
 }
 
 // ============================================================ Stores
@@ -186,63 +232,26 @@ void CellStore::Clear() {
   cells.clear();
 }
 
-std::string_view CellStore::ValueText(const CellSlot& cell) const {
-  uint32_t at = cell.at.value;
-  return texts.TextAt(at);
-}
-
-std::string_view CellStore::Formula::Find(uint8_t id) const {
-  for (uint8_t i = 0; i < count; ++i) {
-    if (attributes[i].id == id) return attributes[i].text;
-  }
-  return {};
-}
-
-CellStore::Formula CellStore::FormulaOf(const CellSlot& cell) const {
-  Formula f;
-  uint32_t at = cell.at.formula;
-  const uint8_t count = texts.ByteAt(at);
-  for (uint8_t i = 0; i < count && i < kFormulaAttributeCount; ++i) {
-    const uint8_t id = texts.ByteAt(at);
-    f.attributes[f.count++] = {id, texts.TextAt(at)};
-  }
-  f.text = texts.TextAt(at);
-  return f;
-}
-
 RowSlot::RowSlot(RowSlot&& other) noexcept
-    : number(other.number), object(std::exchange(other.object, nullptr)), cells(std::move(other.cells)) {}
+    : number(other.number), object(std::exchange(other.object, nullptr)), block(std::move(other.block)) {}
 
 RowSlot& RowSlot::operator=(RowSlot&& other) noexcept {
   if (this != &other) {
     delete object;
     number = other.number;
     object = std::exchange(other.object, nullptr);
-    cells = std::move(other.cells);
+    block = std::move(other.block);
   }
   return *this;
 }
 
 RowSlot::~RowSlot() { delete object; }
 
-
-RowSlot::AttributeList RowSlot::Attributes() const { return RowAttributesAt(cells.texts.Data()); }
-
-bool RowSlot::FindAttribute(uint8_t id, std::string_view& text) const {
-  for (const Attribute& a : Attributes()) {
-    if (a.id == id) {
-      text = a.text;
-      return true;
-    }
-  }
-  return false;
-}
-
 // ============================================================ Building a row
 
 void RowBuilder::Begin() {
   Abandon();
-  m_texts.assign(sizeof(uint32_t), '\0');  // the block's size, set by Finish
+  m_texts.clear();
   m_attributeCountAt = m_texts.size();
   m_texts.push_back('\0');
   m_attributeCount = 0;
@@ -268,13 +277,12 @@ void RowBuilder::AddRowAttribute(uint8_t id, std::string_view text) {
   m_texts[m_attributeCountAt] = static_cast<char>(++m_attributeCount);
 }
 
-RowSlot::AttributeList RowBuilder::RowAttributes() const { return RowAttributesAt(m_texts.data()); }
+RowAttributeList RowBuilder::RowAttributes() const { return RowAttributesAt(m_texts.data()); }
 
 void RowBuilder::AddObject(CT_c* cell) {
   CellSlot slot;
   slot.flags = CellSlot::kObject;
   slot.object = cell;
-  slot.col = cell->m_col;
   m_cells.push_back(slot);
 }
 
@@ -290,13 +298,13 @@ namespace {
 inline int32_t ColumnOf(const CellSlot& c) { return c.IsObject() ? c.object->m_col : c.col; }
 
 inline void SetColumn(CellSlot& c, int32_t col) {
-  c.col = col;
+  c.col = static_cast<int16_t>(col);
   if (c.IsObject()) c.object->m_col = col;
 }
 
 }  // namespace
 
-CellStore RowBuilder::Finish(bool* reordered) {
+bool RowBuilder::Order() {
   // Cells without a usable "r" follow the cell before them.
   int32_t last = -1;
   bool ordered = true;
@@ -306,32 +314,56 @@ CellStore RowBuilder::Finish(bool* reordered) {
     if (col <= last || col > kLastColumn) ordered = false;
     last = std::max(last, col);
   }
-  if (reordered) *reordered = !ordered;
-  if (!ordered) {
-    // Other producers may write cells out of order or twice: column order,
-    // the last of one column winning, nothing past the last column.
-    std::stable_sort(m_cells.begin(), m_cells.end(),
-                     [](const CellSlot& a, const CellSlot& b) { return ColumnOf(a) < ColumnOf(b); });
-    size_t kept = 0;
-    for (size_t i = 0; i < m_cells.size(); ++i) {
-      CellSlot& c = m_cells[i];
-      const bool replaced = i + 1 < m_cells.size() && ColumnOf(m_cells[i + 1]) == ColumnOf(c);
-      if (replaced || ColumnOf(c) > kLastColumn) {
-        if (c.IsObject()) delete c.object;
-        continue;
-      }
-      m_cells[kept++] = c;
+  if (ordered) return false;
+  // Other producers may write cells out of order or twice: column order,
+  // the last of one column winning, nothing past the last column.
+  std::stable_sort(m_cells.begin(), m_cells.end(),
+                   [](const CellSlot& a, const CellSlot& b) { return ColumnOf(a) < ColumnOf(b); });
+  size_t kept = 0;
+  for (size_t i = 0; i < m_cells.size(); ++i) {
+    CellSlot& c = m_cells[i];
+    const bool replaced = i + 1 < m_cells.size() && ColumnOf(m_cells[i + 1]) == ColumnOf(c);
+    if (replaced || ColumnOf(c) > kLastColumn) {
+      if (c.IsObject()) delete c.object;
+      continue;
     }
-    m_cells.resize(kept);
+    m_cells[kept++] = c;
   }
+  m_cells.resize(kept);
+  return true;
+}
+
+// The block: header, `records` records of m_cells, texts.
+TextBlock RowBuilder::Block(size_t records) {
+  const size_t recordBytes = records * sizeof(CellSlot);
+  const auto size = static_cast<uint32_t>(TextBlock::kHeader + recordBytes + m_texts.size());
+  const auto count = static_cast<uint32_t>(records);
+  TextBlock block;
+  char* data = block.Allocate(size);
+  std::memcpy(data, &size, sizeof size);
+  std::memcpy(data + sizeof size, &count, sizeof count);
+  if (recordBytes) std::memcpy(data + TextBlock::kHeader, m_cells.data(), recordBytes);
+  std::memcpy(data + TextBlock::kHeader + recordBytes, m_texts.data(), m_texts.size());
+  m_texts.clear();
+  return block;
+}
+
+CellStore RowBuilder::Finish(bool* reordered) {
+  const bool changed = Order();
+  if (reordered) *reordered = changed;
   CellStore store;
   store.cells.assign(m_cells.begin(), m_cells.end());
   m_cells.clear();
-  const auto size = static_cast<uint32_t>(m_texts.size());
-  std::memcpy(m_texts.data(), &size, sizeof size);
-  store.texts.Assign(m_texts);
-  m_texts.clear();
+  store.texts = Block(0);
   return store;
+}
+
+TextBlock RowBuilder::FinishRecords(bool* reordered) {
+  const bool changed = Order();
+  if (reordered) *reordered = changed;
+  TextBlock block = Block(m_cells.size());
+  m_cells.clear();
+  return block;
 }
 
 // ============================================================ Scanning cells
@@ -375,18 +407,22 @@ const char* ScanAttributeValue(const char* q, const char* end, std::string& scra
   q = SkipSpace(q + 1, end);
   if (q >= end || (*q != '"' && *q != '\'')) return nullptr;
   const char quote = *q++;
-  const char* close = static_cast<const char*>(std::memchr(q, quote, static_cast<size_t>(end - q)));
-  if (!close) return nullptr;
-  value = std::string_view(q, static_cast<size_t>(close - q));
-  for (char c : value) {
-    if (c == '&' || c == '\t' || c == '\n' || c == '\r') {
-      scratch.clear();
-      CQorXml::DecodeUtf8(value, true, scratch);
-      value = scratch;
-      break;
-    }
+  // Values are short: one pass finds the quote and what must be decoded.
+  const char* const start = q;
+  bool decode = false;
+  for (;; ++q) {
+    if (q >= end) return nullptr;
+    const char c = *q;
+    if (c == quote) break;
+    if (c <= '&' && (c == '&' || c == '\t' || c == '\n' || c == '\r')) decode = true;
   }
-  return close + 1;
+  value = std::string_view(start, static_cast<size_t>(q - start));
+  if (decode) {
+    scratch.clear();
+    CQorXml::DecodeUtf8(value, true, scratch);
+    value = scratch;
+  }
+  return q + 1;
 }
 
 // The text of an element up to its end tag (`endTag`, "</v" or "</f"),
@@ -395,20 +431,40 @@ const char* ScanAttributeValue(const char* q, const char* end, std::string& scra
 template <size_t N>
 const char* ScanElementText(const char* q, const char* end, const char (&endTag)[N], std::string& scratch,
                             std::string_view& text) {
-  const char* lt = static_cast<const char*>(std::memchr(q, '<', static_cast<size_t>(end - q)));
-  if (!lt || !StartsWith(lt, end, endTag)) return nullptr;
-  const char* after = CloseOfEndTag(lt + (N - 1), end);
+  const char* const start = q;
+  bool decode = false;
+  for (;; ++q) {
+    if (q >= end) return nullptr;
+    const char c = *q;
+    if (c == '<') break;
+    if (c == '&' || c == '\r') decode = true;
+  }
+  if (!StartsWith(q, end, endTag)) return nullptr;
+  const char* after = CloseOfEndTag(q + (N - 1), end);
   if (!after) return nullptr;
-  text = std::string_view(q, static_cast<size_t>(lt - q));
-  for (char c : text) {
-    if (c == '&' || c == '\r') {
-      scratch.clear();
-      CQorXml::DecodeUtf8(text, false, scratch);
-      text = scratch;
-      break;
-    }
+  text = std::string_view(start, static_cast<size_t>(q - start));
+  if (decode) {
+    scratch.clear();
+    CQorXml::DecodeUtf8(text, false, scratch);
+    text = scratch;
   }
   return after;
+}
+
+// The column of a cell reference "A1" as ParseCellRef gives it for a whole
+// reference (-1 otherwise); the plain form is read here, any other by it.
+int32_t ColumnOfRef(std::string_view ref) {
+  size_t i = 0;
+  int32_t col = 0;
+  while (i < ref.size() && i < 3 && ref[i] >= 'A' && ref[i] <= 'Z') col = col * 26 + (ref[i++] - 'A' + 1);
+  const size_t letters = i;
+  int32_t row = 0;
+  if (letters > 0 && i < ref.size() && ref[i] >= '1' && ref[i] <= '9') {
+    while (i < ref.size() && i - letters < 7 && ref[i] >= '0' && ref[i] <= '9') row = row * 10 + (ref[i++] - '0');
+  }
+  if (i == ref.size() && row >= 1 && row <= kLastRow + 1 && col >= 1 && col <= kLastColumn + 1) return col - 1;
+  int32_t c = -1, r = -1;
+  return ParseCellRef(ref, c, r) && c >= 0 && r >= 0 ? c : -1;
 }
 
 }  // namespace
@@ -450,8 +506,7 @@ const char* RowBuilder::ScanCell(const char* p, const char* const end) {
     if (!q) return fail();
     if (name == 'r' && !haveR) {
       haveR = true;
-      int32_t c = -1, r = -1;
-      if (ParseCellRef(value, c, r) && c >= 0 && r >= 0) cell.col = c;
+      cell.col = static_cast<int16_t>(ColumnOfRef(value));
     } else if (name == 's' && !haveS) {
       haveS = true;
       if (!ParseStyle(value, cell.style)) return fail();
@@ -604,7 +659,7 @@ inline char* PutInt(char* w, int64_t v) { return std::to_chars(w, w + 21, v).ptr
 
 }  // namespace
 
-int WriteCompactCell(CXlsxTextWriter& out, const CellSlot& cell, const CellStore& store, const RowDigits& digits) {
+int WriteCompactCell(CXlsxTextWriter& out, const CellSlot& cell, const TextBlock& store, const RowDigits& digits) {
   // The start tag in place: "<c r=\"XFD1048576\" s=\"2147483647\" t=\"inlineStr\"/>" fits.
   char* const start = out.Reserve(80);
   if (!start) return 0;
@@ -639,7 +694,7 @@ int WriteCompactCell(CXlsxTextWriter& out, const CellSlot& cell, const CellStore
   *w++ = '>';
   out.Commit(w);
   if (cell.flags & CellSlot::kFormula) {
-    const CellStore::Formula f = store.FormulaOf(cell);
+    const CompactFormula f = store.FormulaOf(cell);
     if (!out.Raw("<f")) return 0;
     for (uint8_t i = 0; i < f.count; ++i) {
       if (!out.Raw(" ") || !out.Raw(kFormulaAttributeNames[f.attributes[i].id]) || !out.Raw("=\"") ||
@@ -672,11 +727,11 @@ int WriteCompactCell(CXlsxTextWriter& out, const CellSlot& cell, const CellStore
 int WriteCompactRow(CXlsxTextWriter& out, const RowSlot& row) {
   const RowDigits digits(row.number);
   if (!out.Raw("<row")) return 0;
-  const RowSlot::AttributeList attributes = row.Attributes();
+  const RowAttributeList attributes = row.block.RowAttributes();
   bool hasRef = false;
-  for (const RowSlot::Attribute& a : attributes) hasRef = hasRef || a.id == kRowR;
+  for (const RowAttribute& a : attributes) hasRef = hasRef || a.id == kRowR;
   if (!hasRef && (!out.Raw(" r=\"") || !out.Raw(digits.View()) || !out.Raw("\""))) return 0;
-  for (const RowSlot::Attribute& a : attributes) {
+  for (const RowAttribute& a : attributes) {
     if (a.id == kRowR) {
       if (!out.Raw(" r=\"") || !out.Raw(digits.View()) || !out.Raw("\"")) return 0;
       continue;
@@ -685,10 +740,11 @@ int WriteCompactRow(CXlsxTextWriter& out, const RowSlot& row) {
         !out.Raw("\""))
       return 0;
   }
-  if (row.cells.cells.empty()) return out.Raw("/>");
+  const CellSpan cells = row.CompactCells();
+  if (cells.empty()) return out.Raw("/>");
   if (!out.Raw(">")) return 0;
-  for (const CellSlot& c : row.cells.cells) {
-    if (!WriteCompactCell(out, c, row.cells, digits)) return 0;
+  for (const CellSlot& c : cells) {
+    if (!WriteCompactCell(out, c, row.block, digits)) return 0;
   }
   return out.Raw("</row>");
 }

@@ -55,7 +55,7 @@ std::u16string_view RowAttributeName(uint8_t id);
 std::u16string_view FormulaAttributeName(uint8_t id);
 
 // One cell of a row: a compact record, or (kObject) the CT_c that stands in
-// its place, owned by the store.
+// its place, owned by the row object.
 struct CellSlot {
   static constexpr uint8_t kObject = 1;        // `object` is the cell
   static constexpr uint8_t kValue = 2;         // a "v" child
@@ -64,46 +64,103 @@ struct CellSlot {
   static constexpr uint8_t kTypeFirst = 16;    // "t" was written before "s"
   static constexpr uint8_t kSharedMaster = 32;  // the formula heads a shared group with a range
 
-  int32_t col = -1;    // the column (an object keeps its own in m_col)
+  int16_t col = -1;  // the column (an object keeps its own in m_col)
+  uint8_t flags = 0;
+  CellType type = CellType::kNone;
   int32_t style = -1;  // "s", -1 without
   union {
     struct {
-      uint32_t value;    // offset of the value text in the block, or the direct value
-      uint32_t formula;  // offset of the formula in the block
+      uint32_t value;    // offset of the value text among the texts, or the direct value
+      uint32_t formula;  // offset of the formula among the texts
     } at;
     CT_c* object;
   };
-  uint8_t flags = 0;
-  CellType type = CellType::kNone;
 
   CellSlot() : at{0, 0} {}
   bool IsObject() const { return (flags & kObject) != 0; }
   int32_t DirectValue() const { return static_cast<int32_t>(at.value); }
 };
+static_assert(sizeof(CellSlot) == 16, "a cell record is 16 bytes");
 
-// The texts of a row's compact records in one block: its size, the row's
-// attributes (count, then id, length and bytes each), then the texts of the
-// cells (a value: length and bytes; a formula: attribute count, id, length
-// and bytes each, then the text's length and bytes). Lengths are 7-bit
-// groups, low first.
+// The attributes of a compact row in the order read (each at most once).
+struct RowAttribute {
+  uint8_t id;
+  std::string_view text;
+};
+struct RowAttributeList {
+  RowAttribute items[kRowAttributeCount];
+  uint8_t count = 0;
+  const RowAttribute* begin() const { return items; }
+  const RowAttribute* end() const { return items + count; }
+  // The text of one attribute; false when the row has none.
+  bool Find(uint8_t id, std::string_view& text) const;
+};
+
+// The parts of a compact cell's formula: its attributes in the order read
+// and its text.
+struct CompactFormula {
+  struct Attribute {
+    uint8_t id;
+    std::string_view text;
+  };
+  Attribute attributes[kFormulaAttributeCount];
+  uint8_t count = 0;
+  std::string_view text;
+  // The text of an attribute; empty when absent.
+  std::string_view Find(uint8_t id) const;
+};
+
+// One block per row: its size, the number of cell records it holds, the
+// records of a compact row's cells, then the texts: the row's attributes
+// (count, then id, length and bytes each) and the texts of the cells (a
+// value: length and bytes; a formula: attribute count, id, length and bytes
+// each, then the text's length and bytes). Lengths are 7-bit groups, low
+// first; text offsets count from the start of the texts.
 class TextBlock {
  public:
-  // The block's bytes; null for a row read without any.
-  const char* Data() const { return m_data.get(); }
-  uint32_t Size() const;
+  static constexpr uint32_t kHeader = 2 * sizeof(uint32_t);
+
+  explicit operator bool() const { return m_data != nullptr; }
+  uint32_t Size() const { return Header(0); }
+  uint32_t RecordCount() const { return Header(1); }
+  CellSlot* Records() const { return m_data ? reinterpret_cast<CellSlot*>(m_data.get() + kHeader) : nullptr; }
+  const char* Texts() const { return m_data.get() + kHeader + RecordCount() * sizeof(CellSlot); }
+  // Room for a block of `bytes` bytes, to be filled by the caller.
+  char* Allocate(size_t bytes);
+  // A block of the given bytes (a whole block as built).
   void Assign(std::string_view bytes);
   void CopyFrom(const TextBlock& other);
-  explicit operator bool() const { return m_data != nullptr; }
 
   // A length-prefixed text at `offset`; `offset` moves past it.
   std::string_view TextAt(uint32_t& offset) const;
-  uint8_t ByteAt(uint32_t& offset) const { return static_cast<uint8_t>(m_data[offset++]); }
+  uint8_t ByteAt(uint32_t& offset) const { return static_cast<uint8_t>(Texts()[offset++]); }
+  // The value text of a compact cell with a "v" that is not direct.
+  std::string_view ValueText(const CellSlot& cell) const;
+  CompactFormula FormulaOf(const CellSlot& cell) const;
+  // The attributes of the row (none for a block without texts).
+  RowAttributeList RowAttributes() const;
 
  private:
+  uint32_t Header(int i) const;
   std::unique_ptr<char[]> m_data;
 };
 
-// The cells of one row in column order, compact or objects, and their texts.
+// A row's cells as the readers and writers see them: the records and the
+// block that holds their texts.
+struct CellSpan {
+  CellSlot* cells = nullptr;
+  size_t count = 0;
+  const TextBlock* texts = nullptr;
+
+  size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  CellSlot* begin() const { return cells; }
+  CellSlot* end() const { return cells + count; }
+  CellSlot& operator[](size_t i) const { return cells[i]; }
+};
+
+// The cells of a row object in column order, compact or objects (owned
+// here), and the block of the compact ones' texts.
 class CellStore {
  public:
   CellStore() = default;
@@ -114,53 +171,25 @@ class CellStore {
   std::vector<CellSlot> cells;
   TextBlock texts;
 
+  CellSpan Span() const { return {const_cast<CellSlot*>(cells.data()), cells.size(), &texts}; }
   // Deletes every cell (the objects too).
   void Clear();
-  // The value text of a compact cell with a "v" that is not direct.
-  std::string_view ValueText(const CellSlot& cell) const;
-  // The parts of a compact cell's formula: its attributes in the order read
-  // and its text.
-  struct Formula {
-    struct Attribute {
-      uint8_t id;
-      std::string_view text;
-    };
-    Attribute attributes[kFormulaAttributeCount];
-    uint8_t count = 0;
-    std::string_view text;
-    // The text of an attribute; empty when absent.
-    std::string_view Find(uint8_t id) const;
-  };
-  Formula FormulaOf(const CellSlot& cell) const;
 };
 
-// One row of the sheet data: compact (its attributes in the block of its
-// cells) or, once made, the CT_row that stands in its place and holds the
+// One row of the sheet data: compact (its cell records and texts in its
+// block) or, once made, the CT_row that stands in its place and holds the
 // cells itself.
 struct RowSlot {
-  int32_t number = -1;  // 0-based (an object keeps its own in m_rowNumber)
+  int32_t number = -1;       // 0-based (an object keeps its own in m_rowNumber)
   CT_row* object = nullptr;  // owned
-  CellStore cells;           // a compact row's cells
+  TextBlock block;           // a compact row's cells and attributes
 
   RowSlot() = default;
   RowSlot(RowSlot&& other) noexcept;
   RowSlot& operator=(RowSlot&& other) noexcept;
   ~RowSlot();
 
-  // The attributes of a compact row in the order read (each at most once).
-  struct Attribute {
-    uint8_t id;
-    std::string_view text;
-  };
-  struct AttributeList {
-    Attribute items[kRowAttributeCount];
-    uint8_t count = 0;
-    const Attribute* begin() const { return items; }
-    const Attribute* end() const { return items + count; }
-  };
-  AttributeList Attributes() const;
-  // The text of one attribute of a compact row; false when it has none.
-  bool FindAttribute(uint8_t id, std::string_view& text) const;
+  CellSpan CompactCells() const { return {block.Records(), block ? block.RecordCount() : 0, &block}; }
 };
 
 // ============================================================ Reading
@@ -181,12 +210,15 @@ class RowBuilder {
   // store with a block of exactly the texts' size; the builder is emptied.
   // `reordered` tells that the cells had to be sorted or thinned out.
   CellStore Finish(bool* reordered = nullptr);
+  // The same for a compact row (no cell objects): one block that holds the
+  // records too.
+  TextBlock FinishRecords(bool* reordered = nullptr);
   // Drops what was collected (the objects are deleted).
   void Abandon();
 
   int32_t HighestSharedIndex() const { return m_highestShared; }
   // The row attributes added so far (valid until the builder grows).
-  RowSlot::AttributeList RowAttributes() const;
+  RowAttributeList RowAttributes() const;
 
   // The cells of a row in place: from `text` (what follows the row's start
   // tag, or the cell an earlier scan stopped at) as many cells of the usual
@@ -197,13 +229,15 @@ class RowBuilder {
 
  private:
   const char* ScanCell(const char* p, const char* end);
+  bool Order();
+  TextBlock Block(size_t records);
   void PutLength(size_t n);
   void PutText(std::string_view text);
   void NoteShared(int32_t si) {
     if (si > m_highestShared) m_highestShared = si;
   }
 
-  std::string m_texts;
+  std::string m_texts;  // the texts, as they go to the block
   std::vector<CellSlot> m_cells;
   std::string m_scratch;
   size_t m_attributeCountAt = 0;
@@ -230,6 +264,6 @@ struct RowDigits {
 // A compact row with its cells, and one compact cell of the row whose
 // number `digits` gives.
 int WriteCompactRow(CXlsxTextWriter& out, const RowSlot& row);
-int WriteCompactCell(CXlsxTextWriter& out, const CellSlot& cell, const CellStore& store, const RowDigits& digits);
+int WriteCompactCell(CXlsxTextWriter& out, const CellSlot& cell, const TextBlock& texts, const RowDigits& digits);
 
 }  // namespace cf
