@@ -70,6 +70,25 @@ void SkipRest(CQorXml& parser, int32_t childDepth) {
   }
 }
 
+// Reads the cells of the usual shapes of the row the parser is in, in
+// place, up to the next child they do not cover (not a text): true with that
+// child as the parser's current token, false at the row's end.
+bool NextUnusualChild(CQorXml& parser, cf::RowBuilder& builder, int32_t childDepth) {
+  for (;;) {
+    const std::string_view rest = parser.PeekUnread();
+    if (rest.empty()) return false;
+    bool ended = false;
+    const size_t taken = builder.ScanCells(rest, ended);
+    if (ended) {
+      parser.ConsumeUnread(taken, true);
+      return false;
+    }
+    if (taken) parser.ConsumeUnread(taken, false);
+    if (!parser.NextChild(childDepth, nullptr)) return false;
+    if (!parser.GetToken().IsText()) return true;
+  }
+}
+
 // Hands each attribute of the parser's current tag to `take(name, value)`,
 // references decoded. False when an attribute cannot be read.
 template <class Take>
@@ -1041,19 +1060,8 @@ int CT_row::ReadFromParser(CQorXml& parser) {
 }
 
 void CT_row::ReadContent(CQorXml& parser, int32_t childDepth, cf::RowBuilder& builder) {
-  for (;;) {
-    const std::string_view rest = parser.PeekUnread();
-    if (rest.empty()) break;
-    bool ended = false;
-    const size_t taken = builder.ScanCells(rest, ended);
-    if (ended) {
-      parser.ConsumeUnread(taken, true);
-      break;
-    }
-    if (taken) parser.ConsumeUnread(taken, false);
-    if (!parser.NextChild(childDepth, nullptr)) break;
+  while (NextUnusualChild(parser, builder, childDepth)) {
     const XmlToken& t = parser.GetToken();
-    if (t.IsText()) continue;
     if (cf::LocalName(t.GetNameText()) == u"c") {
       auto cell = std::make_unique<CT_c>();
       cell->SetParent(this);
@@ -1442,26 +1450,12 @@ void CT_sheetData::ReadRow(CQorXml& parser, cf::RowBuilder& builder) {
   }
   slot.number = number;
   std::unique_ptr<CT_row> object;
-  if (!empty) {
-    for (;;) {
-      const std::string_view rest = parser.PeekUnread();
-      if (rest.empty()) break;
-      bool ended = false;
-      const size_t taken = builder.ScanCells(rest, ended);
-      if (ended) {
-        parser.ConsumeUnread(taken, true);
-        break;
-      }
-      if (taken) parser.ConsumeUnread(taken, false);
-      if (!parser.NextChild(childDepth, nullptr)) break;
-      if (parser.GetToken().IsText()) continue;
-      // Something a compact row does not hold: from here the row is read as
-      // its object, which takes the child again.
-      parser.PushBack();
-      object = MakeRow(number, builder.RowAttributes());
-      object->ReadContent(parser, childDepth, builder);
-      break;
-    }
+  if (!empty && NextUnusualChild(parser, builder, childDepth)) {
+    // Something a compact row does not hold: from here the row is read as
+    // its object, which takes the child again.
+    parser.PushBack();
+    object = MakeRow(number, builder.RowAttributes());
+    object->ReadContent(parser, childDepth, builder);
   }
   NoteSharedIndex(builder.HighestSharedIndex());
   bool reordered = false;

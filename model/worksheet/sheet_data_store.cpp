@@ -451,6 +451,27 @@ const char* ScanElementText(const char* q, const char* end, const char (&endTag)
   return after;
 }
 
+// What follows inside a start tag, after its name or an attribute: ">" (the
+// content follows), "/>" (none follows) or, after whitespace, an attribute's
+// name; `q` moves past the tag's end or to the name.
+enum class TagStep { kAttribute, kOpen, kClosed, kBad };
+
+TagStep NextInTag(const char*& q, const char* end) {
+  const char* before = q;
+  q = SkipSpace(q, end);
+  if (q >= end) return TagStep::kBad;
+  if (*q == '>') {
+    ++q;
+    return TagStep::kOpen;
+  }
+  if (*q == '/') {
+    if (end - q < 2 || q[1] != '>') return TagStep::kBad;
+    q += 2;
+    return TagStep::kClosed;
+  }
+  return q == before ? TagStep::kBad : TagStep::kAttribute;
+}
+
 // The column of a cell reference "A1" as ParseCellRef gives it for a whole
 // reference (-1 otherwise); the plain form is read here, any other by it.
 int32_t ColumnOfRef(std::string_view ref) {
@@ -484,22 +505,8 @@ const char* RowBuilder::ScanCell(const char* p, const char* const end) {
   CellSlot cell;
   bool haveR = false, haveS = false, haveT = false;
   const char* q = p + 2;
-  bool open = false;
-  for (;;) {
-    const char* before = q;
-    q = SkipSpace(q, end);
-    if (q >= end) return fail();
-    if (*q == '>') {
-      ++q;
-      open = true;
-      break;
-    }
-    if (*q == '/') {
-      if (end - q < 2 || q[1] != '>') return fail();
-      q += 2;
-      break;
-    }
-    if (q == before) return fail();
+  TagStep step;
+  while ((step = NextInTag(q, end)) == TagStep::kAttribute) {
     const char name = *q++;
     std::string_view value;
     q = ScanAttributeValue(q, end, m_scratch, value);
@@ -518,8 +525,9 @@ const char* RowBuilder::ScanCell(const char* p, const char* const end) {
       return fail();
     }
   }
+  if (step == TagStep::kBad) return fail();
   std::string_view valueText;
-  if (open) {
+  if (step == TagStep::kOpen) {
     q = SkipSpace(q, end);
     if (StartsWith(q, end, "<f") && end - q > 2 && (IsSpace(q[2]) || q[2] == '>' || q[2] == '/')) {
       // The formula's attributes go to the block as they are read, then its text.
@@ -528,22 +536,8 @@ const char* RowBuilder::ScanCell(const char* p, const char* const end) {
       uint8_t count = 0;
       bool seen[kFormulaAttributeCount] = {};
       q += 2;
-      bool hasText = false;
-      for (;;) {
-        const char* before = q;
-        q = SkipSpace(q, end);
-        if (q >= end) return fail();
-        if (*q == '>') {
-          ++q;
-          hasText = true;
-          break;
-        }
-        if (*q == '/') {
-          if (end - q < 2 || q[1] != '>') return fail();
-          q += 2;
-          break;
-        }
-        if (q == before) return fail();
+      TagStep formulaStep;
+      while ((formulaStep = NextInTag(q, end)) == TagStep::kAttribute) {
         const char* nameStart = q;
         while (q < end && !IsSpace(*q) && *q != '=') ++q;
         const std::string_view name(nameStart, static_cast<size_t>(q - nameStart));
@@ -560,8 +554,9 @@ const char* RowBuilder::ScanCell(const char* p, const char* const end) {
         PutText(value);
         m_texts[formulaAt] = static_cast<char>(++count);
       }
+      if (formulaStep == TagStep::kBad) return fail();
       std::string_view formulaText;
-      if (hasText) {
+      if (formulaStep == TagStep::kOpen) {
         q = ScanElementText(q, end, "</f", m_scratch, formulaText);
         if (!q) return fail();
       }

@@ -4,7 +4,9 @@
 // text, and cells are read without objects.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/worksheet/sheet_data.h"
@@ -15,17 +17,12 @@ namespace {
 using cf::test::CompareXml;
 using cf::test::WorksheetPart;
 
-constexpr char kHead[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
-
-std::string Sheet(const std::string& inner) { return std::string(kHead) + inner + "</worksheet>"; }
-
 // Rows and cells of the shapes the compact form holds, and of shapes it
 // leaves to the element objects (an inline string, an unknown attribute of a
 // row or of a cell in the middle of a row, an extension list).
-const std::string kMixed = Sheet(
-    "<sheetData>"
+const std::string kMixed =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
     "<row r=\"1\" spans=\"1:4\" ht=\"22\" customHeight=\"1\">"
     "<c r=\"A1\" s=\"1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"str\" s=\"2\"><v>a&amp;b&#13;</v></c>"
     "<c r=\"C1\"><v>27238.54</v></c><c r=\"D1\"><v>0.8564536937046796</v></c></row>"
@@ -38,7 +35,12 @@ const std::string kMixed = Sheet(
     "<row r=\"6\"><c r=\"A6\"><v>5</v></c><c r=\"B6\" cm=\"1\"><v>2</v></c><c r=\"C6\" s=\"4\"/>"
     "<extLst><ext uri=\"u\"/></extLst></row>"
     "<row r=\"7\" hidden=\"1\"/>"
-    "</sheetData>");
+    "</sheetData></worksheet>";
+
+// Every piece is found in the written text.
+void ExpectPieces(const std::string& out, std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) EXPECT_NE(out.find(piece), std::string::npos) << piece << "\n" << out;
+}
 
 std::string Written(WorksheetPart& w) {
   w.sheet->SetDirtyTree();
@@ -56,14 +58,28 @@ class ChainBook : public cf::IWorksheetBook {
   std::vector<std::string> calls;
 };
 
-TEST(SheetDataCompact, EveryFormWritesTheSameText) {
+// A worksheet part read from kMixed, linked to a book that records the
+// calculation-chain calls.
+class SheetDataCompact : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(w.Load(kMixed));
+    w.sheet->SetOwners(&book, nullptr, 1);
+    data = w.sheet->m_sheetData;
+  }
+  WorksheetPart w;
+  ChainBook book;
+  CT_sheetData* data = nullptr;
+};
+
+TEST(SheetDataCompactForms, EveryFormWritesTheSameText) {
   WorksheetPart compact;
   ASSERT_TRUE(compact.Load(kMixed));
   const std::string expected = Written(compact);
   EXPECT_EQ(CompareXml(kMixed, expected), "") << expected;
   // The number texts are written back as they were read.
-  EXPECT_NE(expected.find("<c r=\"D1\"><v>0.8564536937046796</v></c>"), std::string::npos) << expected;
-  EXPECT_NE(expected.find("<c r=\"B1\" t=\"str\" s=\"2\"><v>a&amp;b&#13;</v></c>"), std::string::npos) << expected;
+  ExpectPieces(expected, {"<c r=\"D1\"><v>0.8564536937046796</v></c>",
+                          "<c r=\"B1\" t=\"str\" s=\"2\"><v>a&amp;b&#13;</v></c>"});
 
   // Every row and cell made into its object: the same bytes.
   WorksheetPart objects;
@@ -99,10 +115,7 @@ TEST(SheetDataCompact, EveryFormWritesTheSameText) {
   EXPECT_EQ(cells, 18);
 }
 
-TEST(SheetDataCompact, ObjectsAreMadeOnceAndStayWhereTheyAre) {
-  WorksheetPart w;
-  ASSERT_TRUE(w.Load(kMixed));
-  CT_sheetData* data = w.sheet->m_sheetData;
+TEST_F(SheetDataCompact, ObjectsAreMadeOnceAndStayWhereTheyAre) {
   CT_c* c2 = data->GetCell(2, 1);
   ASSERT_NE(c2, nullptr);
   EXPECT_EQ(data->GetCell(2, 1), c2);
@@ -128,10 +141,7 @@ TEST(SheetDataCompact, ObjectsAreMadeOnceAndStayWhereTheyAre) {
   EXPECT_EQ(data->GetCell(1, 0)->m_value->GetText(), u"a&b\r");
 }
 
-TEST(SheetDataCompact, HeldObjectsSurviveTheEditsAroundThem) {
-  WorksheetPart w;
-  ASSERT_TRUE(w.Load(kMixed));
-  CT_sheetData* data = w.sheet->m_sheetData;
+TEST_F(SheetDataCompact, HeldObjectsSurviveTheEditsAroundThem) {
   CT_row* row3 = data->GetRow(2, 0);
   CT_c* a3 = row3->GetCell(0, 0);
   CT_c* d3 = row3->GetCell(3, 0);
@@ -166,19 +176,12 @@ TEST(SheetDataCompact, HeldObjectsSurviveTheEditsAroundThem) {
   value->SetText(u"3.25");
   master->SetFormulaText(u"=A2*3");
   const std::string out = w.WriteText();
-  EXPECT_NE(out.find("<c r=\"A4\"><v>99</v></c>"), std::string::npos) << out;
-  EXPECT_NE(out.find("<c r=\"F4\"><v>\xE6\xB8\xAC\xE5\xAE\x9A</v></c>"), std::string::npos) << out;
-  EXPECT_NE(out.find("<c r=\"C1\"><v>3.25</v></c>"), std::string::npos) << out;
-  EXPECT_NE(out.find("<f t=\"shared\" ref=\"B2:B4\" si=\"0\">A2*3</f>"), std::string::npos) << out;
+  ExpectPieces(out, {"<c r=\"A4\"><v>99</v></c>", "<c r=\"F4\"><v>\xE6\xB8\xAC\xE5\xAE\x9A</v></c>",
+                     "<c r=\"C1\"><v>3.25</v></c>", "<f t=\"shared\" ref=\"B2:B4\" si=\"0\">A2*3</f>"});
   EXPECT_EQ(out.find("r=\"C4\""), std::string::npos) << out;
 }
 
-TEST(SheetDataCompact, EditsThroughEveryHandedOutObjectAreWritten) {
-  WorksheetPart w;
-  ASSERT_TRUE(w.Load(kMixed));
-  ChainBook book;
-  w.sheet->SetOwners(&book, nullptr, 1);
-  CT_sheetData* data = w.sheet->m_sheetData;
+TEST_F(SheetDataCompact, EditsThroughEveryHandedOutObjectAreWritten) {
   data->GetRowAt(0)->m_ht = cf::Bstr(u"30");                       // a row by index
   data->GetRow(1, 0)->SetAttributeValue(u"spans", u"1:5");          // a row by number
   data->GetRow(1, 0)->GetCellAt(0)->m_directValue = 11;            // a cell by index
@@ -192,23 +195,16 @@ TEST(SheetDataCompact, EditsThroughEveryHandedOutObjectAreWritten) {
   CT_row* copy = data->CreateRow(9, data->GetRow(0, 0));            // a copy of a compact row
   copy->GetCell(2, 0)->m_value->SetText(u"8");
   const std::string out = w.WriteText();
-  EXPECT_NE(out.find("<row r=\"1\" spans=\"1:4\" ht=\"30\" customHeight=\"1\">"), std::string::npos) << out;
-  EXPECT_NE(out.find("<row r=\"2\" spans=\"1:5\"><c r=\"A2\"><v>11</v></c>"), std::string::npos) << out;
-  EXPECT_NE(out.find("<f>SUM(B2:E2)</f>"), std::string::npos) << out;
-  EXPECT_NE(out.find("<c r=\"A3\"><v>7.5</v></c>"), std::string::npos) << out;
-  EXPECT_NE(out.find("<row r=\"7\"/>"), std::string::npos) << out;
-  EXPECT_NE(out.find("<row r=\"10\" spans=\"1:4\" ht=\"30\" customHeight=\"1\"><c r=\"A10\" s=\"1\" t=\"s\"><v>0</v></c>"
-                     "<c r=\"B10\" t=\"str\" s=\"2\"><v>a&amp;b&#13;</v></c><c r=\"C10\"><v>8</v></c>"),
-            std::string::npos)
-      << out;
+  ExpectPieces(out, {"<row r=\"1\" spans=\"1:4\" ht=\"30\" customHeight=\"1\">",
+                     "<row r=\"2\" spans=\"1:5\"><c r=\"A2\"><v>11</v></c>", "<f>SUM(B2:E2)</f>",
+                     "<c r=\"A3\"><v>7.5</v></c>", "<row r=\"7\"/>",
+                     "<row r=\"10\" spans=\"1:4\" ht=\"30\" customHeight=\"1\"><c r=\"A10\" s=\"1\" t=\"s\"><v>0</v></c>"
+                     "<c r=\"B10\" t=\"str\" s=\"2\"><v>a&amp;b&#13;</v></c><c r=\"C10\"><v>8</v></c>"});
   // The template row is as it was.
-  EXPECT_NE(out.find("<c r=\"C1\"><v>27238.54</v></c>"), std::string::npos) << out;
+  ExpectPieces(out, {"<c r=\"C1\"><v>27238.54</v></c>"});
 }
 
-TEST(SheetDataCompact, CellsAreReadWithoutTheirObjects) {
-  WorksheetPart w;
-  ASSERT_TRUE(w.Load(kMixed));
-  const CT_sheetData* data = w.sheet->m_sheetData;
+TEST_F(SheetDataCompact, CellsAreReadWithoutTheirObjects) {
   std::vector<std::string> seen;
   int objects = 0;
   const int n = data->ForEachCell([&](const SheetCellView& v) {
@@ -269,10 +265,7 @@ TEST(SheetDataCompact, CellsAreReadWithoutTheirObjects) {
   EXPECT_EQ(view.value, "\xE6\xB8\xAC\xE5\xAE\x9A");
 }
 
-TEST(SheetDataCompact, QueriesOfCompactRowsMakeNoObjects) {
-  WorksheetPart w;
-  ASSERT_TRUE(w.Load(kMixed));
-  CT_sheetData* data = w.sheet->m_sheetData;
+TEST_F(SheetDataCompact, QueriesOfCompactRowsMakeNoObjects) {
   double h = 0;
   EXPECT_EQ(data->GetRowHeight(0, &h), 1);
   EXPECT_EQ(h, 22);
@@ -296,12 +289,7 @@ TEST(SheetDataCompact, QueriesOfCompactRowsMakeNoObjects) {
   EXPECT_EQ(made, 0);
 }
 
-TEST(SheetDataCompact, DeletedCompactFormulaCellsLeaveTheChain) {
-  WorksheetPart w;
-  ASSERT_TRUE(w.Load(kMixed));
-  ChainBook book;
-  w.sheet->SetOwners(&book, nullptr, 1);
-  CT_sheetData* data = w.sheet->m_sheetData;
+TEST_F(SheetDataCompact, DeletedCompactFormulaCellsLeaveTheChain) {
   EXPECT_EQ(data->EraseRows(1, 1), 1);  // B2 and E2 hold formulas; no objects were made
   EXPECT_EQ(book.calls, (std::vector<std::string>{"B2-", "E2-"}));
   book.calls.clear();
