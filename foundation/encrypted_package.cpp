@@ -3,8 +3,6 @@
 // are made as CryptoAPI would make them, and every secret is wiped.
 #include "foundation/encrypted_package.h"
 
-#include <openssl/crypto.h>
-
 #include <cstring>
 #include <limits>
 #include <new>
@@ -84,13 +82,15 @@ bool CEazyOleIO::OpenStream(std::string_view name) { return m_file.OpenStream(na
 
 bool CQorCrypt::SetPassword(std::u16string_view password) {
   m_password.Clear();
-  if (password.empty() || password.size() > kMaxPasswordLength) return false;
+  m_hasPassword = false;
+  if (password.size() > kMaxPasswordLength) return false;
   cf::SecretBytes bytes(password.size() * 2);
   for (size_t i = 0; i < password.size(); ++i) {
     bytes.Data()[2 * i] = static_cast<uint8_t>(password[i] & 0xFF);
     bytes.Data()[2 * i + 1] = static_cast<uint8_t>(password[i] >> 8);
   }
   m_password = std::move(bytes);
+  m_hasPassword = true;
   return true;
 }
 
@@ -117,6 +117,7 @@ void CQorCrypt::ClearParameters() {
 void CQorCrypt::Reset() {
   ClearParameters();
   m_password.Clear();
+  m_hasPassword = false;
 }
 
 size_t CQorCrypt::BlockSize() const {
@@ -253,7 +254,7 @@ bool CQorCrypt::DeriveBaseHash() {
 
 DecryptResult CQorCrypt::VerifyPassword() {
   if (m_state < kStateParsed) return DecryptResult::DamagedFile;
-  if (m_password.Empty()) return DecryptResult::WrongPassword;
+  if (!m_hasPassword) return DecryptResult::WrongPassword;
   if (!DeriveBaseHash()) return DecryptResult::OutOfMemory;
   m_state = kStateBaseHash;
   if (!DeriveBlockKey(0)) return DecryptResult::DamagedFile;
@@ -266,7 +267,7 @@ DecryptResult CQorCrypt::VerifyPassword() {
   uint8_t expected[cf::kMaxHashSize];
   if (!cf::Hash(m_hash, verifier.Data(), verifier.Size(), expected)) return DecryptResult::OutOfMemory;
   const bool match = m_verifierHashSize == cf::HashSize(m_hash) &&
-                     CRYPTO_memcmp(expected, verifierHash.Data(), m_verifierHashSize) == 0;
+                     cf::ConstantTimeEqual(expected, verifierHash.Data(), m_verifierHashSize);
   cf::Wipe(expected, sizeof expected);
   if (!match) {
     m_key.Clear();
@@ -307,21 +308,25 @@ bool IsCompoundFile(const std::string& path) { return cf::HasCompoundFileSignatu
 
 namespace {
 
-DecryptResult DecryptInto(const std::string& path, std::u16string_view password, std::string& zipBytes,
-                          uint64_t maxPackageSize) {
-  CEazyOleIO ole;
+// Opens the compound file and takes the parameters from its EncryptionInfo.
+DecryptResult ReadEncryptionInfo(const std::string& path, CEazyOleIO& ole, CQorCrypt& crypt) {
   if (!ole.Open(path)) return DecryptResult::DamagedFile;
-
-  // The parameters.
-  if (!ole.OpenStream("EncryptionInfo")) return DecryptResult::DamagedFile;
+  if (!ole.OpenStream("EncryptionInfo")) {
+    return ole.OpenStream("EncryptedPackage") ? DecryptResult::DamagedFile : DecryptResult::NotEncryptedPackage;
+  }
   const uint64_t infoSize = ole.StreamSize();
   if (infoSize < 4 || infoSize > kMaxEncryptionInfoSize) return DecryptResult::DamagedFile;
   std::vector<uint8_t> info(static_cast<size_t>(infoSize));
   if (!ole.Read(info.data(), info.size())) return DecryptResult::DamagedFile;
   ole.CloseStream();
+  return crypt.ParseEncryptionInfo(CQorCrypt::kEncryptionInfoStream, info.data(), info.size());
+}
 
+DecryptResult DecryptInto(const std::string& path, std::u16string_view password, std::string& zipBytes,
+                          uint64_t maxPackageSize) {
+  CEazyOleIO ole;
   CQorCrypt crypt;
-  DecryptResult result = crypt.ParseEncryptionInfo(CQorCrypt::kEncryptionInfoStream, info.data(), info.size());
+  DecryptResult result = ReadEncryptionInfo(path, ole, crypt);
   if (result != DecryptResult::Ok) return result;
   if (!crypt.SetPassword(password)) return DecryptResult::WrongPassword;
   result = crypt.VerifyPassword();
@@ -371,5 +376,19 @@ DecryptResult DecryptPackage(const std::string& path, std::u16string_view passwo
   } catch (const std::length_error&) {
     WipeString(zipBytes);
     return DecryptResult::TooLarge;
+  }
+}
+
+DecryptResult CheckEncryptedPackage(const std::string& path) {
+  if (!IsCompoundFile(path)) return DecryptResult::NotCompoundFile;
+  try {
+    CEazyOleIO ole;
+    CQorCrypt crypt;
+    const DecryptResult result = ReadEncryptionInfo(path, ole, crypt);
+    if (result != DecryptResult::Ok) return result;
+    // The package stream must be there for a password to be worth asking.
+    return ole.OpenStream("EncryptedPackage") ? DecryptResult::Ok : DecryptResult::DamagedFile;
+  } catch (const std::bad_alloc&) {
+    return DecryptResult::OutOfMemory;
   }
 }

@@ -16,9 +16,10 @@
 enum class DecryptResult {
   Ok,
   NotCompoundFile,        // unreadable, or not a compound file at all
-  DamagedFile,            // a compound file without the streams, or with malformed ones
+  NotEncryptedPackage,    // a compound file holding neither stream (a binary workbook, say)
+  DamagedFile,            // a compound file with one of the streams missing or malformed
   UnsupportedEncryption,  // Agile, Extensible, external (fExternal), other algorithms
-  WrongPassword,          // also an empty password or one of more than 255 characters
+  WrongPassword,          // also a password of more than 255 characters
   TooLarge,               // the package is larger than the limit given
   OutOfMemory,
 };
@@ -42,6 +43,11 @@ bool IsCompoundFile(const std::string& path);
 // (cf::Wipe) before letting it go.
 DecryptResult DecryptPackage(const std::string& path, std::u16string_view password, std::string& zipBytes,
                              uint64_t maxPackageSize = kDefaultMaxPackageSize);
+
+// Reads what the encrypted workbook at `path` says of its encryption, without
+// a password: Ok when DecryptPackage could open it with the right one, else
+// what it would refuse the file for before any password is tried.
+DecryptResult CheckEncryptedPackage(const std::string& path);
 
 // Reads streams of a compound file, read-only.
 class CEazyOleIO {
@@ -81,7 +87,8 @@ class CQorCrypt {
   CQorCrypt(const CQorCrypt&) = delete;
   CQorCrypt& operator=(const CQorCrypt&) = delete;
 
-  // Stores the password; false for an empty one or one longer than 255 characters.
+  // Stores the password; false for one longer than 255 characters. An empty
+  // password is a password like any other (it can be set when encrypting).
   bool SetPassword(std::u16string_view password);
   // Takes the parameters from an EncryptionInfo stream (state 1 on Ok).
   // DamagedFile for a malformed or inconsistent info, UnsupportedEncryption
@@ -130,6 +137,7 @@ class CQorCrypt {
 
   // Secrets.
   cf::SecretBytes m_password;  // UTF-16LE
+  bool m_hasPassword = false;
   int m_state = kStateNone;
   cf::SecretBytes m_baseHash;
   cf::SecretBytes m_key;

@@ -4,15 +4,30 @@
 // Parts are read in raw (still compressed) form and inflated here, so that
 // the CRC is checked by us and the compressed bytes can be kept: a part that
 // is saved unchanged is written back from them, byte for byte, without being
-// inflated and deflated again.
+// inflated and deflated again. A part that is not XML is only checked at
+// open (inflated through a small window); its bytes are inflated when first
+// asked for.
+//
+// An archive is checked whole before any entry is inflated: its end record
+// against the file, every entry's sizes against the file and the limits, its
+// data against every other entry's, its name against the other names. What
+// a header claims is never allocated on trust.
 #include "foundation/package.h"
 
+#include <fcntl.h>
+#include <minizip/ioapi.h>
 #include <minizip/zip.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <new>
+#include <unordered_set>
 
 #include "foundation/builtin_parts.h"
 #include "foundation/encrypted_package.h"
@@ -27,12 +42,35 @@ namespace {
 
 constexpr uint64_t kMaxEntryLimit = static_cast<uint64_t>(INT_MAX) - 2;
 uint64_t g_perEntryLimit = kMaxEntryLimit;
-uint64_t g_totalLimit = uint64_t{2} << 30;  // 2 GiB of parts in one package
+uint64_t g_totalLimit = CXlsxZip::kDefaultTotalLimit;
 
 constexpr uint32_t kUtf8NameFlag = 0x800;  // general-purpose bit 11
 constexpr uLong kNewPartDosDate = 0x00210000;  // 1980-01-01 00:00:00
-constexpr int kMinizipEndOfList = UNZ_END_OF_LIST_OF_FILE;
 constexpr size_t kWriteChunk = 1 << 20;
+
+// Deflate cannot expand data more than about 1032 times: a larger claim is a
+// damaged or hostile entry.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+// An XML part is inflated into a buffer of at most this many times its
+// compressed size at first, grown as the stream really gives more.
+constexpr uint64_t kFirstInflateRatio = 32;
+constexpr size_t kInflateWindow = 64 * 1024;
+
+// ------------------------------------------------------------ zip records
+
+constexpr uint32_t kEndSignature = 0x06054B50;          // PK 5 6
+constexpr uint32_t kZip64EndSignature = 0x06064B50;     // PK 6 6
+constexpr uint32_t kZip64LocatorSignature = 0x07064B50; // PK 6 7
+constexpr uint32_t kLocalSignature = 0x04034B50;        // PK 3 4
+constexpr size_t kEndRecordSize = 22;
+constexpr size_t kZip64LocatorSize = 20;
+constexpr size_t kZip64EndSize = 56;
+constexpr size_t kCentralRecordSize = 46;  // before its name, extra field and comment
+constexpr size_t kLocalRecordSize = 30;    // before its name and extra field
+
+uint32_t Le16(const unsigned char* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const unsigned char* p) { return Le16(p) | (Le16(p + 2) << 16); }
+uint64_t Le64(const unsigned char* p) { return uint64_t{Le32(p)} | (uint64_t{Le32(p + 4)} << 32); }
 
 // ------------------------------------------------------------ helpers
 
@@ -76,49 +114,75 @@ bool IsAscii(std::u16string_view text) {
   return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
 }
 
-// Inflates raw deflate data into exactly `expected` bytes.
-bool InflateRaw(const std::string& in, uint64_t expected, std::string& out) {
-  out.assign(static_cast<size_t>(expected), '\0');
-  z_stream zs{};
-  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  size_t inLeft = in.size(), outLeft = out.size();
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    const uInt inChunk = static_cast<uInt>(std::min<size_t>(inLeft, UINT_MAX));
-    const uInt outChunk = static_cast<uInt>(std::min<size_t>(outLeft, UINT_MAX));
-    zs.avail_in = inChunk;
-    zs.avail_out = outChunk;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    inLeft -= inChunk - zs.avail_in;
-    outLeft -= outChunk - zs.avail_out;
-    if (rc == Z_OK && zs.avail_out == 0 && outLeft == 0) {
-      // Output is full: the stream must end here, with nothing more to give.
-      unsigned char probe;
-      zs.next_out = &probe;
-      zs.avail_out = 1;
-      rc = inflate(&zs, Z_NO_FLUSH);
-      if (zs.avail_out == 0) rc = Z_DATA_ERROR;  // more data than declared
-      break;
-    }
-    if (rc == Z_BUF_ERROR) rc = Z_DATA_ERROR;  // truncated stream
-  }
-  inflateEnd(&zs);
-  return rc == Z_STREAM_END && outLeft == 0;
-}
-
-uLong Crc32(const std::string& data) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  const auto* p = reinterpret_cast<const Bytef*>(data.data());
-  size_t left = data.size();
-  while (left > 0) {
-    const uInt chunk = static_cast<uInt>(std::min<size_t>(left, UINT_MAX));
+uLong Crc32(uLong crc, const void* data, size_t size) {
+  const auto* p = static_cast<const Bytef*>(data);
+  while (size > 0) {
+    const uInt chunk = static_cast<uInt>(std::min<size_t>(size, UINT_MAX));
     crc = crc32(crc, p, chunk);
     p += chunk;
-    left -= chunk;
+    size -= chunk;
   }
   return crc;
+}
+
+// Inflates raw deflate data that must give exactly `expected` bytes, and
+// gives the CRC of what it gave. With `out`, the bytes are kept there: at
+// first `initial` bytes are allocated (never more than `expected`), then the
+// buffer grows with what the stream gives, so that a size a header claims is
+// not allocated on trust. Without, they pass through a small window.
+bool Inflate(std::string_view in, uint64_t expected, uLong& crc, std::string* out, uint64_t initial) {
+  crc = crc32(0L, Z_NULL, 0);
+  z_stream zs{};
+  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
+  unsigned char window[kInflateWindow];
+  unsigned char probe;
+  if (out) out->resize(static_cast<size_t>(std::min(expected, initial)));
+  const auto* next = reinterpret_cast<const Bytef*>(in.data());
+  size_t inLeft = in.size();
+  uint64_t produced = 0;
+  bool ok = false;
+  for (;;) {
+    // Where the next output goes; past the expected size a single probe
+    // byte tells a stream that gives more than it declared.
+    unsigned char* target;
+    size_t room;
+    if (produced == expected) {
+      target = &probe;
+      room = 1;
+    } else if (out) {
+      if (produced == out->size()) out->resize(static_cast<size_t>(std::min(expected, 2 * produced + kInflateWindow)));
+      target = reinterpret_cast<unsigned char*>(out->data()) + produced;
+      room = out->size() - static_cast<size_t>(produced);
+    } else {
+      target = window;
+      room = static_cast<size_t>(std::min<uint64_t>(sizeof window, expected - produced));
+    }
+    const uInt inChunk = static_cast<uInt>(std::min<size_t>(inLeft, UINT_MAX));
+    const uInt outChunk = static_cast<uInt>(std::min<size_t>(room, UINT_MAX));
+    zs.next_in = const_cast<Bytef*>(next);
+    zs.avail_in = inChunk;
+    zs.next_out = target;
+    zs.avail_out = outChunk;
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    const size_t given = outChunk - zs.avail_out;
+    next += inChunk - zs.avail_in;
+    inLeft -= inChunk - zs.avail_in;
+    if (target == &probe) {
+      if (given != 0) break;  // more data than declared
+    } else {
+      crc = Crc32(crc, target, given);
+      produced += given;
+    }
+    if (rc == Z_STREAM_END) {
+      ok = produced == expected;
+      break;
+    }
+    // Z_BUF_ERROR: no progress is possible, the stream is cut short.
+    if (rc != Z_OK) break;
+  }
+  inflateEnd(&zs);
+  if (out && ok) out->resize(static_cast<size_t>(expected));
+  return ok;
 }
 
 bool WriteInZip(zipFile zip, const void* data, size_t size) {
@@ -132,15 +196,124 @@ bool WriteInZip(zipFile zip, const void* data, size_t size) {
   return true;
 }
 
-// minizip refuses an archive without entries; it is only its end record.
-bool IsEmptyArchive(const std::string& path8) {
-  std::string bytes;
-  if (!cf::ReadWholeFile(path8, bytes) || bytes.size() < 22 || bytes.compare(0, 4, "PK\x05\x06") != 0) return false;
-  const auto u16 = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
-                                           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8; };
-  for (size_t at = 4; at < 20; ++at)
-    if (bytes[at] != 0) return false;
-  return bytes.size() == 22 + static_cast<size_t>(u16(20));
+// ------------------------------------------------------------ descriptor file functions
+
+// minizip reads and writes through these over a descriptor we opened (and
+// close) ourselves, so the file it works on is the one that was checked.
+struct DescriptorStream {
+  int fd;
+  bool failed = false;
+};
+
+voidpf ZCALLBACK DescriptorOpen(voidpf opaque, const void* /*name*/, int /*mode*/) { return opaque; }
+
+uLong ZCALLBACK DescriptorRead(voidpf, voidpf stream, void* buf, uLong size) {
+  auto* s = static_cast<DescriptorStream*>(stream);
+  for (;;) {
+    const ssize_t n = read(s->fd, buf, size);
+    if (n >= 0) return static_cast<uLong>(n);
+    if (errno != EINTR) {
+      s->failed = true;
+      return 0;
+    }
+  }
+}
+
+uLong ZCALLBACK DescriptorWrite(voidpf, voidpf stream, const void* buf, uLong size) {
+  auto* s = static_cast<DescriptorStream*>(stream);
+  if (cf::WriteAll(s->fd, buf, size)) return size;
+  s->failed = true;
+  return 0;
+}
+
+ZPOS64_T ZCALLBACK DescriptorTell(voidpf, voidpf stream) {
+  const off_t at = lseek(static_cast<DescriptorStream*>(stream)->fd, 0, SEEK_CUR);
+  return at < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(at);
+}
+
+long ZCALLBACK DescriptorSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  int whence;
+  switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET:
+      whence = SEEK_SET;
+      break;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+      whence = SEEK_CUR;
+      break;
+    case ZLIB_FILEFUNC_SEEK_END:
+      whence = SEEK_END;
+      break;
+    default:
+      return -1;
+  }
+  if (offset > static_cast<ZPOS64_T>(INT64_MAX)) return -1;
+  return lseek(static_cast<DescriptorStream*>(stream)->fd, static_cast<off_t>(offset), whence) < 0 ? -1 : 0;
+}
+
+int ZCALLBACK DescriptorClose(voidpf, voidpf) { return 0; }  // the descriptor's owner closes it
+
+int ZCALLBACK DescriptorError(voidpf, voidpf stream) { return static_cast<DescriptorStream*>(stream)->failed ? 1 : 0; }
+
+zlib_filefunc64_def DescriptorFunctions(DescriptorStream& stream) {
+  zlib_filefunc64_def functions{};
+  functions.zopen64_file = DescriptorOpen;
+  functions.zread_file = DescriptorRead;
+  functions.zwrite_file = DescriptorWrite;
+  functions.ztell64_file = DescriptorTell;
+  functions.zseek64_file = DescriptorSeek;
+  functions.zclose_file = DescriptorClose;
+  functions.zerror_file = DescriptorError;
+  functions.opaque = &stream;
+  return functions;
+}
+
+// ------------------------------------------------------------ the workbook test
+
+// The content types of a workbook's main part: a package declaring none of
+// them (a presentation named ".xlsx", say) is not a workbook.
+bool IsWorkbookContentType(std::u16string_view type) {
+  static constexpr std::u16string_view kTypes[] = {
+      u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+      u"application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml",
+      u"application/vnd.ms-excel.sheet.macroEnabled.main+xml",
+      u"application/vnd.ms-excel.template.macroEnabled.main+xml",
+      u"application/vnd.ms-excel.addin.macroEnabled.main+xml",
+  };
+  return std::any_of(std::begin(kTypes), std::end(kTypes),
+                     [&](std::u16string_view known) { return cf::EqualsNoCaseAscii(type, known); });
+}
+
+bool DeclaresWorkbook(const CXmlsEntry* contentTypes) {
+  if (!contentTypes || !contentTypes->IsXml() || contentTypes->GetRoot().LocalName() != u"Types") return false;
+  std::u16string type;
+  for (const auto& child : contentTypes->GetRoot().Children()) {
+    const std::u16string name = child.LocalName();
+    if ((name == u"Override" || name == u"Default") && child.GetAttribute(u"ContentType", type) == S_OK &&
+        IsWorkbookContentType(type))
+      return true;
+  }
+  return false;
+}
+
+PackageError FromDecryptResult(DecryptResult result) {
+  switch (result) {
+    case DecryptResult::Ok:
+      return PackageError::None;
+    case DecryptResult::NotCompoundFile:
+    case DecryptResult::NotEncryptedPackage:
+      return PackageError::NotZip;
+    case DecryptResult::DamagedFile:
+      return PackageError::DamagedArchive;
+    case DecryptResult::UnsupportedEncryption:
+      return PackageError::UnsupportedEncryption;
+    case DecryptResult::WrongPassword:
+      return PackageError::WrongPassword;
+    case DecryptResult::TooLarge:
+      return PackageError::TooLarge;
+    case DecryptResult::OutOfMemory:
+      return PackageError::OutOfMemory;
+  }
+  return PackageError::DamagedArchive;
 }
 
 }  // namespace
@@ -155,12 +328,40 @@ CXmlsEntry::CXmlsEntry(std::u16string fullName)
 CXmlsEntry::~CXmlsEntry() = default;
 
 void CXmlsEntry::SetRawBytes(const void* bytes, uint32_t count) {
-  m_raw.assign(static_cast<size_t>(count) + 2, 0);
+  m_raw.assign(static_cast<size_t>(count) + 2, '\0');
   if (count) std::memcpy(m_raw.data(), bytes, count);
   m_rawCount = count;
   m_hasOriginal = false;
   m_originalCompressed.clear();
 }
+
+bool CXmlsEntry::EnsureRawBytes() const {
+  if (!m_raw.empty() || m_rawCount == 0) return true;
+  if (!m_hasOriginal) return false;
+  try {
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(m_rawCount) + 2);
+    if (GetCompressionMethod() == 0) {
+      bytes = m_originalCompressed;
+    } else {
+      // Checked at open: the stream gives exactly these bytes.
+      uLong crc;
+      if (!Inflate(m_originalCompressed, m_rawCount, crc, &bytes, m_rawCount)) return false;
+    }
+    bytes.append(2, '\0');
+    m_raw = std::move(bytes);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+const uint8_t* CXmlsEntry::GetRawBytes() const {
+  if (!EnsureRawBytes() || m_raw.empty()) return nullptr;
+  return reinterpret_cast<const uint8_t*>(m_raw.data());
+}
+
+uint32_t CXmlsEntry::GetRawCount() const { return EnsureRawBytes() ? m_rawCount : 0; }
 
 void CXmlsEntry::SetDocument(cf::xml::Document document) {
   m_document = std::move(document);
@@ -174,7 +375,157 @@ bool CXmlsEntry::IsUnchangedSinceOpen() const {
   return true;
 }
 
+// ================================================================ errors
+
+const char* PackageErrorText(PackageError error) {
+  switch (error) {
+    case PackageError::None:
+      return "no error";
+    case PackageError::NoSuchFile:
+      return "no such file";
+    case PackageError::NotRegularFile:
+      return "not a regular file";
+    case PackageError::CannotRead:
+      return "the file cannot be read";
+    case PackageError::EmptyFile:
+      return "the file is empty";
+    case PackageError::NotZip:
+      return "not a zip package";
+    case PackageError::DamagedArchive:
+      return "damaged archive";
+    case PackageError::NotWorkbookPackage:
+      return "not a workbook package";
+    case PackageError::PasswordNeeded:
+      return "encrypted: a password is needed";
+    case PackageError::WrongPassword:
+      return "wrong password";
+    case PackageError::UnsupportedEncryption:
+      return "encrypted with a method that is not supported";
+    case PackageError::UnsupportedCompression:
+      return "a part is compressed with a method that is not supported";
+    case PackageError::TooLarge:
+      return "too large";
+    case PackageError::DuplicateNames:
+      return "duplicate part names";
+    case PackageError::InvalidPartName:
+      return "a part name holds a NUL byte";
+    case PackageError::OutOfMemory:
+      return "not enough memory";
+    case PackageError::NotOpened:
+      return "the package did not open, so there is nothing to save";
+    case PackageError::ReadOnlyTarget:
+      return "the file is read-only";
+    case PackageError::CannotWrite:
+      return "the file cannot be written";
+  }
+  return "unknown error";
+}
+
 // ================================================================ CXlsxZip
+
+// What an archive is read from: a file we hold open, or decrypted bytes.
+struct CXlsxZip::Source {
+  int fd = -1;
+  std::string_view memory;
+  uint64_t size = 0;
+
+  bool ReadAt(uint64_t offset, void* buffer, size_t count) const {
+    if (offset > size || count > size - offset) return false;
+    if (fd >= 0) return cf::ReadAt(fd, offset, buffer, count);
+    if (count) std::memcpy(buffer, memory.data() + offset, count);
+    return true;
+  }
+};
+
+// One entry as its central record describes it, checked before any data is read.
+struct CXlsxZip::EntryPlan {
+  unz_file_info64 info{};
+  std::string name8;
+  std::u16string name;
+  bool utf8Name = false;
+  uint64_t dataStart = 0;  // where its compressed data begins in the archive
+};
+
+namespace {
+
+// The central directory as the end records describe it.
+struct ArchiveEnd {
+  uint64_t entries = 0;
+  uint32_t commentLength = 0;
+  uint64_t directoryStart = 0;  // where the directory begins in the archive
+  uint64_t directorySize = 0;
+};
+
+// Finds the end record where zip readers look for it (the last signature in
+// the final 64 KiB or so) and checks it against the archive: complete with
+// its comment, one disk, and a directory that ends where the end records
+// begin. An archive that lists no entries holds nothing else.
+template <typename Source>
+PackageError ReadArchiveEnd(const Source& source, ArchiveEnd& end) {
+  const uint64_t searched = std::min<uint64_t>(source.size, kEndRecordSize + 0xFFFF + kZip64LocatorSize);
+  const uint64_t tailStart = source.size - searched;
+  std::string tailBytes(static_cast<size_t>(searched), '\0');
+  if (!source.ReadAt(tailStart, tailBytes.data(), tailBytes.size())) return PackageError::CannotRead;
+  const auto* tail = reinterpret_cast<const unsigned char*>(tailBytes.data());
+  size_t at = std::string::npos;
+  for (size_t i = tailBytes.size() >= 4 ? tailBytes.size() - 4 + 1 : 0; i-- > 0;) {
+    if (Le32(tail + i) == kEndSignature) {
+      at = i;
+      break;
+    }
+  }
+  if (at == std::string::npos) {
+    unsigned char head[4];
+    const bool local = source.ReadAt(0, head, 4) && Le32(head) == kLocalSignature;
+    return local ? PackageError::DamagedArchive : PackageError::NotZip;
+  }
+  if (tailBytes.size() - at < kEndRecordSize) return PackageError::DamagedArchive;
+  const unsigned char* record = tail + at;
+  if (tailBytes.size() - at - kEndRecordSize < Le16(record + 20)) return PackageError::DamagedArchive;
+  if (Le16(record + 4) != 0 || Le16(record + 6) != 0 || Le16(record + 8) != Le16(record + 10))
+    return PackageError::DamagedArchive;
+  uint64_t entries = Le16(record + 10);
+  uint64_t directorySize = Le32(record + 12);
+  uint64_t directoryEnd = tailStart + at;
+  if (at >= kZip64LocatorSize && Le32(record - kZip64LocatorSize) == kZip64LocatorSignature) {
+    const unsigned char* locator = record - kZip64LocatorSize;
+    const uint64_t end64 = Le64(locator + 8);
+    const uint64_t locatorAt = directoryEnd - kZip64LocatorSize;
+    unsigned char end64Record[kZip64EndSize];
+    if (locatorAt < kZip64EndSize || end64 > locatorAt - kZip64EndSize ||
+        !source.ReadAt(end64, end64Record, sizeof end64Record) || Le32(end64Record) != kZip64EndSignature ||
+        Le64(end64Record + 24) != Le64(end64Record + 32))
+      return PackageError::DamagedArchive;
+    entries = Le64(end64Record + 32);
+    directorySize = Le64(end64Record + 40);
+    directoryEnd = end64;
+  }
+  if (directorySize > directoryEnd) return PackageError::DamagedArchive;
+  end.entries = entries;
+  end.commentLength = Le16(record + 20);
+  end.directorySize = directorySize;
+  end.directoryStart = directoryEnd - directorySize;
+  // No entries listed while bytes come before the directory: the counts are
+  // damaged, and reading it as empty would lose every part.
+  if (entries == 0 && (directorySize != 0 || end.directoryStart != 0)) return PackageError::DamagedArchive;
+  return PackageError::None;
+}
+
+struct ZipReader {
+  unzFile zip;
+  ~ZipReader() {
+    if (zip) unzClose(zip);
+  }
+};
+
+struct DescriptorCloser {
+  int fd;
+  ~DescriptorCloser() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+}  // namespace
 
 CXlsxZip::CXlsxZip() = default;
 CXlsxZip::~CXlsxZip() = default;
@@ -184,113 +535,196 @@ void CXlsxZip::SetSizeLimits(uint64_t perEntry, uint64_t total) {
   g_totalLimit = total;
 }
 
-void CXlsxZip::RemoveAll() { m_parts.clear(); }
+void CXlsxZip::RemoveAll() {
+  m_parts.clear();
+  m_nextNumbers.clear();
+}
 
 int CXlsxZip::Open(std::u16string_view path, const char16_t* password) {
   RemoveAll();
   m_entryCount = m_commentLength = 0;
-  const std::string path8 = PathToUtf8(path);
-  if (password && *password && IsCompoundFile(path8)) {
-    // An encrypted package is decrypted in memory and read from there: the
-    // plaintext never reaches a file, and it is wiped when done.
-    std::string zipBytes;
-    if (DecryptPackage(path8, password, zipBytes) != DecryptResult::Ok) return 0;
-    unzFile zip = OpenZipInMemory(zipBytes);
-    int result = zip ? ReadArchive(zip) : 0;
-    if (zip) unzClose(zip);
-    cf::Wipe(zipBytes.data(), zipBytes.size());
-    if (!result) RemoveAll();
-    return result;
+  m_decrypted = false;
+  PackageError error;
+  try {
+    error = OpenPackage(PathToUtf8(path), password);
+  } catch (const std::bad_alloc&) {
+    error = PackageError::OutOfMemory;
   }
-  unzFile zip = unzOpen64(path8.c_str());
-  if (!zip) return IsEmptyArchive(path8) ? 1 : 0;
-  const int result = ReadArchive(zip);
-  unzClose(zip);
-  if (!result) RemoveAll();
-  return result;
+  m_lastError = error;
+  m_openFailed = error != PackageError::None;
+  if (m_openFailed) {
+    RemoveAll();
+    m_entryCount = m_commentLength = 0;
+    m_decrypted = false;
+    return 0;
+  }
+  return 1;
 }
 
-int CXlsxZip::ReadArchive(unzFile zip) {
-  unz_global_info64 global{};
-  if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
-    global.number_entry = 1;  // unknown: let the entry walk decide
-  } else {
-    m_entryCount = static_cast<uint32_t>(std::min<ZPOS64_T>(global.number_entry, UINT32_MAX));
-    m_commentLength = static_cast<uint32_t>(global.size_comment);
+PackageError CXlsxZip::OpenPackage(const std::string& path, const char16_t* password) {
+  int fd = -1;
+  uint64_t size = 0;
+  switch (cf::OpenFileForReading(path, fd, size)) {
+    case cf::FileReadOpen::Ok:
+      break;
+    case cf::FileReadOpen::NoSuchFile:
+      return PackageError::NoSuchFile;
+    case cf::FileReadOpen::NotRegularFile:
+      return PackageError::NotRegularFile;
+    case cf::FileReadOpen::CannotRead:
+      return PackageError::CannotRead;
   }
-  if (global.number_entry == 0) return 1;  // an archive without entries
+  DescriptorCloser closer{fd};
+  if (size == 0) return PackageError::EmptyFile;
+  if (IsCompoundFile(path)) return OpenEncrypted(path, password);
+  Source source;
+  source.fd = fd;
+  source.size = size;
+  return ReadArchive(source);
+}
+
+PackageError CXlsxZip::OpenEncrypted(const std::string& path, const char16_t* password) {
+  if (!password) {
+    const DecryptResult check = CheckEncryptedPackage(path);
+    return check == DecryptResult::Ok ? PackageError::PasswordNeeded : FromDecryptResult(check);
+  }
+  // An encrypted package is decrypted in memory and read from there: the
+  // plaintext never reaches a file, and it is wiped when done.
+  std::string zipBytes;
+  const DecryptResult result = DecryptPackage(path, password, zipBytes);
+  if (result != DecryptResult::Ok) return FromDecryptResult(result);
+  m_decrypted = true;
+  Source source;
+  source.memory = zipBytes;
+  source.size = zipBytes.size();
+  PackageError error;
+  try {
+    error = ReadArchive(source);
+  } catch (const std::bad_alloc&) {
+    error = PackageError::OutOfMemory;
+  }
+  cf::Wipe(zipBytes.data(), zipBytes.size());
+  return error;
+}
+
+PackageError CXlsxZip::ReadArchive(const Source& source) {
+  ArchiveEnd end;
+  PackageError error = ReadArchiveEnd(source, end);
+  if (error != PackageError::None) return error;
+  if (end.entries == 0) {
+    m_commentLength = end.commentLength;  // minizip does not open an archive without entries
+    return CheckWorkbook();
+  }
+
+  DescriptorStream stream{source.fd};
+  zlib_filefunc64_def functions = DescriptorFunctions(stream);
+  ZipReader reader{source.fd >= 0 ? unzOpen2_64("package", &functions) : OpenZipInMemory(source.memory)};
+  if (!reader.zip) return PackageError::DamagedArchive;
+  unz_global_info64 global{};
+  if (unzGetGlobalInfo64(reader.zip, &global) != UNZ_OK || global.number_entry != end.entries)
+    return PackageError::DamagedArchive;
+  m_entryCount = static_cast<uint32_t>(std::min<ZPOS64_T>(global.number_entry, UINT32_MAX));
+  m_commentLength = static_cast<uint32_t>(global.size_comment);
+
+  std::vector<EntryPlan> plan;
+  error = PlanEntries(reader.zip, end.directoryStart, plan);
+  if (error != PackageError::None) return error;
+  if (plan.size() != end.entries) return PackageError::DamagedArchive;
+  // The records must fill the directory: fewer entries than it holds would
+  // drop parts unseen.
+  uint64_t directoryBytes = 0;
+  for (const EntryPlan& entry : plan)
+    directoryBytes += kCentralRecordSize + entry.info.size_filename + entry.info.size_file_extra +
+                      entry.info.size_file_comment;
+  if (directoryBytes != end.directorySize) return PackageError::DamagedArchive;
+
+  for (const EntryPlan& entry : plan) {
+    error = ReadEntry(source, entry);
+    if (error != PackageError::None) return error;
+  }
+  return CheckWorkbook();
+}
+
+PackageError CXlsxZip::PlanEntries(unzFile zip, uint64_t directoryStart, std::vector<EntryPlan>& plan) {
+  std::unordered_set<std::u16string> names;
+  // The extent of every entry so far, from the least its local header takes
+  // to the end of its data, by start; they never overlap.
+  std::map<uint64_t, uint64_t> extents;
   uint64_t totalSize = 0;
   int rc = unzGoToFirstFile(zip);
-  while (rc == UNZ_OK) {
-    if (!ReadEntry(zip, totalSize)) return 0;
-    rc = unzGoToNextFile(zip);
+  for (; rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+    EntryPlan entry;
+    unz_file_info64& info = entry.info;
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+      return PackageError::DamagedArchive;
+    entry.name8.assign(info.size_filename, '\0');
+    if (unzGetCurrentFileInfo64(zip, &info, entry.name8.data(), static_cast<uLong>(entry.name8.size()), nullptr, 0,
+                                nullptr, 0) != UNZ_OK)
+      return PackageError::DamagedArchive;
+    // A name cut at a NUL when saved would be another name: refuse it.
+    if (entry.name8.find('\0') != std::string::npos) return PackageError::InvalidPartName;
+    if (info.flag & 1) return PackageError::UnsupportedEncryption;  // zip-encrypted entries are not part of a package
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
+      return PackageError::UnsupportedCompression;
+    if (info.uncompressed_size > g_perEntryLimit || info.compressed_size > g_perEntryLimit)
+      return PackageError::TooLarge;
+    if (info.compression_method == 0 ? info.compressed_size != info.uncompressed_size
+                                     : info.uncompressed_size > info.compressed_size * kMaxDeflateRatio + 1024)
+      return PackageError::DamagedArchive;
+    entry.utf8Name = (info.flag & kUtf8NameFlag) != 0;
+    entry.name = DecodeEntryName(entry.name8, entry.utf8Name);
+    if (!names.insert(entry.name).second) return PackageError::DuplicateNames;
+
+    // Opening the entry raw checks its local header against the record and
+    // tells where its data begins; nothing is read yet.
+    int method = 0, level = 0;
+    if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK) return PackageError::DamagedArchive;
+    entry.dataStart = unzGetCurrentFileZStreamPos64(zip);
+    unzCloseCurrentFile(zip);
+    // Data must lie before the directory, and apart from every other
+    // entry's: several records over one local entry (or a header inside
+    // another's data) would be inflated again and again.
+    const uint64_t headerBytes = kLocalRecordSize + entry.name8.size();
+    if (entry.dataStart < headerBytes || entry.dataStart > directoryStart ||
+        info.compressed_size > directoryStart - entry.dataStart)
+      return PackageError::DamagedArchive;
+    const uint64_t first = entry.dataStart - headerBytes, last = entry.dataStart + info.compressed_size;
+    const auto next = extents.lower_bound(first);
+    if (next != extents.end() && next->first < last) return PackageError::DamagedArchive;
+    if (next != extents.begin() && std::prev(next)->second > first) return PackageError::DamagedArchive;
+    extents.emplace(first, last);
+
+    totalSize += info.uncompressed_size;
+    if (totalSize > g_totalLimit) return PackageError::TooLarge;
+    plan.push_back(std::move(entry));
   }
-  return rc == kMinizipEndOfList ? 1 : 0;
+  return rc == UNZ_END_OF_LIST_OF_FILE ? PackageError::None : PackageError::DamagedArchive;
 }
 
-int CXlsxZip::ReadEntry(unzFile zip, uint64_t& totalSize) {
-  unz_file_info64 info{};
-  if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return 0;
-  std::string name8(info.size_filename, '\0');
-  if (unzGetCurrentFileInfo64(zip, &info, name8.data(), static_cast<uLong>(name8.size() + 0), nullptr, 0,
-                              nullptr, 0) != UNZ_OK)
-    return 0;
-  if (info.flag & 1) return 0;  // zip-encrypted entries are not part of a package
-  if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) return 0;
-  if (info.uncompressed_size > g_perEntryLimit || info.compressed_size > g_perEntryLimit) return 0;
-  // Deflate cannot expand data more than about 1032 times: a larger claim is
-  // a damaged or hostile entry, refused before anything is allocated for it.
-  if (info.compression_method == Z_DEFLATED && info.uncompressed_size > info.compressed_size * 1032 + 1024)
-    return 0;
-  totalSize += info.uncompressed_size;
-  if (totalSize > g_totalLimit) return 0;
+PackageError CXlsxZip::ReadEntry(const Source& source, const EntryPlan& entry) {
+  const unz_file_info64& info = entry.info;
+  // The size was checked against the archive: this is what the file holds.
+  std::string compressed(static_cast<size_t>(info.compressed_size), '\0');
+  if (!source.ReadAt(entry.dataStart, compressed.data(), compressed.size())) return PackageError::DamagedArchive;
 
-  // Read the stored bytes as they are in the archive.
-  int method = 0, level = 0;
-  if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK) return 0;
-  std::string compressed;
-  bool readOk = true;
-  try {
-    compressed.resize(static_cast<size_t>(info.compressed_size));
-  } catch (const std::bad_alloc&) {
-    readOk = false;
-  }
-  size_t got = 0;
-  while (readOk && got < compressed.size()) {
-    const unsigned chunk = static_cast<unsigned>(std::min(compressed.size() - got, kWriteChunk));
-    const int n = unzReadCurrentFile(zip, compressed.data() + got, chunk);
-    if (n <= 0) {
-      readOk = false;
-      break;
-    }
-    got += static_cast<size_t>(n);
-  }
-  if (unzCloseCurrentFile(zip) != UNZ_OK) readOk = false;
-  if (!readOk) return 0;
-
-  std::string data;
-  try {
-    if (info.compression_method == 0) {
-      if (info.compressed_size != info.uncompressed_size) return 0;
-      data = compressed;
-    } else if (!InflateRaw(compressed, info.uncompressed_size, data)) {
-      return 0;
-    }
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-  if (Crc32(data) != info.crc) return 0;
-
-  const bool utf8Name = (info.flag & kUtf8NameFlag) != 0;
-  auto part = std::make_unique<CXmlsEntry>(DecodeEntryName(name8, utf8Name));
+  auto part = std::make_unique<CXmlsEntry>(entry.name);
   part->m_info = info;
-  part->m_originalName = name8;
-  part->m_originalUtf8Name = utf8Name;
-  part->m_originalCompressed = std::move(compressed);
-  part->m_hasOriginal = true;
+  part->m_originalName = entry.name8;
+  part->m_originalUtf8Name = entry.utf8Name;
+  const bool stored = info.compression_method == 0;
 
   bool isXml = false;
-  if (IsXmlName(name8)) {
+  uLong crc = 0;
+  if (IsXmlName(entry.name8)) {
+    std::string inflated;
+    if (stored) {
+      crc = Crc32(crc32(0L, Z_NULL, 0), compressed.data(), compressed.size());
+    } else if (!Inflate(compressed, info.uncompressed_size, crc, &inflated,
+                        compressed.size() * kFirstInflateRatio + kInflateWindow)) {
+      return PackageError::DamagedArchive;
+    }
+    if (crc != info.crc) return PackageError::DamagedArchive;
+    const std::string_view data = stored ? std::string_view(compressed) : std::string_view(inflated);
     cf::xml::Document doc = cf::xml::Document::Create();
     if (doc.Load(data.data(), data.size()) == S_OK && doc.DocumentElement()) {
       part->SetDocument(std::move(doc));
@@ -302,28 +736,53 @@ int CXlsxZip::ReadEntry(unzFile zip, uint64_t& totalSize) {
     }
     // An XML part that does not parse (or carries a DTD) is kept as bytes, so
     // that what refers to it still finds it and it is saved unchanged.
+  } else {
+    // Checked through a window, not held: the compressed bytes serve the
+    // save, and the bytes are inflated when someone asks for them.
+    if (stored) {
+      crc = Crc32(crc32(0L, Z_NULL, 0), compressed.data(), compressed.size());
+    } else if (!Inflate(compressed, info.uncompressed_size, crc, nullptr, 0)) {
+      return PackageError::DamagedArchive;
+    }
+    if (crc != info.crc) return PackageError::DamagedArchive;
   }
-  if (!isXml) {
-    part->m_raw.resize(data.size() + 2, 0);
-    std::memcpy(part->m_raw.data(), data.data(), data.size());
-    part->m_rawCount = static_cast<uint32_t>(data.size());
-  }
-  m_parts.push_back(std::move(part));
-  return 1;
+  if (!isXml) part->m_rawCount = static_cast<uint32_t>(info.uncompressed_size);
+  part->m_originalCompressed = std::move(compressed);
+  part->m_hasOriginal = true;
+  AppendPart(std::move(part));
+  return PackageError::None;
+}
+
+PackageError CXlsxZip::CheckWorkbook() const {
+  return DeclaresWorkbook(FindEntry(nullptr, u"[Content_Types].xml")) ? PackageError::None
+                                                                        : PackageError::NotWorkbookPackage;
 }
 
 int CXlsxZip::Save(std::u16string_view path) {
+  // A package whose open failed is empty: saving it over the file it came
+  // from would wipe that file.
+  if (m_openFailed) {
+    m_lastError = PackageError::NotOpened;
+    return 0;
+  }
+  m_lastError = PackageError::CannotWrite;
   cf::AtomicFileWriter writer;
-  if (!writer.Begin(PathToUtf8(path))) return 0;
-  zipFile zip = zipOpen64(writer.TempPath().c_str(), APPEND_STATUS_CREATE);
+  if (!writer.Begin(PathToUtf8(path), m_decrypted)) {
+    if (writer.Error() == cf::FileWriteError::ReadOnlyTarget) m_lastError = PackageError::ReadOnlyTarget;
+    return 0;
+  }
+  DescriptorStream stream{writer.Descriptor()};
+  zlib_filefunc64_def functions = DescriptorFunctions(stream);
+  zipFile zip = zipOpen2_64("package", APPEND_STATUS_CREATE, nullptr, &functions);
   if (!zip) return 0;
   bool ok = true;
   for (auto& part : m_parts) {
     if (!WritePart(zip, *part)) ok = false;  // every part is attempted
   }
-  if (zipClose(zip, nullptr) != ZIP_OK) ok = false;
-  if (!ok) return 0;
-  return writer.Commit() ? 1 : 0;
+  if (zipClose(zip, nullptr) != ZIP_OK || stream.failed) ok = false;
+  if (!ok || !writer.Commit()) return 0;
+  m_lastError = PackageError::None;
+  return 1;
 }
 
 bool CXlsxZip::WritePart(void* zipHandle, CXmlsEntry& part) {
@@ -375,7 +834,8 @@ bool CXlsxZip::WritePart(void* zipHandle, CXmlsEntry& part) {
   } else if (part.m_document) {
     if (part.m_document.Save(content) != S_OK) return false;
   } else {
-    content.assign(reinterpret_cast<const char*>(part.m_raw.data()), part.m_rawCount);
+    if (!part.EnsureRawBytes()) return false;
+    content.assign(part.m_raw.data(), part.m_rawCount);
   }
 
   if (!openEntry(false, content.size())) return false;
@@ -405,6 +865,8 @@ int CXlsxZip::CreateNew() {
       return 0;
     }
   }
+  m_openFailed = m_decrypted = false;
+  m_lastError = PackageError::None;
   return 1;
 }
 
@@ -417,25 +879,53 @@ CXmlsEntry* CXlsxZip::FindEntry(const char16_t* folder, std::u16string_view file
   return nullptr;
 }
 
+namespace {
+
+// The number right after `prefix` in a part name (0 when none), saturating.
+int NumberAfter(const std::u16string& name, std::u16string_view prefix) {
+  int value = 0;
+  for (size_t i = prefix.size(); i < name.size() && name[i] >= u'0' && name[i] <= u'9'; ++i) {
+    const int digit = name[i] - u'0';
+    value = value > (INT_MAX - 1 - digit) / 10 ? INT_MAX - 1 : value * 10 + digit;  // saturate
+  }
+  return value;
+}
+
+std::u16string LowerAscii(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) c = cf::AsciiLower(c);
+  return out;
+}
+
+}  // namespace
+
 int CXlsxZip::GetNextPartNumber(std::u16string_view prefix) const {
+  // Asked again for every part a model adds: the answer for a prefix is kept
+  // and moved on as parts are added, so that adding n parts stays linear.
+  const std::u16string key = LowerAscii(prefix);
+  if (auto it = m_nextNumbers.find(key); it != m_nextNumbers.end()) return it->second;
   int highest = 0;
   for (const auto& part : m_parts) {
     const std::u16string& name = part->m_fullName;
-    if (!cf::StartsWithNoCaseAscii(name, prefix)) continue;
-    int value = 0;
-    for (size_t i = prefix.size(); i < name.size() && name[i] >= u'0' && name[i] <= u'9'; ++i) {
-      const int digit = name[i] - u'0';
-      value = value > (INT_MAX - 1 - digit) / 10 ? INT_MAX - 1 : value * 10 + digit;  // saturate
-    }
-    highest = std::max(highest, value);
+    if (cf::StartsWithNoCaseAscii(name, prefix)) highest = std::max(highest, NumberAfter(name, prefix));
   }
+  m_nextNumbers.emplace(key, highest + 1);
   return highest + 1;
+}
+
+void CXlsxZip::AppendPart(std::unique_ptr<CXmlsEntry> part) {
+  for (auto& [prefix, next] : m_nextNumbers) {
+    if (cf::StartsWithNoCaseAscii(part->m_fullName, prefix))
+      next = std::max(next, NumberAfter(part->m_fullName, prefix) + 1);
+  }
+  m_parts.push_back(std::move(part));
 }
 
 int CXlsxZip::RemoveEntry(CXmlsEntry* part) {
   auto it = std::find_if(m_parts.begin(), m_parts.end(), [part](const auto& p) { return p.get() == part; });
   if (it == m_parts.end()) return 0;
   m_parts.erase(it);
+  m_nextNumbers.clear();  // the highest number may have gone with it
   return 1;
 }
 
@@ -444,26 +934,29 @@ CXmlsEntry* CXlsxZip::AddXmlEntry(std::u16string_view fullName, std::u16string_v
   if (doc.LoadXml(xmlText) != S_OK || !doc.DocumentElement()) return nullptr;
   auto part = std::make_unique<CXmlsEntry>(std::u16string(fullName));
   part->SetDocument(std::move(doc));
-  m_parts.push_back(std::move(part));
+  AppendPart(std::move(part));
   return m_parts.back().get();
 }
 
 CXmlsEntry* CXlsxZip::CopyEntry(std::u16string_view fullName, const CXmlsEntry* source) {
   if (!source) return nullptr;
-  if (!source->m_document) return AddBinaryEntry(fullName, source->GetRawBytes(), source->m_rawCount);
+  if (!source->m_document) {
+    if (!source->EnsureRawBytes()) return nullptr;
+    return AddBinaryEntry(fullName, source->m_raw.data(), source->m_rawCount);
+  }
   std::string bytes;
   if (source->m_document.Save(bytes) != S_OK) return nullptr;
   cf::xml::Document doc = cf::xml::Document::Create();
   if (doc.Load(bytes.data(), bytes.size()) != S_OK) return nullptr;
   auto part = std::make_unique<CXmlsEntry>(std::u16string(fullName));
   part->SetDocument(std::move(doc));
-  m_parts.push_back(std::move(part));
+  AppendPart(std::move(part));
   return m_parts.back().get();
 }
 
 CXmlsEntry* CXlsxZip::AddBinaryEntry(std::u16string_view fullName, const void* bytes, uint32_t count) {
   auto part = std::make_unique<CXmlsEntry>(std::u16string(fullName));
   part->SetRawBytes(bytes, count);
-  m_parts.push_back(std::move(part));
+  AppendPart(std::move(part));
   return m_parts.back().get();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/pull_parser.h"
@@ -38,9 +39,11 @@ class CXmlsEntry {
   bool IsXml() const { return !m_document.IsNull(); }
 
   // The bytes of a non-XML part (an XML part that did not parse is one too).
-  // Two zero bytes follow the data in memory.
-  const uint8_t* GetRawBytes() const { return m_raw.data(); }
-  uint32_t GetRawCount() const { return m_rawCount; }
+  // Two zero bytes follow the data in memory. A part read from an archive is
+  // kept compressed until its bytes are first asked for; should they then not
+  // fit in memory, the result is null and the count 0.
+  const uint8_t* GetRawBytes() const;
+  uint32_t GetRawCount() const;
   // Replaces the bytes of a non-XML part.
   void SetRawBytes(const void* bytes, uint32_t count);
 
@@ -61,6 +64,9 @@ class CXmlsEntry {
   // Was the part read from an archive and left as it was read? Such a part
   // is saved from its original compressed bytes.
   bool IsUnchangedSinceOpen() const;
+  // Makes the raw bytes from the original compressed ones when they are not
+  // held yet; false when they cannot be.
+  bool EnsureRawBytes() const;
 
   std::u16string m_fullName;
   std::u16string m_fileName;
@@ -68,7 +74,7 @@ class CXmlsEntry {
   cf::xml::Node m_root;
   std::u16string m_namespace;
   unz_file_info64 m_info{};
-  std::vector<uint8_t> m_raw;  // data + two zero bytes; empty when none
+  mutable std::string m_raw;  // data + two zero bytes; empty when none or not inflated yet
   uint32_t m_rawCount = 0;
   CQorXml m_parser;
 
@@ -79,6 +85,34 @@ class CXmlsEntry {
   std::string m_originalCompressed;
   bool m_hasOriginal = false;
 };
+
+// Why the last Open or Save of a package failed.
+enum class PackageError {
+  None,
+  // Open
+  NoSuchFile,
+  NotRegularFile,
+  CannotRead,
+  EmptyFile,
+  NotZip,
+  DamagedArchive,
+  NotWorkbookPackage,  // no "[Content_Types].xml", or it names no workbook
+  PasswordNeeded,
+  WrongPassword,
+  UnsupportedEncryption,
+  UnsupportedCompression,
+  TooLarge,
+  DuplicateNames,
+  InvalidPartName,  // a NUL byte in an entry name
+  OutOfMemory,
+  // Save
+  NotOpened,       // the last Open failed: there is nothing to save
+  ReadOnlyTarget,  // the target is read-only
+  CannotWrite,
+};
+
+// The reason in one line of text ("no such file", "wrong password", ...).
+const char* PackageErrorText(PackageError error);
 
 class CXlsxZip {
  public:
@@ -95,21 +129,31 @@ class CXlsxZip {
   void SetOptions(uint32_t options) { m_options = options; }
 
   // Limits on what an archive may claim: the uncompressed size of one entry
-  // (never above INT_MAX - 2) and of all entries together.
+  // (never above INT_MAX - 2) and of all entries together (by default 1 GiB,
+  // room for a million-row sheet and more).
   static void SetSizeLimits(uint64_t perEntry, uint64_t total);
+  static constexpr uint64_t kDefaultTotalLimit = uint64_t{1} << 30;
 
   void RemoveAll();
 
-  // Reads the archive at `path`; with a non-empty password, an encrypted
-  // package (an OLE compound file) is decrypted in memory first. 1 when the
-  // archive was read whole, 0 otherwise (the package is then empty).
+  // Reads the workbook package at `path`; with a password (an empty one is a
+  // password too), an encrypted package (an OLE compound file) is decrypted
+  // in memory first. 1 when the archive was read whole and is a workbook
+  // package, 0 otherwise (the package is then empty, LastError says why, and
+  // Save refuses until a later Open or CreateNew succeeds).
   int Open(std::u16string_view path, const char16_t* password = nullptr);
   // Writes every part into a new archive beside `path` and renames it over
   // `path` only when all parts were written and the archive closed: 1, else 0
-  // with any existing file at `path` left as it was.
+  // with any existing file at `path` left as it was. An existing target keeps
+  // its permission bits; a read-only one is refused. A decrypted package is
+  // written readable by its owner alone.
   int Save(std::u16string_view path);
   // Replaces the contents with the eight parts of a new workbook. Returns 1.
   int CreateNew();
+
+  // Why the last Open or Save returned 0 (None after a success).
+  PackageError LastError() const { return m_lastError; }
+  const char* LastErrorText() const { return PackageErrorText(m_lastError); }
 
   CXmlsEntry* FindEntry(const char16_t* folder, std::u16string_view fileName) const;
   int GetNextPartNumber(std::u16string_view prefix) const;
@@ -127,12 +171,26 @@ class CXlsxZip {
   uint32_t GetCommentLength() const { return m_commentLength; }
 
  private:
-  int ReadArchive(unzFile zip);
-  int ReadEntry(unzFile zip, uint64_t& totalSize);
+  struct Source;
+  struct EntryPlan;
+  PackageError OpenPackage(const std::string& path, const char16_t* password);
+  PackageError OpenEncrypted(const std::string& path, const char16_t* password);
+  PackageError ReadArchive(const Source& source);
+  PackageError PlanEntries(unzFile zip, uint64_t directoryStart, std::vector<EntryPlan>& plan);
+  PackageError ReadEntry(const Source& source, const EntryPlan& entry);
+  PackageError CheckWorkbook() const;
   bool WritePart(void* zip, CXmlsEntry& part);
+  // Adds a part at the end and moves the kept next numbers on.
+  void AppendPart(std::unique_ptr<CXmlsEntry> part);
 
   std::vector<std::unique_ptr<CXmlsEntry>> m_parts;
+  // GetNextPartNumber's answers by prefix (lower case), kept current as
+  // parts are added and dropped when one is removed.
+  mutable std::unordered_map<std::u16string, int> m_nextNumbers;
   uint32_t m_options = 0;
   uint32_t m_entryCount = 0;
   uint32_t m_commentLength = 0;
+  PackageError m_lastError = PackageError::None;
+  bool m_openFailed = false;  // Save refuses after a failed Open
+  bool m_decrypted = false;   // the parts came from an encrypted package
 };

@@ -1,51 +1,82 @@
 // xlsx-roundtrip: opens a package through the package layer and saves it again,
 // as the report engine would, or writes a new package.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "foundation/package.h"
+#include "platform/crypto/crypto.h"
 #include "platform/win/text.h"
 
 namespace {
 
-void PrintHelp() {
-  std::printf(
-      "usage: xlsx-roundtrip IN OUT     open IN and save it as OUT\n"
-      "       xlsx-roundtrip --new OUT  save a new workbook package as OUT\n"
-      "       xlsx-roundtrip --help     this text\n"
-      "\n"
-      "IN is opened with the options the report engine uses (streamed worksheets\n"
-      "and shared strings, parts saved from the text writer). Exit status 0 on\n"
-      "success, 1 with a one-line error otherwise.\n");
+void PrintUsage(FILE* out) {
+  std::fprintf(out,
+               "usage: xlsx-roundtrip [--password TEXT] IN OUT   open IN and save it as OUT\n"
+               "       xlsx-roundtrip --new OUT                  save a new workbook package as OUT\n"
+               "       xlsx-roundtrip --help                     this text\n"
+               "\n"
+               "IN is opened with the options the report engine uses (streamed worksheets\n"
+               "and shared strings, parts saved from the text writer). An encrypted IN\n"
+               "needs its password: --password TEXT, or the environment variable\n"
+               "CELLFORGE_PASSWORD (which keeps it out of the process list); an empty\n"
+               "password is a password too. OUT is then a plain package readable by its\n"
+               "owner alone (mode 0600). Saving over an existing OUT keeps its permission\n"
+               "bits; a read-only OUT is refused.\n"
+               "\n"
+               "Exit status 0 on success, 1 with a one-line error otherwise.\n");
+}
+
+int UsageError(const char* what) {
+  std::fprintf(stderr, "xlsx-roundtrip: %s\n\n", what);
+  PrintUsage(stderr);
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 1) return UsageError("no arguments");
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    PrintHelp();
+    PrintUsage(stdout);
     return 0;
   }
   CXlsxZip zip;
   zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
   if (argc == 3 && std::strcmp(argv[1], "--new") == 0) {
     if (!zip.CreateNew() || !zip.Save(cf::U16(argv[2]))) {
-      std::fprintf(stderr, "xlsx-roundtrip: cannot write %s\n", argv[2]);
+      std::fprintf(stderr, "xlsx-roundtrip: cannot write %s: %s\n", argv[2], zip.LastErrorText());
       return 1;
     }
     return 0;
   }
-  if (argc != 3 || argv[1][0] == '-') {
-    std::fprintf(stderr, "xlsx-roundtrip: expected IN OUT (see --help)\n");
+
+  std::optional<std::u16string> password;
+  int at = 1;
+  if (at < argc && std::strcmp(argv[at], "--password") == 0) {
+    if (at + 1 >= argc) return UsageError("--password needs a value");
+    password = cf::U16(argv[at + 1]);
+    at += 2;
+  } else if (const char* fromEnvironment = std::getenv("CELLFORGE_PASSWORD")) {
+    password = cf::U16(fromEnvironment);
+  }
+  if (argc - at != 2 || argv[at][0] == '-') return UsageError("expected IN OUT");
+  const char* in = argv[at];
+  const char* out = argv[at + 1];
+
+  const int opened = zip.Open(cf::U16(in), password ? password->c_str() : nullptr);
+  if (password) {
+    cf::Wipe(password->data(), password->size() * sizeof(char16_t));
+    password.reset();
+  }
+  if (!opened) {
+    std::fprintf(stderr, "xlsx-roundtrip: cannot open %s: %s\n", in, zip.LastErrorText());
     return 1;
   }
-  if (!zip.Open(cf::U16(argv[1]))) {
-    std::fprintf(stderr, "xlsx-roundtrip: cannot open %s as a package\n", argv[1]);
-    return 1;
-  }
-  if (!zip.Save(cf::U16(argv[2]))) {
-    std::fprintf(stderr, "xlsx-roundtrip: cannot save %s\n", argv[2]);
+  if (!zip.Save(cf::U16(out))) {
+    std::fprintf(stderr, "xlsx-roundtrip: cannot save %s: %s\n", out, zip.LastErrorText());
     return 1;
   }
   return 0;

@@ -20,11 +20,13 @@ int CT_wsDr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
   if (!IsDirty()) return 1;
   if (!m_readComplete || !part) return 0;
   cf::xml::Node root = element ? element : part->GetRoot();
-  if (!root) return 0;
-  for (const cf::xml::Node& child : root.Children()) {
-    if (FAILED(root.RemoveChild(child))) return 0;
-  }
-  return WriteDrawingDom(*this, part, root);
+  if (!root || root.Type() != cf::xml::NODE_ELEMENT) return 0;
+  // The new content is built beside the root and takes its place only when
+  // whole: a write that fails halfway leaves the part as it was.
+  cf::xml::Document document = part->GetDocument();
+  cf::xml::Node fresh = document.CreateElement(root.Name(), root.NamespaceUri());
+  if (!fresh || !WriteDrawingDom(*this, part, fresh)) return 0;
+  return ReplaceElementContent(root, fresh);
 }
 
 int CT_wsDr::WriteElementText(CXlsxTextWriter& out, int level) {

@@ -22,6 +22,12 @@ class CT_wsDr : public CDrawingClass<CT_wsDr> {
   int WriteElementText(CXlsxTextWriter& out, int level) override;
   // Did the whole part read? A tree that did not is never written back.
   bool IsReadComplete() const { return m_readComplete; }
+  // Builds an anchor named `name` (editAs `editAs`) with the picture or
+  // shape of the record and appends it behind the anchors already here;
+  // null, and the tree unchanged, for a record the builders refuse
+  // (drawing_builders.h).
+  CT_twoCellAnchor* AddTwoCellAnchor(std::u16string_view name, std::u16string_view editAs,
+                                     const ShapeRecord& record);
   // GetItems(): xdr:twoCellAnchor, xdr:oneCellAnchor.
 
   static const CXlsxField kFields[];

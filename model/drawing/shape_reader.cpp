@@ -1,6 +1,7 @@
 // Drawing element trees to ShapeRecords, and the highest object id of a tree.
 #include "model/drawing/shape_reader.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/package.h"
@@ -322,12 +323,15 @@ int ReadFrame(const CT_graphicFrame& frame, ShapeRecord& record) {
   return frame.nvGraphicFramePr && ReadIdentity(frame.nvGraphicFramePr->cNvPr, record) ? 1 : 0;
 }
 
-// A marker corner from its texts (builders leave the numeric copy unset).
+// A marker corner from its texts (builders leave the numeric copy unset),
+// its cell clamped to the sheet: whoever lays the records out indexes
+// columns and rows with it.
 AnchorPoint ReadCorner(const CT_from& marker) {
   auto value = [](const CT_COMMON_has_int_only* child) {
     return child ? ParseLeadingInt32(child->GetTextContent()) : 0;
   };
-  return AnchorPoint{value(marker.col), value(marker.colOff), value(marker.row), value(marker.rowOff)};
+  return AnchorPoint{std::clamp(value(marker.col), 0, kLastSheetColumn), value(marker.colOff),
+                     std::clamp(value(marker.row), 0, kLastSheetRow), value(marker.rowOff)};
 }
 
 }  // namespace

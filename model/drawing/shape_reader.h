@@ -31,9 +31,15 @@ int FillShapeRecord(const CXlsxBaseDrw& object, const CT_Relationships* relation
 int AddObjectRecords(const CXlsxBase& object, const AnchorPoint& from, const AnchorPoint& to, int32_t depth,
                      const CT_Relationships* relations, ShapeRecordList& records);
 
+// The last column and row of a sheet (0-based), to which the anchor cells
+// of records are clamped.
+constexpr int32_t kLastSheetColumn = 16383;
+constexpr int32_t kLastSheetRow = 1048575;
+
 // Appends the records of every object of one anchor. 0 when the anchor has
 // no "xdr:from", else 1 (whether or not a record was made). A one-cell
-// anchor gives records whose `to` is -1.
+// anchor gives records whose `to` is -1; the cells of its corners are
+// clamped to the sheet.
 int AddAnchorRecords(const CT_twoCellAnchor& anchor, const CT_Relationships* relations, ShapeRecordList& records);
 
 // The records of every anchor of the drawing, in anchor order.

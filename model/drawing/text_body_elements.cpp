@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "model/drawing/drawing_builders.h"
 #include "model/drawing/fill_line_elements.h"
 
 const CXlsxField CT_txBody::kFields[] = {
@@ -158,6 +159,29 @@ void DeleteFollowing(CXlsxBase& owner, const CDrawingElement& list, const CXlsxB
   for (CXlsxBase* item : doomed) DeleteDrawingChild(owner, item);
 }
 
+// Deletes the text runs right behind `first`: the runs, line breaks and
+// fields (the schema's run group) up to the first other child. A break or a
+// field left there would stand as stray content beside the new text.
+void DeleteFollowingRuns(CT_p& paragraph, const CT_r* first) {
+  const int from = paragraph.IndexOfChildEntry(first);
+  if (from < 0) return;
+  std::vector<int> generic;
+  std::vector<CXlsxBase*> typed;
+  for (int i = from + 1; i < paragraph.GetChildEntryCount(); ++i) {
+    CXlsxBase* entry = paragraph.GetChildEntry(i);
+    if (!entry->IsElement()) continue;  // layout text, comments
+    const std::u16string_view name = entry->GetNameText();
+    if (name != u"a:r" && name != u"a:br" && name != u"a:fld") break;
+    if (paragraph.IsPlaceholderAt(i)) {
+      typed.push_back(entry);
+    } else {
+      generic.push_back(i);
+    }
+  }
+  for (auto it = generic.rbegin(); it != generic.rend(); ++it) paragraph.RemoveChildAt(*it);
+  for (CXlsxBase* run : typed) DeleteDrawingChild(paragraph, run);
+}
+
 }  // namespace
 
 int CT_txBody::SetFirstRunText(std::u16string_view text) {
@@ -167,15 +191,22 @@ int CT_txBody::SetFirstRunText(std::u16string_view text) {
   SetDirty();
   auto* run = dynamic_cast<CT_r*>(paragraph->FindItem(u"a:r"));
   if (!run) return 1;
-  DeleteFollowing(*paragraph, *paragraph, run, u"a:r");
+  DeleteFollowingRuns(*paragraph, run);
   paragraph->SetDirty();
+  const std::u16string clean = CleanHostText(text);
   if (CT_t* element = run->t) {
     // A text split by comments or CDATA is replaced whole.
     for (int i = element->GetChildEntryCount() - 1; i >= 0; --i) {
       const CXlsxBase* entry = element->GetChildEntry(i);
       if (entry->GetKind() == CXlsxBase::kTextNode || entry->GetKind() == CXlsxBase::kCData) element->RemoveChildAt(i);
     }
-    element->SetText(text);
+    element->SetText(clean);
+  } else {
+    // A run without text element would lose the value: it gets one.
+    auto* created = static_cast<CT_t*>(AppendDrawingChild(*run, std::make_unique<CT_t>()));
+    created->SetName(u"a:t");
+    created->SetText(clean);
+    run->t = created;
   }
   return 1;
 }

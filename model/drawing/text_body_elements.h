@@ -14,11 +14,12 @@ class CT_txBody : public CDrawingClass<CT_txBody> {
   CT_txBody() { Construct(); }
   CT_txBody(const cf::xml::Node& node, CXlsxBase* parent) { Construct(node, parent); }
 
-  // Puts `text` into the first run of the first paragraph, keeping that
-  // run's formatting: the paragraphs right behind the first and the runs
-  // right behind its first run are deleted. 0 when the body has no
-  // paragraph; 1 otherwise (also when the paragraph has no run or the run no
-  // text element, and then nothing changes).
+  // Puts `text` (made fit for XML: CleanHostText) into the first run of the
+  // first paragraph, keeping that run's formatting: the paragraphs right
+  // behind the first and the runs, line breaks and fields right behind its
+  // first run are deleted; a run without text element gets one. 0 when the
+  // body has no paragraph; 1 otherwise (also when the paragraph has no run,
+  // and then only the paragraphs go).
   int SetFirstRunText(std::u16string_view text);
 
   CT_bodyPr* bodyPr = nullptr;

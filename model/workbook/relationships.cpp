@@ -203,9 +203,13 @@ int CT_Relationships::RemoveRelationship(CT_Relationship* relationship) {
   const std::vector<CXlsxBase*>& rels = GetTypedChildren();
   for (size_t i = 0; i < rels.size(); ++i) {
     if (rels[i] != relationship) continue;
-    for (CT_Relationship** holder : m_holders) {
-      if (*holder == relationship) *holder = nullptr;
-    }
+    // A nulled holder points at nothing here any more: it is no longer
+    // watched, so it may go away before this part's model does.
+    std::erase_if(m_holders, [relationship](CT_Relationship** holder) {
+      if (*holder != relationship) return false;
+      *holder = nullptr;
+      return true;
+    });
     m_indexed = false;
     RemoveChildren(static_cast<int>(i), 1);
     return 1;

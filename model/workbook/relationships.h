@@ -81,7 +81,7 @@ class CT_Relationships : public CXlsxBase {
   // large parts fast).
   CT_Relationship* FindById(std::u16string_view id, int* index = nullptr) const;
   // Deletes the relationship; every registered holder pointing at it is set
-  // to null. 1 when it was here. Marks dirty.
+  // to null and no longer watched. 1 when it was here. Marks dirty.
   int RemoveRelationship(CT_Relationship* relationship);
 
   // Holders (pointers kept elsewhere to relationships of this part) that

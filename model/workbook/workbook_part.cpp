@@ -202,49 +202,6 @@ CT_sheet* CT_sheets::NewSheet() {
   return raw;
 }
 
-// ============================================================ definedNames
-
-const CXlsxField CT_definedName::kFields[] = {
-    CXlsxField::Attribute<&CT_definedName::m_builtIn>(u"builtIn"),
-    CXlsxField::Attribute<&CT_definedName::m_comment>(u"comment"),
-    CXlsxField::Attribute<&CT_definedName::m_complex>(u"complex"),
-    CXlsxField::Attribute<&CT_definedName::m_customMenu>(u"customMenu"),
-    CXlsxField::Attribute<&CT_definedName::m_description>(u"description"),
-    CXlsxField::Attribute<&CT_definedName::m_function>(u"function"),
-    CXlsxField::Attribute<&CT_definedName::m_functionGroupId>(u"functionGroupId"),
-    CXlsxField::Attribute<&CT_definedName::m_help>(u"help"),
-    CXlsxField::Attribute<&CT_definedName::m_hidden>(u"hidden"),
-    CXlsxField::Attribute<&CT_definedName::m_localSheetId>(u"localSheetId"),
-    CXlsxField::Attribute<&CT_definedName::m_name>(u"name"),
-    CXlsxField::Attribute<&CT_definedName::m_publishToServer>(u"publishToServer"),
-    CXlsxField::Attribute<&CT_definedName::m_shortcutKey>(u"shortcutKey"),
-    CXlsxField::Attribute<&CT_definedName::m_statusBar>(u"statusBar"),
-    CXlsxField::Attribute<&CT_definedName::m_vbProcedure>(u"vbProcedure"),
-    CXlsxField::Attribute<&CT_definedName::m_workbookParameter>(u"workbookParameter"),
-    CXlsxField::Attribute<&CT_definedName::m_Parameter>(u"Parameter"),
-    CXlsxField::Attribute<&CT_definedName::m_xlm>(u"xlm"),
-};
-
-CT_definedName::CT_definedName(const cf::xml::Node& node, CXlsxBase* parent) { ReadFrom(this, node, parent); }
-
-int CT_definedName::GetElementData(const cf::xml::Node& node) {
-  const int ok = ReadElement(node, kFields);
-  int32_t id = -1;
-  m_localSheetIdNumber = cf::ParseBoundedInt(m_localSheetId.View(), 0, INT32_MAX, id) ? id : -1;
-  return ok;
-}
-
-const CXlsxField CT_definedNames::kFields[] = {
-    CXlsxField::Typed<CT_definedName>(u"definedName"),
-};
-
-CT_definedNames::CT_definedNames(const cf::xml::Node& node, CXlsxBase* parent) {
-  InitCollection();
-  ReadFrom(this, node, parent);
-}
-
-int CT_definedNames::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kFields); }
-
 // ============================================================ workbook
 
 const CXlsxField CT_workbook::kFields[] = {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "model/workbook/defined_names.h"
 #include "model/workbook/element_base.h"
 
 class CT_Relationships;
@@ -131,35 +132,6 @@ class CT_calcPr : public CXlsxBase {
 
   cf::Bstr m_calcCompleted, m_calcId, m_calcMode, m_calcOnSave, m_concurrentCalc, m_concurrentManualCount,
       m_fullCalcOnLoad, m_fullPrecision, m_iterate, m_iterateCount, m_iterateDelta, m_refMode;
-  static const CXlsxField kFields[];
-};
-
-// "definedName": one defined name; its text is the formula.
-class CT_definedName : public CXlsxBase {
- public:
-  CT_definedName() = default;
-  CT_definedName(const cf::xml::Node& node, CXlsxBase* parent);
-  int GetElementData(const cf::xml::Node& node) override;
-  // -1 for a name of the whole book, else the index of its sheet.
-  int32_t GetLocalSheetId() const { return m_localSheetIdNumber; }
-
-  cf::Bstr m_builtIn, m_comment, m_complex, m_customMenu, m_description, m_function, m_functionGroupId, m_help,
-      m_hidden, m_localSheetId, m_name, m_publishToServer, m_shortcutKey, m_statusBar, m_vbProcedure,
-      m_workbookParameter, m_Parameter, m_xlm;
-  int32_t m_localSheetIdNumber = -1;
-  static const CXlsxField kFields[];
-};
-
-// "definedNames": the names in the typed children; left out of written XML
-// while it holds none.
-class CT_definedNames : public CXlsxBase {
- public:
-  CT_definedNames() { InitCollection(); }
-  CT_definedNames(const cf::xml::Node& node, CXlsxBase* parent);
-  int GetElementData(const cf::xml::Node& node) override;
-  int GetNameCount() const { return GetChildCount(); }
-  CT_definedName* GetDefinedName(int index) const { return static_cast<CT_definedName*>(GetChild(index)); }
-
   static const CXlsxField kFields[];
 };
 

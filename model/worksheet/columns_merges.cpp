@@ -602,6 +602,7 @@ CT_phoneticPr::CT_phoneticPr(const cf::xml::Node& node, CXlsxBase* parent) {
 }
 
 int CT_phoneticPr::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kPhoneticFields); }
+int CT_phoneticPr::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kPhoneticFields); }
 
 CT_drawing::CT_drawing(const cf::xml::Node& node, CXlsxBase* parent) {
   SetParent(parent);

@@ -246,6 +246,7 @@ class CT_phoneticPr : public CXlsxBase {
   CT_phoneticPr() = default;
   CT_phoneticPr(const cf::xml::Node& node, CXlsxBase* parent);
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
 
   cf::Bstr m_alignment, m_fontId, m_type;
 };

@@ -12,10 +12,14 @@
 namespace cf {
 
 // ---------------------------------------------------------------------------
-// Wiping and secret blocks
+// Wiping, comparing and secret blocks
 
 void Wipe(void* data, size_t size) {
   if (data && size) OPENSSL_cleanse(data, size);
+}
+
+bool ConstantTimeEqual(const void* a, const void* b, size_t size) {
+  return size == 0 || CRYPTO_memcmp(a, b, size) == 0;
 }
 
 SecretBytes::SecretBytes(size_t size) {

@@ -14,6 +14,10 @@ namespace cf {
 // Overwrites memory so that the compiler cannot drop the write (OPENSSL_cleanse).
 void Wipe(void* data, size_t size);
 
+// Compares two blocks of secrets (verifiers, hashes) in a time that does not
+// depend on where they differ. True when the `size` bytes are equal.
+bool ConstantTimeEqual(const void* a, const void* b, size_t size);
+
 // A fixed-size block for passwords, hashes, keys and plaintext: zero-filled
 // when made, wiped when replaced, cleared or destroyed.
 class SecretBytes {

@@ -126,61 +126,199 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   return true;
 }
 
+bool WriteFileAtomic(const std::string& path, std::string_view data) {
+  AtomicFileWriter writer;
+  if (!writer.Begin(path)) return false;
+  return WriteAll(writer.Descriptor(), data.data(), data.size()) && writer.Commit();
+}
+
+// ---------------------------------------------------------------- replacing a file
+
+namespace {
+
+// The process's umask, read without changing it (umask() would, for every
+// thread). When it cannot be read, the strictest one is assumed.
+mode_t CurrentUmask() {
+  std::string status;
+  if (ReadWholeFile("/proc/self/status", status)) {
+    const size_t at = status.find("\nUmask:");
+    if (at != std::string::npos) {
+      char* end = nullptr;
+      const unsigned long value = std::strtoul(status.c_str() + at + 7, &end, 8);
+      if (end != status.c_str() + at + 7 && value <= 0777) return static_cast<mode_t>(value);
+    }
+  }
+  return 077;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+FileReadStatus ReadRegularFile(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& out) {
+  out.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return FileReadStatus::kCannotOpen;
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (fstat(fd, &st) != 0) return FileReadStatus::kReadFailed;
+  if (!S_ISREG(st.st_mode)) return FileReadStatus::kNotRegular;
+  if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxSize) return FileReadStatus::kTooLarge;
+  const size_t expected = static_cast<size_t>(st.st_size);
+  out.resize(expected);
+  size_t got = 0;
+  // One byte more than expected is asked for at the end, so that a file that
+  // grew is noticed.
+  uint8_t extra = 0;
+  for (;;) {
+    uint8_t* at = got < expected ? out.data() + got : &extra;
+    const size_t want = got < expected ? expected - got : 1;
+    const ssize_t n = read(fd, at, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      out.clear();
+      return FileReadStatus::kReadFailed;
+    }
+    if (n == 0) break;
+    if (got >= expected) {
+      out.clear();
+      return FileReadStatus::kReadFailed;
+    }
+    got += static_cast<size_t>(n);
+  }
+  if (got != expected) {
+    out.clear();
+    return FileReadStatus::kReadFailed;
+  }
+  return FileReadStatus::kOk;
+}
+
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
-bool AtomicFileWriter::Begin(const std::string& target) {
+bool AtomicFileWriter::Begin(const std::string& target, bool privateFile) {
   Abandon();
+  m_error = FileWriteError::None;
   m_target = target;
+  m_group = -1;
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      m_error = FileWriteError::NotRegularFile;
+      return false;
+    }
+    // A read-only file is refused, as a spreadsheet program refuses it, even
+    // where the folder would let us rename over it.
+    if (!(st.st_mode & S_IWUSR) || access(target.c_str(), W_OK) != 0) {
+      m_error = FileWriteError::ReadOnlyTarget;
+      return false;
+    }
+    m_mode = st.st_mode & (privateFile ? 0700 : 0777);
+    if (st.st_gid != getegid()) m_group = static_cast<long>(st.st_gid);
+  } else {
+    m_mode = privateFile ? 0600 : (0644 & ~CurrentUmask());
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%X.part", NextTempNumber());
     std::string path = target + suffix;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return false;
+      break;
     }
-    close(fd);
-    m_tempPath = path;
+    m_fd = fd;
+    m_tempPath = std::move(path);
     m_active = true;
     return true;
   }
+  m_error = FileWriteError::CannotCreate;
   return false;
 }
 
 bool AtomicFileWriter::Commit() {
   if (!m_active) return false;
-  int fd = open(m_tempPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    Abandon();
-    return false;
-  }
-  bool ok = fsync(fd) == 0;
-  close(fd);
+  // The group first: changing it may clear set-id bits the mode then sets.
+  if (m_group >= 0 && fchown(m_fd, static_cast<uid_t>(-1), static_cast<gid_t>(m_group)) != 0)
+    m_group = -1;  // not a member of that group: the file keeps ours
+  bool ok = fchmod(m_fd, m_mode) == 0 && fsync(m_fd) == 0;
+  if (close(m_fd) != 0) ok = false;
+  m_fd = -1;
   if (ok) ok = rename(m_tempPath.c_str(), m_target.c_str()) == 0;
   if (!ok) {
+    m_error = FileWriteError::WriteFailed;
     Abandon();
     return false;
   }
   m_active = false;
   m_tempPath.clear();
+  // The rename is only durable once the folder is synced; a folder that
+  // cannot be synced (some file systems refuse) does not undo the save.
+  const int dir = open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
   return true;
 }
 
 void AtomicFileWriter::Abandon() {
+  if (m_fd >= 0) close(m_fd);
+  m_fd = -1;
   if (m_active) unlink(m_tempPath.c_str());
   m_active = false;
   m_tempPath.clear();
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data) {
-  AtomicFileWriter writer;
-  if (!writer.Begin(path)) return false;
-  int fd = open(writer.TempPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, data.data(), data.size());
-  if (close(fd) != 0) ok = false;
-  return ok && writer.Commit();
+// ---------------------------------------------------------------- reading a file
+
+FileReadOpen OpenFileForReading(const std::string& path, int& fd, uint64_t& size) {
+  fd = -1;
+  size = 0;
+  // O_NONBLOCK keeps a FIFO or device from blocking the open; it means
+  // nothing for the regular file that is all we go on with.
+  const int opened = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (opened < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return FileReadOpen::NoSuchFile;
+    if (errno == EISDIR || errno == ENXIO) return FileReadOpen::NotRegularFile;
+    return FileReadOpen::CannotRead;
+  }
+  struct stat st;
+  if (fstat(opened, &st) != 0) {
+    close(opened);
+    return FileReadOpen::CannotRead;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(opened);
+    return FileReadOpen::NotRegularFile;
+  }
+  const int flags = fcntl(opened, F_GETFL);
+  if (flags >= 0) fcntl(opened, F_SETFL, flags & ~O_NONBLOCK);
+  fd = opened;
+  size = static_cast<uint64_t>(st.st_size);
+  return FileReadOpen::Ok;
+}
+
+bool ReadAt(int fd, uint64_t offset, void* buffer, size_t size) {
+  char* p = static_cast<char*>(buffer);
+  while (size > 0) {
+    const ssize_t n = pread(fd, p, size, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;  // the file ends before the bytes asked for
+    p += n;
+    offset += static_cast<uint64_t>(n);
+    size -= static_cast<size_t>(n);
+  }
+  return true;
 }
 
 bool FileExists(const std::string& path) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cf {
 
@@ -32,12 +34,42 @@ bool WriteAll(int fd, const void* data, size_t size);
 // Reads a whole file into `out`. False when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& out);
 
+// Why ReadRegularFile failed.
+enum class FileReadStatus { kOk, kCannotOpen, kNotRegular, kTooLarge, kReadFailed };
+
+// Reads a whole regular file of at most `maxSize` bytes into `out`. The file
+// is opened non-blocking and close-on-exec, so that a FIFO or a device
+// named by a caller is refused instead of blocking or streaming; it is read
+// to its end and the count must equal the size the file had when opened (a
+// file that changes while it is read fails). `out` is empty on failure.
+FileReadStatus ReadRegularFile(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& out);
+
 // Replaces `path` with `data` atomically: writes a new file beside the target,
-// syncs it and renames it over the target. A failure leaves the target as it was.
+// syncs it and renames it over the target. A failure leaves the target as it
+// was; a target read-only for its owner (or not writable by this user) is refused.
 bool WriteFileAtomic(const std::string& path, std::string_view data);
+
+// ---------------------------------------------------------------- replacing a file
+
+// Why an AtomicFileWriter refused or failed.
+enum class FileWriteError {
+  None,
+  ReadOnlyTarget,  // the target is read-only for its owner, or this user may not write it
+  NotRegularFile,  // the target is a folder or some other kind of file
+  CannotCreate,    // the new file cannot be made beside the target
+  WriteFailed,     // a write, the sync, the close or the rename failed
+};
 
 // A file written beside a target and renamed over it only on Commit; the
 // destructor removes it when it was not committed.
+//
+// The new file is created once, exclusively, without following a symbolic
+// link, close-on-exec and with mode 0600, and is written through Descriptor().
+// On Commit it takes the permission bits of the target it replaces (and its
+// group where this user may set it); a new target gets 0644 less the umask.
+// A private file (one that holds what was encrypted) gets 0600 when new and
+// keeps only the owner's bits of the target it replaces. After the rename
+// the folder is synced, so that a crash cannot lose the rename.
 class AtomicFileWriter {
  public:
   AtomicFileWriter() = default;
@@ -45,20 +77,45 @@ class AtomicFileWriter {
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-  // Creates the new file beside `target`. False when the folder cannot take it.
-  bool Begin(const std::string& target);
-  // Path of the file being written (valid after Begin).
+  // Checks the target and creates the new file beside it. False (see Error)
+  // when the target may not be replaced or the folder cannot take the file.
+  bool Begin(const std::string& target, bool privateFile = false);
+  // Path and open descriptor of the file being written (valid after Begin).
   const std::string& TempPath() const { return m_tempPath; }
-  // Syncs and renames over the target. False leaves the target untouched.
+  int Descriptor() const { return m_fd; }
+  // Sets the mode, syncs, closes and renames over the target. False leaves
+  // the target untouched.
   bool Commit();
-  // Removes the file being written.
+  // Closes and removes the file being written.
   void Abandon();
+  FileWriteError Error() const { return m_error; }
 
  private:
   std::string m_target;
   std::string m_tempPath;
+  int m_fd = -1;
   bool m_active = false;
+  unsigned m_mode = 0600;  // the mode the file takes on Commit
+  long m_group = -1;       // the group it takes, -1 to leave it
+  FileWriteError m_error = FileWriteError::None;
 };
+
+// ---------------------------------------------------------------- reading a file
+
+enum class FileReadOpen {
+  Ok,
+  NoSuchFile,      // nothing at the path (or a folder of it is missing)
+  NotRegularFile,  // a folder, a FIFO, a device...
+  CannotRead,      // no permission, or another error
+};
+
+// Opens a regular file for reading, close-on-exec and without blocking on a
+// FIFO or device. On Ok, `fd` holds the descriptor (the caller closes it)
+// and `size` the file's size.
+FileReadOpen OpenFileForReading(const std::string& path, int& fd, uint64_t& size);
+
+// Reads exactly `size` bytes at `offset`, looping over partial reads and EINTR.
+bool ReadAt(int fd, uint64_t offset, void* buffer, size_t size);
 
 // Does a file (of any kind) exist at `path`?
 bool FileExists(const std::string& path);

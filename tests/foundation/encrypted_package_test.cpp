@@ -273,6 +273,7 @@ const char* Name(DecryptResult r) {
   switch (r) {
     case DecryptResult::Ok: return "Ok";
     case DecryptResult::NotCompoundFile: return "NotCompoundFile";
+    case DecryptResult::NotEncryptedPackage: return "NotEncryptedPackage";
     case DecryptResult::DamagedFile: return "DamagedFile";
     case DecryptResult::UnsupportedEncryption: return "UnsupportedEncryption";
     case DecryptResult::WrongPassword: return "WrongPassword";
@@ -475,7 +476,18 @@ TEST(EncryptedPackage, PasswordLengthLimits) {
   CQorCrypt crypt;
   EXPECT_TRUE(crypt.SetPassword(longest));
   EXPECT_FALSE(crypt.SetPassword(longest + u"x"));
-  EXPECT_FALSE(crypt.SetPassword(u""));
+  EXPECT_TRUE(crypt.SetPassword(u""));  // an empty password is tried, not taken as none
+}
+
+TEST(EncryptedPackage, AnEmptyPasswordIsAPassword) {
+  cf::test::ScratchDir dir;
+  const Info info = MakeInfo(kAes128, u"");
+  const Bytes plain = RandomBytes(500, 9);
+  const std::string path = MakeEncryptedFile(dir, "empty.xlsx", info.Build(), MakePackage(kAes128, info.salt, u"", plain));
+  Bytes zip;
+  EXPECT_STREQ(Name(DecryptPackage(path, u"", zip)), "Ok");
+  EXPECT_TRUE(zip == plain);
+  EXPECT_STREQ(Name(DecryptPackage(path, u" ", zip)), "WrongPassword");
 }
 
 // Malformed and unsupported EncryptionInfo streams, read by the parser alone.
@@ -586,7 +598,8 @@ TEST(EncryptedPackage, MalformedInfoInsideCompoundFiles) {
       {"no package", {{"EncryptionInfo", aes.Build()}}, DecryptResult::DamagedFile},
       {"info is a storage", {{"EncryptionInfo", "", true}, {"EncryptedPackage", package}}, DecryptResult::DamagedFile},
       {"package is a storage", {{"EncryptionInfo", aes.Build()}, {"EncryptedPackage", "", true}}, DecryptResult::DamagedFile},
-      {"an empty compound file", {}, DecryptResult::DamagedFile},
+      {"an empty compound file", {}, DecryptResult::NotEncryptedPackage},
+      {"a compound file of other streams", {{"Workbook", "binary workbook"}}, DecryptResult::NotEncryptedPackage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -595,7 +608,12 @@ TEST(EncryptedPackage, MalformedInfoInsideCompoundFiles) {
     Bytes zip = "x";
     EXPECT_STREQ(Name(DecryptPackage(path, u"pw", zip)), Name(c.expected));
     EXPECT_TRUE(zip.empty());
+    // Without a password, the same refusal (none of these is a password matter).
+    EXPECT_STREQ(Name(CheckEncryptedPackage(path)), Name(c.expected));
   }
+  const std::string good = MakeEncryptedFile(dir, "good.xlsx", aes.Build(), package);
+  EXPECT_STREQ(Name(CheckEncryptedPackage(good)), "Ok");
+  EXPECT_STREQ(Name(CheckEncryptedPackage(dir.File("missing.xlsx"))), "NotCompoundFile");
 }
 
 // The EncryptedPackage stream: the declared size against the data and the limit.

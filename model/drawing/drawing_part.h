@@ -1,0 +1,129 @@
+// CXlsxDrawing, the holder of one sheet's drawing part: its element tree, its
+// relationships (with the package part each one names), the drawing objects
+// as ShapeRecords, the highest object id, new pictures and shapes, and the
+// write-back of both parts.
+//
+// What the workbook gives a holder (SetBook): the package, whose parts the
+// relationships name and which takes new media and relationships parts, and
+// the content types element, which takes the Default of a new picture's
+// extension. The holder never removes a part it did not add itself; when
+// the book removes or replaces a part, it calls ForgetPart first on every
+// holder, so that no record keeps a pointer into that part.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "model/drawing/drawing_elements.h"
+#include "model/drawing/image_file.h"
+#include "model/drawing/shape_reader.h"
+#include "model/workbook/relationships.h"
+
+class CT_Types;
+class CXlsxZip;
+class CXmlsEntry;
+
+class CXlsxDrawing {
+ public:
+  // An empty holder: no tree, no relationships, lastId 0, no records. The
+  // creator sets the book and the part.
+  CXlsxDrawing();
+  // The same, with the tree read from the drawing part's root element.
+  explicit CXlsxDrawing(const cf::xml::Node& root);
+  virtual ~CXlsxDrawing();
+  CXlsxDrawing(const CXlsxDrawing&) = delete;
+  CXlsxDrawing& operator=(const CXlsxDrawing&) = delete;
+
+  // The drawing part `part` of the package, loaded as a sheet's drawing is:
+  // the tree, the relationships, the records, lastId. Null when there is no
+  // such part or it holds no drawing (not XML, or a root other than "wsDr"
+  // in the spreadsheet-drawing namespace): the caller then keeps no drawing
+  // and leaves the part and its relationship as they are.
+  static std::unique_ptr<CXlsxDrawing> Load(CXlsxZip& package, CT_Types* contentTypes, CXmlsEntry* part);
+
+  void SetBook(CXlsxZip* package, CT_Types* contentTypes);
+  void SetPart(CXmlsEntry* part) { m_part = part; }
+
+  CT_wsDr* GetRoot() const { return m_root.get(); }
+  CT_Relationships* GetRelations() const { return m_relations.get(); }
+  CXmlsEntry* GetPart() const { return m_part; }
+  CXmlsEntry* GetRelationsPart() const { return m_relationsPart; }
+  CXlsxZip* GetPackage() const { return m_package; }
+
+  // ----- Relationships
+
+  // Loads the relationships part of the drawing part (folder "_rels/",
+  // name + ".rels") and points each relationship at the part its target
+  // names, resolved by the package rules (relative, "..", absolute; names
+  // compared without ASCII case). 1 when the part exists, else 0 with the
+  // relationships as they were.
+  int LoadRelations();
+  // The drawing's relationships, created when it has none: an existing part
+  // of that name is loaded (never a second one added), else a new empty
+  // part is added and its tree marked to be written. Null without package
+  // or part, or when a part of that name exists but is no XML.
+  CT_Relationships* CreateRelations();
+
+  // ----- Records (anchors to shape records)
+
+  // Deletes every record.
+  void ClearShapes();
+  // Rebuilds the records from the tree, in anchor order, and raises lastId
+  // to the highest object id of the tree. 0 without a tree, else 1.
+  int LoadShapes();
+  // Appends the records of one anchor; 0 when it has no "xdr:from".
+  int AddAnchor(const CT_twoCellAnchor& anchor);
+  // Appends the record of one object (and of a group's members); 1 when
+  // the object gave a record.
+  int AddObject(const CXlsxBase& object, const AnchorPoint& from, const AnchorPoint& to, int32_t depth);
+  int GetShapeCount() const { return static_cast<int>(m_shapes.size()); }
+  // The record at `index`; null out of range.
+  const ShapeRecord* GetShape(int index) const;
+  bool IsShapesLoaded() const { return m_shapesLoaded; }
+
+  // The highest "cNvPr" id anywhere in the tree (groups, alternate content
+  // and absolute anchors included), kept as objects are added.
+  int32_t GetLastId() const { return m_lastId; }
+
+  // Drops every pointer into `part` (a relationship's target, the
+  // relationships part itself) and rebuilds the records when any record
+  // could have pointed into it. Call before the part is removed.
+  void ForgetPart(const CXmlsEntry* part);
+
+  // ----- New objects
+
+  // Adds a picture (kind 1, with `picture` loaded by LoadPictureFile) or a
+  // shape (kind 2): the media part "xl/media/image<n><ext>" and an "image"
+  // relationship to it (the relationships created when missing), the
+  // anchor built from the record, the object's id (lastId + 1, at least 2),
+  // its name ("図 %d" or "図形 %d" with the anchor count plus one), a
+  // picture's description and embed, the content-type Default of the
+  // picture's extension, and the anchor's records. 1 on success. 0 when the
+  // record is refused (CheckShapeRecord), a picture has no image, or the
+  // holder has no tree, part or package; nothing is changed then: what a
+  // failed call had added is taken away again.
+  int AddDrawingObject(const ShapeRecord& record, const PictureImage* picture);
+
+  // ----- Save
+
+  // Writes the tree into the drawing part and the relationships into their
+  // part, each only when changed. Each part's new content is built beside
+  // it and takes its place only when whole, so a failure leaves the part as
+  // it was. 1 on success, 0 when anything failed: the package must then not
+  // be saved.
+  int Save();
+
+ private:
+  void ResolveTargets();
+
+  std::unique_ptr<CT_wsDr> m_root;
+  CXlsxZip* m_package = nullptr;
+  CT_Types* m_contentTypes = nullptr;
+  std::unique_ptr<CT_Relationships> m_relations;
+  CXmlsEntry* m_part = nullptr;
+  CXmlsEntry* m_relationsPart = nullptr;
+  int32_t m_lastId = 0;
+  ShapeRecordList m_shapes;
+  bool m_shapesLoaded = false;
+};

@@ -1,0 +1,126 @@
+// The calculation chain part: one c entry per formula cell of the book,
+// with its A1 reference and, where the sheet changes, the sheet's id. Kept
+// as CT_calcChain with its C2_c entries and an index by sheet, row and
+// column through which every formula the engine writes or removes is added
+// or removed.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "model/workbook/element_base.h"
+#include "model/workbook/part_holder.h"
+
+class CT_c;
+
+// What the chain asks of the book when it is saved.
+class ICalcChainCells {
+ public:
+  virtual ~ICalcChainCells() = default;
+  // Does the book have a sheet with this sheetId whose cell (0-based
+  // column and row) holds a formula?
+  virtual bool IsFormulaCell(int32_t sheetId, int32_t col, int32_t row) const = 0;
+};
+
+// "c": one entry of the chain.
+class C2_c : public CXlsxBase {
+ public:
+  int GetElementData(const cf::xml::Node& node) override;
+
+  // The worksheet cell of the entry, handed over by the worksheet model on
+  // first use; null until then and once the entry is removed.
+  CT_c* GetCell() const { return m_cell; }
+  void BindCell(CT_c* cell) { m_cell = cell; }
+
+  int32_t GetSheetId() const { return m_sheetId; }
+  int32_t GetRow() const { return m_row; }
+  int32_t GetColumn() const { return m_col; }
+  // Its index among the entries, -1 before the index is built and once
+  // the entry is removed.
+  int32_t GetPosition() const { return m_position; }
+  bool IsRemoved() const { return m_removed != 0; }
+
+  cf::Bstr m_a, m_i, m_l, m_r, m_s, m_t;
+  static const CXlsxField kFields[];
+
+ private:
+  friend class CT_calcChain;
+
+  int32_t m_position = -1;
+  uint32_t m_removed = 0;
+  CT_c* m_cell = nullptr;
+  int32_t m_row = 0;
+  int32_t m_col = 0;
+  int32_t m_sheetId = 0;  // 0: the sheet of the entry before it, until the index is built
+};
+
+// "calcChain": the root of the part.
+class CT_calcChain : public CXlsxBase {
+ public:
+  CT_calcChain() = default;
+  // Reads the part's root element.
+  explicit CT_calcChain(const cf::xml::Node& root);
+
+  // By sheet id, then row, then column.
+  int Compare(const void* item, const void* key) const override;
+  int GetElementData(const cf::xml::Node& node) override;
+  // The part-root write-back: nothing while clean; else the removed
+  // entries are deleted, the others written in index order, each with its
+  // sheet id where the sheet changes.
+  int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
+
+  // Adds the chain entry of a cell (0-based column and row of the sheet
+  // with that sheetId), or removes it when `remove` is set, and binds the
+  // cell to a kept entry when one is given. Returns the entry's position;
+  // -1 for a sheet id below 1 (which only builds the index), for an entry
+  // just removed, and for removing a cell that has no entry.
+  int SetCell(int32_t col, int32_t row, int32_t sheetId, int remove, CT_c* cell);
+  // Removes the entries whose sheet is gone or whose cell holds no
+  // formula. The number removed.
+  int DropStaleEntries(const ICalcChainCells& cells);
+
+  int GetItemCount() const { return GetChildCount(); }
+  C2_c* GetItem(int index) const { return static_cast<C2_c*>(GetChild(index)); }
+  // The entries that are not removed, once the index is built (-1 before).
+  int GetEntryCount() const { return m_indexBuilt ? static_cast<int>(m_index.size()) : -1; }
+  // Builds the index when it is not built yet (the book does so before it
+  // walks the chain).
+  void BuildIndex();
+
+  static const CXlsxField kFields[];
+
+ private:
+  // Sheet id, row, column: the order of Compare. Equal keys keep the order
+  // they were indexed in.
+  using Key = std::tuple<int32_t, int32_t, int32_t>;
+  static Key KeyOf(const C2_c& c) { return {c.m_sheetId, c.m_row, c.m_col}; }
+  void Remove(C2_c& entry);
+
+  // A tree, so that entries added anywhere cost one search each.
+  std::multimap<Key, C2_c*> m_index;
+  uint32_t m_indexBuilt = 0;
+};
+
+// The book's holder of the calculation chain part.
+class CXlsxCalcChain : public CXlsxModelHolder<CT_calcChain> {
+ public:
+  // A holder without model.
+  CXlsxCalcChain() = default;
+  // Builds the model from the part's root element.
+  explicit CXlsxCalcChain(const cf::xml::Node& root) { Load(root); }
+
+  // Holds the part the workbook relationship names and reads it.
+  int Open(CXmlsEntry* part, CT_Relationship* relationship);
+  // Creates the part "xl/sharedCalcs.xml" (empty) with its Override and
+  // workbook relationship in a book that has none, and opens it. 0, with
+  // the package unchanged, when it cannot be made.
+  int Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships);
+  // The book's save: the stale entries are dropped; a chain with no entry
+  // left is removed from the package with its Override and its workbook
+  // relationship (the holder keeps no part, relationship or model), any
+  // other is written (Save). 1 (also without a model), or 0 without a part
+  // or when the write failed.
+  int SaveOrRemove(const ICalcChainCells& cells, CXlsxZip& package, CT_Types& types, CT_Relationships& relationships);
+};

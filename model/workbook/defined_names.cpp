@@ -1,0 +1,297 @@
+// Defined names: reading, the index by local sheet and name, setting, the
+// upkeep for inserted, deleted, renamed and copied sheets and the clean-up
+// before a save.
+#include "model/workbook/defined_names.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "model/worksheet/child_order.h"
+
+namespace {
+
+char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+// Names compare without regard to ASCII letter case.
+int CompareNoCaseAscii(std::u16string_view a, std::u16string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t x = FoldAscii(a[i]);
+    const char16_t y = FoldAscii(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace
+
+// ============================================================ CT_definedName
+
+const CXlsxField CT_definedName::kFields[] = {
+    CXlsxField::Attribute<&CT_definedName::m_builtIn>(u"builtIn"),
+    CXlsxField::Attribute<&CT_definedName::m_comment>(u"comment"),
+    CXlsxField::Attribute<&CT_definedName::m_complex>(u"complex"),
+    CXlsxField::Attribute<&CT_definedName::m_customMenu>(u"customMenu"),
+    CXlsxField::Attribute<&CT_definedName::m_description>(u"description"),
+    CXlsxField::Attribute<&CT_definedName::m_function>(u"function"),
+    CXlsxField::Attribute<&CT_definedName::m_functionGroupId>(u"functionGroupId"),
+    CXlsxField::Attribute<&CT_definedName::m_help>(u"help"),
+    CXlsxField::Attribute<&CT_definedName::m_hidden>(u"hidden"),
+    CXlsxField::Attribute<&CT_definedName::m_localSheetId>(u"localSheetId"),
+    CXlsxField::Attribute<&CT_definedName::m_name>(u"name"),
+    CXlsxField::Attribute<&CT_definedName::m_publishToServer>(u"publishToServer"),
+    CXlsxField::Attribute<&CT_definedName::m_shortcutKey>(u"shortcutKey"),
+    CXlsxField::Attribute<&CT_definedName::m_statusBar>(u"statusBar"),
+    CXlsxField::Attribute<&CT_definedName::m_vbProcedure>(u"vbProcedure"),
+    CXlsxField::Attribute<&CT_definedName::m_workbookParameter>(u"workbookParameter"),
+    CXlsxField::Attribute<&CT_definedName::m_Parameter>(u"Parameter"),
+    CXlsxField::Attribute<&CT_definedName::m_xlm>(u"xlm"),
+};
+
+CT_definedName::CT_definedName(const cf::xml::Node& node, CXlsxBase* parent) {
+  SetParent(parent);
+  GetElementData(node);
+}
+
+int CT_definedName::GetElementData(const cf::xml::Node& node) {
+  const int ok = ReadElement(node, kFields);
+  int32_t id = -1;
+  m_localSheetIdNumber = cf::ParseBoundedInt(m_localSheetId.View(), 0, INT32_MAX, id) ? id : -1;
+  return ok;
+}
+
+void CT_definedName::SetLocalSheetId(int32_t index) {
+  m_localSheetIdNumber = index;
+  m_localSheetId = index >= 0 ? cf::Bstr(IntToString(index)) : cf::Bstr();
+  BindAttribute(u"localSheetId", &m_localSheetId);
+  SetDirty();
+}
+
+void CT_definedName::ParseFormula(const cf::ISheetNameLookup* book) { m_formula.Parse(GetTextContent(), book, -1); }
+
+// ============================================================ CT_definedNames
+
+const CXlsxField CT_definedNames::kFields[] = {
+    CXlsxField::Typed<CT_definedName>(u"definedName"),
+};
+
+CT_definedNames::CT_definedNames(const cf::xml::Node& node, CXlsxBase* parent) {
+  InitCollection();
+  SetParent(parent);
+  GetElementData(node);
+}
+
+CT_definedNames::~CT_definedNames() { ClearIndex(); }
+
+int CT_definedNames::GetElementData(const cf::xml::Node& node) {
+  ClearIndex();
+  return ReadElement(node, kFields);
+}
+
+int CT_definedNames::Compare(const void* item, const void* key) const {
+  const auto* a = static_cast<const CT_definedName*>(item);
+  const auto* b = static_cast<const CT_definedName*>(key);
+  if (a->m_localSheetIdNumber != b->m_localSheetIdNumber) return a->m_localSheetIdNumber < b->m_localSheetIdNumber ? -1 : 1;
+  return CompareNoCaseAscii(a->m_name.View(), b->m_name.View());
+}
+
+void CT_definedNames::SetBook(const cf::ISheetNameLookup* book) {
+  m_book = book;
+  for (int i = 0; i < GetNameCount(); ++i) GetDefinedName(i)->ParseFormula(book);
+}
+
+void CT_definedNames::ClearIndex() {
+  m_index.clear();
+  m_indexValid = false;
+}
+
+void CT_definedNames::EnsureIndex() {
+  if (m_indexValid && static_cast<int>(m_index.size()) == GetNameCount()) return;
+  m_index.clear();
+  m_index.reserve(static_cast<size_t>(GetNameCount()));
+  for (int i = 0; i < GetNameCount(); ++i) {
+    CT_definedName* n = GetDefinedName(i);
+    n->m_position = i;
+    m_index.push_back(n);
+  }
+  std::stable_sort(m_index.begin(), m_index.end(),
+                   [this](const CT_definedName* a, const CT_definedName* b) { return Compare(a, b) < 0; });
+  m_indexValid = true;
+}
+
+CT_definedName* CT_definedNames::Find(std::u16string_view name, int32_t localSheetId) const {
+  CT_definedName key;
+  key.m_name = cf::Bstr(name);
+  key.m_localSheetIdNumber = localSheetId;
+  const auto it = std::lower_bound(m_index.begin(), m_index.end(), &key, [this](const CT_definedName* a,
+                                                                                const CT_definedName* k) {
+    return Compare(a, k) < 0;
+  });
+  return it != m_index.end() && Compare(*it, &key) == 0 ? *it : nullptr;
+}
+
+int CT_definedNames::FindDefinedName(std::u16string_view name, int32_t localSheetId) {
+  EnsureIndex();
+  const CT_definedName* found = name.empty() ? nullptr : Find(name, localSheetId);
+  return found ? found->m_position : -1;
+}
+
+int CT_definedNames::SetDefinedName(const DefinedNameRecord* record) {
+  EnsureIndex();
+  // A defined name always has a name.
+  if (!record || record->name.empty()) return -1;
+  if (CT_definedName* found = Find(record->name, record->localSheetId)) {
+    if (record->add && !record->formula.empty()) {
+      found->SetText(record->formula);
+      found->ParseFormula(m_book);
+    }
+    return found->m_position;
+  }
+  if (!record->add) return -1;
+
+  auto name = std::make_unique<CT_definedName>();
+  name->SetName(cf::ChildName(*this, u"definedName"));
+  name->m_name = cf::Bstr(record->name);
+  name->m_comment = cf::Bstr(record->comment);
+  name->BindAttribute(u"name", &name->m_name);
+  name->BindAttribute(u"comment", &name->m_comment);
+  if (record->localSheetId >= 0) {
+    name->m_localSheetIdNumber = record->localSheetId;
+    name->m_localSheetId = cf::Bstr(IntToString(record->localSheetId));
+    name->BindAttribute(u"localSheetId", &name->m_localSheetId);
+  }
+  name->PutText(record->formula);
+  name->ParseFormula(m_book);
+  name->m_position = GetNameCount();
+  CT_definedName* raw = name.get();
+  const auto at = std::upper_bound(m_index.begin(), m_index.end(), raw, [this](const CT_definedName* k,
+                                                                               const CT_definedName* a) {
+    return Compare(a, k) > 0;
+  });
+  m_index.insert(at, raw);
+  InsertAt(std::move(name), -1);
+  raw->SetDirty();
+  return raw->m_position;
+}
+
+int CT_definedNames::MarkSheetRefs(int32_t sheetId) {
+  for (int i = 0; i < GetNameCount(); ++i) {
+    CT_definedName* n = GetDefinedName(i);
+    if (sheetId >= 0) {
+      n->m_formula.MarkSheetRefs(sheetId);
+      if (n->m_formula.IsModified()) n->SetDirty();
+      continue;
+    }
+    std::u16string text;
+    n->m_formula.BuildText(text);
+    if (text != n->GetTextContent()) n->SetText(text);
+    n->ParseFormula(m_book);
+  }
+  return 1;
+}
+
+int CT_definedNames::OnSheetDeleted(int32_t index) {
+  for (int i = 0; i < GetNameCount();) {
+    CT_definedName* n = GetDefinedName(i);
+    const int32_t local = n->m_localSheetIdNumber;
+    if (local == index) {
+      RemoveChildren(i, 1);  // marks this element dirty
+      ClearIndex();
+      continue;
+    }
+    if (local > index) n->SetLocalSheetId(local - 1);
+    ++i;
+  }
+  return 1;
+}
+
+int CT_definedNames::OnSheetsInserted(int32_t index, int32_t count) {
+  for (int i = 0; i < GetNameCount(); ++i) {
+    CT_definedName* n = GetDefinedName(i);
+    const int32_t local = n->m_localSheetIdNumber;
+    if (local >= index && count > 0) n->SetLocalSheetId(local > INT32_MAX - count ? INT32_MAX : local + count);
+  }
+  ClearIndex();
+  return 1;
+}
+
+int CT_definedNames::ShiftRefs(int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
+                               int32_t colOffset, int32_t rowOffset, int moveAbsolute) {
+  for (int i = 0; i < GetNameCount(); ++i) {
+    CT_definedName* n = GetDefinedName(i);
+    n->m_formula.ShiftRefs(sheetId, colPos, rowPos, colCount, rowCount, colOffset, rowOffset, moveAbsolute != 0);
+    if (n->m_formula.IsModified()) n->SetDirty();
+  }
+  return 1;
+}
+
+int CT_definedNames::CleanUp() {
+  for (int i = 0; i < GetNameCount(); ++i) {
+    CT_definedName* n = GetDefinedName(i);
+    if (!n->m_formula.IsModified()) continue;
+    std::u16string text;
+    n->m_formula.BuildText(text);
+    // A name left with nothing but a reference into a deleted sheet reads
+    // "#REF!"; one that still has a live area keeps it.
+    if (text.compare(0, 5, u"#REF!") == 0 && n->m_formula.Tokens().empty()) text = u"#REF!";
+    if (text != n->GetTextContent()) n->SetText(text);
+  }
+  return 1;
+}
+
+int CT_definedNames::CopyForSheet(const IDefinedNameBook& book, std::u16string_view sourceName, int32_t position) {
+  if (GetNameCount() == 0) return 1;
+  EnsureIndex();
+  const int32_t sourceId = book.FindSheetIdByName(sourceName);
+  int32_t source = -1;
+  for (int32_t i = 0; sourceId >= 0 && i < book.GetSheetCount(); ++i) {
+    if (book.GetSheetIdAt(i) == sourceId) {
+      source = i;
+      break;
+    }
+  }
+  if (source < 0) return 0;
+  if (position < 0) position = book.GetSheetCount() - 1;
+  const int32_t copyId = book.GetSheetIdAt(position);
+
+  DefinedNameRecord record;
+  record.add = 1;
+  record.localSheetId = position;
+  const int names = GetNameCount();  // names added here are not visited
+  for (int i = 0; i < names; ++i) {
+    const CT_definedName* n = GetDefinedName(i);
+    const int32_t local = n->m_localSheetIdNumber;
+    if (local != -1 && local != source) continue;
+    CXlsxFormula formula;
+    formula.Parse(n->GetTextContent(), &book, -1);
+    if (local == -1) {
+      int32_t sheetId = -1, col1, row1, col2, row2;
+      if (!formula.GetFirstRef(sheetId, col1, row1, col2, row2) || sheetId != sourceId) continue;
+    }
+    formula.RenumberSheetRefs(sourceId, copyId);
+    record.name.assign(n->m_name.View());
+    record.comment.assign(n->m_comment.View());
+    formula.BuildText(record.formula);
+    const int at = SetDefinedName(&record);
+    if (at < 0) continue;
+    // Everything the source says of itself (hidden, function, ...) but its sheet.
+    CT_definedName* copy = GetDefinedName(at);
+    for (int r = 0; r < n->GetAttributeCount(); ++r) {
+      const ElementAttribute* a = n->GetAttributeRecord(r);
+      const std::u16string_view attribute = a->name.View();
+      if (attribute == u"localSheetId" || attribute == u"name" || !a->IsWritten()) continue;
+      cf::Bstr* member = nullptr;
+      for (const CXlsxField& f : CT_definedName::kFields) {
+        if (f.kind == CXlsxField::kAttribute && f.name == attribute) member = f.attribute(copy);
+      }
+      if (member) {
+        *member = cf::Bstr(a->Value());
+        copy->BindAttribute(attribute, member);
+      } else {
+        copy->SetAttributeValue(attribute, a->Value());
+      }
+    }
+    copy->SetDirty();
+  }
+  return 1;
+}

@@ -1,0 +1,39 @@
+// Pictures in memory, the stand-in for the platform's image library: which
+// format a picture's bytes are, the pixel size of PNG and JPEG pictures
+// (read by libpng and libjpeg), and Windows bitmaps (BMP, DIB) converted to
+// PNG (written by libpng). Nothing here touches a file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace cf::image {
+
+enum class ImageFormat {
+  kUnknown,
+  kPng,
+  kJpeg,
+  kGif,
+  kBmp,   // a bitmap file: "BM" and its file header, then a DIB
+  kDib,   // a bitmap without file header: the info header comes first
+  kTiff,  // classic TIFF, either byte order
+  kEmf,   // enhanced metafile: a header record with " EMF" at offset 40
+  kWmf,   // Windows metafile, with the placeable header or the standard one
+};
+
+// The format the bytes' signature names; kUnknown when it is none of these.
+ImageFormat DetectFormat(const uint8_t* data, size_t size);
+
+// The pixel width and height of a PNG or JPEG picture, from its header.
+// False for any other format or a header that does not read.
+bool GetPixelSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height);
+
+// Converts a BMP or DIB picture (1, 4, 8, 16, 24 or 32 bits per pixel;
+// uncompressed, bit fields, RLE8 or RLE4; bottom-up or top-down) to a PNG
+// file in `png`: RGB, or RGBA when the bitmap carries an alpha mask with
+// some alpha in it. False (and `png` empty) for anything else, a bitmap
+// whose headers do not fit its bytes, or one beyond 2^28 pixels.
+bool BitmapToPng(const uint8_t* data, size_t size, std::vector<uint8_t>& png);
+
+}  // namespace cf::image

@@ -1,0 +1,288 @@
+// Picture signatures, PNG and JPEG sizes, and bitmaps converted to PNG: each
+// conversion is read back through libpng and compared pixel by pixel.
+#include <gtest/gtest.h>
+
+// clang-format off: jpeglib.h needs stdio first
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+#include <png.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/image/image.h"
+
+using cf::image::BitmapToPng;
+using cf::image::DetectFormat;
+using cf::image::GetPixelSize;
+using cf::image::ImageFormat;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes B(std::initializer_list<int> values) {
+  Bytes out;
+  for (int v : values) out.push_back(static_cast<uint8_t>(v));
+  return out;
+}
+
+void Put16(Bytes& b, size_t at, uint32_t v) {
+  b[at] = v & 0xFF;
+  b[at + 1] = (v >> 8) & 0xFF;
+}
+void Put32(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
+}
+
+struct Pixel {
+  uint8_t r, g, b, a;
+  bool operator==(const Pixel&) const = default;
+};
+
+// A bitmap file: file header, a 40-byte info header (or `headerSize`
+// bytes), `extra` (masks or palette) and the pixel rows as given.
+Bytes MakeBmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression, const Bytes& extra,
+              const Bytes& pixels, uint32_t colorsUsed = 0, uint32_t headerSize = 40) {
+  Bytes b(14 + headerSize, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 14, headerSize);
+  Put32(b, 18, static_cast<uint32_t>(width));
+  Put32(b, 22, static_cast<uint32_t>(height));
+  Put16(b, 26, 1);
+  Put16(b, 28, bits);
+  Put32(b, 30, compression);
+  Put32(b, 46, colorsUsed);
+  b.insert(b.end(), extra.begin(), extra.end());
+  Put32(b, 10, static_cast<uint32_t>(b.size()));
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  Put32(b, 2, static_cast<uint32_t>(b.size()));
+  return b;
+}
+
+// Decodes a PNG to RGBA pixels, top row first; empty when it does not read.
+std::vector<Pixel> DecodePng(const Bytes& png, uint32_t& width, uint32_t& height, bool& hasAlpha) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return {};
+  hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  image.format = PNG_FORMAT_RGBA;
+  width = image.width;
+  height = image.height;
+  std::vector<Pixel> pixels(size_t(width) * height);
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  return pixels;
+}
+
+// A small JPEG made by libjpeg.
+Bytes MakeJpeg(int width, int height) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(size_t(width) * 3, 128);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  Bytes bytes(out, out + size);
+  jpeg_destroy_compress(&info);
+  free(out);
+  return bytes;
+}
+
+const Pixel kRed{255, 0, 0, 255};
+const Pixel kGreen{0, 255, 0, 255};
+const Pixel kBlue{0, 0, 255, 255};
+const Pixel kWhite{255, 255, 255, 255};
+const Pixel kBlack{0, 0, 0, 255};
+
+void ExpectConverted(const Bytes& bmp, uint32_t width, uint32_t height, const std::vector<Pixel>& expected,
+                     bool alpha = false) {
+  Bytes png;
+  ASSERT_TRUE(BitmapToPng(bmp.data(), bmp.size(), png));
+  EXPECT_EQ(DetectFormat(png.data(), png.size()), ImageFormat::kPng);
+  uint32_t w = 0, h = 0;
+  bool hasAlpha = false;
+  const std::vector<Pixel> pixels = DecodePng(png, w, h, hasAlpha);
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_EQ(w, width);
+  EXPECT_EQ(h, height);
+  EXPECT_EQ(hasAlpha, alpha);
+  EXPECT_EQ(pixels, expected);
+}
+
+}  // namespace
+
+TEST(ImageTest, SignaturesNameTheirFormat) {
+  const struct {
+    Bytes bytes;
+    ImageFormat format;
+  } cases[] = {
+      {B({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0}), ImageFormat::kPng},
+      {B({0xFF, 0xD8, 0xFF, 0xE0}), ImageFormat::kJpeg},
+      {B({'G', 'I', 'F', '8', '9', 'a', 1}), ImageFormat::kGif},
+      {B({'G', 'I', 'F', '8', '7', 'a', 1}), ImageFormat::kGif},
+      {B({'G', 'I', 'F', '8', '8', 'a', 1}), ImageFormat::kUnknown},
+      {B({'I', 'I', '*', 0, 8, 0, 0, 0}), ImageFormat::kTiff},
+      {B({'M', 'M', 0, '*', 0, 0, 0, 8}), ImageFormat::kTiff},
+      {B({'I', 'I', '+', 0, 8, 0, 0, 0}), ImageFormat::kUnknown},  // BigTIFF
+      {B({0xD7, 0xCD, 0xC6, 0x9A, 0, 0}), ImageFormat::kWmf},
+      {B({1, 0, 9, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), ImageFormat::kWmf},
+      {B({2, 0, 9, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), ImageFormat::kWmf},
+      {B({3, 0, 9, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), ImageFormat::kUnknown},
+      {B({'B', 'M'}), ImageFormat::kUnknown},
+      {{}, ImageFormat::kUnknown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(DetectFormat(c.bytes.data(), c.bytes.size()), c.format);
+  }
+  Bytes emf(88, 0);
+  Put32(emf, 0, 1);
+  std::memcpy(emf.data() + 40, " EMF", 4);
+  EXPECT_EQ(DetectFormat(emf.data(), emf.size()), ImageFormat::kEmf);
+  emf[41] = 'X';
+  EXPECT_EQ(DetectFormat(emf.data(), emf.size()), ImageFormat::kUnknown);
+
+  const Bytes bmp = MakeBmp(1, 1, 24, 0, {}, B({0, 0, 255, 0}));
+  EXPECT_EQ(DetectFormat(bmp.data(), bmp.size()), ImageFormat::kBmp);
+  const Bytes dib(bmp.begin() + 14, bmp.end());
+  EXPECT_EQ(DetectFormat(dib.data(), dib.size()), ImageFormat::kDib);
+  EXPECT_EQ(DetectFormat(nullptr, 10), ImageFormat::kUnknown);
+}
+
+TEST(ImageTest, PngAndJpegSizes) {
+  const Bytes bmp = MakeBmp(3, 2, 24, 0, {}, Bytes(2 * 12, 0));
+  Bytes png;
+  ASSERT_TRUE(BitmapToPng(bmp.data(), bmp.size(), png));
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(GetPixelSize(png.data(), png.size(), w, h));
+  EXPECT_EQ(w, 3u);
+  EXPECT_EQ(h, 2u);
+
+  const Bytes jpeg = MakeJpeg(17, 9);
+  ASSERT_TRUE(GetPixelSize(jpeg.data(), jpeg.size(), w, h));
+  EXPECT_EQ(w, 17u);
+  EXPECT_EQ(h, 9u);
+
+  // Headers that do not read, and formats without a size reader.
+  Bytes broken(jpeg.begin(), jpeg.begin() + 20);
+  EXPECT_FALSE(GetPixelSize(broken.data(), broken.size(), w, h));
+  Bytes shortPng(png.begin(), png.begin() + 12);
+  EXPECT_FALSE(GetPixelSize(shortPng.data(), shortPng.size(), w, h));
+  EXPECT_FALSE(GetPixelSize(bmp.data(), bmp.size(), w, h));
+}
+
+TEST(ImageTest, TrueColourBitmaps) {
+  // 24 bits, bottom-up: the first row in the file is the bottom row. Rows
+  // are padded to four bytes.
+  ExpectConverted(MakeBmp(2, 2, 24, 0, {}, B({0, 0, 255, 0, 255, 0, 0, 0, /**/ 255, 0, 0, 255, 255, 255, 0, 0})), 2, 2,
+                  {kBlue, kWhite, kRed, kGreen});
+  // Top-down (negative height).
+  ExpectConverted(MakeBmp(2, -2, 24, 0, {}, B({0, 0, 255, 0, 255, 0, 0, 0, /**/ 255, 0, 0, 255, 255, 255, 0, 0})), 2,
+                  2, {kRed, kGreen, kBlue, kWhite});
+  // 32 bits without masks: the fourth byte is unused, the picture opaque.
+  ExpectConverted(MakeBmp(1, 1, 32, 0, {}, B({255, 0, 0, 17})), 1, 1, {kBlue});
+  // 16 bits, 5-5-5.
+  ExpectConverted(MakeBmp(2, 1, 16, 0, {}, B({0x00, 0x7C, 0x1F, 0x00})), 2, 1, {kRed, kBlue});
+}
+
+TEST(ImageTest, BitFieldBitmaps) {
+  // 16 bits 5-6-5 through masks after the 40-byte header.
+  Bytes masks(12, 0);
+  Put32(masks, 0, 0xF800);
+  Put32(masks, 4, 0x07E0);
+  Put32(masks, 8, 0x001F);
+  ExpectConverted(MakeBmp(2, 1, 16, 3, masks, B({0xE0, 0x07, 0x00, 0xF8})), 2, 1, {kGreen, kRed});
+  // 32 bits with an alpha mask in a V4 header: alpha kept.
+  Bytes v4 = MakeBmp(2, 1, 32, 3, {}, B({0, 0, 255, 128, 255, 255, 255, 255}), 0, 108);
+  Put32(v4, 14 + 40, 0x00FF0000);
+  Put32(v4, 14 + 44, 0x0000FF00);
+  Put32(v4, 14 + 48, 0x000000FF);
+  Put32(v4, 14 + 52, 0xFF000000);
+  ExpectConverted(v4, 2, 1, {Pixel{255, 0, 0, 128}, kWhite}, true);
+  // An alpha mask that leaves every pixel clear is shown opaque.
+  Bytes clear = v4;
+  clear[clear.size() - 5] = 0;
+  clear[clear.size() - 1] = 0;
+  ExpectConverted(clear, 2, 1, {kRed, kWhite});
+}
+
+TEST(ImageTest, PaletteBitmaps) {
+  const Bytes palette = B({0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0});  // black, white, red, green
+  // 1 bit: two colours, bits from the high end.
+  ExpectConverted(MakeBmp(3, 1, 1, 0, Bytes(palette.begin(), palette.begin() + 8), B({0b10100000, 0, 0, 0})), 3, 1,
+                  {kWhite, kBlack, kWhite});
+  // 4 bits with colorsUsed 4.
+  ExpectConverted(MakeBmp(3, 1, 4, 0, palette, B({0x23, 0x10, 0, 0}), 4), 3, 1, {kRed, kGreen, kWhite});
+  // 8 bits; an index beyond the palette is black.
+  ExpectConverted(MakeBmp(2, 1, 8, 0, palette, B({2, 200, 0, 0}), 4), 2, 1, {kRed, kBlack});
+  // The old 12-byte core header with three-byte palette entries.
+  Bytes core(14 + 12, 0);
+  core[0] = 'B';
+  core[1] = 'M';
+  Put32(core, 14, 12);
+  Put16(core, 18, 2);
+  Put16(core, 20, 1);
+  Put16(core, 22, 1);
+  Put16(core, 24, 8);
+  const Bytes triples = B({0, 0, 255, 0, 255, 0});
+  core.insert(core.end(), triples.begin(), triples.end());
+  std::vector<uint8_t> rest(254 * 3, 0);  // 256 entries in all
+  core.insert(core.end(), rest.begin(), rest.end());
+  Put32(core, 10, static_cast<uint32_t>(core.size()));
+  const Bytes row = B({1, 0, 0, 0});
+  core.insert(core.end(), row.begin(), row.end());
+  ExpectConverted(core, 2, 1, {kGreen, kRed});
+}
+
+TEST(ImageTest, RunLengthBitmaps) {
+  const Bytes palette = B({0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0});
+  // RLE8, 4 x 2: bottom row "run of 3 red, 1 white", end of line; top row
+  // literal green, white, red, black (padded), end of bitmap.
+  ExpectConverted(MakeBmp(4, 2, 8, 1, palette, B({3, 2, 1, 1, 0, 0, 0, 4, 3, 1, 2, 0, 0, 1}), 4), 4, 2,
+                  {kGreen, kWhite, kRed, kBlack, kRed, kRed, kRed, kWhite});
+  // RLE4: a run alternates its two nibbles; a delta skips pixels, which stay index 0.
+  ExpectConverted(MakeBmp(4, 1, 4, 2, palette, B({3, 0x23, 0, 2, 0, 0, 0, 1}), 4), 4, 1, {kRed, kGreen, kRed, kBlack});
+}
+
+TEST(ImageTest, BadBitmapsAreRefused) {
+  const Bytes good = MakeBmp(2, 2, 24, 0, {}, Bytes(16, 0));
+  Bytes png;
+  ASSERT_TRUE(BitmapToPng(good.data(), good.size(), png));
+  const auto refused = [&](Bytes bmp) {
+    Bytes out{1, 2, 3};
+    const bool ok = BitmapToPng(bmp.data(), bmp.size(), out);
+    return !ok && out.empty();
+  };
+  EXPECT_TRUE(refused(Bytes(good.begin(), good.end() - 1)));      // pixels cut short
+  EXPECT_TRUE(refused(Bytes(good.begin(), good.begin() + 30)));   // header cut short
+  EXPECT_TRUE(refused(MakeBmp(0, 2, 24, 0, {}, Bytes(16, 0))));   // no width
+  EXPECT_TRUE(refused(MakeBmp(2, 0, 24, 0, {}, Bytes(16, 0))));   // no height
+  EXPECT_TRUE(refused(MakeBmp(70000, 70000, 24, 0, {}, {})));     // beyond 2^28 pixels
+  EXPECT_TRUE(refused(MakeBmp(2, 2, 24, 4, {}, Bytes(16, 0))));   // an embedded JPEG
+  EXPECT_TRUE(refused(MakeBmp(2, 2, 12, 0, {}, Bytes(16, 0))));   // no such depth
+  EXPECT_TRUE(refused(MakeBmp(2, -2, 8, 1, Bytes(1024, 0), {})));  // RLE is bottom-up only
+  EXPECT_TRUE(refused(MakeBmp(2, 2, 8, 0, Bytes(8, 0), Bytes(8, 0), 200)));  // palette past the end
+  Bytes rle = MakeBmp(4, 1, 8, 1, Bytes(16, 0), B({0, 8, 1, 2}), 4);  // literal run past the end
+  EXPECT_TRUE(refused(rle));
+  EXPECT_TRUE(refused(B({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})));  // not a bitmap
+  // The file header's pixel offset is honoured when it points past the headers.
+  Bytes gap = MakeBmp(1, 1, 24, 0, Bytes(8, 0x55), B({0, 255, 0, 0}));
+  ExpectConverted(gap, 1, 1, {kGreen});
+}

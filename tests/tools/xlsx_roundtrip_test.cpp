@@ -1,0 +1,137 @@
+// The xlsx-roundtrip tool as a user meets it: each failure says why, with a
+// reason of its own, and a decrypted copy is a plain package for its owner.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/win/files.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string output;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs the tool with the arguments; `password` (when given) goes through the
+// environment, which is otherwise cleared of it.
+ToolRun Tool(const std::vector<std::string>& args, const char* password = nullptr) {
+  std::string command = password ? "env CELLFORGE_PASSWORD=" + Quote(password) : std::string("env -u CELLFORGE_PASSWORD");
+  command += " " + Quote(CELLFORGE_ROUNDTRIP_TOOL);
+  for (const auto& a : args) command += " " + Quote(a);
+  ToolRun run;
+  run.status = cf::test::RunCommand(command, &run.output);
+  return run;
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+struct Case {
+  std::string label;
+  std::vector<std::string> args;
+  const char* password;  // through the environment
+  std::string reason;    // what the one line says after "cannot open IN: "
+};
+
+// Each case fails with exit status 1, one line naming the input and its own reason.
+void ExpectRefusals(const std::vector<Case>& cases, const std::string& out) {
+  std::set<std::string> lines;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ToolRun run = Tool(c.args, c.password);
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::string expected = "xlsx-roundtrip: cannot open " + c.args[c.args.size() - 2] + ": " + c.reason + "\n";
+    EXPECT_EQ(run.output, expected);
+    EXPECT_TRUE(lines.insert(c.reason).second) << "a reason given twice: " << c.reason;
+    EXPECT_FALSE(cf::FileExists(out));
+  }
+}
+
+TEST(XlsxRoundtrip, FilesThatAreNoPackageSayWhy) {
+  cf::test::ScratchDir dir;
+  ASSERT_TRUE(cf::WriteFileAtomic(dir.File("empty.xlsx"), ""));
+  ASSERT_TRUE(cf::WriteFileAtomic(dir.File("text.xlsx"), "a text file, not a package\n"));
+  const std::string out = dir.File("out.xlsx");
+  ExpectRefusals({{"missing", {dir.File("missing.xlsx"), out}, nullptr, "no such file"},
+                  {"a folder", {dir.Path(), out}, nullptr, "not a regular file"},
+                  {"empty", {dir.File("empty.xlsx"), out}, nullptr, "the file is empty"},
+                  {"text", {dir.File("text.xlsx"), out}, nullptr, "not a zip package"}},
+                 out);
+}
+
+TEST(XlsxRoundtrip, EncryptedPackagesSayWhyAndOpenWithTheirPassword) {
+  CF_REQUIRE_SHARED();
+  cf::test::ScratchDir dir;
+  const std::string folder = cf::test::SharedDir() + "/corpus/encrypted/";
+  const std::string agile = folder + "5_encrypted_agile.xlsx", standard = folder + "7_encrypted_standard.xlsx";
+  const std::string out = dir.File("out.xlsx");
+  ExpectRefusals({{"agile", {agile, out}, nullptr, "encrypted with a method that is not supported"},
+                  {"standard without a password", {standard, out}, nullptr, "encrypted: a password is needed"},
+                  {"standard with a wrong password", {"--password", "Password", standard, out}, nullptr,
+                   "wrong password"}},
+                 out);
+  // An empty password is tried like any other, from the option or the environment.
+  for (const auto& run : {Tool({"--password", "", standard, out}), Tool({standard, out}, "")}) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "xlsx-roundtrip: cannot open " + standard + ": wrong password\n");
+  }
+
+  // With the right password (the option, then the environment): a plain
+  // package that passes the checker, readable by its owner alone.
+  const std::string viaEnvironment = dir.File("env.xlsx");
+  const ToolRun withOption = Tool({"--password", "password", standard, out});
+  EXPECT_EQ(withOption.status, 0) << withOption.output;
+  EXPECT_EQ(withOption.output, "");
+  const ToolRun withEnvironment = Tool({standard, viaEnvironment}, "password");
+  EXPECT_EQ(withEnvironment.status, 0) << withEnvironment.output;
+  for (const auto& copy : {out, viaEnvironment}) {
+    SCOPED_TRACE(copy);
+    EXPECT_EQ(ModeOf(copy), 0600u);
+    std::string bytes;
+    ASSERT_TRUE(cf::ReadWholeFile(copy, bytes));
+    EXPECT_EQ(bytes.compare(0, 4, "PK\x03\x04"), 0);
+  }
+  std::string report;
+  EXPECT_TRUE(cf::test::OoxmlCheck({out, viaEnvironment}, false, &report)) << report;
+}
+
+TEST(XlsxRoundtrip, UsageAndSaveFailures) {
+  cf::test::ScratchDir dir;
+  const ToolRun bare = Tool({});
+  EXPECT_EQ(bare.status, 1);
+  EXPECT_NE(bare.output.find("usage: xlsx-roundtrip [--password TEXT] IN OUT"), std::string::npos) << bare.output;
+  const ToolRun help = Tool({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("CELLFORGE_PASSWORD"), std::string::npos) << help.output;
+  const ToolRun noValue = Tool({"--password"});
+  EXPECT_EQ(noValue.status, 1);
+  EXPECT_NE(noValue.output.find("--password needs a value"), std::string::npos) << noValue.output;
+
+  // A new package, then saved over a read-only copy: refused, left as it was.
+  const std::string fresh = dir.File("new.xlsx"), locked = dir.File("locked.xlsx");
+  ASSERT_EQ(Tool({"--new", fresh}).status, 0);
+  ASSERT_TRUE(cf::WriteFileAtomic(locked, "keep me"));
+  ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+  const ToolRun refused = Tool({fresh, locked});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.output, "xlsx-roundtrip: cannot save " + locked + ": the file is read-only\n");
+  std::string bytes;
+  ASSERT_TRUE(cf::ReadWholeFile(locked, bytes));
+  EXPECT_EQ(bytes, "keep me");
+  EXPECT_EQ(ModeOf(locked), 0444u);
+}
+
+}  // namespace
