@@ -14,6 +14,7 @@
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -121,15 +122,18 @@ bool MeasureSheetData(const std::string& path, SheetFigures& f) {
   if (!data->WriteXmlTempFile(*parser)) return false;
   f.writeSeconds = cf::bench::Seconds(start);
   f.peakMiB = cf::bench::PeakMiB();
+  return true;
+}
+
+void PrintSheetData(const SheetFigures& f, int runs) {
   std::printf(
-      "  sheet data alone: %.1f MB, %ld rows, %ld cells\n"
+      "  sheet data alone: %.1f MB, %ld rows, %ld cells (best of %d runs)\n"
       "    streamed read:  %.3f s, %.1f MB/s\n"
       "    text write:     %.3f s, %.1f MB/s\n"
       "    element tree:   %.1f MB (%.1f bytes per cell, rows included)\n"
       "    peak of read + write: %ld MiB (%.2fx the sheet XML)\n",
-      f.mb, f.rows, f.cells, f.readSeconds, f.mb / f.readSeconds, f.writeSeconds, f.mb / f.writeSeconds,
+      f.mb, f.rows, f.cells, runs, f.readSeconds, f.mb / f.readSeconds, f.writeSeconds, f.mb / f.writeSeconds,
       f.treeBytes / 1e6, double(f.treeBytes) / f.cells, f.peakMiB, f.peakMiB * 1048576.0 / (f.mb * 1e6));
-  return true;
 }
 
 // What a row costs on its own: the same number of rows as the benchmark
@@ -207,15 +211,30 @@ int main(int argc, char** argv) {
   }
   std::vector<SheetFigures> figures;
   bool ok = true;
+  constexpr int kRuns = 3;
   for (const std::string& book : books) {
     std::printf("%s\n", book.c_str());
-    SheetFigures f;
-    if (cf::bench::InChild(f, [&](SheetFigures& out) { return MeasureSheetData(book, out); })) {
-      figures.push_back(f);
-      int done = 0;
-      ok = cf::bench::InChild(done, [&](int&) { return MeasureRowCost(f.rows); }) && ok;
-    } else {
+    // The machine is shared: the best of a few runs, each in a fresh process.
+    SheetFigures best;
+    int runs = 0;
+    for (int i = 0; i < kRuns; ++i) {
+      SheetFigures f;
+      if (!cf::bench::InChild(f, [&](SheetFigures& out) { return MeasureSheetData(book, out); })) continue;
+      if (runs++ == 0) {
+        best = f;
+      } else {
+        best.readSeconds = std::min(best.readSeconds, f.readSeconds);
+        best.writeSeconds = std::min(best.writeSeconds, f.writeSeconds);
+        best.peakMiB = std::min(best.peakMiB, f.peakMiB);
+      }
+    }
+    if (runs == 0) {
       ok = false;
+    } else {
+      PrintSheetData(best, runs);
+      figures.push_back(best);
+      int done = 0;
+      ok = cf::bench::InChild(done, [&](int&) { return MeasureRowCost(best.rows); }) && ok;
     }
     int done = 0;
     ok = cf::bench::InChild(done, [&](int&) { return MeasurePackage(book); }) && ok;

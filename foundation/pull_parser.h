@@ -179,7 +179,9 @@ class CQorXml {
   // understands and leaves the rest to the token reader.
 
   // The text after the current token (a pushed-back token counts as not
-  // read; it is then no longer current). Empty when reading has ended.
+  // read; it is then no longer current), always followed by a NUL byte, on
+  // which a scanning loop may stop instead of testing the end. Empty when
+  // reading has ended.
   std::string_view PeekUnread();
   // The reader took `bytes` of PeekUnread: whole elements and text, and
   // with `closesElement` also the end tag of the element the last start tag

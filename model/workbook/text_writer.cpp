@@ -109,7 +109,7 @@ namespace {
 struct Utf8EscapeClasses {
   uint8_t text[256]{};
   uint8_t attribute[256]{};
-  Utf8EscapeClasses() {
+  constexpr Utf8EscapeClasses() {
     for (int c = 0; c < 32; ++c) text[c] = attribute[c] = 1;
     text[static_cast<int>('\t')] = text[static_cast<int>('\n')] = 0;
     for (int c : {'&', '<', '>'}) text[c] = attribute[c] = 1;
@@ -118,10 +118,7 @@ struct Utf8EscapeClasses {
   }
 };
 
-const Utf8EscapeClasses& EscapeClasses() {
-  static const Utf8EscapeClasses classes;
-  return classes;
-}
+constexpr Utf8EscapeClasses kEscapeClasses;
 
 // The escape of an ASCII byte of class 1, as the UTF-16 encoder writes it.
 std::string_view AsciiEscape(unsigned char c, char (&buffer)[8]) {
@@ -146,7 +143,7 @@ std::string_view AsciiEscape(unsigned char c, char (&buffer)[8]) {
 }  // namespace
 
 int CXlsxTextWriter::EscapedUtf8(std::string_view text, bool attribute) {
-  const uint8_t* classes = attribute ? EscapeClasses().attribute : EscapeClasses().text;
+  const uint8_t* classes = attribute ? kEscapeClasses.attribute : kEscapeClasses.text;
   const char* p = text.data();
   const char* const end = p + text.size();
   char buffer[8];

@@ -31,15 +31,37 @@ constexpr std::string_view kCellTypeTexts[] = {"", "s", "n", "b", "e", "str", "i
 
 inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-inline const char* SkipSpace(const char* p, const char* end) {
-  while (p < end && IsSpace(*p)) ++p;
+// Byte classes of the in-place scan. The text scanned is followed by a NUL
+// byte (the parser's text is a NUL-terminated string), which every class
+// stops at, so that the loops need no bounds check of their own; a NUL
+// inside the text only makes the shape unusual.
+struct ScanClasses {
+  bool space[256]{};
+  bool attribute[256]{};  // a quote, "&", TAB, LF, CR or NUL
+  bool text[256]{};       // "<", "&", CR or NUL
+  constexpr ScanClasses() {
+    for (char c : {' ', '\t', '\n', '\r'}) space[static_cast<uint8_t>(c)] = true;
+    for (char c : {'"', '\'', '&', '\t', '\n', '\r', '\0'}) attribute[static_cast<uint8_t>(c)] = true;
+    for (char c : {'<', '&', '\r', '\0'}) text[static_cast<uint8_t>(c)] = true;
+  }
+};
+
+constexpr ScanClasses kClasses;
+
+inline const char* SkipSpace(const char* p, const char*) {
+  const bool* space = kClasses.space;
+  while (space[static_cast<uint8_t>(*p)]) ++p;
   return p;
 }
 
 template <size_t N>
 inline bool StartsWith(const char* p, const char* end, const char (&s)[N]) {
   constexpr size_t n = N - 1;
-  return static_cast<size_t>(end - p) >= n && std::memcmp(p, s, n) == 0;
+  if (static_cast<size_t>(end - p) < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] != s[i]) return false;
+  }
+  return true;
 }
 
 // After the name of an end tag ("</v"): optional whitespace and ">"; the
@@ -401,20 +423,30 @@ namespace {
 // quoted value, decoded into `scratch` when it holds references or
 // whitespace the reader changes. The position after the closing quote, or
 // null.
-const char* ScanAttributeValue(const char* q, const char* end, std::string& scratch, std::string_view& value) {
-  q = SkipSpace(q, end);
-  if (q >= end || *q != '=') return nullptr;
-  q = SkipSpace(q + 1, end);
-  if (q >= end || (*q != '"' && *q != '\'')) return nullptr;
+inline __attribute__((always_inline)) const char* ScanAttributeValue(const char* q, const char* end,
+                                                                      std::string& scratch, std::string_view& value) {
+  if (end - q >= 2 && *q == '=' && (q[1] == '"' || q[1] == '\'')) {
+    ++q;  // the usual form: no whitespace around "="
+  } else {
+    q = SkipSpace(q, end);
+    if (q >= end || *q != '=') return nullptr;
+    q = SkipSpace(q + 1, end);
+    if (q >= end || (*q != '"' && *q != '\'')) return nullptr;
+  }
   const char quote = *q++;
-  // Values are short: one pass finds the quote and what must be decoded.
+  // One pass finds the quote and what must be decoded.
   const char* const start = q;
+  const bool* stop = kClasses.attribute;
   bool decode = false;
   for (;; ++q) {
-    if (q >= end) return nullptr;
+    while (!stop[static_cast<uint8_t>(*q)]) ++q;
     const char c = *q;
     if (c == quote) break;
-    if (c <= '&' && (c == '&' || c == '\t' || c == '\n' || c == '\r')) decode = true;
+    if (c == '\0') {
+      if (q >= end) return nullptr;
+    } else if (c != '"' && c != '\'') {
+      decode = true;
+    }
   }
   value = std::string_view(start, static_cast<size_t>(q - start));
   if (decode) {
@@ -429,15 +461,21 @@ const char* ScanAttributeValue(const char* q, const char* end, std::string& scra
 // decoded into `scratch` when it holds references or CR. The position after
 // the end tag, or null when anything else (markup, a child) comes first.
 template <size_t N>
-const char* ScanElementText(const char* q, const char* end, const char (&endTag)[N], std::string& scratch,
-                            std::string_view& text) {
+inline __attribute__((always_inline)) const char* ScanElementText(const char* q, const char* end,
+                                                                    const char (&endTag)[N], std::string& scratch,
+                                                                    std::string_view& text) {
   const char* const start = q;
+  const bool* stop = kClasses.text;
   bool decode = false;
   for (;; ++q) {
-    if (q >= end) return nullptr;
+    while (!stop[static_cast<uint8_t>(*q)]) ++q;
     const char c = *q;
     if (c == '<') break;
-    if (c == '&' || c == '\r') decode = true;
+    if (c == '\0') {
+      if (q >= end) return nullptr;
+    } else {
+      decode = true;
+    }
   }
   if (!StartsWith(q, end, endTag)) return nullptr;
   const char* after = CloseOfEndTag(q + (N - 1), end);

@@ -224,7 +224,8 @@ class RowBuilder {
   // tag, or the cell an earlier scan stopped at) as many cells of the usual
   // shape as there are. Returns the bytes taken; `rowEnded` tells that they
   // end with the row's end tag. Anything else (another child, a cell of an
-  // unusual shape, markup) is left to the element readers.
+  // unusual shape, markup) is left to the element readers. A NUL byte must
+  // follow `text`, as it follows CQorXml::PeekUnread's.
   size_t ScanCells(std::string_view text, bool& rowEnded);
 
  private:
