@@ -84,6 +84,12 @@
 //    (nothing while clean): a clean part's DOM is never touched, so it is
 //    saved byte-identical. A result of 0 anywhere fails the whole write.
 //
+//    A class that holds its typed children in a store of its own (the sheet
+//    data's rows, a row's cells, kept compactly) overrides the protected
+//    held-children hooks (HasHeldChildren, WriteHeldChildrenText/Dom,
+//    CloneHeldChildren, MarkHeldChildrenDirty), which the writers, the
+//    generic copy and SetDirtyTree call where the typed children stand.
+//
 // 6. Copies: CopyFrom copies name, text, records (unbound) and ordered
 //    children as independent generic copies; the copy keeps its own parent
 //    (null until it is inserted). A class's own copy calls CopyFrom, copies

@@ -1305,17 +1305,6 @@ const CXlsxField kSheetDataFields[] = {
     CXlsxField::Typed<CT_row>(u"row"),
 };
 
-// The id of a row attribute a compact row holds, or kRowAttributeCount.
-uint8_t RowAttributeIdOf(std::string_view name) {
-  static constexpr std::string_view kNames[cf::kRowAttributeCount] = {
-      "r", "collapsed", "customFormat", "customHeight", "hidden", "ht", "outlineLevel", "ph", "s", "spans",
-      "thickBot", "thickTop"};
-  for (uint8_t i = 0; i < cf::kRowAttributeCount; ++i) {
-    if (name == kNames[i]) return i;
-  }
-  return cf::kRowAttributeCount;
-}
-
 }  // namespace
 
 CT_sheetData::CT_sheetData(const cf::xml::Node& node, CXlsxBase* parent) {
@@ -1421,7 +1410,7 @@ void CT_sheetData::ReadRow(CQorXml& parser, cf::RowBuilder& builder) {
   int32_t number = -1;
   bool seen[cf::kRowAttributeCount] = {};
   for (uint32_t i = 0; compact && i < tag.GetAttributeCount(); ++i) {
-    const uint8_t id = RowAttributeIdOf(tag.GetAttributeSlot(i)->Name());
+    const uint8_t id = cf::RowAttributeIdOf(tag.GetAttributeSlot(i)->Name());
     if (id == cf::kRowAttributeCount || seen[id]) {
       compact = false;
       break;

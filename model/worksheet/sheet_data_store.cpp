@@ -125,6 +125,13 @@ std::u16string_view RowAttributeName(uint8_t id) {
   return id < kRowAttributeCount ? kRowAttributeNames16[id] : std::u16string_view();
 }
 
+uint8_t RowAttributeIdOf(std::string_view name) {
+  for (uint8_t i = 0; i < kRowAttributeCount; ++i) {
+    if (name == kRowAttributeNames[i]) return i;
+  }
+  return kRowAttributeCount;
+}
+
 std::u16string_view FormulaAttributeName(uint8_t id) {
   return id < kFormulaAttributeCount ? kFormulaAttributeNames16[id] : std::u16string_view();
 }

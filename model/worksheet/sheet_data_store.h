@@ -53,6 +53,8 @@ enum FormulaAttributeId : uint8_t { kFormulaT, kFormulaRef, kFormulaSi, kFormula
 
 std::u16string_view RowAttributeName(uint8_t id);
 std::u16string_view FormulaAttributeName(uint8_t id);
+// The id of a row attribute name (as written), or kRowAttributeCount.
+uint8_t RowAttributeIdOf(std::string_view name);
 
 // One cell of a row: a compact record, or (kObject) the CT_c that stands in
 // its place, owned by the row object.
@@ -199,6 +201,11 @@ struct RowSlot {
 // steady read allocates only the row's own block and cell array.
 class RowBuilder {
  public:
+  RowBuilder() = default;
+  RowBuilder(const RowBuilder&) = delete;
+  RowBuilder& operator=(const RowBuilder&) = delete;
+  ~RowBuilder() { Abandon(); }
+
   void Begin();
   // A row attribute (not "r", which has no text here).
   void AddRowAttribute(uint8_t id, std::string_view text);
