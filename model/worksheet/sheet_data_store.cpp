@@ -10,7 +10,7 @@
 #include "foundation/pull_parser.h"
 #include "model/workbook/text_writer.h"
 #include "model/worksheet/cell_ref.h"
-#include "model/worksheet/number_text.h"
+#include "model/workbook/number_text.h"
 #include "model/worksheet/sheet_data.h"
 
 namespace cf {

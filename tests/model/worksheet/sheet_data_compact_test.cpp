@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/worksheet/sheet_data.h"
-#include "tests/model/worksheet_test_support.h"
+#include "tests/model/worksheet/worksheet_test_support.h"
 
 namespace {
 
