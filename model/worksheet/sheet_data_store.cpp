@@ -430,6 +430,35 @@ namespace {
 // quoted value, decoded into `scratch` when it holds references or
 // whitespace the reader changes. The position after the closing quote, or
 // null.
+// The characters from `q` up to `terminator`, through the bytes the class
+// `stop` lets pass: the position of the terminator (null at the text's end)
+// and, in `text`, the characters read as the reader reads them, decoded into
+// `scratch` when a byte that changes (a reference, a CR, whitespace in an
+// attribute value) came up.
+inline __attribute__((always_inline)) const char* RunTo(const char* q, const char* end, const bool* stop,
+                                                         char terminator, bool attribute, std::string& scratch,
+                                                         std::string_view& text) {
+  const char* const start = q;
+  bool decode = false;
+  for (;; ++q) {
+    while (!stop[static_cast<uint8_t>(*q)]) ++q;
+    const char c = *q;
+    if (c == terminator) break;
+    if (c == '\0') {
+      if (q >= end) return nullptr;
+    } else if (c != '"' && c != '\'') {
+      decode = true;
+    }
+  }
+  text = std::string_view(start, static_cast<size_t>(q - start));
+  if (decode) {
+    scratch.clear();
+    CQorXml::DecodeUtf8(text, attribute, scratch);
+    text = scratch;
+  }
+  return q;
+}
+
 inline __attribute__((always_inline)) const char* ScanAttributeValue(const char* q, const char* end,
                                                                       std::string& scratch, std::string_view& value) {
   if (end - q >= 2 && *q == '=' && (q[1] == '"' || q[1] == '\'')) {
@@ -441,27 +470,8 @@ inline __attribute__((always_inline)) const char* ScanAttributeValue(const char*
     if (q >= end || (*q != '"' && *q != '\'')) return nullptr;
   }
   const char quote = *q++;
-  // One pass finds the quote and what must be decoded.
-  const char* const start = q;
-  const bool* stop = kClasses.attribute;
-  bool decode = false;
-  for (;; ++q) {
-    while (!stop[static_cast<uint8_t>(*q)]) ++q;
-    const char c = *q;
-    if (c == quote) break;
-    if (c == '\0') {
-      if (q >= end) return nullptr;
-    } else if (c != '"' && c != '\'') {
-      decode = true;
-    }
-  }
-  value = std::string_view(start, static_cast<size_t>(q - start));
-  if (decode) {
-    scratch.clear();
-    CQorXml::DecodeUtf8(value, true, scratch);
-    value = scratch;
-  }
-  return q + 1;
+  const char* close = RunTo(q, end, kClasses.attribute, quote, true, scratch, value);
+  return close ? close + 1 : nullptr;
 }
 
 // The text of an element up to its end tag (`endTag`, "</v" or "</f"),
@@ -471,29 +481,9 @@ template <size_t N>
 inline __attribute__((always_inline)) const char* ScanElementText(const char* q, const char* end,
                                                                     const char (&endTag)[N], std::string& scratch,
                                                                     std::string_view& text) {
-  const char* const start = q;
-  const bool* stop = kClasses.text;
-  bool decode = false;
-  for (;; ++q) {
-    while (!stop[static_cast<uint8_t>(*q)]) ++q;
-    const char c = *q;
-    if (c == '<') break;
-    if (c == '\0') {
-      if (q >= end) return nullptr;
-    } else {
-      decode = true;
-    }
-  }
-  if (!StartsWith(q, end, endTag)) return nullptr;
-  const char* after = CloseOfEndTag(q + (N - 1), end);
-  if (!after) return nullptr;
-  text = std::string_view(start, static_cast<size_t>(q - start));
-  if (decode) {
-    scratch.clear();
-    CQorXml::DecodeUtf8(text, false, scratch);
-    text = scratch;
-  }
-  return after;
+  q = RunTo(q, end, kClasses.text, '<', false, scratch, text);
+  if (!q || !StartsWith(q, end, endTag)) return nullptr;
+  return CloseOfEndTag(q + (N - 1), end);
 }
 
 // What follows inside a start tag, after its name or an attribute: ">" (the
