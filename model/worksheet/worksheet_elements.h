@@ -28,7 +28,9 @@ class IWorksheetBook {
   // (null: prefixes stay unresolved).
   virtual const ISheetNameLookup* GetSheetNameLookup() const = 0;
   // Adds the calculation-chain entry of a formula cell, or with `remove`
-  // drops it (a cell that is deleted). The position of the entry, or -1.
+  // drops it (a cell that is deleted). `cell` is null for a deleted cell
+  // that was never handed out as an object (held compactly). The position
+  // of the entry, or -1.
   virtual int SetCalcChainCell(int32_t col, int32_t row, int32_t sheetId, int remove, CT_c* cell) = 0;
 };
 
