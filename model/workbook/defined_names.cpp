@@ -240,17 +240,18 @@ int CT_definedNames::CleanUp() {
 }
 
 int CT_definedNames::CopyForSheet(const IDefinedNameBook& book, std::u16string_view sourceName, int32_t position) {
+  const int32_t sourceId = book.FindSheetIdByName(sourceName);
+  for (int32_t i = 0; sourceId >= 0 && i < book.GetSheetCount(); ++i) {
+    if (book.GetSheetIdAt(i) == sourceId) return CopyForSheet(book, i, position);
+  }
+  return 0;
+}
+
+int CT_definedNames::CopyForSheet(const IDefinedNameBook& book, int32_t source, int32_t position) {
+  if (source < 0 || source >= book.GetSheetCount()) return 0;
+  const int32_t sourceId = book.GetSheetIdAt(source);
   if (GetNameCount() == 0) return 1;
   EnsureIndex();
-  const int32_t sourceId = book.FindSheetIdByName(sourceName);
-  int32_t source = -1;
-  for (int32_t i = 0; sourceId >= 0 && i < book.GetSheetCount(); ++i) {
-    if (book.GetSheetIdAt(i) == sourceId) {
-      source = i;
-      break;
-    }
-  }
-  if (source < 0) return 0;
   if (position < 0) position = book.GetSheetCount() - 1;
   const int32_t copyId = book.GetSheetIdAt(position);
 

@@ -85,6 +85,16 @@ int CT_Relationships::SetElementData(CXmlsEntry* part, const cf::xml::Node& elem
   return WriteToNode(part, element);
 }
 
+int CT_Relationships::WritePart(CXmlsEntry* part) {
+  if (!IsDirty()) return 1;
+  if (!part || !part->IsXml()) return 0;
+  const cf::xml::Node& root = part->GetRoot();
+  cf::xml::Document document = part->GetDocument();
+  cf::xml::Node fresh = document.CreateElement(root.Name(), root.NamespaceUri());
+  if (!fresh || SetElementData(part, fresh) != 1) return 0;
+  return cf::ReplaceElementContent(root, fresh);
+}
+
 CT_Relationship* CT_Relationships::GetRelationship(int index) const {
   return static_cast<CT_Relationship*>(GetChild(index));
 }

@@ -60,6 +60,10 @@ class CT_Relationships : public CXlsxBase {
   int GetElementData(const cf::xml::Node& node) override;
   // The part-root write-back: nothing while clean, else the whole part.
   int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
+  // The same, built beside the part's root and moved in only when whole, so
+  // that a failed write leaves the part as it was. 1, or 0 (also for a part
+  // that is no XML).
+  int WritePart(CXmlsEntry* part);
 
   CXlsxBase* GetOwner() const { return m_owner; }
   void SetOwner(CXlsxBase* owner) { m_owner = owner; }
