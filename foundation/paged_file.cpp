@@ -3,12 +3,7 @@
 // size are always zero, so a write-back never puts stale bytes in the file.
 #include "foundation/paged_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -18,73 +13,7 @@
 
 namespace {
 
-// Win32 error codes reported in the error field.
-constexpr DWORD kErrorFileNotFound = 2;
-constexpr DWORD kErrorPathNotFound = 3;
-constexpr DWORD kErrorTooManyOpenFiles = 4;
-constexpr DWORD kErrorAccessDenied = 5;
-constexpr DWORD kErrorFileExists = 80;
-constexpr DWORD kErrorInvalidParameter = 87;
-constexpr DWORD kErrorDiskFull = 112;
-constexpr DWORD kErrorInvalidName = 123;
-constexpr DWORD kErrorNegativeSeek = 131;
-constexpr DWORD kErrorAlreadyExists = 183;
-constexpr DWORD kErrorFilenameTooLong = 206;
-constexpr DWORD kErrorArithmeticOverflow = 534;
-constexpr DWORD kErrorGenFailure = 31;
-
 constexpr int64_t kMaxPosition = std::numeric_limits<LONG>::max();
-
-DWORD Win32Error(int err, bool creating) {
-  switch (err) {
-    case ENOENT:
-      return creating ? kErrorPathNotFound : kErrorFileNotFound;
-    case ENOTDIR:
-      return kErrorPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS:
-    case ETXTBSY:
-      return kErrorAccessDenied;
-    case EEXIST:
-      return kErrorFileExists;
-    case EMFILE:
-    case ENFILE:
-      return kErrorTooManyOpenFiles;
-    case ENOSPC:
-    case EDQUOT:
-      return kErrorDiskFull;
-    case ENAMETOOLONG:
-      return kErrorFilenameTooLong;
-    default:
-      return kErrorGenFailure;
-  }
-}
-
-bool ReadAt(int fd, uint8_t* data, size_t size, off_t offset) {
-  while (size > 0) {
-    ssize_t n = pread(fd, data, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;  // a short read is a failure
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += n;
-  }
-  return true;
-}
-
-bool WriteAt(int fd, const uint8_t* data, size_t size, off_t offset) {
-  while (size > 0) {
-    ssize_t n = pwrite(fd, data, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += n;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -114,70 +43,32 @@ BOOL CPagedFile::Open(const char* name, DWORD disposition, DWORD access) {
 
   const bool wantRead = (access & GENERIC_READ) != 0, wantWrite = (access & GENERIC_WRITE) != 0;
   if (!name || (!wantRead && !wantWrite)) {
-    m_error = kErrorInvalidParameter;
+    m_error = ERROR_INVALID_PARAMETER;
     return 0;
   }
   std::u16string wide;
   if (!cf::AnsiToWide(name, wide) || wide.empty()) {
-    m_error = kErrorInvalidName;
+    m_error = ERROR_INVALID_NAME;
     return 0;
   }
   const std::string path = cf::Utf16ToUtf8(wide);
-  // Non-blocking so that a FIFO cannot hang the open; only regular files are taken.
-  int base = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (wantRead && wantWrite ? O_RDWR : wantWrite ? O_WRONLY : O_RDONLY);
-  int fd = -1;
-  bool existed = false;
-  switch (disposition) {
-    case CREATE_NEW:
-      fd = open(path.c_str(), base | O_CREAT | O_EXCL, 0600);
-      break;
-    case CREATE_ALWAYS:
-    case OPEN_ALWAYS: {
-      // Created here, or there before (reported as 183, which is no failure).
-      const int keep = disposition == CREATE_ALWAYS ? O_TRUNC : 0;
-      for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-        fd = open(path.c_str(), base | O_CREAT | O_EXCL, 0600);
-        if (fd >= 0 || errno != EEXIST) break;
-        fd = open(path.c_str(), base | keep);
-        existed = fd >= 0;
-        if (fd < 0 && errno != ENOENT) break;
-      }
-      break;
-    }
-    case OPEN_EXISTING:
-      fd = open(path.c_str(), base);
-      break;
-    case TRUNCATE_EXISTING:
-      if (!wantWrite) {
-        m_error = kErrorInvalidParameter;
-        return 0;
-      }
-      fd = open(path.c_str(), base | O_TRUNC);
-      break;
-    default:
-      m_error = kErrorInvalidParameter;
-      return 0;
-  }
+  LONG error = 0;
+  int64_t size = 0;
+  const int fd = cf::OpenFileForAccess(path, disposition, access, error, &size);
   if (fd < 0) {
-    m_error = Win32Error(errno, disposition != OPEN_EXISTING && disposition != TRUNCATE_EXISTING);
+    m_error = static_cast<DWORD>(error);
     return 0;
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    m_error = kErrorAccessDenied;
-    return 0;
-  }
-  if (st.st_size > kMaxPosition) {
-    close(fd);
-    m_error = kErrorArithmeticOverflow;
+  if (size > kMaxPosition) {
+    cf::CloseFileForAccess(fd);
+    m_error = ERROR_ARITHMETIC_OVERFLOW;
     return 0;
   }
   m_fd = fd;
   m_open = true;
   m_writable = wantWrite;
-  m_size = static_cast<LONG>(st.st_size);
-  m_error = existed ? kErrorAlreadyExists : 0;
+  m_size = static_cast<LONG>(size);
+  m_error = static_cast<DWORD>(error);  // 0, or ERROR_ALREADY_EXISTS
   return 1;
 }
 
@@ -197,7 +88,7 @@ CPagedFile::Slot* CPagedFile::BringIn(uint32_t page) {
   slot.flags = 0;
   const int64_t start = int64_t{page} * kPageSize;
   const size_t have = start < m_size ? static_cast<size_t>(std::min<int64_t>(kPageSize, m_size - start)) : 0;
-  if (have && !ReadAt(m_fd, slot.data, have, static_cast<off_t>(start))) return nullptr;
+  if (have && !cf::ReadFileAt(m_fd, slot.data, have, start)) return nullptr;
   // Past the end of the file the page is zeros, whatever the slot held before.
   std::memset(slot.data + have, 0, kPageSize - have);
   slot.page = page;
@@ -209,7 +100,7 @@ bool CPagedFile::WriteBack(Slot& slot) {
   if (!(slot.flags & Slot::kHolds) || !(slot.flags & Slot::kDirty)) return true;
   const int64_t start = int64_t{slot.page} * kPageSize;
   const size_t count = start < m_size ? static_cast<size_t>(std::min<int64_t>(kPageSize, m_size - start)) : 0;
-  if (count && !WriteAt(m_fd, slot.data, count, static_cast<off_t>(start))) return false;
+  if (count && !cf::WriteFileAt(m_fd, slot.data, count, start)) return false;
   slot.flags &= static_cast<uint8_t>(~Slot::kDirty);
   return true;
 }
@@ -249,7 +140,7 @@ LONG CPagedFile::Seek(LONG offset, int origin) {
       return 0;
   }
   if (target < 0 || target > kMaxPosition) {
-    m_error = target < 0 ? kErrorNegativeSeek : kErrorArithmeticOverflow;
+    m_error = target < 0 ? ERROR_NEGATIVE_SEEK : ERROR_ARITHMETIC_OVERFLOW;
     return -1;
   }
   m_position = static_cast<LONG>(target);
@@ -263,7 +154,7 @@ LONG CPagedFile::Read(void* buffer, LONG count) {
     return 0;
   }
   if (count < 0 || (count > 0 && !buffer)) {
-    m_error = kErrorInvalidParameter;
+    m_error = ERROR_INVALID_PARAMETER;
     return 0;
   }
   if (m_position >= m_size) {
@@ -297,21 +188,21 @@ LONG CPagedFile::Write(const void* bytes, LONG count) {
   if (count == -1 && bytes) {
     const size_t length = std::strlen(static_cast<const char*>(bytes));
     if (length > static_cast<size_t>(kMaxPosition)) {
-      m_error = kErrorArithmeticOverflow;
+      m_error = ERROR_ARITHMETIC_OVERFLOW;
       return 0;
     }
     count = static_cast<LONG>(length);
   }
   if (count < 0 || (count > 0 && !bytes)) {
-    m_error = kErrorInvalidParameter;
+    m_error = ERROR_INVALID_PARAMETER;
     return 0;
   }
   if (!m_writable) {
-    m_error = kErrorAccessDenied;
+    m_error = ERROR_ACCESS_DENIED;
     return 0;
   }
   if (int64_t{m_position} + count > kMaxPosition) {
-    m_error = kErrorArithmeticOverflow;
+    m_error = ERROR_ARITHMETIC_OVERFLOW;
     return 0;
   }
   if (m_position > m_size && !FillZeros(m_size, m_position)) {
@@ -348,8 +239,9 @@ BOOL CPagedFile::Close() {
       ok = false;
     }
   }
-  if (close(m_fd) != 0 && ok) {
-    m_error = Win32Error(errno, false);
+  const LONG closed = cf::CloseFileForAccess(m_fd);
+  if (closed != ERROR_SUCCESS && ok) {
+    m_error = static_cast<DWORD>(closed);
     ok = false;
   }
   m_fd = -1;

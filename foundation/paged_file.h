@@ -6,16 +6,8 @@
 
 #include <memory>
 
+#include "platform/win/files.h"  // GENERIC_READ, CREATE_ALWAYS, ... of the opens
 #include "platform/win/types.h"
-
-// Access and creation modes of the file opens.
-constexpr DWORD GENERIC_READ = 0x80000000u;
-constexpr DWORD GENERIC_WRITE = 0x40000000u;
-constexpr DWORD CREATE_NEW = 1;
-constexpr DWORD CREATE_ALWAYS = 2;
-constexpr DWORD OPEN_EXISTING = 3;
-constexpr DWORD OPEN_ALWAYS = 4;
-constexpr DWORD TRUNCATE_EXISTING = 5;
 
 class CPagedFile {
  public:
@@ -23,9 +15,10 @@ class CPagedFile {
   static constexpr int kPageSize = 8192;
 
   // Error codes of the last operation, besides 0 and the Win32 errors of
-  // the file calls (2 not found, 5 access denied, 80 exists, 87 bad
-  // argument, 131 negative position, 183 existed before (a success),
-  // 534 position or size beyond 32 bits).
+  // the file calls (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED,
+  // ERROR_FILE_EXISTS, ERROR_INVALID_PARAMETER, ERROR_NEGATIVE_SEEK for a
+  // negative position, ERROR_ALREADY_EXISTS when the file existed before (a
+  // success), ERROR_ARITHMETIC_OVERFLOW for a position or size beyond 32 bits).
   static constexpr DWORD kErrorEndOfFile = 0x10001;  // read at or past the end
   static constexpr DWORD kErrorReadPage = 0x10002;   // bringing in a page for reading failed
   static constexpr DWORD kErrorNotOpen = 0x10003;

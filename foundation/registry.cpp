@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/com/guid.h"
 #include "platform/win/text.h"
 
 // ---------------------------------------------------------------------------

@@ -239,3 +239,7 @@ const char16_t* CByteBuffer::GetWideText() const {
   if (!m_data) return u"";
   return reinterpret_cast<const char16_t*>(m_data.get());
 }
+
+// ============================================================ Temporary names
+
+std::string MakeTempFileName() { return cf::CreateTempFile("CFTM"); }

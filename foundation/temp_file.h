@@ -1,5 +1,6 @@
-// Temporary files owned by an object (CXlsTemporaryFile) and a heap byte block
-// for texts converted to the ANSI code page (CByteBuffer).
+// Temporary files owned by an object (CXlsTemporaryFile), the temporary name
+// of a report page, and a heap byte block for texts converted to the ANSI
+// code page (CByteBuffer).
 #pragma once
 
 #include <cstddef>
@@ -61,6 +62,11 @@ class CXlsTemporaryFile {
   size_t m_used = 0;
   bool m_failed = false;
 };
+
+// Creates a new empty file for a page workbook or work file in the private
+// temporary folder ("CFT", a hexadecimal number, ".tmp"; mode 0600) and
+// returns its path; empty on failure.
+std::string MakeTempFileName();
 
 // A heap byte block with its size. Texts set into it are followed by a
 // terminating NUL (one byte, or one wide character) that the size does not

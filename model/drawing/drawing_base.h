@@ -253,24 +253,14 @@ void DeleteDrawingChildren(CXlsxBase& owner);
 
 // ----------------------------------------------------------- read-table entries
 
-namespace drawing_detail {
-template <class M>
-struct MemberOf;
-template <class Owner, class Value>
-struct MemberOf<Value Owner::*> {
-  using OwnerType = Owner;
-  using ValueType = Value;
-};
-}  // namespace drawing_detail
-
 // A known single child held in the pointer member M (T* Owner::*): every
 // occurrence is typed and owned by the element, stays at its place, and the
 // member views the last one. `get` gives the view; `store` with null sets it
 // back to null (and adds nothing).
 template <auto M>
 constexpr CXlsxField DrawingChild(std::u16string_view name) {
-  using Owner = typename drawing_detail::MemberOf<decltype(M)>::OwnerType;
-  using Child = std::remove_pointer_t<typename drawing_detail::MemberOf<decltype(M)>::ValueType>;
+  using Owner = typename CXlsxField::MemberOf<decltype(M)>::OwnerType;
+  using Child = std::remove_pointer_t<typename CXlsxField::MemberOf<decltype(M)>::ValueType>;
   CXlsxField f;
   f.kind = CXlsxField::kListed;
   f.name = name;

@@ -8,7 +8,7 @@
 #include "model/drawing/shape_reader.h"
 #include "model/workbook/element_base.h"
 #include "model/workbook/enum_tables.h"
-#include "model/worksheet/number_text.h"
+#include "model/workbook/number_text.h"
 
 namespace {
 

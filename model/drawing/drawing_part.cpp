@@ -9,7 +9,7 @@
 #include "model/drawing/drawing_builders.h"
 #include "model/workbook/content_types.h"
 #include "model/workbook/part_names.h"
-#include "model/worksheet/number_text.h"
+#include "model/workbook/number_text.h"
 #include "platform/win/text.h"
 
 namespace {

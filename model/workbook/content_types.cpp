@@ -12,12 +12,6 @@ std::u16string_view Bare(std::u16string_view name) {
   return name;
 }
 
-std::u16string ChildName(const CXlsxBase& root, std::u16string_view local) {
-  const std::u16string_view prefix = root.GetName().Prefix();
-  if (prefix.empty()) return std::u16string(local);
-  return std::u16string(prefix) + u":" + std::u16string(local);
-}
-
 }  // namespace
 
 // ============================================================ Entries
@@ -92,7 +86,7 @@ CT_Override* CT_Types::AddOverride(std::u16string_view partName, std::u16string_
     return existing;
   }
   auto* o = new CT_Override();
-  o->SetName(ChildName(*this, u"Override"));
+  o->SetName(cf::ChildName(*this, u"Override"));
   std::u16string name(u"/");
   name += Bare(partName);
   o->m_partName = cf::Bstr(name);
@@ -139,7 +133,7 @@ CT_Default* CT_Types::SetDefault(std::u16string_view extension, std::u16string_v
     return existing;
   }
   auto* d = new CT_Default();
-  d->SetName(ChildName(*this, u"Default"));
+  d->SetName(cf::ChildName(*this, u"Default"));
   d->m_extension = cf::Bstr(extension);
   d->m_contentType = cf::Bstr(contentType);
   d->BindAttribute(u"Extension", &d->m_extension);

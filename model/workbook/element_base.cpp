@@ -11,6 +11,7 @@
 #include "foundation/package.h"
 #include "foundation/pull_parser.h"
 #include "platform/win/text.h"
+#include "platform/xml/binding_scope.h"
 
 // ============================================================ Value helpers
 
@@ -244,6 +245,121 @@ struct DepthGuard {
   bool Ok() const { return tReadDepth <= CXlsxBase::kMaxDepth; }
 };
 
+// The namespaces declared by the elements whose read is under way on this
+// thread, so that binding an element's prefixed attributes costs a lookup
+// each rather than a scan of every record above it (a file may carry
+// thousands of attributes or declarations on one element).
+struct ReadScope {
+  const CXlsxBase* top = nullptr;        // the innermost element being read
+  const cf::xml::Node* topNode = nullptr;  // its DOM node; null when it is read from the parser
+  const CXlsxBase* outside = nullptr;  // the parent of the outermost one: asked for what the scope lacks
+  cf::xml::BindingScope<char16_t> bindings;
+  std::vector<std::unique_ptr<std::u16string>> texts;  // prefix and URI of each binding, which it views
+  // Read from a DOM: the outermost element's node (alive while the scope
+  // is), whose ancestors' declarations answer what the tree does not bind,
+  // gathered once when first needed.
+  const cf::xml::Node* domNode = nullptr;
+  bool domGathered = false;
+  std::unordered_map<std::u16string, std::u16string> domBindings;
+
+  // The URI bound to `prefix` above the outermost node in the DOM.
+  bool FindInDom(std::u16string_view prefix, std::u16string& uri) {
+    if (!domGathered) {
+      domGathered = true;
+      for (cf::xml::Node n = domNode ? domNode->Parent() : cf::xml::Node(); n && n.Type() == cf::xml::NODE_ELEMENT;
+           n = n.Parent()) {
+        for (const cf::xml::Node& a : n.Attributes()) {
+          const std::u16string name = a.Name();
+          if (name == u"xmlns") domBindings.try_emplace(std::u16string(), a.Value());  // the nearest wins
+          if (name.starts_with(u"xmlns:")) domBindings.try_emplace(name.substr(6), a.Value());
+        }
+      }
+    }
+    auto it = domBindings.find(std::u16string(prefix));
+    if (it == domBindings.end()) return false;
+    uri = it->second;
+    return true;
+  }
+};
+
+thread_local ReadScope* tReadScope = nullptr;
+
+// One element's read in the scope: it joins the read under way when the
+// element is a child of the one being read (read from a DOM, from a child
+// node of that one's node), else it starts a scope of its own (a reader
+// reading a detached element, or the top of a read).
+class ReadLevel {
+ public:
+  // `node` is the element's DOM node when it is read from one.
+  ReadLevel(const CXlsxBase* element, const CXlsxBase* parent, const cf::xml::Node* node = nullptr)
+      : m_saved(tReadScope) {
+    const bool joins = m_saved && parent && m_saved->top == parent &&
+                       (!node || (m_saved->topNode && node->Parent() == *m_saved->topNode));
+    if (joins) {
+      m_scope = m_saved;
+    } else {
+      m_own.outside = parent;
+      m_own.domNode = node;
+      m_scope = &m_own;
+      tReadScope = m_scope;
+    }
+    m_savedTop = m_scope->top;
+    m_savedTopNode = m_scope->topNode;
+    m_mark = m_scope->bindings.Mark();
+    m_textMark = m_scope->texts.size();
+    m_scope->top = element;
+    m_scope->topNode = node;
+  }
+  ~ReadLevel() {
+    m_scope->bindings.Unwind(m_mark);
+    m_scope->texts.resize(m_textMark);
+    m_scope->top = m_savedTop;
+    m_scope->topNode = m_savedTopNode;
+    tReadScope = m_saved;
+  }
+  ReadLevel(const ReadLevel&) = delete;
+  ReadLevel& operator=(const ReadLevel&) = delete;
+
+  // Binds the declarations among the element's records (the first of a
+  // prefix wins, as a walk over the records finds it).
+  void Declare(const std::vector<ElementAttribute>& records) {
+    for (const ElementAttribute& a : records) {
+      if (!a.name.IsNamespaceDeclaration()) continue;
+      const std::u16string_view prefix = a.name.DeclaredPrefix();
+      if (m_scope->bindings.BoundSince(prefix, m_mark)) continue;
+      auto& text = m_scope->texts.emplace_back(std::make_unique<std::u16string>(prefix));
+      text->append(a.Value());
+      const std::u16string_view both(*text);
+      m_scope->bindings.Bind(both.substr(0, prefix.size()), both.substr(prefix.size()));
+    }
+  }
+
+ private:
+  ReadScope* m_saved;
+  ReadScope m_own;  // used when the element starts a scope; empty costs no allocation
+  ReadScope* m_scope = nullptr;
+  const CXlsxBase* m_savedTop = nullptr;
+  const cf::xml::Node* m_savedTopNode = nullptr;
+  size_t m_mark = 0;
+  size_t m_textMark = 0;
+};
+
+// The namespace of `prefix` for the element being read (the scope's
+// innermost): bound in the tree (by the elements being read, then those
+// above them), else, for an element read from a DOM, by the DOM above the
+// node the read started at. False when none binds it.
+bool FindNamespaceInRead(const CXlsxBase& element, std::u16string_view prefix, std::u16string& uri) {
+  ReadScope* scope = tReadScope;
+  if (!scope || scope->top != &element || prefix == u"xml") return element.FindNamespace(prefix, uri);
+  if (const std::u16string_view* bound = scope->bindings.Find(prefix)) {
+    uri.assign(*bound);
+    return true;
+  }
+  if (scope->outside && scope->outside->FindNamespace(prefix, uri)) return true;
+  uri.clear();
+  return scope->topNode && scope->FindInDom(prefix, uri);
+}
+
 bool IsWhitespaceOnly(std::u16string_view t) {
   for (char16_t c : t) {
     if (!(c == u' ' || c == u'\t' || c == u'\n' || c == u'\r')) return false;
@@ -287,6 +403,17 @@ void DefaultNamespaceAt(const cf::xml::Node& start, std::u16string& uri) {
 }
 
 }  // namespace
+
+std::u16string cf::ChildName(const CXlsxBase& parent, std::u16string_view local) {
+  const std::u16string_view prefix = parent.GetName().Prefix();
+  std::u16string name;
+  if (!prefix.empty()) {
+    name.assign(prefix);
+    name.push_back(u':');
+  }
+  name.append(local);
+  return name;
+}
 
 CXlsxBase::CXlsxBase(const cf::xml::Node& node, CXlsxBase* parent) : m_parent(parent) { SetNameFromNode(node); }
 
@@ -794,26 +921,35 @@ cf::Bstr* CXlsxBase::MatchPlainAttribute(std::span<const CXlsxField> fields, std
   return nullptr;
 }
 
-void CXlsxBase::BindNamespacedAttributes(std::span<const CXlsxField> fields, const cf::xml::Node* node) {
+void CXlsxBase::BindNamespacedAttributes(std::span<const CXlsxField> fields) {
   bool any = false;
   for (const CXlsxField& f : fields) any = any || (f.kind == CXlsxField::kAttribute && !f.namespaceUri.empty());
   if (!any) return;
   // After every declaration of the element is recorded, since one may
-  // follow the attribute that uses it.
+  // follow the attribute that uses it. Members already bound are listed
+  // once (a class has a handful), and each prefix is looked up once.
+  std::vector<const cf::Bstr*> taken;
+  for (const ElementAttribute& a : m_attributes) {
+    if (a.field) taken.push_back(a.field);
+  }
+  struct Known {
+    bool bound;
+    std::u16string uri;
+  };
+  std::unordered_map<std::u16string_view, Known> prefixes;  // views into the records' names
   for (ElementAttribute& rec : m_attributes) {
     const std::u16string_view prefix = rec.name.Prefix();
     if (rec.field || prefix.empty() || rec.name.IsNamespaceDeclaration()) continue;
-    std::u16string uri;
-    bool known = FindNamespace(prefix, uri);
-    if (!known && node) known = LookupDomNamespace(*node, prefix, uri);
-    if (!known) continue;
+    auto [at, isNew] = prefixes.try_emplace(prefix);
+    Known& known = at->second;
+    if (isNew) known.bound = FindNamespaceInRead(*this, prefix, known.uri);
+    if (!known.bound) continue;
     for (const CXlsxField& f : fields) {
       if (f.kind != CXlsxField::kAttribute || f.namespaceUri.empty()) continue;
-      if (rec.name.LocalName() != f.name || uri != f.namespaceUri) continue;
+      if (rec.name.LocalName() != f.name || known.uri != f.namespaceUri) continue;
       cf::Bstr* field = f.attribute(this);
-      bool taken = false;
-      for (const ElementAttribute& a : m_attributes) taken = taken || a.field == field;
-      if (taken) break;
+      if (std::find(taken.begin(), taken.end(), field) != taken.end()) break;
+      taken.push_back(field);
       *field = std::move(rec.value);
       rec.value = cf::Bstr();
       rec.field = field;
@@ -857,6 +993,7 @@ void CXlsxBase::NoteTypedRead() {
 int CXlsxBase::ReadElement(const cf::xml::Node& node, std::span<const CXlsxField> fields) {
   DepthGuard depth;
   if (!depth.Ok() || !node || node.Type() != cf::xml::NODE_ELEMENT) return 0;
+  ReadLevel level(this, m_parent, &node);
   if (m_name.IsEmpty()) SetNameFromNode(node);
   m_read = 1;
   const bool hadRecords = !m_attributes.empty();
@@ -871,7 +1008,8 @@ int CXlsxBase::ReadElement(const cf::xml::Node& node, std::span<const CXlsxField
     }
     AddReadAttribute(name, value, MatchPlainAttribute(fields, name));
   }
-  BindNamespacedAttributes(fields, &node);
+  level.Declare(m_attributes);
+  BindNamespacedAttributes(fields);
   const int ok = ReadDomChildren(node, fields);
   if (m_typedAt >= static_cast<int>(m_children.size())) m_typedAt = -1;
   return ok;
@@ -1032,6 +1170,7 @@ int CXlsxBase::ReadElement(CQorXml& parser, std::span<const CXlsxField> fields) 
   DepthGuard depth;
   const XmlToken& tag = parser.GetToken();
   if (!depth.Ok() || !tag.IsTag() || tag.GetKind() == XmlToken::kEndTag) return 0;
+  ReadLevel level(this, m_parent);
   if (m_name.IsEmpty()) SetNameFromParser(parser);
   m_read = 1;
   const bool hadRecords = !m_attributes.empty();
@@ -1052,7 +1191,8 @@ int CXlsxBase::ReadElement(CQorXml& parser, std::span<const CXlsxField> fields) 
     }
     AddReadAttribute(name, value, MatchPlainAttribute(fields, name));
   }
-  BindNamespacedAttributes(fields, nullptr);
+  level.Declare(m_attributes);
+  BindNamespacedAttributes(fields);
   if (tag.GetKind() == XmlToken::kEmptyTag) return 1;
   const int32_t childDepth = tag.GetDepth() + 1;
   int ok = 1;

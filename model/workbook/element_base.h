@@ -65,7 +65,7 @@
 //
 // 3. Flags and numbers: cf::ReadFlag (xsd:boolean: "1"/"true" set, "0"/"false"
 //    clear, absent = the schema default), cf::WriteFlag writes "1"/"0";
-//    numbers through model/worksheet/number_text.h (locale-free).
+//    numbers through model/workbook/number_text.h (locale-free).
 //
 // 4. Edits: change a member, bind a member that has no record yet with
 //    BindAttribute(u"name", &m_member) (never a second record of one name),
@@ -105,7 +105,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/worksheet/number_text.h"
+#include "model/workbook/number_text.h"
 #include "platform/com/bstr.h"
 #include "platform/win/types.h"
 #include "platform/xml/dom.h"
@@ -136,7 +136,7 @@ constexpr char16_t kXmlNamespaceUri[] = u"http://www.w3.org/XML/1998/namespace";
 
 // ============================================================ Value helpers
 //
-// Numbers are read and written with model/worksheet/number_text.h
+// Numbers are read and written with model/workbook/number_text.h
 // (IntToString, DoubleToString, cf::ParseBoundedInt, cf::ParseDouble), flags
 // as xsd:boolean with the two helpers below.
 
@@ -152,6 +152,10 @@ void WriteFlag(Bstr& field, bool value);
 // shared string: a literal "_xHHHH_" would read back as the character HHHH,
 // so its underscore is written as "_x005F_".
 std::u16string EscapeLiteralEscapes(std::u16string_view text);
+
+// The name of a new child: the local name with the prefix the parent's
+// name carries ("c" under "x:row" gives "x:c").
+std::u16string ChildName(const CXlsxBase& parent, std::u16string_view local);
 
 }  // namespace cf
 
@@ -285,6 +289,8 @@ struct CXlsxField {
   CXlsxBase* (*get)(CXlsxBase* self) = nullptr;           // kMember: the current member
   void (*store)(CXlsxBase* self, CXlsxBase* child) = nullptr;  // kMember: set; kListed: add to the list
 
+  // The class and the value type of a pointer to member, for the entry
+  // builders below and those of other models (the drawing classes').
   template <class M>
   struct MemberOf;
   template <class Owner, class Value>
@@ -629,7 +635,9 @@ class CXlsxBase : public CSortArray {
   bool IsSkipped(const CXlsxBase* e) const { return (e->m_flags & kOmitWhenEmpty) && e->m_typed.empty(); }
   const CXlsxField* MatchChild(std::span<const CXlsxField> fields, std::u16string_view name) const;
   cf::Bstr* MatchPlainAttribute(std::span<const CXlsxField> fields, std::u16string_view name);
-  void BindNamespacedAttributes(std::span<const CXlsxField> fields, const cf::xml::Node* node);
+  // Binds the records whose prefix means a field's namespace (in the tree
+  // being read, or in the DOM above it) to those fields.
+  void BindNamespacedAttributes(std::span<const CXlsxField> fields);
   void AddReadAttribute(std::u16string_view name, std::u16string_view value, cf::Bstr* field);
   void RereadAttribute(std::u16string_view name, std::u16string_view value);
   int ReadDomChildren(const cf::xml::Node& node, std::span<const CXlsxField> fields);

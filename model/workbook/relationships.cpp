@@ -27,13 +27,6 @@ bool IsFullUri(std::u16string_view type) {
          type.find(u"://") != std::u16string_view::npos;
 }
 
-// The name of a new child of `root`: the root's own prefix and `local`.
-std::u16string ChildName(const CXlsxBase& root, std::u16string_view local) {
-  const std::u16string_view prefix = root.GetName().Prefix();
-  if (prefix.empty()) return std::u16string(local);
-  return std::u16string(prefix) + u":" + std::u16string(local);
-}
-
 }  // namespace
 
 // ============================================================ CT_Relationship
@@ -124,7 +117,7 @@ void CT_Relationships::IndexAdd(CT_Relationship* relationship) {
 
 CT_Relationship* CT_Relationships::NewRelationship() {
   auto rel = std::make_unique<CT_Relationship>();
-  rel->SetName(ChildName(*this, u"Relationship"));
+  rel->SetName(cf::ChildName(*this, u"Relationship"));
   rel->BindAttribute(u"Id", &rel->m_id);
   rel->BindAttribute(u"Type", &rel->m_type);
   rel->BindAttribute(u"Target", &rel->m_target);

@@ -15,13 +15,6 @@ void ReadFrom(T* self, const cf::xml::Node& node, CXlsxBase* parent) {
   self->GetElementData(node);
 }
 
-// A name for a new child of `parent`: its own prefix with `local`.
-std::u16string ChildName(const CXlsxBase& parent, std::u16string_view local) {
-  const std::u16string_view prefix = parent.GetName().Prefix();
-  if (prefix.empty()) return std::u16string(local);
-  return std::u16string(prefix) + u":" + std::u16string(local);
-}
-
 }  // namespace
 
 // ============================================================ fileVersion, workbookPr, calcPr
@@ -185,7 +178,7 @@ std::unique_ptr<CT_sheet> CT_sheets::NewSheetElement() {
     for (int n = 1; !DeclareNamespace(prefix, kRelationshipsNamespace); ++n) prefix = u"r" + IntToString(n);
   }
   auto sheet = std::make_unique<CT_sheet>();
-  sheet->SetParent(this, ChildName(*this, u"sheet"));
+  sheet->SetParent(this, cf::ChildName(*this, u"sheet"));
   sheet->BindAttribute(u"name", &sheet->m_name);
   sheet->BindAttribute(u"sheetId", &sheet->m_sheetId);
   sheet->BindAttribute(u"state", &sheet->m_state);

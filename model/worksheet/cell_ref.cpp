@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "model/workbook/number_text.h"
+
 using cf::kBothRelative;
 using cf::kColumnRelative;
 using cf::kLastColumn;
@@ -391,3 +393,26 @@ std::u16string QuoteSheetName(std::u16string_view name) {
 bool ContainsAnyOf(std::u16string_view text, std::u16string_view set) {
   return text.find_first_of(set) != std::u16string_view::npos;
 }
+
+namespace cf {
+
+bool ParseRowNumber(std::u16string_view text, int32_t& number) { return ParseBoundedInt(text, 1, kLastRow + 1, number); }
+bool ParseRowNumber(std::string_view text, int32_t& number) { return ParseBoundedInt(text, 1, kLastRow + 1, number); }
+bool ParseColumnNumber(std::u16string_view text, int32_t& number) {
+  return ParseBoundedInt(text, 1, kLastColumn + 1, number);
+}
+bool ParseColumnNumber(std::string_view text, int32_t& number) {
+  return ParseBoundedInt(text, 1, kLastColumn + 1, number);
+}
+
+bool ParseColumnLetters(std::u16string_view text, int32_t& col) {
+  if (text.empty() || text.size() > 3) return false;
+  for (char16_t ch : text)
+    if (!((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))) return false;
+  int32_t c = 0, r = 0;
+  if (!ParseCellRef(text, c, r) || r != -1) return false;  // letters only: a bare column
+  col = c;
+  return true;
+}
+
+}  // namespace cf

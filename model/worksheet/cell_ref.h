@@ -1,6 +1,6 @@
-// A1 references of cells and ranges, and sheet names as formulas write them:
-// parse, check, quote and format, and sheet-name comparison that ignores
-// letter case and full-width versus half-width forms.
+// A1 references of cells and ranges, row and column numbers, and sheet names
+// as formulas write them: parse, check, quote and format, and sheet-name
+// comparison that ignores letter case and full-width versus half-width forms.
 #pragma once
 
 #include <cstdint>
@@ -105,3 +105,18 @@ std::u16string QuoteSheetName(std::u16string_view name);
 
 // True when the text holds one of the characters of `set`.
 bool ContainsAnyOf(std::u16string_view text, std::u16string_view set);
+
+namespace cf {
+
+// A row number as a file writes it: 1..1048576 (the row's "r"). The result
+// is the number itself, not the 0-based index.
+bool ParseRowNumber(std::u16string_view text, int32_t& number);
+bool ParseRowNumber(std::string_view text, int32_t& number);
+// A column number as a file writes it: 1..16384 (a column record's "min"
+// and "max").
+bool ParseColumnNumber(std::u16string_view text, int32_t& number);
+bool ParseColumnNumber(std::string_view text, int32_t& number);
+// Column letters "A".."XFD" (either case) to the 0-based column.
+bool ParseColumnLetters(std::u16string_view text, int32_t& col);
+
+}  // namespace cf

@@ -21,17 +21,6 @@ constexpr std::array<std::u16string_view, kWorksheetRankCount> kWorksheetSequenc
 
 }  // namespace
 
-std::u16string ChildName(const CXlsxBase& parent, std::u16string_view local) {
-  const std::u16string_view prefix = parent.GetName().Prefix();
-  std::u16string name;
-  if (!prefix.empty()) {
-    name.assign(prefix);
-    name.push_back(u':');
-  }
-  name.append(local);
-  return name;
-}
-
 std::u16string_view LocalName(std::u16string_view qualifiedName) {
   size_t colon = qualifiedName.find(u':');
   return colon == std::u16string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);

@@ -60,10 +60,6 @@ enum WorksheetChildRank : int {
   kWorksheetRankCount
 };
 
-// The name of a new child: the local name with the prefix the parent's
-// name carries ("c" under "x:row" gives "x:c").
-std::u16string ChildName(const CXlsxBase& parent, std::u16string_view local);
-
 // The local part of a qualified name ("x:row" gives "row").
 std::u16string_view LocalName(std::u16string_view qualifiedName);
 

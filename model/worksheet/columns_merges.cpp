@@ -13,7 +13,7 @@
 #include "model/worksheet/cell_ref.h"
 #include "model/worksheet/child_order.h"
 #include "model/worksheet/formula_refs.h"
-#include "model/worksheet/number_text.h"
+#include "model/workbook/number_text.h"
 
 // ============================================================ CT_col
 

@@ -9,7 +9,7 @@
 
 #include "model/worksheet/cell_ref.h"
 #include "model/worksheet/child_order.h"
-#include "model/worksheet/number_text.h"
+#include "model/workbook/number_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "model/worksheet/number_text.h"
+#include "model/workbook/number_text.h"
 
 std::u16string MakeXlPartPath(std::u16string_view target, bool absolute) {
   if (target.empty()) return {};

@@ -12,7 +12,7 @@
 #include "model/workbook/relationships.h"
 #include "model/workbook/tables.h"
 #include "model/workbook/workbook_part.h"
-#include "model/worksheet/number_text.h"
+#include "model/workbook/number_text.h"
 #include "model/worksheet/part_path.h"
 
 namespace {

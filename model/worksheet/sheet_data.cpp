@@ -14,7 +14,7 @@
 #include "model/workbook/text_writer.h"
 #include "model/worksheet/attribute_fields.h"
 #include "model/worksheet/child_order.h"
-#include "model/worksheet/number_text.h"
+#include "model/workbook/number_text.h"
 #include "model/worksheet/worksheet_elements.h"
 
 // ============================================================ Helpers

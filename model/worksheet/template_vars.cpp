@@ -9,7 +9,7 @@
 #include "model/drawing/drawing_part.h"
 #include "model/drawing/text_body_elements.h"
 #include "model/workbook/book.h"
-#include "model/worksheet/number_text.h"
+#include "model/workbook/number_text.h"
 #include "model/worksheet/sheet.h"
 
 // ============================================================ Process-wide settings

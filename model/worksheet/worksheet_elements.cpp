@@ -12,7 +12,7 @@
 #include "model/workbook/enum_tables.h"
 #include "model/worksheet/cell_ref.h"
 #include "model/worksheet/child_order.h"
-#include "model/worksheet/number_text.h"
+#include "model/workbook/number_text.h"
 
 namespace {
 

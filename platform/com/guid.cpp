@@ -1,5 +1,5 @@
 // GUID text parsing.
-#include "platform/com/unknown.h"
+#include "platform/com/guid.h"
 
 namespace cf {
 

@@ -41,17 +41,7 @@ constexpr DWORD REG_DWORD = 4;
 constexpr DWORD REG_CREATED_NEW_KEY = 1;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
-// Results of the registry calls (Win32 error codes).
-constexpr LONG ERROR_SUCCESS = 0;
-constexpr LONG ERROR_FILE_NOT_FOUND = 2;
-constexpr LONG ERROR_ACCESS_DENIED = 5;
-constexpr LONG ERROR_INVALID_HANDLE = 6;
-constexpr LONG ERROR_OUTOFMEMORY = 14;
-constexpr LONG ERROR_INVALID_PARAMETER = 87;
-constexpr LONG ERROR_MORE_DATA = 234;
-constexpr LONG ERROR_NO_MORE_ITEMS = 259;
-constexpr LONG ERROR_REGISTRY_CORRUPT = 1015;
-constexpr LONG ERROR_REGISTRY_IO_FAILED = 1016;
+// The registry calls return Win32 error codes (platform/win/types.h).
 
 // Names are 8-bit texts of the ANSI code page; a subkey may name several
 // levels separated by "\". A null or empty value name is the key's default

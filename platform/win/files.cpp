@@ -1,5 +1,5 @@
-// Temporary files in a private folder and file writes that never damage the
-// file they replace.
+// Temporary files in a private folder, file writes that never damage the
+// file they replace, and files opened the way CreateFile opens them.
 #include "platform/win/files.h"
 
 #include <dirent.h>
@@ -327,5 +327,124 @@ bool FileExists(const std::string& path) {
 }
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+}  // namespace cf
+
+// ---------------------------------------------------------------------------
+// Files opened the way CreateFile opens them
+
+namespace cf {
+
+namespace {
+
+LONG Win32ErrorOf(int err, bool creating) {
+  switch (err) {
+    case ENOENT:
+      return creating ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+      return ERROR_ACCESS_DENIED;
+    case EEXIST:
+      return ERROR_FILE_EXISTS;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOSPC:
+    case EDQUOT:
+      return ERROR_DISK_FULL;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    default:
+      return ERROR_GEN_FAILURE;
+  }
+}
+
+}  // namespace
+
+int OpenFileForAccess(const std::string& path, DWORD disposition, DWORD access, LONG& error, int64_t* size) {
+  const bool wantRead = (access & GENERIC_READ) != 0, wantWrite = (access & GENERIC_WRITE) != 0;
+  // Non-blocking so that a FIFO cannot hang the open; only regular files are taken.
+  const int base =
+      O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (wantRead && wantWrite ? O_RDWR : wantWrite ? O_WRONLY : O_RDONLY);
+  int fd = -1;
+  bool existed = false;
+  switch (disposition) {
+    case CREATE_NEW:
+      fd = open(path.c_str(), base | O_CREAT | O_EXCL, 0600);
+      break;
+    case CREATE_ALWAYS:
+    case OPEN_ALWAYS: {
+      // Created here, or there before (reported as ERROR_ALREADY_EXISTS, no failure).
+      const int keep = disposition == CREATE_ALWAYS ? O_TRUNC : 0;
+      for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        fd = open(path.c_str(), base | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0 || errno != EEXIST) break;
+        fd = open(path.c_str(), base | keep);
+        existed = fd >= 0;
+        if (fd < 0 && errno != ENOENT) break;
+      }
+      break;
+    }
+    case OPEN_EXISTING:
+      fd = open(path.c_str(), base);
+      break;
+    case TRUNCATE_EXISTING:
+      if (!wantWrite) {
+        error = ERROR_INVALID_PARAMETER;
+        return -1;
+      }
+      fd = open(path.c_str(), base | O_TRUNC);
+      break;
+    default:
+      error = ERROR_INVALID_PARAMETER;
+      return -1;
+  }
+  if (fd < 0) {
+    error = Win32ErrorOf(errno, disposition != OPEN_EXISTING && disposition != TRUNCATE_EXISTING);
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    error = ERROR_ACCESS_DENIED;
+    return -1;
+  }
+  if (size) *size = st.st_size;
+  error = existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
+  return fd;
+}
+
+bool ReadFileAt(int fd, void* data, size_t count, int64_t offset) {
+  auto* p = static_cast<uint8_t*>(data);
+  while (count > 0) {
+    const ssize_t n = pread(fd, p, count, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // a short read is a failure
+    p += n;
+    count -= static_cast<size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+bool WriteFileAt(int fd, const void* data, size_t count, int64_t offset) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (count > 0) {
+    const ssize_t n = pwrite(fd, p, count, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    count -= static_cast<size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+LONG CloseFileForAccess(int fd) { return close(fd) == 0 ? ERROR_SUCCESS : Win32ErrorOf(errno, false); }
 
 }  // namespace cf

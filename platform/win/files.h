@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win/types.h"
+
 namespace cf {
 
 // The private per-user temporary folder: $TMPDIR (or /tmp) + "/cellforge-<uid>",
@@ -121,5 +123,40 @@ bool ReadAt(int fd, uint64_t offset, void* buffer, size_t size);
 bool FileExists(const std::string& path);
 // Removes a file; false when it could not be removed.
 bool RemoveFile(const std::string& path);
+
+}  // namespace cf
+
+// ---------------------------------------------------------------------------
+// Files opened the way CreateFile opens them (the paged file's file calls):
+// its access rights and creation dispositions, reads and writes at an offset,
+// and the Win32 error codes of what failed.
+
+constexpr DWORD GENERIC_READ = 0x80000000u;
+constexpr DWORD GENERIC_WRITE = 0x40000000u;
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+
+namespace cf {
+
+// Opens the regular file `path` (UTF-8) with a creation disposition and
+// GENERIC_READ and/or GENERIC_WRITE; a file it creates gets mode 0600. The
+// descriptor is close-on-exec and never blocks on the open (a FIFO or device
+// is refused as access denied). Returns the descriptor with its size in
+// *size, and `error` 0, or ERROR_ALREADY_EXISTS when CREATE_ALWAYS or
+// OPEN_ALWAYS found the file (CREATE_ALWAYS empties it). On failure -1 and
+// the Win32 error: ERROR_INVALID_PARAMETER for an unknown disposition or
+// TRUNCATE_EXISTING without GENERIC_WRITE, ERROR_FILE_NOT_FOUND,
+// ERROR_PATH_NOT_FOUND, ERROR_FILE_EXISTS, ERROR_ACCESS_DENIED, ...
+int OpenFileForAccess(const std::string& path, DWORD disposition, DWORD access, LONG& error, int64_t* size);
+// Reads or writes exactly `count` bytes at `offset`, over partial transfers
+// and EINTR. A short read is a failure.
+bool ReadFileAt(int fd, void* data, size_t count, int64_t offset);
+bool WriteFileAt(int fd, const void* data, size_t count, int64_t offset);
+// Closes a descriptor of OpenFileForAccess: ERROR_SUCCESS, or the Win32
+// error of a close that failed (the descriptor is gone either way).
+LONG CloseFileForAccess(int fd);
 
 }  // namespace cf

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/win/text.h"
+#include "platform/xml/binding_scope.h"
 
 namespace cf::xml {
 
@@ -376,22 +377,20 @@ class DocumentData {
   void CarryScope(pugi::xml_node n) {
     if (n.type() != pugi::node_element) return;
     Scope scope;
+    std::unordered_set<std::string_view> seen;  // a prefix per level must not make this quadratic
     for (pugi::xml_node a = n.parent(); a && a.type() == pugi::node_element && !IsHolder(a); a = a.parent()) {
       ForEachOwnBinding(a, [&](std::string_view p, std::string_view u) {
-        if (p == "xml") return false;
-        for (const auto& entry : scope) {
-          if (entry.first == p) return false;
-        }
-        scope.emplace_back(p, u);
+        if (p != "xml" && seen.insert(p).second) scope.emplace_back(p, u);
         return false;
       });
     }
     if (scope.empty()) return;
     Scope& carried = m_carried[n.internal_object()];
+    carried.reserve(carried.size() + scope.size());  // the views below stay valid
+    seen.clear();
+    for (const auto& own : carried) seen.insert(own.first);
     for (auto& entry : scope) {
-      bool known = false;
-      for (const auto& own : carried) known = known || own.first == entry.first;
-      if (!known) carried.push_back(std::move(entry));
+      if (!seen.count(entry.first)) carried.push_back(std::move(entry));
     }
   }
 
@@ -493,17 +492,12 @@ namespace {
 
 // ---------------------------------------------------------------- Tree check
 
-struct Binding {
-  std::string_view prefix;
-  std::string_view uri;
-};
+using Bindings = BindingScope<char>;
 
-bool Bound(const std::vector<Binding>& bindings, std::string_view prefix) {
+bool Bound(const Bindings& bindings, std::string_view prefix) {
   if (prefix == "xml") return true;
-  for (auto it = bindings.rbegin(); it != bindings.rend(); ++it) {
-    if (it->prefix == prefix) return !it->uri.empty();
-  }
-  return false;
+  const std::string_view* uri = bindings.Find(prefix);
+  return uri && !uri->empty();
 }
 
 // A parsed name in one scan (names are short and many: no strlen + find).
@@ -541,7 +535,7 @@ bool DocumentData::CheckTree(bool startsWithDeclaration, std::string& error) {
     bool preserve;
   };
   std::vector<Frame> frames{{0, false}};
-  std::vector<Binding> bindings;
+  Bindings bindings;
   std::string decoded;
   const pugi::xml_node doc = Doc();
   pugi::xml_node parent = doc;
@@ -562,7 +556,7 @@ bool DocumentData::CheckTree(bool startsWithDeclaration, std::string& error) {
   for (;;) {
     if (!child) {
       if (parent == doc) break;
-      bindings.resize(frames.back().bindMark);
+      bindings.Unwind(frames.back().bindMark);
       frames.pop_back();
       child = parent.next_sibling();
       parent = parent.parent();
@@ -581,7 +575,7 @@ bool DocumentData::CheckTree(bool startsWithDeclaration, std::string& error) {
           error = "a malformed element name";
           return false;
         }
-        Frame frame{bindings.size(), frames.back().preserve};
+        Frame frame{bindings.Mark(), frames.back().preserve};
         names.clear();
         prefixes.clear();
         for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
@@ -625,7 +619,7 @@ bool DocumentData::CheckTree(bool startsWithDeclaration, std::string& error) {
               error = "a malformed namespace declaration";
               return false;
             }
-            bindings.push_back({declared, a.value()});
+            bindings.Bind(declared, a.value());
           } else if (attrName == "xml:space") {
             const std::string_view v = a.value();
             if (v == "preserve") frame.preserve = true;
@@ -649,7 +643,7 @@ bool DocumentData::CheckTree(bool startsWithDeclaration, std::string& error) {
           child = child.first_child();
           continue;
         }
-        bindings.resize(frame.bindMark);
+        bindings.Unwind(frame.bindMark);
         break;
       }
       case pugi::node_pcdata:
@@ -910,17 +904,14 @@ HRESULT DocumentData::Serialize(std::string& out) const {
     bool preserve;
   };
   std::vector<Open> stack;
-  std::vector<Binding> bindings;
-  auto lookup = [&](std::string_view prefix) {
-    for (auto it = bindings.rbegin(); it != bindings.rend(); ++it) {
-      if (it->prefix == prefix) return it->uri;
-    }
-    return std::string_view();
-  };
+  Bindings bindings;
+  // The scope is asked only where a created namespace or a carried one may
+  // need declaring: a document with neither skips keeping it.
+  const bool declaresAny = !m_createdNs.empty() || !m_carried.empty();
 
   // Writes a start tag; true when the element has children (and stays open).
   auto startTag = [&](pugi::xml_node e) {
-    const size_t mark = bindings.size();
+    const size_t mark = bindings.Mark();
     bool preserve = stack.empty() ? false : stack.back().preserve;
     const std::string_view name = e.name();
     out.push_back('<');
@@ -929,7 +920,7 @@ HRESULT DocumentData::Serialize(std::string& out) const {
     ForEachAttr(e, [&](pugi::xml_attribute a) {
       std::string_view declared;
       if (DeclaredPrefix(a.name(), declared)) {
-        bindings.push_back({declared, a.value()});
+        if (declaresAny) bindings.Bind(declared, a.value());
       } else if (std::strcmp(a.name(), "xml:space") == 0) {
         const std::string_view v = a.value();
         if (v == "preserve") preserve = true;
@@ -941,10 +932,9 @@ HRESULT DocumentData::Serialize(std::string& out) const {
     // it carried; each is written only where the scope binds it otherwise.
     auto declare = [&](std::string_view p, std::string_view uri) {
       if (p == "xml") return;
-      for (size_t i = mark; i < bindings.size(); ++i) {
-        if (bindings[i].prefix == p) return;  // declared on this element already
-      }
-      if (lookup(p) == uri) return;
+      if (bindings.BoundSince(p, mark)) return;  // declared on this element already
+      const std::string_view* bound = bindings.Find(p);
+      if (bound ? *bound == uri : uri.empty()) return;
       out += p.empty() ? " xmlns=\"" : " xmlns:";
       if (!p.empty()) {
         out += p;
@@ -952,7 +942,7 @@ HRESULT DocumentData::Serialize(std::string& out) const {
       }
       AppendEscaped(out, uri, Context::kAttribute);
       out.push_back('"');
-      bindings.push_back({p, uri});
+      bindings.Bind(p, uri);
     };
     if (const std::string* ns = CreatedNamespace(e)) declare(prefix, *ns);
     if (const Scope* carried = CarriedScope(e)) {
@@ -967,7 +957,7 @@ HRESULT DocumentData::Serialize(std::string& out) const {
     });
     if (!e.first_child()) {
       out += "/>";
-      bindings.resize(mark);
+      bindings.Unwind(mark);
       return false;
     }
     out.push_back('>');
@@ -996,7 +986,7 @@ HRESULT DocumentData::Serialize(std::string& out) const {
         out += "</";
         out += open.element.name();
         out.push_back('>');
-        bindings.resize(open.bindMark);
+        bindings.Unwind(open.bindMark);
         cur = open.element;
         stack.pop_back();
         if (stack.empty()) return;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/guid.h"
 #include "platform/win/text.h"
 #include "tests/support/test_support.h"
 

@@ -1,5 +1,6 @@
-// Temporary file and byte buffer tests: what reaches the disk, where and with
-// which rights, failures that must be reported, and buffer contents.
+// Temporary file, temporary name and byte buffer tests: what reaches the
+// disk, where and with which rights, failures that must be reported, the
+// clean-up, and buffer contents.
 #include "foundation/temp_file.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
@@ -360,6 +362,47 @@ TEST(ByteBuffer, CopiesAndMovesOwnTheirBytes) {
   CByteBuffer empty;
   e = empty;
   EXPECT_EQ(e.GetSize(), 0);
+}
+
+// ============================================================ Temporary names
+
+TEST_F(TempDirTest, MakeTempFileNameCreatesPrivateFilesThatTheCleanUpFinds) {
+  const cf::test::ScratchDir& dir = m_scratch;
+  const std::string first = MakeTempFileName();
+  const std::string second = MakeTempFileName();
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first, second);
+  const std::string folder = cf::PrivateTempFolder();
+  const std::filesystem::path p(first);
+  EXPECT_EQ(p.parent_path().string(), folder);
+  EXPECT_EQ(p.filename().string().rfind("CFT", 0), 0u);
+  EXPECT_EQ(p.extension().string(), ".tmp");
+  struct stat st;
+  ASSERT_EQ(stat(first.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // The start-up clean-up deletes only this user's regular files of the prefix.
+  const std::string outside = dir.File("precious.tmp");
+  ASSERT_TRUE(cf::WriteFileAtomic(outside, "keep"));
+  ASSERT_EQ(symlink(outside.c_str(), (folder + "/CFT1.tmp").c_str()), 0);
+  ASSERT_EQ(mkdir((folder + "/CFT2.tmp").c_str(), 0700), 0);
+  ASSERT_TRUE(cf::WriteFileAtomic(folder + "/KVT3.tmp", "other prefix"));
+  EXPECT_EQ(cf::DeleteStaleTempFiles("CFTM"), 2);
+  EXPECT_FALSE(cf::FileExists(first));
+  EXPECT_FALSE(cf::FileExists(second));
+  EXPECT_TRUE(cf::FileExists(folder + "/CFT1.tmp"));
+  EXPECT_TRUE(cf::FileExists(folder + "/CFT2.tmp"));
+  EXPECT_TRUE(cf::FileExists(folder + "/KVT3.tmp"));
+  EXPECT_TRUE(cf::FileExists(outside));
+}
+
+TEST_F(TempDirTest, MakeTempFileNameIsEmptyWhenThePrivateFolderIsRefused) {
+  const cf::test::ScratchDir& dir = m_scratch;
+  // Someone made the private folder a symlink: no name is given out.
+  ASSERT_EQ(symlink(dir.Path().c_str(), (dir.Path() + "/cellforge-" + std::to_string(getuid())).c_str()), 0);
+  EXPECT_EQ(MakeTempFileName(), "");
 }
 
 }  // namespace

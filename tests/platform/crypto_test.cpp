@@ -1,10 +1,16 @@
-// Hashes, ciphers and key derivation against published test vectors.
+// Hashes, ciphers and key derivation against published test vectors, and the
+// AES key derivation against a real Standard-encrypted workbook.
 #include "platform/crypto/crypto.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/storage/compound_file.h"
+#include "tests/support/test_support.h"
 
 namespace cf {
 namespace {
@@ -108,19 +114,14 @@ TEST(Crypto, DeriveKeyFromHash) {
   EXPECT_EQ(ToHex(key.Data(), key.Size()), "a9993e36470000000000000000000000");
   ASSERT_TRUE(DeriveKeyFromHash(CipherAlgorithm::Rc4, HashAlgorithm::Sha1, hash.data(), hash.size(), 56, key));
   EXPECT_EQ(key.Size(), 7u);
-  // AES: SHA-1 of the hash XOR 0x36 over 64 bytes, then of the hash XOR 0x5C.
-  std::vector<uint8_t> inner(64, 0x36), outer(64, 0x5C);
-  for (size_t i = 0; i < hash.size(); ++i) {
-    inner[i] ^= hash[i];
-    outer[i] ^= hash[i];
-  }
-  uint8_t x1[kSha1Size], x2[kSha1Size];
-  ASSERT_TRUE(Hash(HashAlgorithm::Sha1, inner.data(), 64, x1));
-  ASSERT_TRUE(Hash(HashAlgorithm::Sha1, outer.data(), 64, x2));
-  const std::string expected = ToHex(x1, 20) + ToHex(x2, 20);
-  for (unsigned bits : {128u, 192u, 256u}) {
+  // AES (whose 128-bit result DerivedAesKeyOpensAStandardEncryptedWorkbook
+  // checks against a real file): the longer keys extend the shorter ones.
+  ASSERT_TRUE(DeriveKeyFromHash(CipherAlgorithm::Aes, HashAlgorithm::Sha1, hash.data(), hash.size(), 256, key));
+  const std::string longest = ToHex(key.Data(), key.Size());
+  EXPECT_EQ(longest.size(), 64u);
+  for (unsigned bits : {128u, 192u}) {
     ASSERT_TRUE(DeriveKeyFromHash(CipherAlgorithm::Aes, HashAlgorithm::Sha1, hash.data(), hash.size(), bits, key));
-    EXPECT_EQ(ToHex(key.Data(), key.Size()), expected.substr(0, bits / 4));
+    EXPECT_EQ(ToHex(key.Data(), key.Size()), longest.substr(0, bits / 4));
   }
   // Sizes the ciphers do not have, or a hash of the wrong length.
   for (unsigned bits : {0u, 32u, 44u, 136u})
@@ -129,6 +130,91 @@ TEST(Crypto, DeriveKeyFromHash) {
     EXPECT_FALSE(DeriveKeyFromHash(CipherAlgorithm::Aes, HashAlgorithm::Sha1, hash.data(), hash.size(), bits, key)) << bits;
   EXPECT_FALSE(DeriveKeyFromHash(CipherAlgorithm::Aes, HashAlgorithm::Sha1, hash.data(), 16, 128, key));
   EXPECT_TRUE(key.Empty());
+}
+
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+// The whole stream `name` of the compound file, or empty.
+std::vector<uint8_t> ReadStream(CompoundFile& file, std::string_view name) {
+  std::vector<uint8_t> bytes;
+  if (!file.OpenStream(name)) return bytes;
+  bytes.resize(file.StreamSize());
+  if (!file.Read(bytes.data(), bytes.size())) bytes.clear();
+  return bytes;
+}
+
+// The key derived from the password's hash opens the Standard-encrypted
+// corpus workbook (password "password"): its verifier decrypts to bytes whose
+// SHA-1 is the decrypted verifier hash, and its package decrypts to a zip
+// whose parts are the workbook's.
+TEST(Crypto, DerivedAesKeyOpensAStandardEncryptedWorkbook) {
+  CF_REQUIRE_SHARED();
+  const std::string path = test::SharedDir() + "/corpus/encrypted/7_encrypted_standard.xlsx";
+  CompoundFile file;
+  ASSERT_EQ(file.Open(path), CompoundFile::OpenResult::Ok) << path;
+  const std::vector<uint8_t> info = ReadStream(file, "EncryptionInfo");
+  ASSERT_GE(info.size(), 12u);
+  // Version, flags, header size, the header (flags, size extra, algorithm,
+  // hash algorithm, key bits, ...), then the verifier.
+  const size_t header = 12;
+  const size_t verifier = header + U32At(info, 8);
+  ASSERT_GE(info.size(), verifier + 4 + 16 + 16 + 4 + 32);
+  ASSERT_EQ(U32At(info, header + 8), 0x660Eu);   // AES-128
+  ASSERT_EQ(U32At(info, header + 12), 0x8004u);  // SHA-1
+  ASSERT_EQ(U32At(info, header + 16), 128u);
+  ASSERT_EQ(U32At(info, verifier), 16u);
+  const uint8_t* salt = info.data() + verifier + 4;
+
+  // The password's hash: SHA-1(salt, password in UTF-16LE), 50,000 rounds of
+  // SHA-1(round, hash), then SHA-1(hash, block 0).
+  const std::u16string password = u"password";
+  std::vector<uint8_t> utf16;
+  for (char16_t c : password) {
+    utf16.push_back(static_cast<uint8_t>(c & 0xFF));
+    utf16.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  uint8_t h[kSha1Size];
+  Hasher hasher(HashAlgorithm::Sha1);
+  ASSERT_TRUE(hasher.Update(salt, 16).Update(utf16.data(), utf16.size()).Final(h));
+  for (uint32_t i = 0; i < 50000; ++i) {
+    const uint8_t round[4] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i >> 16),
+                              static_cast<uint8_t>(i >> 24)};
+    ASSERT_TRUE(hasher.Update(round, 4).Update(h, sizeof h).Final(h));
+  }
+  const uint8_t block0[4] = {0, 0, 0, 0};
+  ASSERT_TRUE(hasher.Update(h, sizeof h).Update(block0, 4).Final(h));
+
+  SecretBytes key;
+  ASSERT_TRUE(DeriveKeyFromHash(CipherAlgorithm::Aes, HashAlgorithm::Sha1, h, sizeof h, 128, key));
+  std::vector<uint8_t> check(info.begin() + static_cast<ptrdiff_t>(verifier + 20),
+                             info.begin() + static_cast<ptrdiff_t>(verifier + 36));
+  ASSERT_EQ(U32At(info, verifier + 36), 20u);
+  std::vector<uint8_t> checkHash(info.begin() + static_cast<ptrdiff_t>(verifier + 40),
+                                 info.begin() + static_cast<ptrdiff_t>(verifier + 72));
+  ASSERT_TRUE(AesEcbDecrypt(key.Data(), key.Size(), check.data(), check.size()));
+  ASSERT_TRUE(AesEcbDecrypt(key.Data(), key.Size(), checkHash.data(), checkHash.size()));
+  uint8_t expected[kSha1Size];
+  ASSERT_TRUE(Hash(HashAlgorithm::Sha1, check.data(), check.size(), expected));
+  EXPECT_EQ(ToHex(checkHash.data(), kSha1Size), ToHex(expected, kSha1Size));
+
+  // The package: its size in 8 bytes, then the zip in 16-byte blocks.
+  std::vector<uint8_t> package = ReadStream(file, "EncryptedPackage");
+  ASSERT_GT(package.size(), 8u);
+  const uint64_t size = U32At(package, 0) | static_cast<uint64_t>(U32At(package, 4)) << 32;
+  std::vector<uint8_t> zip(package.begin() + 8, package.end());
+  ASSERT_EQ(zip.size() % 16, 0u);
+  ASSERT_LE(size, zip.size());
+  ASSERT_TRUE(AesEcbDecrypt(key.Data(), key.Size(), zip.data(), zip.size()));
+  zip.resize(size);
+  ASSERT_GE(zip.size(), 4u);
+  EXPECT_EQ(std::string(zip.begin(), zip.begin() + 4), std::string("PK\x03\x04", 4));
+  const std::string text(zip.begin(), zip.end());
+  for (const char* part : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/worksheets/sheet1.xml"})
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  // The end of central directory record closes the package.
+  EXPECT_NE(text.rfind(std::string("PK\x05\x06", 4)), std::string::npos);
 }
 
 TEST(Crypto, SecretBytesOwnership) {

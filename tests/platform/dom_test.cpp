@@ -59,10 +59,15 @@ void ExpectRoundTrip(const Document& d) {
   EXPECT_EQ(Dump(back.DocumentElement()), Dump(d.DocumentElement())) << saved;
 }
 
-// A strict, independent reader (lxml) must accept the text; skipped where
-// lxml is not installed.
+// A strict, independent reader (lxml, which scripts/setup installs) must
+// accept the text; without lxml the check fails rather than pass unseen.
 void ExpectStrictlyWellFormed(const std::string& text) {
-  if (test::RunCommand(std::string(CELLFORGE_PYTHON) + " -c 'import lxml.etree'") != 0) return;
+  std::string missing;
+  if (test::RunCommand(std::string(CELLFORGE_PYTHON) + " -c 'import lxml.etree'", &missing) != 0) {
+    ADD_FAILURE() << "lxml is not available to " << CELLFORGE_PYTHON << " (scripts/setup installs python3-lxml): "
+                  << missing;
+    return;
+  }
   test::ScratchDir dir;
   const std::string path = dir.File("doc.xml");
   std::ofstream(path, std::ios::binary) << text;
@@ -607,6 +612,94 @@ TEST(DomSize, DeepNestingLoadsAndSaves) {
   EXPECT_EQ(saved.size(), kDecl.size() + text.size() + 6);
   Document back = Parse(saved);
   EXPECT_EQ(back.DocumentElement().Text(), u"x");
+}
+
+// Many bindings in scope: every lookup of a prefix must stay cheap however
+// many there are (these two shapes once took minutes under the sanitizers).
+
+TEST(DomSize, HundredThousandPrefixedAttributesOnOneElement) {
+  constexpr int kCount = 100000;
+  std::string attributes;
+  for (int i = 0; i < kCount; ++i) attributes += " p" + std::to_string(i) + ":a=\"" + std::to_string(i) + "\"";
+  // The declarations follow the attributes that use them, as they may.
+  for (int i = 0; i < kCount; ++i) attributes += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+  const std::string last = std::to_string(kCount - 1);
+  const std::string text = "<e" + attributes + "><c p" + last + ":x=\"1\"/></e>";
+  Document d = Parse(text);
+  Node e = d.DocumentElement();
+  const std::vector<Node> attrs = e.Attributes();
+  ASSERT_EQ(attrs.size(), 2u * kCount);
+  EXPECT_EQ(attrs[0].NamespaceUri(), u"urn:0");
+  EXPECT_EQ(attrs[kCount - 1].NamespaceUri(), U16("urn:" + last));
+  Node c = e.FirstChild();
+  ASSERT_FALSE(c.IsNull());
+  EXPECT_EQ(c.Attributes()[0].NamespaceUri(), U16("urn:" + last));
+
+  // Written again: a created element whose prefix is bound alike is not
+  // declared, one bound otherwise is.
+  ASSERT_EQ(e.AppendChild(d.CreateElement(u"p5:same", u"urn:5")), S_OK);
+  ASSERT_EQ(e.AppendChild(d.CreateElement(u"p5:other", u"urn:other")), S_OK);
+  const std::string saved = SaveText(d);
+  EXPECT_NE(saved.find("<p5:same/><p5:other xmlns:p5=\"urn:other\"/></e>"), std::string::npos);
+  Document back = Parse(saved);
+  EXPECT_EQ(back.DocumentElement().Attributes().size(), 2u * kCount);
+
+  // One prefix that nothing declares is still refused.
+  const std::string unbound = "<e" + attributes + " z:a=\"1\"/>";
+  Document bad = Document::Create();
+  EXPECT_EQ(bad.Load(unbound.data(), unbound.size()), S_FALSE);
+  EXPECT_EQ(bad.LastError(), "an attribute prefix bound to no namespace");
+}
+
+TEST(DomSize, DeepNestingWithAPrefixPerLevel) {
+  constexpr int kDepth = 100000;
+  // Each level declares a prefix of its own and is named with the
+  // outermost one, which every lookup must then find far up.
+  auto chain = [&](const std::string& innermost, const std::string& afterChain) {
+    std::string text;
+    for (int i = 0; i < kDepth; ++i) {
+      const std::string n = std::to_string(i);
+      text += "<p0:e xmlns:p" + n + "=\"urn:" + n + "\">";
+    }
+    text += innermost;
+    for (int i = kDepth - 1; i >= 0; --i) {
+      text += "</p0:e>";
+      if (i == 1) text += afterChain;  // a sibling of the second level, inside the first
+    }
+    return text;
+  };
+  const std::string text = chain("<p0:leaf p1:k=\"v\"/>", "");
+  Document d = Parse(text);
+  Node leaf = d.DocumentElement();
+  for (int i = 0; i < kDepth && !leaf.IsNull(); ++i) leaf = leaf.FirstChild();
+  ASSERT_FALSE(leaf.IsNull());
+  EXPECT_EQ(leaf.Name(), u"p0:leaf");
+  EXPECT_EQ(leaf.NamespaceUri(), u"urn:0");
+  EXPECT_EQ(leaf.Attributes()[0].NamespaceUri(), u"urn:1");
+
+  // Changed and written: our serializer walks the same scopes.
+  d.DocumentElement().SetAttribute(u"k", u"v");
+  const std::string saved = SaveText(d);
+  const std::string rootTag = "<p0:e xmlns:p0=\"urn:0\">";
+  EXPECT_EQ(saved, std::string(kDecl) + "<p0:e xmlns:p0=\"urn:0\" k=\"v\">" + text.substr(rootTag.size()));
+
+  // Moved to the root, the leaf takes the bindings of its old place along;
+  // those the root binds alike are not declared again.
+  ASSERT_EQ(d.DocumentElement().AppendChild(leaf), S_OK);
+  const std::string moved = SaveText(d);
+  Document back = Parse(moved);
+  Node last;
+  for (Node k = back.DocumentElement().FirstChild(); !k.IsNull(); k = k.NextSibling()) last = k;
+  ASSERT_FALSE(last.IsNull());
+  EXPECT_EQ(last.Name(), u"p0:leaf");
+  EXPECT_EQ(last.Attributes().size(), static_cast<size_t>(kDepth));  // p1..p99999 declared, and p1:k
+  EXPECT_EQ(moved.find("<p0:leaf xmlns:p0="), std::string::npos);
+
+  // A prefix goes out of scope with the element that declared it.
+  const std::string sibling = chain("", "<p2:x/>");
+  Document bad = Document::Create();
+  EXPECT_EQ(bad.Load(sibling.data(), sibling.size()), S_FALSE);
+  EXPECT_EQ(bad.LastError(), "an element prefix bound to no namespace");
 }
 
 }  // namespace
