@@ -151,13 +151,19 @@ int CXlsxSheetData::CopyRelatedParts(const CXlsxSheetData& source) {
         types->AddOverride(u"/" + copyName, type->m_contentType.View());
     }
     if (kind == CXlsxBookData::kRelationTable && copy->IsXml()) {
-      // A table's id and display name are unique in the book.
+      // A table's id and names are unique in the book: a copy keeping the
+      // source's name makes a book that readers refuse.
       CT_table table(copy->GetRoot(), nullptr);
       const int32_t id = m_book->GetNewTableId();
-      table.m_displayName = cf::Bstr(CopiedTableName(table.m_displayName.View(), id));
+      const std::u16string name = CopiedTableName(table.m_displayName.View(), id);
+      table.m_displayName = cf::Bstr(name);
       table.m_id = cf::Bstr(IntToString(id));
       table.BindAttribute(u"id", &table.m_id);
       table.BindAttribute(u"displayName", &table.m_displayName);
+      if (!table.m_name.View().empty()) {
+        table.m_name = cf::Bstr(name);
+        table.BindAttribute(u"name", &table.m_name);
+      }
       table.SetDirty();
       table.WritePart(copy);
       if (types) types->AddOverrideBySuffix(u"/" + copyName, u".spreadsheetml.table+xml");

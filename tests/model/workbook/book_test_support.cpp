@@ -44,6 +44,11 @@ std::string WorksheetXml(const std::string& sheetData, const std::string& after)
 bool WriteBook(const std::string& path, const PartList& sheets, const PartList& parts,
                const std::vector<std::string>& removed, const std::string& workbookExtra) {
   CXlsxZip zip;
+  return BuildBook(zip, sheets, parts, removed, workbookExtra) && zip.Save(Wide(path)) == 1;
+}
+
+bool BuildBook(CXlsxZip& zip, const PartList& sheets, const PartList& parts, const std::vector<std::string>& removed,
+               const std::string& workbookExtra) {
   if (!zip.CreateNew()) return false;
   std::string types =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -77,7 +82,32 @@ bool WriteBook(const std::string& path, const PartList& sheets, const PartList& 
             "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
             "Target=\"worksheets/sheet" + n + ".xml\"/>";
   }
-  types += "</Types>";
+  // Parts the tests add get the content type of their folder.
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {"xl/charts/", "application/vnd.openxmlformats-officedocument.drawingml.chart+xml"},
+      {"xl/drawings/drawing", "application/vnd.openxmlformats-officedocument.drawing+xml"},
+      {"xl/tables/", "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"},
+      {"xl/comments", "application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml"},
+      {"xl/calcChain.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"},
+  };
+  for (const auto& [name, content] : parts) {
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".xml") != 0) continue;
+    if (name.rfind("xl/worksheets/sheet", 0) == 0 && name.find('/', 14) == std::string::npos &&
+        types.find("/" + name + "\"") == std::string::npos)
+      types += "<Override PartName=\"/" + name +
+               "\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+    for (const auto& [folder, type] : kTypes) {
+      if (name.rfind(folder, 0) == 0)
+        types += "<Override PartName=\"/" + name + "\" ContentType=\"" + std::string(type) + "\"/>";
+    }
+  }
+  types += "<Default Extension=\"png\" ContentType=\"image/png\"/></Types>";
+  // A part left out has no Override either.
+  for (const std::string& name : removed) {
+    const std::string override = "<Override PartName=\"/" + name + "\"";
+    const size_t at = types.find(override);
+    if (at != std::string::npos) types.erase(at, types.find("/>", at) + 2 - at);
+  }
   book += "</sheets>" + workbookExtra + "</workbook>";
   rels += "</Relationships>";
   PutPart(zip, "[Content_Types].xml", types);
@@ -89,7 +119,20 @@ bool WriteBook(const std::string& path, const PartList& sheets, const PartList& 
   for (const std::string& name : removed) {
     if (CXmlsEntry* part = zip.FindEntry(nullptr, Wide(name))) zip.RemoveEntry(part);
   }
-  return zip.Save(Wide(path)) == 1;
+  return true;
+}
+
+bool CopyWithReplacement(const std::string& source, const std::string& target, const std::string& part,
+                         const std::string& from, const std::string& to) {
+  CXlsxZip zip;
+  if (!zip.Open(Wide(source))) return false;
+  CXmlsEntry* entry = zip.FindEntry(nullptr, Wide(part));
+  std::string text;
+  if (!entry || !entry->IsXml() || entry->GetDocument().Save(text) != S_OK) return false;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  PutPart(zip, part, text);
+  return zip.Save(Wide(target)) == 1;
 }
 
 bool OpenedBook::Open(const std::string& path) {

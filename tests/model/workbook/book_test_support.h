@@ -34,6 +34,13 @@ std::string WorksheetXml(const std::string& sheetData, const std::string& after 
 // when written.
 bool WriteBook(const std::string& path, const PartList& sheets, const PartList& parts = {},
                const std::vector<std::string>& removed = {}, const std::string& workbookExtra = "");
+// The same package built in memory (not saved; the parts hold DOMs only).
+bool BuildBook(CXlsxZip& zip, const PartList& sheets, const PartList& parts = {},
+               const std::vector<std::string>& removed = {}, const std::string& workbookExtra = "");
+
+// Copies the file with every `from` in the text of `part` replaced by `to`.
+bool CopyWithReplacement(const std::string& source, const std::string& target, const std::string& part,
+                         const std::string& from, const std::string& to);
 
 // A book opened as the engine opens a template (streamed parts, parts
 // saved from the text writer).
