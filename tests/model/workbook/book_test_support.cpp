@@ -89,6 +89,7 @@ bool BuildBook(CXlsxZip& zip, const PartList& sheets, const PartList& parts, con
       {"xl/tables/", "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"},
       {"xl/comments", "application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml"},
       {"xl/calcChain.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"},
+      {"xl/sharedStrings.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"},
   };
   for (const auto& [name, content] : parts) {
     if (name.size() < 5 || name.compare(name.size() - 4, 4, ".xml") != 0) continue;
