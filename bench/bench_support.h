@@ -2,12 +2,16 @@
 // process, and the benchmark workbook made on demand and opened.
 #pragma once
 
+#include <minizip/unzip.h>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "foundation/package.h"
 #include "platform/win/files.h"
@@ -25,6 +29,16 @@ inline long PeakMiB() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   return ru.ru_maxrss / 1024;
+}
+
+// The resident size of the process now, in MiB.
+inline long CurrentMiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
 }
 
 // The workbook to measure: the one named on the command line, else
@@ -51,6 +65,29 @@ inline bool OpenWorkbook(CXlsxZip& zip, const std::string& path) {
   if (zip.Open(U16(path))) return true;
   std::fprintf(stderr, "open failed\n");
   return false;
+}
+
+// The floor of an open and save: every entry inflated, then deflated again
+// at level 1. Seconds; `bytes` takes the size of the parts.
+inline double InflateDeflateFloor(const std::string& path, size_t& bytes) {
+  const auto start = std::chrono::steady_clock::now();
+  unzFile zip = unzOpen64(path.c_str());
+  if (!zip) return -1;
+  bytes = 0;
+  for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+    unz_file_info64 info;
+    unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    std::string data(info.uncompressed_size, '\0');
+    unzOpenCurrentFile(zip);
+    if (!data.empty()) unzReadCurrentFile(zip, data.data(), static_cast<unsigned>(data.size()));
+    unzCloseCurrentFile(zip);
+    bytes += data.size();
+    uLongf outSize = compressBound(data.size());
+    std::vector<Bytef> out(outSize);
+    compress2(out.data(), &outSize, reinterpret_cast<const Bytef*>(data.data()), data.size(), 1);
+  }
+  unzClose(zip);
+  return Seconds(start);
 }
 
 }  // namespace cf::bench

@@ -20,16 +20,23 @@
 namespace {
 
 constexpr char16_t kStrictSpreadsheetNamespace[] = u"http://purl.oclc.org/ooxml/spreadsheetml/main";
-constexpr char16_t kStrictOfficeDocumentType[] = u"http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
+constexpr char16_t kStrictOfficeDocumentType[] =
+    u"http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
 constexpr char16_t kVbaProjectContentType[] = u"application/vnd.ms-office.vbaProject";
 
 // The workbook's children in schema order: a child written anew goes in
 // front of the first present child that comes after it.
 constexpr std::u16string_view kWorkbookChildOrder[] = {
-    u"fileVersion",  u"fileSharing",  u"workbookPr",          u"workbookProtection", u"bookViews",
-    u"sheets",       u"functionGroups", u"externalReferences", u"definedNames",       u"calcPr",
-    u"oleSize",      u"customWorkbookViews", u"pivotCaches",  u"smartTagPr",         u"smartTagTypes",
-    u"webPublishing", u"fileRecoveryPr", u"webPublishObjects", u"extLst",
+    u"fileVersion",    u"fileSharing",
+    u"workbookPr",     u"workbookProtection",
+    u"bookViews",      u"sheets",
+    u"functionGroups", u"externalReferences",
+    u"definedNames",   u"calcPr",
+    u"oleSize",        u"customWorkbookViews",
+    u"pivotCaches",    u"smartTagPr",
+    u"smartTagTypes",  u"webPublishing",
+    u"fileRecoveryPr", u"webPublishObjects",
+    u"extLst",
 };
 
 int WorkbookChildRank(std::u16string_view localName) {
@@ -51,14 +58,22 @@ std::u16string_view ShortType(std::u16string_view type) {
 
 const char* BookErrorText(BookError error) {
   switch (error) {
-    case BookError::None: return "no error";
-    case BookError::NoContentTypes: return "the package has no [Content_Types].xml";
-    case BookError::NoPackageRelationships: return "the package has no _rels/.rels";
-    case BookError::NoWorkbook: return "the package has no workbook part";
-    case BookError::NotWorkbook: return "the workbook part is not a SpreadsheetML workbook";
-    case BookError::StrictWorkbook: return "the workbook uses the Strict namespaces, which are not supported";
-    case BookError::NoWorkbookRelationships: return "the workbook part has no relationships part";
-    case BookError::UnknownSheetRelationship: return "a worksheet relationship names no sheet of the workbook";
+    case BookError::None:
+      return "no error";
+    case BookError::NoContentTypes:
+      return "the package has no [Content_Types].xml";
+    case BookError::NoPackageRelationships:
+      return "the package has no _rels/.rels";
+    case BookError::NoWorkbook:
+      return "the package has no workbook part";
+    case BookError::NotWorkbook:
+      return "the workbook part is not a SpreadsheetML workbook";
+    case BookError::StrictWorkbook:
+      return "the workbook uses the Strict namespaces, which are not supported";
+    case BookError::NoWorkbookRelationships:
+      return "the workbook part has no relationships part";
+    case BookError::UnknownSheetRelationship:
+      return "a worksheet relationship names no sheet of the workbook";
   }
   return "unknown error";
 }
@@ -145,8 +160,7 @@ bool CXlsxBookData::FindBookParts() {
     m_lastError = BookError::NotWorkbook;
     return false;
   }
-  m_workbookRelationsPart =
-      package.FindEntry(nullptr, CInternalFileName(m_workbookPart->GetFullName()).GetRelsName());
+  m_workbookRelationsPart = package.FindEntry(nullptr, CInternalFileName(m_workbookPart->GetFullName()).GetRelsName());
   if (!m_workbookRelationsPart || !m_workbookRelationsPart->IsXml()) {
     m_lastError = BookError::NoWorkbookRelationships;
     return false;
@@ -211,8 +225,8 @@ int CXlsxBookData::LoadWorkbookRelations() {
 int CXlsxBookData::LoadWorkbookPart(CT_Relationship& relationship) {
   const std::u16string_view type = ShortType(relationship.GetType());
   if (type.empty()) return 1;
-  CXmlsEntry* part = CT_Relationships::FindTargetPart(relationship, CInternalFileName(m_workbookPart->GetFullName()),
-                                                      *m_package);
+  CXmlsEntry* part =
+      CT_Relationships::FindTargetPart(relationship, CInternalFileName(m_workbookPart->GetFullName()), *m_package);
   if (type == u"worksheet") {
     int index = -1;
     if (!m_workbook->m_sheets || !m_workbook->m_sheets->FindByRelId(relationship.GetId(), &index) || index < 0 ||
@@ -412,9 +426,9 @@ int CXlsxBookData::GetRelationKind(std::u16string_view type, uint32_t* flags) {
     std::u16string_view name;
     int kind;
     uint32_t bit;
-  } kKinds[] = {{u"drawing", kRelationDrawing, 0x01},       {u"table", kRelationTable, 0x04},
-                {u"chart", kRelationChart, 0x08},           {u"pivotTable", kRelationPivotTable, 0x02},
-                {u"comments", kRelationComments, 0x10},     {u"hyperlink", kRelationHyperlink, 0x20}};
+  } kKinds[] = {{u"drawing", kRelationDrawing, 0x01},   {u"table", kRelationTable, 0x04},
+                {u"chart", kRelationChart, 0x08},       {u"pivotTable", kRelationPivotTable, 0x02},
+                {u"comments", kRelationComments, 0x10}, {u"hyperlink", kRelationHyperlink, 0x20}};
   const std::u16string_view rest = ShortType(type);
   for (const auto& k : kKinds) {
     if (rest != k.name) continue;
@@ -425,32 +439,29 @@ int CXlsxBookData::GetRelationKind(std::u16string_view type, uint32_t* flags) {
 }
 
 int32_t CXlsxBookData::GetNewTableId() {
-  if (m_nextTableId < 0) m_nextTableId = m_package ? std::max(FindHighestTableId(*m_package, m_contentTypes.get()), 0) : 0;
+  if (m_nextTableId < 0)
+    m_nextTableId = m_package ? std::max(FindHighestTableId(*m_package, m_contentTypes.get()), 0) : 0;
   if (m_nextTableId < INT32_MAX) ++m_nextTableId;
   return m_nextTableId;
 }
 
-int CXlsxBookData::CreateSharedStringsPart() {
-  if (m_sharedStrings && m_sharedStrings->GetModel()) return 1;
-  if (!m_package || !m_contentTypes || !GetWorkbookRelations()) return 0;
-  auto holder = std::make_unique<CXlsxSharedStrings>();
-  if (!holder->Create(*m_package, *m_contentTypes, *GetWorkbookRelations())) return 0;
-  m_sharedStrings = std::move(holder);
-  return 1;
+template <class Holder>
+bool CXlsxBookData::CreateHolder(std::unique_ptr<Holder>& holder) {
+  if (holder && holder->GetModel()) return true;
+  if (!m_package || !m_contentTypes || !GetWorkbookRelations()) return false;
+  auto created = std::make_unique<Holder>();
+  if (!created->Create(*m_package, *m_contentTypes, *GetWorkbookRelations())) return false;
+  holder = std::move(created);
+  return true;
 }
 
-int CXlsxBookData::CreateCalcChainPart() {
-  if (m_calcChain && m_calcChain->GetModel()) return 1;
-  if (!m_package || !m_contentTypes || !GetWorkbookRelations()) return 0;
-  auto holder = std::make_unique<CXlsxCalcChain>();
-  if (!holder->Create(*m_package, *m_contentTypes, *GetWorkbookRelations())) return 0;
-  m_calcChain = std::move(holder);
-  return 1;
-}
+int CXlsxBookData::CreateSharedStringsPart() { return CreateHolder(m_sharedStrings) ? 1 : 0; }
+
+int CXlsxBookData::CreateCalcChainPart() { return CreateHolder(m_calcChain) ? 1 : 0; }
 
 uint32_t CXlsxBookData::GetThemeColor(int index) const {
   return index >= 0 && static_cast<size_t>(index) < m_themeColors.size() ? m_themeColors[static_cast<size_t>(index)]
-                                                                           : 0;
+                                                                         : 0;
 }
 
 // ----- Related parts
@@ -569,14 +580,9 @@ auto ItemOf(const Collection* c, int index) -> decltype(c->GetItem(0)) {
 }  // namespace
 
 CXlsxStyles* CXlsxBookData::EnsureStyles() {
-  if (m_styles && m_styles->GetModel()) return m_styles.get();
-  if (!m_package || !m_contentTypes || !GetWorkbookRelations()) return nullptr;
   // A book without styles gets the minimal style sheet at its first format
   // edit, so that no cell ever names a format that is not there.
-  auto holder = std::make_unique<CXlsxStyles>();
-  if (!holder->Create(*m_package, *m_contentTypes, *GetWorkbookRelations())) return nullptr;
-  m_styles = std::move(holder);
-  return m_styles.get();
+  return CreateHolder(m_styles) ? m_styles.get() : nullptr;
 }
 
 const CT_styleSheet* CXlsxBookData::StyleSheet() const { return m_styles ? m_styles->GetModel() : nullptr; }
@@ -588,8 +594,12 @@ CT_xf* CXlsxBookData::GetXf(int index) const { return StyleSheet() ? ItemOf(Styl
 CT_border* CXlsxBookData::GetBorder(int index) const {
   return StyleSheet() ? ItemOf(StyleSheet()->m_borders, index) : nullptr;
 }
-CT_font* CXlsxBookData::GetFont(int index) const { return StyleSheet() ? ItemOf(StyleSheet()->m_fonts, index) : nullptr; }
-CT_fill* CXlsxBookData::GetFill(int index) const { return StyleSheet() ? ItemOf(StyleSheet()->m_fills, index) : nullptr; }
+CT_font* CXlsxBookData::GetFont(int index) const {
+  return StyleSheet() ? ItemOf(StyleSheet()->m_fonts, index) : nullptr;
+}
+CT_fill* CXlsxBookData::GetFill(int index) const {
+  return StyleSheet() ? ItemOf(StyleSheet()->m_fills, index) : nullptr;
+}
 CT_cellStyle* CXlsxBookData::GetCellStyle(int index) const {
   return StyleSheet() ? ItemOf(StyleSheet()->m_cellStyles, index) : nullptr;
 }
@@ -608,34 +618,35 @@ CT_numFmt* CXlsxBookData::FindNumFmt(int32_t numFmtId) const {
   return nullptr;
 }
 
-int CXlsxBookData::FindOrAddXf(const XfRecord* record) {
+// A find-or-add of one collection of the style sheet, made when missing;
+// -1 when the style sheet has no such collection.
+template <class Collection, class Record>
+int CXlsxBookData::FindOrAddIn(Collection* CT_styleSheet::*collection,
+                               int (Collection::*findOrAdd)(const Record*), const Record* record) {
   CXlsxStyles* styles = EnsureStyles();
   CT_styleSheet* sheet = styles ? styles->GetModel() : nullptr;
-  return sheet && sheet->m_cellXfs ? sheet->m_cellXfs->FindOrAddXf(record) : -1;
+  Collection* items = sheet ? sheet->*collection : nullptr;
+  return items ? (items->*findOrAdd)(record) : -1;
+}
+
+int CXlsxBookData::FindOrAddXf(const XfRecord* record) {
+  return FindOrAddIn(&CT_styleSheet::m_cellXfs, &CT_cellXfs::FindOrAddXf, record);
 }
 
 int CXlsxBookData::FindOrAddBorder(const BorderRecord* record) {
-  CXlsxStyles* styles = EnsureStyles();
-  CT_styleSheet* sheet = styles ? styles->GetModel() : nullptr;
-  return sheet && sheet->m_borders ? sheet->m_borders->FindOrAddBorder(record) : -1;
+  return FindOrAddIn(&CT_styleSheet::m_borders, &CT_borders::FindOrAddBorder, record);
 }
 
 int CXlsxBookData::FindOrAddFont(const FontRecord* record) {
-  CXlsxStyles* styles = EnsureStyles();
-  CT_styleSheet* sheet = styles ? styles->GetModel() : nullptr;
-  return sheet && sheet->m_fonts ? sheet->m_fonts->FindOrAddFont(record) : -1;
+  return FindOrAddIn(&CT_styleSheet::m_fonts, &CT_fonts::FindOrAddFont, record);
 }
 
 int CXlsxBookData::FindOrAddCellStyle(const CellStyleRecord* record) {
-  CXlsxStyles* styles = EnsureStyles();
-  CT_styleSheet* sheet = styles ? styles->GetModel() : nullptr;
-  return sheet && sheet->m_cellStyles ? sheet->m_cellStyles->FindOrAddCellStyle(record) : -1;
+  return FindOrAddIn(&CT_styleSheet::m_cellStyles, &CT_cellStyles::FindOrAddCellStyle, record);
 }
 
 int CXlsxBookData::FindOrAddFill(const FillRecord* record) {
-  CXlsxStyles* styles = EnsureStyles();
-  CT_styleSheet* sheet = styles ? styles->GetModel() : nullptr;
-  return sheet && sheet->m_fills ? sheet->m_fills->FindOrAddFill(record) : -1;
+  return FindOrAddIn(&CT_styleSheet::m_fills, &CT_fills::FindOrAddFill, record);
 }
 
 int CXlsxBookData::FindOrAddNumFmt(const ValueTextRecord* record) {

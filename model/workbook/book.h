@@ -32,22 +32,19 @@ class CXlsxSheetData;
 // Why the last Load failed.
 enum class BookError {
   None,
-  NoContentTypes,           // no "[Content_Types].xml"
-  NoPackageRelationships,   // no "_rels/.rels"
-  NoWorkbook,               // no workbook part
-  NotWorkbook,              // the workbook part is no SpreadsheetML workbook
-  StrictWorkbook,           // the workbook is written in the Strict namespaces
-  NoWorkbookRelationships,  // the workbook part has no relationships part
-  UnknownSheetRelationship, // a worksheet relationship that no sheet names
+  NoContentTypes,            // no "[Content_Types].xml"
+  NoPackageRelationships,    // no "_rels/.rels"
+  NoWorkbook,                // no workbook part
+  NotWorkbook,               // the workbook part is no SpreadsheetML workbook
+  StrictWorkbook,            // the workbook is written in the Strict namespaces
+  NoWorkbookRelationships,   // the workbook part has no relationships part
+  UnknownSheetRelationship,  // a worksheet relationship that no sheet names
 };
 
 // The reason in one line of text.
 const char* BookErrorText(BookError error);
 
-class CXlsxBookData : public CSortArray,
-                      public IDefinedNameBook,
-                      public cf::IWorksheetBook,
-                      public ICalcChainCells {
+class CXlsxBookData : public CSortArray, public IDefinedNameBook, public cf::IWorksheetBook, public ICalcChainCells {
  public:
   // Book flags.
   static constexpr uint32_t kHadDefinedNames = 0x100;  // definedNames was read
@@ -257,8 +254,14 @@ class CXlsxBookData : public CSortArray,
   int WriteWorkbookChild(CXlsxBase* element, std::u16string_view localName);
   int RemoveWorkbookChild(std::u16string_view localName);
   void MarkFullCalcOnLoad();
+  // Creates the holder's part when the book has none; false when it cannot.
+  template <class Holder>
+  bool CreateHolder(std::unique_ptr<Holder>& holder);
   CXlsxStyles* EnsureStyles();
   const CT_styleSheet* StyleSheet() const;
+  template <class Collection, class Record>
+  int FindOrAddIn(Collection* CT_styleSheet::*collection, int (Collection::*findOrAdd)(const Record*),
+                  const Record* record);
   // Parts (book.cpp)
   void ForgetPartEverywhere(const CXmlsEntry* part);
   int RemovePartsNotReached(const std::vector<CXmlsEntry*>& candidates);

@@ -23,7 +23,7 @@ int32_t CXlsxBookData::GetSheetIdAt(int32_t index) const {
 
 CXlsxSheetData* CXlsxBookData::GetSheetObject(int index) const {
   return index >= 0 && static_cast<size_t>(index) < m_sheets.size() ? m_sheets[static_cast<size_t>(index)].get()
-                                                                     : nullptr;
+                                                                    : nullptr;
 }
 
 CXlsxSheetData* CXlsxBookData::GetSheet(int index) const {
@@ -53,8 +53,9 @@ CXlsxSheetData* CXlsxBookData::FindSheetById(int32_t sheetId) const {
 }
 
 void CXlsxBookData::IndexSheetName(CXlsxSheetData* sheet) {
-  const auto at = std::upper_bound(m_sheetsByName.begin(), m_sheetsByName.end(), sheet,
-                                   [this](const CXlsxSheetData* k, const CXlsxSheetData* e) { return Compare(k, e) < 0; });
+  const auto at =
+      std::upper_bound(m_sheetsByName.begin(), m_sheetsByName.end(), sheet,
+                       [this](const CXlsxSheetData* k, const CXlsxSheetData* e) { return Compare(k, e) < 0; });
   m_sheetsByName.insert(at, sheet);
 }
 
@@ -66,10 +67,9 @@ void CXlsxBookData::UnindexSheetName(const CXlsxSheetData* sheet) {
 CXlsxSheetData* CXlsxBookData::FindSheetObjectByName(std::u16string_view name) const {
   if (name.empty()) return nullptr;
   const std::u16string key = cf::SheetNameKey(name);
-  const auto at = std::lower_bound(m_sheetsByName.begin(), m_sheetsByName.end(), key,
-                                   [](const CXlsxSheetData* e, const std::u16string& k) {
-                                     return cf::SheetNameKey(e->GetName()) < k;
-                                   });
+  const auto at = std::lower_bound(
+      m_sheetsByName.begin(), m_sheetsByName.end(), key,
+      [](const CXlsxSheetData* e, const std::u16string& k) { return cf::SheetNameKey(e->GetName()) < k; });
   return at != m_sheetsByName.end() && cf::SheetNameKey((*at)->GetName()) == key ? *at : nullptr;
 }
 
@@ -101,7 +101,7 @@ bool CXlsxBookData::FindSheetNameById(int32_t sheetId, std::u16string& name) con
 
 void CXlsxBookData::LinkSheet(CXlsxSheetData& sheet) {
   sheet.SetBook(this);
-  if (CT_worksheet* tree = sheet.GetWorksheet()) tree->SetOwners(this, &sheet, std::max(sheet.GetSheetId(), 0));
+  if (CT_worksheet* tree = sheet.GetWorksheet()) tree->SetOwners(this, &sheet, sheet.GetSheetId());
 }
 
 std::u16string CXlsxBookData::GetDefaultSheetName() const {
@@ -153,20 +153,29 @@ int CXlsxBookData::GetFirstSheet() const {
   return view ? view->GetFirstSheet() : 0;
 }
 
-int CXlsxBookData::SetActiveTab(int32_t index) {
-  CT_workbookView* view = FirstView(m_workbook.get());
-  if (!view || index < 0 || index >= GetSheetCount()) return 0;
-  if (!view->m_activeTab.View().empty() && view->GetActiveTab() == index) return 1;
-  SetViewNumber(*view, view->m_activeTab, u"activeTab", index);
+namespace {
+
+// Sets activeTab or firstSheet to a sheet index: 1 when set or already so,
+// 0 without a view or for an index outside the sheets.
+int SetTab(CT_workbook* book, int32_t sheets, cf::Bstr CT_workbookView::*member, std::u16string_view name,
+           int32_t (CT_workbookView::*current)() const, int32_t index) {
+  CT_workbookView* view = FirstView(book);
+  if (!view || index < 0 || index >= sheets) return 0;
+  if (!(view->*member).View().empty() && (view->*current)() == index) return 1;
+  SetViewNumber(*view, view->*member, name, index);
   return 1;
 }
 
+}  // namespace
+
+int CXlsxBookData::SetActiveTab(int32_t index) {
+  return SetTab(m_workbook.get(), GetSheetCount(), &CT_workbookView::m_activeTab, u"activeTab",
+                &CT_workbookView::GetActiveTab, index);
+}
+
 int CXlsxBookData::SetFirstSheet(int32_t index) {
-  CT_workbookView* view = FirstView(m_workbook.get());
-  if (!view || index < 0 || index >= GetSheetCount()) return 0;
-  if (!view->m_firstSheet.View().empty() && view->GetFirstSheet() == index) return 1;
-  SetViewNumber(*view, view->m_firstSheet, u"firstSheet", index);
-  return 1;
+  return SetTab(m_workbook.get(), GetSheetCount(), &CT_workbookView::m_firstSheet, u"firstSheet",
+                &CT_workbookView::GetFirstSheet, index);
 }
 
 // ============================================================ Adding
@@ -258,8 +267,8 @@ int CXlsxBookData::AddSheet(std::optional<std::u16string_view> name, int32_t pos
     return 0;
   }
 
-  CT_Relationship* relationship =
-      GetWorkbookRelations()->AddRelationship(u"worksheet", CInternalFileName::MakeRelative(m_workbookPart->GetFullName(), partName));
+  CT_Relationship* relationship = GetWorkbookRelations()->AddRelationship(
+      u"worksheet", CInternalFileName::MakeRelative(m_workbookPart->GetFullName(), partName));
   m_contentTypes->AddOverrideBySuffix(u"/" + partName, u".spreadsheetml.worksheet+xml");
   std::unique_ptr<CT_sheet> element = sheets->NewSheetElement();
   element->m_name = cf::Bstr(sheetName);
@@ -313,7 +322,8 @@ void CXlsxBookData::DeleteSheetAt(int32_t index, std::vector<CXmlsEntry*>& candi
     relationship = relations->FindById(sheet.GetSheetElement()->m_rid.View());
   CXmlsEntry* part = sheet.GetPart();
   if (!part && relationship)
-    part = CT_Relationships::FindTargetPart(*relationship, CInternalFileName(m_workbookPart->GetFullName()), *m_package);
+    part =
+        CT_Relationships::FindTargetPart(*relationship, CInternalFileName(m_workbookPart->GetFullName()), *m_package);
   if (part) {
     // Everything the sheet leads to may go; what else still reaches a part
     // decides at the end.

@@ -7,23 +7,7 @@
 #include <climits>
 
 #include "model/worksheet/child_order.h"
-
-namespace {
-
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-// Names compare without regard to ASCII letter case.
-int CompareNoCaseAscii(std::u16string_view a, std::u16string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t x = FoldAscii(a[i]);
-    const char16_t y = FoldAscii(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
-}  // namespace
+#include "platform/win/text.h"
 
 // ============================================================ CT_definedName
 
@@ -92,7 +76,7 @@ int CT_definedNames::Compare(const void* item, const void* key) const {
   const auto* a = static_cast<const CT_definedName*>(item);
   const auto* b = static_cast<const CT_definedName*>(key);
   if (a->m_localSheetIdNumber != b->m_localSheetIdNumber) return a->m_localSheetIdNumber < b->m_localSheetIdNumber ? -1 : 1;
-  return CompareNoCaseAscii(a->m_name.View(), b->m_name.View());
+  return cf::CompareNoCaseAscii(a->m_name.View(), b->m_name.View());
 }
 
 void CT_definedNames::SetBook(const cf::ISheetNameLookup* book) {

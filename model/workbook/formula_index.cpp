@@ -60,7 +60,8 @@ size_t CFormulaIndex::RemoveRange(int32_t sheetId, int32_t col1, int32_t row1, i
       continue;
     }
     // Past the range's columns: go on at its first column of the next row.
-    it = col > col2 ? sheet->cells.lower_bound(Key(col1, RowOf(it->first) + 1)) : sheet->cells.lower_bound(Key(col1, RowOf(it->first)));
+    it = col > col2 ? sheet->cells.lower_bound(Key(col1, RowOf(it->first) + 1))
+                    : sheet->cells.lower_bound(Key(col1, RowOf(it->first)));
   }
   if (removed) ++m_version;
   return removed;

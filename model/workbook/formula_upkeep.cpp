@@ -139,8 +139,8 @@ bool CXlsxBookData::GroupBreaksOnEdit(const CT_c& master, int32_t masterSheetId,
         token.Has(FormulaRefToken::kDeleted))
       continue;
     if ((token.Has(FormulaRefToken::kSheet) ? token.sheetId : masterSheetId) != sheetId) continue;
-    const std::array<std::array<int32_t, 3>, 2> corners{{{token.col1, token.row1, token.flags1},
-                                                         {token.col2, token.row2, token.flags2}}};
+    const std::array<std::array<int32_t, 3>, 2> corners{
+        {{token.col1, token.row1, token.flags1}, {token.col2, token.row2, token.flags2}}};
     for (const auto& [col, row, flags] : corners) {
       if (row >= 0 && (flags & cf::kRowRelative) &&
           !alike(true, int64_t{row} + (r1 - masterRow), int64_t{row} + (r2 - masterRow)))
@@ -194,8 +194,7 @@ int CXlsxBookData::ExpandSharedFormulaGroup(CXlsxSheetData* sheet, int32_t si) {
   return 1;
 }
 
-void CXlsxBookData::ExpandGroupsLeaving(CXlsxSheetData& sheet, int32_t col1, int32_t row1, int32_t col2,
-                                        int32_t row2) {
+void CXlsxBookData::ExpandGroupsLeaving(CXlsxSheetData& sheet, int32_t col1, int32_t row1, int32_t col2, int32_t row2) {
   const CT_sheetData* data = DataOf(sheet);
   if (!data) return;
   std::vector<int32_t> groups;
@@ -246,8 +245,8 @@ int CXlsxBookData::MarkSheetRefsInFormulas(int32_t sheetId) {
   return 1;
 }
 
-int CXlsxBookData::ShiftChartRefs(int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount,
-                                  int32_t rowCount, int32_t colOffset, int32_t rowOffset) {
+int CXlsxBookData::ShiftChartRefs(int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
+                                  int32_t colOffset, int32_t rowOffset) {
   if (!m_package) return 1;
   for (CXmlsEntry* chart : FindChartParts(*m_package, m_contentTypes.get()))
     CDirectChangeChart().SetShift(chart, this, sheetId, colPos, rowPos, colCount, rowCount, colOffset, rowOffset, 1);
@@ -259,7 +258,7 @@ int CXlsxBookData::ShiftChartRefs(int32_t sheetId, int32_t colPos, int32_t rowPo
 bool CXlsxBookData::IsFormulaCell(int32_t sheetId, int32_t col, int32_t row) const {
   if (m_formulas.Contains(sheetId, col, row)) return true;
   const auto it = m_sheetsById.find(sheetId);
-  if (it == m_sheetsById.end()) return false;  // the sheet is gone
+  if (it == m_sheetsById.end()) return false;    // the sheet is gone
   if (!it->second->GetWorksheet()) return true;  // a sheet the book did not read keeps its entries
   // A cell inside an array formula belongs to it.
   const auto ranges = m_arrayRanges.find(sheetId);

@@ -220,6 +220,18 @@ int CT_Relationships::RemoveRelationship(CT_Relationship* relationship) {
   return 0;
 }
 
+void CT_Relationships::RepointHolder(CT_Relationship** holder, CT_Relationship* relationship) {
+  // A relationship still held belongs to a live relationships part (a
+  // removed or destroyed one nulls the holder first).
+  if (*holder) {
+    if (auto* owner = dynamic_cast<CT_Relationships*>((*holder)->GetParent())) owner->UnwatchHolder(holder);
+  }
+  *holder = relationship;
+  if (relationship) {
+    if (auto* owner = dynamic_cast<CT_Relationships*>(relationship->GetParent())) owner->WatchHolder(holder);
+  }
+}
+
 void CT_Relationships::WatchHolder(CT_Relationship** holder) {
   if (holder && std::find(m_holders.begin(), m_holders.end(), holder) == m_holders.end()) m_holders.push_back(holder);
 }

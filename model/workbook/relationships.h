@@ -92,6 +92,9 @@ class CT_Relationships : public CXlsxBase {
   // RemoveRelationship and the destructor null.
   void WatchHolder(CT_Relationship** holder);
   void UnwatchHolder(CT_Relationship** holder);
+  // Points a watched holder at another relationship (or null): the part of
+  // the old one stops watching it, that of the new one starts.
+  static void RepointHolder(CT_Relationship** holder, CT_Relationship* relationship);
 
   // The package part `relationship` names, resolved from `source` (the part
   // these relationships belong to). *status (when given) says why there is

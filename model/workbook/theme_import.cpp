@@ -120,7 +120,8 @@ bool CDirectChangeChart::Rewrite(const std::u16string& text, std::u16string& out
   }
   formula.Parse(text, m_book, -1);
   if (m_mode == kShift) {
-    formula.ShiftRefs(m_sheetA, m_shift[0], m_shift[1], m_shift[2], m_shift[3], m_shift[4], m_shift[5], m_shift[6] != 0);
+    formula.ShiftRefs(m_sheetA, m_shift[0], m_shift[1], m_shift[2], m_shift[3], m_shift[4], m_shift[5],
+                      m_shift[6] != 0);
   } else {
     formula.RenumberSheetRefs(m_sheetA, m_sheetB);
   }

@@ -3,16 +3,18 @@
 // forwarders the engine reads and edits the sheet through.
 #include "model/worksheet/sheet.h"
 
+#include <algorithm>
+
 #include "foundation/builtin_parts.h"
 #include "foundation/package.h"
 #include "model/drawing/drawing_part.h"
 #include "model/workbook/book.h"
 #include "model/workbook/content_types.h"
+#include "model/workbook/number_text.h"
 #include "model/workbook/part_names.h"
 #include "model/workbook/relationships.h"
 #include "model/workbook/tables.h"
 #include "model/workbook/workbook_part.h"
-#include "model/workbook/number_text.h"
 #include "model/worksheet/part_path.h"
 
 namespace {
@@ -33,18 +35,13 @@ CXlsxSheetData::~CXlsxSheetData() {
 }
 
 void CXlsxSheetData::SetWorkbookRelation(CT_Relationship* relationship) {
-  if (m_workbookRelation) {
-    if (auto* owner = dynamic_cast<CT_Relationships*>(m_workbookRelation->GetParent()))
-      owner->UnwatchHolder(&m_workbookRelation);
-  }
-  m_workbookRelation = relationship;
-  if (m_workbookRelation) {
-    if (auto* owner = dynamic_cast<CT_Relationships*>(m_workbookRelation->GetParent()))
-      owner->WatchHolder(&m_workbookRelation);
-  }
+  CT_Relationships::RepointHolder(&m_workbookRelation, relationship);
 }
 
-int32_t CXlsxSheetData::GetSheetId() const { return m_sheetElement ? m_sheetElement->GetSheetId() : -1; }
+int32_t CXlsxSheetData::GetSheetId() const {
+  // A sheet element without a usable sheetId counts as 0, as its tree does.
+  return m_sheetElement ? std::max(m_sheetElement->GetSheetId(), 0) : -1;
+}
 
 // ============================================================ Loading
 
@@ -257,9 +254,7 @@ int CXlsxSheetData::GetColBreak(int index, int32_t* id) const {
   return BreakAt(m_worksheet ? m_worksheet->m_colBreaks : nullptr, index, id);
 }
 
-int CXlsxSheetData::GetShapeCount() const {
-  return m_drawing && m_drawing->GetRoot() ? m_drawing->GetShapeCount() : 0;
-}
+int CXlsxSheetData::GetShapeCount() const { return m_drawing && m_drawing->GetRoot() ? m_drawing->GetShapeCount() : 0; }
 
 const ShapeRecord* CXlsxSheetData::GetShape(int index) const {
   return m_drawing ? m_drawing->GetShape(index) : nullptr;
@@ -288,9 +283,13 @@ bool CXlsxSheetData::GetHeaderFooterText(bool footer, int kind, std::u16string& 
   return true;
 }
 
-bool CXlsxSheetData::GetHeaderText(int kind, std::u16string& text) const { return GetHeaderFooterText(false, kind, text); }
+bool CXlsxSheetData::GetHeaderText(int kind, std::u16string& text) const {
+  return GetHeaderFooterText(false, kind, text);
+}
 
-bool CXlsxSheetData::GetFooterText(int kind, std::u16string& text) const { return GetHeaderFooterText(true, kind, text); }
+bool CXlsxSheetData::GetFooterText(int kind, std::u16string& text) const {
+  return GetHeaderFooterText(true, kind, text);
+}
 
 int CXlsxSheetData::SetTabSelected(int flag) {
   CT_sheetViews* views = m_worksheet ? m_worksheet->m_sheetViews : nullptr;
@@ -363,7 +362,9 @@ int CXlsxSheetData::NextCell(int32_t* col, int32_t* row, CT_row** rowElement, CT
   return SheetData() ? SheetData()->NextCell(col, row, rowElement, cell) : 0;
 }
 
-CT_row* CXlsxSheetData::GetRow(int32_t row, int create) { return SheetData() ? SheetData()->GetRow(row, create) : nullptr; }
+CT_row* CXlsxSheetData::GetRow(int32_t row, int create) {
+  return SheetData() ? SheetData()->GetRow(row, create) : nullptr;
+}
 
 int CXlsxSheetData::DeleteRow(int32_t row) { return SheetData() ? SheetData()->DeleteRow(row) : 0; }
 

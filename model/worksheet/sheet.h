@@ -42,7 +42,8 @@ class CXlsxSheetData {
   // null when the workbook relationships drop it.
   CT_Relationship* GetWorkbookRelation() const { return m_workbookRelation; }
   void SetWorkbookRelation(CT_Relationship* relationship);
-  // The sheetId of the sheet element, -1 without one.
+  // The sheetId of the sheet element (0 when it has none that reads as a
+  // number), -1 without a sheet element.
   int32_t GetSheetId() const;
 
   // ----- Loading

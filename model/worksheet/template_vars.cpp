@@ -11,6 +11,7 @@
 #include "model/workbook/book.h"
 #include "model/workbook/number_text.h"
 #include "model/worksheet/sheet.h"
+#include "platform/win/text.h"
 
 // ============================================================ Process-wide settings
 
@@ -24,18 +25,6 @@ std::u16string& KeyWord() {
 }
 
 int32_t g_insertMode = xvmValidAll;
-
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-int CompareNamesNoCase(std::u16string_view a, std::u16string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t x = FoldAscii(a[i]);
-    const char16_t y = FoldAscii(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 }  // namespace
 
@@ -65,7 +54,7 @@ int32_t GetVarInsertMode() { return g_insertMode; }
 int CXlsxVarName::Compare(const void* item, const void* key) const {
   const auto* a = static_cast<const VarNameEntry*>(item);
   const auto* b = static_cast<const VarNameEntry*>(key);
-  if (const int byName = CompareNamesNoCase(a->name, b->name)) return byName;
+  if (const int byName = cf::CompareNoCaseAscii(a->name, b->name)) return byName;
   if (a->kind != b->kind) return a->kind < b->kind ? -1 : 1;
   if (a->kind == kVarTextBox && a->textBody != b->textBody)
     return std::less<const CT_txBody*>()(a->textBody, b->textBody) ? -1 : 1;
@@ -88,7 +77,7 @@ int CXlsxVarName::FindName(std::u16string_view name, int32_t* first, int32_t* co
   const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), &key,
                                    [this](const auto& e, const VarNameEntry* k) { return Compare(e.get(), k) < 0; });
   int32_t n = 0;
-  for (auto it = at; it != m_entries.end() && CompareNamesNoCase((*it)->name, name) == 0; ++it) ++n;
+  for (auto it = at; it != m_entries.end() && cf::CompareNoCaseAscii((*it)->name, name) == 0; ++it) ++n;
   if (first) *first = static_cast<int32_t>(at - m_entries.begin());
   if (count) *count = n;
   return n > 0 ? 1 : 0;

@@ -25,10 +25,10 @@ constexpr int32_t xvmInvalidCellText = 4;  // shared-string cell texts
 
 // One place of a variable.
 struct VarNameEntry {
-  std::u16string name;       // the whole text, keyword included
-  int32_t col = 0;           // -1 for a text box
-  int32_t row = 0;           // -1 for a text box
-  int32_t styleIndex = 0;    // -1 for a text box
+  std::u16string name;     // the whole text, keyword included
+  int32_t col = 0;         // -1 for a text box
+  int32_t row = 0;         // -1 for a text box
+  int32_t styleIndex = 0;  // -1 for a text box
   int32_t kind = kVarCell;
   CT_txBody* textBody = nullptr;  // a text box's text body (not owned)
 

@@ -77,7 +77,8 @@ std::set<std::string> RewrittenParts(const std::string& path) {
   if (!book.Open(path)) return parts;
   parts.insert(cf::test::Narrow(book.book.GetWorkbookPart()->GetFullName()));
   for (int i = 0; i < book.book.GetSheetCount(); ++i) {
-    if (const CXlsxSheetData* sheet = book.book.GetSheet(i)) parts.insert(cf::test::Narrow(sheet->GetPart()->GetFullName()));
+    if (const CXlsxSheetData* sheet = book.book.GetSheet(i))
+      parts.insert(cf::test::Narrow(sheet->GetPart()->GetFullName()));
   }
   return parts;
 }

@@ -86,14 +86,9 @@ TEST(BookSheets, AddedSheetsTakeTheNextIdAndAFreeNameAndPart) {
   const std::string path = scratch.File("in.xlsx");
   // The highest sheetId is 3; "Sheet4" is taken by name and sheet4.xml by
   // the second sheet's part.
-  const std::string rels =
-      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-      "Target=\"worksheets/sheet1.xml\"/>"
-      "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-      "Target=\"worksheets/sheet4.xml\"/>"
-      "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-      "Target=\"worksheets/sheet3.xml\"/></Relationships>";
+  const std::string rels = cf::test::RelsXml(cf::test::RelXml("rId1", "worksheet", "worksheets/sheet1.xml") +
+                                             cf::test::RelXml("rId2", "worksheet", "worksheets/sheet4.xml") +
+                                             cf::test::RelXml("rId3", "worksheet", "worksheets/sheet3.xml"));
   ASSERT_TRUE(WriteBook(path, {{"A", WorksheetXml("")}, {"Sheet4", WorksheetXml("")}, {"C", WorksheetXml("")}},
                         {{"xl/_rels/workbook.xml.rels", rels}, {"xl/worksheets/sheet4.xml", WorksheetXml("")}},
                         {"xl/worksheets/sheet2.xml"}));
@@ -194,7 +189,9 @@ TEST(BookSheets, ACopyCarriesTablesCommentsAndFormulasWithIdsOfItsOwn) {
       if (line.rfind("Sheet1!", 0) == 0) sourceCells += line.substr(7) + "\n";
       if (line.rfind("Copy!", 0) == 0) copyCells += line.substr(5) + "\n";
     }
-    if (std::string(file) == "table08.xlsx") EXPECT_FALSE(sourceCells.empty());
+    if (std::string(file) == "table08.xlsx") {
+      EXPECT_FALSE(sourceCells.empty());
+    }
     EXPECT_EQ(copyCells, sourceCells);
   }
   // The table of the copy has the next id and a display name of its own,
@@ -253,11 +250,12 @@ TEST(BookSheets, DeletingMovesTabsAndNamesAndRefusesToLeaveNoVisibleSheet) {
 
   // With the other sheets hidden, the last visible one stays.
   const std::string hidden = scratch.File("hidden.xlsx");
-  ASSERT_TRUE(WriteBook(hidden, {{"A", WorksheetXml("")}, {"B", WorksheetXml("")}},
-                        {{"xl/workbook.xml", std::string("<workbook xmlns=\"") + cf::test::kMainNs + "\" xmlns:r=\"" +
-                                                 cf::test::kRelNs + "\"><sheets><sheet name=\"A\" sheetId=\"1\" "
-                                                 "r:id=\"rId1\"/><sheet name=\"B\" sheetId=\"2\" state=\"hidden\" "
-                                                 "r:id=\"rId2\"/></sheets></workbook>"}}));
+  ASSERT_TRUE(WriteBook(
+      hidden, {{"A", WorksheetXml("")}, {"B", WorksheetXml("")}},
+      {{"xl/workbook.xml", std::string("<workbook xmlns=\"") + cf::test::kMainNs + "\" xmlns:r=\"" + cf::test::kRelNs +
+                               "\"><sheets><sheet name=\"A\" sheetId=\"1\" "
+                               "r:id=\"rId1\"/><sheet name=\"B\" sheetId=\"2\" state=\"hidden\" "
+                               "r:id=\"rId2\"/></sheets></workbook>"}}));
   OpenedBook two;
   ASSERT_TRUE(two.Open(hidden));
   EXPECT_EQ(two.book.DeleteSheets(0, 1), 0);
@@ -285,8 +283,9 @@ TEST(BookSheets, DeletedSheetsTakeTheirPartsAndLeaveReferencesAsRef) {
   const std::string out = scratch.File("out.xlsx");
   ASSERT_TRUE(book.SaveTo(out));
   EXPECT_EQ(Checked(out), "");
-  for (const char* gone : {"xl/worksheets/sheet1.xml", "xl/worksheets/_rels/sheet1.xml.rels", "xl/drawings/drawing1.xml",
-                           "xl/drawings/_rels/drawing1.xml.rels", "xl/charts/chart1.xml", "xl/charts/chart2.xml"}) {
+  for (const char* gone :
+       {"xl/worksheets/sheet1.xml", "xl/worksheets/_rels/sheet1.xml.rels", "xl/drawings/drawing1.xml",
+        "xl/drawings/_rels/drawing1.xml.rels", "xl/charts/chart1.xml", "xl/charts/chart2.xml"}) {
     EXPECT_EQ(PartOf(out, gone), "<missing>") << gone;
   }
   EXPECT_NE(PartOf(out, "xl/charts/chart3.xml").find("<c:f>#REF!$A$1:$A$5</c:f>"), std::string::npos);
@@ -299,15 +298,12 @@ TEST(BookSheets, DeletedSheetsTakeTheirPartsAndLeaveReferencesAsRef) {
 TEST(BookSheets, PartsOtherSheetsStillUseStay) {
   cf::test::ScratchDir scratch;
   const std::string path = scratch.File("in.xlsx");
-  const std::string rels =
-      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
-      "Target=\"../media/shared.png\"/></Relationships>";
-  ASSERT_TRUE(WriteBook(path, {{"A", WorksheetXml("", "<picture r:id=\"rId1\"/>")},
-                               {"B", WorksheetXml("", "<picture r:id=\"rId1\"/>")}},
-                        {{"xl/worksheets/_rels/sheet1.xml.rels", rels},
-                         {"xl/worksheets/_rels/sheet2.xml.rels", rels},
-                         {"xl/media/shared.png", "not really a picture"}}));
+  const std::string rels = cf::test::RelsXml(cf::test::RelXml("rId1", "image", "../media/shared.png"));
+  ASSERT_TRUE(WriteBook(
+      path, {{"A", WorksheetXml("", "<picture r:id=\"rId1\"/>")}, {"B", WorksheetXml("", "<picture r:id=\"rId1\"/>")}},
+      {{"xl/worksheets/_rels/sheet1.xml.rels", rels},
+       {"xl/worksheets/_rels/sheet2.xml.rels", rels},
+       {"xl/media/shared.png", "not really a picture"}}));
   OpenedBook book;
   ASSERT_TRUE(book.Open(path));
   ASSERT_TRUE(book.book.DeleteSheets(0, 1));
@@ -328,10 +324,10 @@ TEST(BookSheets, RenameRefusesNamesInUseInAnyCaseOrWidth) {
   ASSERT_TRUE(WriteSheets(path, {"Sheet1", "Other"}));
   OpenedBook book;
   ASSERT_TRUE(book.Open(path));
-  for (const std::u16string_view name : {std::u16string_view(u"Sheet1"), std::u16string_view(u"SHEET1"),
-                                         std::u16string_view(u"\uFF33\uFF48\uFF45\uFF45\uFF54\uFF11"),
-                                         std::u16string_view(u"other"), std::u16string_view(u""),
-                                         std::u16string_view(u"a/b")})
+  for (const std::u16string_view name :
+       {std::u16string_view(u"Sheet1"), std::u16string_view(u"SHEET1"),
+        std::u16string_view(u"\uFF33\uFF48\uFF45\uFF45\uFF54\uFF11"), std::u16string_view(u"other"),
+        std::u16string_view(u""), std::u16string_view(u"a/b")})
     EXPECT_EQ(book.book.RenameSheet(u"Sheet1", name), 0) << cf::test::Narrow(name);
   EXPECT_EQ(book.book.RenameSheet(u"Missing", u"New"), 0);
   EXPECT_EQ(book.book.RenameSheet(u"sheet1", u"New"), 1);
@@ -349,8 +345,9 @@ TEST(BookSheets, RenameRewritesFormulasNamesAndEveryChartThatNamesTheSheet) {
       "<c:ser><c:tx><c:f>Data!$B$1</c:f></c:tx><c:val><c:f>Data!$B$2:$B$9</c:f></c:val></c:ser>"
       "<c:ser><c:tx><c:f>Other!$A$1</c:f></c:tx><c:val><c:f>(Data!$C$2,Other!$C$2,Data!$C$4)</c:f></c:val></c:ser>"
       "<c:ser><c:val><c:f>Total</c:f></c:val></c:ser></c:plotArea></c:chart></c:chartSpace>";
-  const std::string other = "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
-                            "<c:f>Other!$A$1</c:f></c:chartSpace>";
+  const std::string other =
+      "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
+      "<c:f>Other!$A$1</c:f></c:chartSpace>";
   ASSERT_TRUE(WriteBook(path,
                         {{"Data", WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>")},
                          {"Other", WorksheetXml("<row r=\"1\"><c r=\"A1\"><f>Data!A1*2</f><v>4</v></c>"
@@ -400,9 +397,7 @@ TEST(BookSheets, EditedBooksRecalculateToTheOriginalValues) {
       {data, scratch.File("copied.xlsx"),
        [](CXlsxBookData& b) { return b.AddSheet(u"Data (2)", -1, std::u16string_view(u"Data")) == 1; }},
       {data, scratch.File("trimmed.xlsx"),
-       [](CXlsxBookData& b) {
-         return b.AddSheet(u"Extra", 0, std::nullopt) == 1 && b.DeleteSheets(0, 1) == 1;
-       }},
+       [](CXlsxBookData& b) { return b.AddSheet(u"Extra", 0, std::nullopt) == 1 && b.DeleteSheets(0, 1) == 1; }},
       {charts, scratch.File("charts.xlsx"),
        [](CXlsxBookData& b) {
          return b.RenameSheet(u"Sheet1", u"First Sheet") == 1 && b.DeleteSheets(1, 1) == 1 &&

@@ -14,19 +14,10 @@ namespace {
 using cf::test::BuildBook;
 using cf::test::OpenedBook;
 using cf::test::PartOf;
+using cf::test::RelsXml;
+using cf::test::RelXml;
 using cf::test::WorksheetXml;
 using cf::test::WriteBook;
-
-constexpr char kRelType[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-
-std::string Rels(const std::string& body) {
-  return "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + body +
-         "</Relationships>";
-}
-
-std::string Rel(const std::string& id, const std::string& type, const std::string& target) {
-  return "<Relationship Id=\"" + id + "\" Type=\"" + kRelType + type + "\" Target=\"" + target + "\"/>";
-}
 
 // A cell of the sheet holding a number, or with a formula when one is given.
 CT_c* PutCell(CXlsxSheetData& sheet, int32_t col, int32_t row, std::u16string_view value,
@@ -57,10 +48,9 @@ TEST(BookLoad, RefusesWhatIsNoUsableWorkbookAndSaysWhy) {
       {"no workbook part", {}, {"xl/workbook.xml"}, BookError::NoWorkbook},
       {"Strict workbook", {{"xl/workbook.xml", strictBook}}, {}, BookError::StrictWorkbook},
       {"Strict office document",
-       {{"_rels/.rels",
-         Rels("<Relationship Id=\"rId1\" "
-              "Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument\" "
-              "Target=\"xl/workbook.xml\"/>")}},
+       {{"_rels/.rels", RelsXml("<Relationship Id=\"rId1\" "
+                             "Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument\" "
+                             "Target=\"xl/workbook.xml\"/>")}},
        {},
        BookError::StrictWorkbook},
       {"not a workbook",
@@ -69,8 +59,8 @@ TEST(BookLoad, RefusesWhatIsNoUsableWorkbookAndSaysWhy) {
        BookError::NotWorkbook},
       {"no workbook relationships", {}, {"xl/_rels/workbook.xml.rels"}, BookError::NoWorkbookRelationships},
       {"worksheet relationship without sheet",
-       {{"xl/_rels/workbook.xml.rels", Rels(Rel("rId1", "worksheet", "worksheets/sheet1.xml") +
-                                            Rel("rId9", "worksheet", "worksheets/sheet1.xml"))}},
+       {{"xl/_rels/workbook.xml.rels",
+         RelsXml(RelXml("rId1", "worksheet", "worksheets/sheet1.xml") + RelXml("rId9", "worksheet", "worksheets/sheet1.xml"))}},
        {},
        BookError::UnknownSheetRelationship},
   };
@@ -109,10 +99,10 @@ TEST(BookLoad, ThemeColoursComeFromTheThemeWhateverItsPrefix) {
   ASSERT_TRUE(BuildBook(zip, {{"Sheet1", WorksheetXml("")}}, {{"xl/theme/theme1.xml", theme}}));
   CXlsxBookData book;
   ASSERT_TRUE(book.Load(zip));
-  EXPECT_EQ(book.GetThemeColor(4), 0x1F497Du);  // dk2
-  EXPECT_EQ(book.GetThemeColor(5), 0xC0504Du);  // accent1
-  EXPECT_EQ(book.GetThemeColor(2), GetSchemeColorDefault(2));   // dk1 given as a system colour
-  EXPECT_EQ(book.GetThemeColor(13), GetSchemeColorDefault(13)); // bg1, never listed
+  EXPECT_EQ(book.GetThemeColor(4), 0x1F497Du);                   // dk2
+  EXPECT_EQ(book.GetThemeColor(5), 0xC0504Du);                   // accent1
+  EXPECT_EQ(book.GetThemeColor(2), GetSchemeColorDefault(2));    // dk1 given as a system colour
+  EXPECT_EQ(book.GetThemeColor(13), GetSchemeColorDefault(13));  // bg1, never listed
 }
 
 TEST(BookLoad, ContentTypesWithoutOverridesGetThemWithoutDoublingDefaults) {
@@ -132,8 +122,8 @@ TEST(BookLoad, ContentTypesWithoutOverridesGetThemWithoutDoublingDefaults) {
   const CT_Types& loaded = *book.GetContentTypes();
   EXPECT_EQ(loaded.GetDefaultCount(), 3);
   EXPECT_TRUE(book.GetMediaFlags() & CXlsxBookData::kMediaPng);
-  for (const char16_t* part : {u"/xl/workbook.xml", u"/xl/styles.xml", u"/xl/theme/theme1.xml", u"/docProps/core.xml",
-                               u"/docProps/app.xml"})
+  for (const char16_t* part :
+       {u"/xl/workbook.xml", u"/xl/styles.xml", u"/xl/theme/theme1.xml", u"/docProps/core.xml", u"/docProps/app.xml"})
     EXPECT_NE(loaded.FindOverride(part), nullptr) << cf::test::Narrow(part);
   ASSERT_TRUE(book.AddSheet(std::nullopt, -1, std::nullopt));
   const std::string out = scratch.File("out.xlsx");
@@ -145,7 +135,7 @@ TEST(BookLoad, ContentTypesWithoutOverridesGetThemWithoutDoublingDefaults) {
 
 TEST(BookLoad, EmptyWorkbookRelationshipsGetThemeAndStyles) {
   CXlsxZip zip;
-  ASSERT_TRUE(BuildBook(zip, {}, {{"xl/_rels/workbook.xml.rels", Rels("")}}));
+  ASSERT_TRUE(BuildBook(zip, {}, {{"xl/_rels/workbook.xml.rels", RelsXml("")}}));
   CXlsxBookData book;
   ASSERT_TRUE(book.Load(zip));
   const CT_Relationships* rels = book.GetWorkbookRelations();
@@ -160,8 +150,8 @@ TEST(BookLoad, EmptyWorkbookRelationshipsGetThemeAndStyles) {
 TEST(BookLoad, TargetsResolveByThePackageRules) {
   CXlsxZip zip;
   ASSERT_TRUE(BuildBook(zip, {{"Abs", WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>")}},
-                        {{"xl/_rels/workbook.xml.rels", Rels(Rel("rId1", "worksheet", "/xl/worksheets/sheet1.xml") +
-                                                             Rel("rId2", "styles", "./sub/../styles.xml"))}}));
+                        {{"xl/_rels/workbook.xml.rels", RelsXml(RelXml("rId1", "worksheet", "/xl/worksheets/sheet1.xml") +
+                                                             RelXml("rId2", "styles", "./sub/../styles.xml"))}}));
   CXlsxBookData book;
   ASSERT_TRUE(book.Load(zip));
   CXlsxSheetData* sheet = book.GetSheetByName(u"Abs");
@@ -208,7 +198,7 @@ TEST(BookParts, FirstFormatEditOfABookWithoutStylesMakesTheStyleSheet) {
   cf::test::ScratchDir scratch;
   const std::string path = scratch.File("in.xlsx");
   ASSERT_TRUE(WriteBook(path, {{"Sheet1", WorksheetXml("")}},
-                        {{"xl/_rels/workbook.xml.rels", Rels(Rel("rId1", "worksheet", "worksheets/sheet1.xml"))}},
+                        {{"xl/_rels/workbook.xml.rels", RelsXml(RelXml("rId1", "worksheet", "worksheets/sheet1.xml"))}},
                         {"xl/styles.xml"}));
   OpenedBook book;
   ASSERT_TRUE(book.Open(path));
@@ -247,8 +237,9 @@ TEST(BookParts, FirstStringOfABookWithoutSharedStringsMakesThePart) {
 
 TEST(BookParts, NewTableIdsFollowTheHighestOfThePackage) {
   auto table = [](int id) {
-    return std::string("<table xmlns=\"") + cf::test::kMainNs + "\" id=\"" + std::to_string(id) +
-           "\" name=\"T" + std::to_string(id) + "\" displayName=\"T" + std::to_string(id) + "\" ref=\"A1:A2\">"
+    return std::string("<table xmlns=\"") + cf::test::kMainNs + "\" id=\"" + std::to_string(id) + "\" name=\"T" +
+           std::to_string(id) + "\" displayName=\"T" + std::to_string(id) +
+           "\" ref=\"A1:A2\">"
            "<tableColumns count=\"1\"><tableColumn id=\"1\" name=\"A\"/></tableColumns></table>";
   };
   CXlsxZip zip;
@@ -278,12 +269,12 @@ TEST(BookParts, DeleteRelatedPartsEndsOnCyclesAndKeepsSharedParts) {
   // sheet1 -> a.xml <-> b.xml (a cycle), sheet1 -> shared.png <- sheet2.
   const cf::test::PartList parts = {
       {"xl/worksheets/_rels/sheet1.xml.rels",
-       Rels(Rel("rId1", "x", "../extra/a.xml") + Rel("rId2", "image", "../media/shared.png"))},
-      {"xl/worksheets/_rels/sheet2.xml.rels", Rels(Rel("rId1", "image", "../media/shared.png"))},
+       RelsXml(RelXml("rId1", "x", "../extra/a.xml") + RelXml("rId2", "image", "../media/shared.png"))},
+      {"xl/worksheets/_rels/sheet2.xml.rels", RelsXml(RelXml("rId1", "image", "../media/shared.png"))},
       {"xl/extra/a.xml", "<a/>"},
-      {"xl/extra/_rels/a.xml.rels", Rels(Rel("rId1", "x", "b.xml"))},
+      {"xl/extra/_rels/a.xml.rels", RelsXml(RelXml("rId1", "x", "b.xml"))},
       {"xl/extra/b.xml", "<b/>"},
-      {"xl/extra/_rels/b.xml.rels", Rels(Rel("rId1", "x", "a.xml"))},
+      {"xl/extra/_rels/b.xml.rels", RelsXml(RelXml("rId1", "x", "a.xml"))},
       {"xl/media/shared.png", "PNG"},
   };
   CXlsxZip zip;

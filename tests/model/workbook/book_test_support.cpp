@@ -36,6 +36,16 @@ void PutPart(CXlsxZip& zip, const std::string& name, const std::string& content)
 
 std::string Narrow(std::u16string_view text) { return cf::Utf16ToUtf8(text); }
 
+std::string RelsXml(const std::string& body) {
+  return "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + body +
+         "</Relationships>";
+}
+
+std::string RelXml(const std::string& id, const std::string& type, const std::string& target) {
+  return "<Relationship Id=\"" + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
+         type + "\" Target=\"" + target + "\"/>";
+}
+
 std::string WorksheetXml(const std::string& sheetData, const std::string& after) {
   return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"") + kMainNs +
          "\" xmlns:r=\"" + kRelNs + "\"><sheetData>" + sheetData + "</sheetData>" + after + "</worksheet>";
@@ -59,7 +69,8 @@ bool BuildBook(CXlsxZip& zip, const PartList& sheets, const PartList& parts, con
       "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
       "<Override PartName=\"/xl/styles.xml\" "
       "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-      "<Override PartName=\"/xl/theme/theme1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.theme+xml\"/>"
+      "<Override PartName=\"/xl/theme/theme1.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.theme+xml\"/>"
       "<Override PartName=\"/docProps/core.xml\" "
       "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
       "<Override PartName=\"/docProps/app.xml\" "
@@ -80,7 +91,8 @@ bool BuildBook(CXlsxZip& zip, const PartList& sheets, const PartList& parts, con
     book += "<sheet name=\"" + sheets[i].first + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
     rels += "<Relationship Id=\"rId" + n +
             "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-            "Target=\"worksheets/sheet" + n + ".xml\"/>";
+            "Target=\"worksheets/sheet" +
+            n + ".xml\"/>";
   }
   // Parts the tests add get the content type of their folder.
   static const std::pair<const char*, const char*> kTypes[] = {
@@ -245,10 +257,11 @@ bool LibreOfficeSheets(const std::vector<std::string>& files, const std::string&
          "oor:op=\"fuse\"><value>0</value></prop></item>\n</oor:items>\n";
   const fs::path outDir = fs::path(scratch) / "lo-out";
   fs::create_directories(outDir);
-  std::string command = "soffice -env:UserInstallation=file://" + profile.string() +
-                        " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,"
-                        "false,-1' --outdir " +
-                        Quote(outDir.string());
+  std::string command =
+      "soffice -env:UserInstallation=file://" + profile.string() +
+      " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,"
+      "false,-1' --outdir " +
+      Quote(outDir.string());
   for (const std::string& f : files) command += " " + Quote(f);
   std::string output;
   if (RunCommand(command, &output) != 0) {

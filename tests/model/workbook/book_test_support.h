@@ -24,6 +24,11 @@ using PartList = std::vector<std::pair<std::string, std::string>>;
 constexpr char kMainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr char kRelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
+// A relationships part holding `body`, and one relationship of a standard
+// type ("worksheet", "drawing", ...) for it.
+std::string RelsXml(const std::string& body);
+std::string RelXml(const std::string& id, const std::string& type, const std::string& target);
+
 // A worksheet part: `sheetData` goes inside <sheetData>, `after` behind it.
 std::string WorksheetXml(const std::string& sheetData, const std::string& after = "");
 

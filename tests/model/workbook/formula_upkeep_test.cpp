@@ -113,6 +113,20 @@ TEST(FormulaUpkeep, InsertedRowsMoveFormulasOfEverySheetAndTheIndex) {
   EXPECT_NE(PartOf(out, "xl/worksheets/sheet2.xml").find("<f>Data!A12+Data!$A$3</f>"), std::string::npos);
 }
 
+TEST(FormulaUpkeep, InsertedColumnsMoveFormulasAndTheIndex) {
+  Book b;
+  ASSERT_TRUE(b.Open(Row(1, Formula("A1", "C1+D1") + "<c r=\"C1\"><v>1</v></c>") + Row(2, Formula("C2", "A1")),
+                     Row(1, Formula("A1", "Data!C1"))));
+  b.opened.book.ShiftFormulaRefs(1, 0, 0, 0, 1, 0, b.data->GetWorksheet());
+  CT_sheetData& data = DataOf(b.data);
+  for (int i = 0; i < data.GetRowCount(); ++i) data.GetRowAt(i)->ShiftCellColumns(1, 1);
+  EXPECT_EQ(FormulaAt(b.data, 0, 0), u"D1+E1");
+  EXPECT_EQ(FormulaAt(b.data, 3, 1), u"A1");
+  EXPECT_EQ(FormulaAt(b.other, 0, 0), u"Data!D1");
+  EXPECT_TRUE(b.opened.book.GetFormulaIndex().Contains(kDataId, 3, 1));
+  EXPECT_FALSE(b.opened.book.GetFormulaIndex().Contains(kDataId, 2, 1));
+}
+
 TEST(FormulaUpkeep, DeletedRowsTakeTheirFormulasOutOfTheIndex) {
   Book b;
   ASSERT_TRUE(b.Open(Row(5, Formula("A5", "B1")) + Row(6, Formula("A6", "B1")) + Row(8, Formula("A8", "A5+A9")), ""));
@@ -204,13 +218,9 @@ std::string Chain(const std::string& entries) {
 const cf::test::PartList kChainParts = {
     {"xl/calcChain.xml", Chain("<c r=\"A1\" i=\"1\"/><c r=\"A2\"/><c r=\"B5\"/>")},
     {"xl/_rels/workbook.xml.rels",
-     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-     "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-     "Target=\"worksheets/sheet1.xml\"/>"
-     "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-     "Target=\"worksheets/sheet2.xml\"/>"
-     "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain\" "
-     "Target=\"calcChain.xml\"/></Relationships>"},
+     cf::test::RelsXml(cf::test::RelXml("rId1", "worksheet", "worksheets/sheet1.xml") +
+                       cf::test::RelXml("rId2", "worksheet", "worksheets/sheet2.xml") +
+                       cf::test::RelXml("rId3", "calcChain", "calcChain.xml"))},
 };
 
 TEST(FormulaUpkeep, TheChainIsWrittenFromTheIndexOnlyWhenFormulasChanged) {
@@ -285,8 +295,9 @@ TEST(FormulaUpkeep, CellsInsideAnArrayFormulaKeepTheirEntries) {
   sheet->GetRow(9, 1)->GetCell(0, 1)->CreateFormula(1)->SetFormulaText(u"A1");
   const std::string out = scratch.File("out.xlsx");
   ASSERT_TRUE(book.SaveTo(out));
-  EXPECT_NE(PartOf(out, "xl/calcChain.xml").find("<c r=\"A1\" i=\"1\" a=\"1\"/><c r=\"A1\"/><c r=\"A2\"/><c r=\"A3\"/>"
-                                                 "<c r=\"A10\"/>"),
+  EXPECT_NE(PartOf(out, "xl/calcChain.xml")
+                .find("<c r=\"A1\" i=\"1\" a=\"1\"/><c r=\"A1\"/><c r=\"A2\"/><c r=\"A3\"/>"
+                      "<c r=\"A10\"/>"),
             std::string::npos)
       << PartOf(out, "xl/calcChain.xml");
   std::string output;

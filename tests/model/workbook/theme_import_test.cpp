@@ -1,5 +1,7 @@
 // The chart formula rewrite in each of its modes, the theme colour walk, and
 // which parts count as charts.
+#include "model/workbook/theme_import.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 
 #include "model/workbook/content_types.h"
 #include "model/workbook/enum_tables.h"
-#include "model/workbook/theme_import.h"
 #include "model/worksheet/cell_ref.h"
 #include "platform/win/text.h"
 #include "tests/model/workbook/element_test_support.h"
@@ -36,6 +37,12 @@ constexpr char kChart[] =
     "<c:f>Data!$B$2:$B$9</c:f><c:f>Data!$B$2:$B$9</c:f><c:f>Other!$A$1</c:f><c:f>(Data!$A$1,Other!$A$5)</c:f>"
     "<c:f>Total</c:f><c:f>Data!</c:f></c:ser></c:chartSpace>";
 
+// The chart above as a part of a new package.
+CXmlsEntry* ChartPart(CXlsxZip& zip) {
+  zip.CreateNew();
+  return cf::test::AddPart(zip, "xl/charts/chart1.xml", kChart);
+}
+
 std::string Formulas(const CXmlsEntry& part) {
   std::string out;
   for (const cf::xml::Node& f : part.GetRoot().FirstChild().Children()) out += cf::Utf16ToUtf8(f.Text()) + "|";
@@ -59,15 +66,13 @@ TEST(ChartRewrite, EachModeRebuildsOnlyTheReferencesToTheSheetAndEachFormulaOnce
       {"renumber to a copy",
        [](CDirectChangeChart& c, CXmlsEntry* p, const Names& n) { return c.SetRenumber(p, &n, 1, 7); },
        "'Data (2)'!$B$2:$B$9|'Data (2)'!$B$2:$B$9|Other!$A$1|('Data (2)'!$A$1,Other!$A$5)|Total|Data!|", 3},
-      {"delete",
-       [](CDirectChangeChart& c, CXmlsEntry* p, const Names& n) { return c.SetDelete(p, &n, 2); },
+      {"delete", [](CDirectChangeChart& c, CXmlsEntry* p, const Names& n) { return c.SetDelete(p, &n, 2); },
        "Data!$B$2:$B$9|Data!$B$2:$B$9|#REF!$A$1|(Data!$A$1,#REF!$A$5)|Total|Data!|", 2},
   };
   for (const ChartCase& c : cases) {
     SCOPED_TRACE(c.label);
     CXlsxZip zip;
-    zip.CreateNew();
-    CXmlsEntry* part = cf::test::AddPart(zip, "xl/charts/chart1.xml", kChart);
+    CXmlsEntry* part = ChartPart(zip);
     ASSERT_NE(part, nullptr);
     const Names names;
     CDirectChangeChart change;
@@ -79,8 +84,7 @@ TEST(ChartRewrite, EachModeRebuildsOnlyTheReferencesToTheSheetAndEachFormulaOnce
 
 TEST(ChartRewrite, AChartThatNamesNoSheetStaysAsItWasRead) {
   CXlsxZip zip;
-  zip.CreateNew();
-  CXmlsEntry* part = cf::test::AddPart(zip, "xl/charts/chart1.xml", kChart);
+  CXmlsEntry* part = ChartPart(zip);
   ASSERT_NE(part, nullptr);
   const Names names;
   CDirectChangeChart change;

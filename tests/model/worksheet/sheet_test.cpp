@@ -12,15 +12,8 @@ using cf::test::PartOf;
 using cf::test::WorksheetXml;
 using cf::test::WriteBook;
 
-constexpr char kDrawingType[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
-
-std::string Rels(const std::string& body) {
-  return "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + body +
-         "</Relationships>";
-}
-
 std::string DrawingRel(const std::string& id, const std::string& target) {
-  return "<Relationship Id=\"" + id + "\" Type=\"" + kDrawingType + "\" Target=\"" + target + "\"/>";
+  return cf::test::RelXml(id, "drawing", target);
 }
 
 std::string Drawing(int id) {
@@ -28,7 +21,8 @@ std::string Drawing(int id) {
          "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><xdr:twoCellAnchor><xdr:from><xdr:col>1"
          "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to>"
          "<xdr:col>2</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>2</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>"
-         "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + std::to_string(id) +
+         "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" +
+         std::to_string(id) +
          "\" name=\"Shape\"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>"
          "</xdr:spPr></xdr:sp><xdr:clientData/></xdr:twoCellAnchor></xdr:wsDr>";
 }
@@ -60,9 +54,9 @@ TEST(SheetObject, ASheetWithoutRelationshipsHasNoDrawing) {
 TEST(SheetObject, OnlyTheFirstDrawingIsTheSheetsAndAMissingOneKeepsItsRelationship) {
   SheetBook b;
   ASSERT_TRUE(b.Open(WorksheetXml("", "<drawing r:id=\"rId2\"/>"),
-                     {{"xl/worksheets/_rels/sheet1.xml.rels",
-                       Rels(DrawingRel("rId1", "../drawings/missing.xml") + DrawingRel("rId2", "../drawings/drawing1.xml") +
-                            DrawingRel("rId3", "../drawings/drawing2.xml"))},
+                     {{"xl/worksheets/_rels/sheet1.xml.rels", cf::test::RelsXml(DrawingRel("rId1", "../drawings/missing.xml") +
+                                                                   DrawingRel("rId2", "../drawings/drawing1.xml") +
+                                                                   DrawingRel("rId3", "../drawings/drawing2.xml"))},
                       {"xl/drawings/drawing1.xml", Drawing(5)},
                       {"xl/drawings/drawing2.xml", Drawing(6)}}));
   ASSERT_NE(b.sheet->GetDrawing(), nullptr);
@@ -81,7 +75,8 @@ TEST(SheetObject, OnlyTheFirstDrawingIsTheSheetsAndAMissingOneKeepsItsRelationsh
 TEST(SheetObject, ARelationshipToSomethingElseLeavesTheSheetUnloaded) {
   cf::test::ScratchDir scratch;
   const std::string path = scratch.File("in.xlsx");
-  ASSERT_TRUE(WriteBook(path, {{"Good", WorksheetXml("")}, {"Odd", "<chartsheet xmlns=\"" + std::string(cf::test::kMainNs) + "\"/>"}}));
+  ASSERT_TRUE(WriteBook(
+      path, {{"Good", WorksheetXml("")}, {"Odd", "<chartsheet xmlns=\"" + std::string(cf::test::kMainNs) + "\"/>"}}));
   OpenedBook book;
   ASSERT_TRUE(book.Open(path));
   EXPECT_EQ(book.book.GetSheetCount(), 2);
@@ -140,8 +135,10 @@ TEST(SheetObject, AccessorsReadTheWorksheetAndCheckTheirIndexes) {
 
 TEST(SheetObject, DefaultSizesAndTheSelectedTab) {
   SheetBook b;
-  ASSERT_TRUE(b.Open(std::string("<worksheet xmlns=\"") + cf::test::kMainNs + "\"><sheetViews><sheetView "
-                     "workbookViewId=\"0\"/></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/><sheetData/></worksheet>"));
+  ASSERT_TRUE(
+      b.Open(std::string("<worksheet xmlns=\"") + cf::test::kMainNs +
+             "\"><sheetViews><sheetView "
+             "workbookViewId=\"0\"/></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/><sheetData/></worksheet>"));
   EXPECT_EQ(b.sheet->SetTabSelected(0), 1);
   EXPECT_FALSE(b.sheet->GetWorksheet()->IsDirty());
   EXPECT_EQ(b.sheet->SetTabSelected(1), 1);

@@ -28,18 +28,10 @@ std::string Strings(const std::vector<std::string>& texts) {
   return sst + "</sst>";
 }
 
-std::string WorkbookRels(bool strings) {
-  std::string rels =
-      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-      "Target=\"worksheets/sheet1.xml\"/>"
-      "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
-      "Target=\"styles.xml\"/>";
-  if (strings)
-    rels += "<Relationship Id=\"rId3\" "
-            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
-            "Target=\"sharedStrings.xml\"/>";
-  return rels + "</Relationships>";
+std::string WorkbookRels() {
+  return cf::test::RelsXml(cf::test::RelXml("rId1", "worksheet", "worksheets/sheet1.xml") +
+                           cf::test::RelXml("rId2", "styles", "styles.xml") +
+                           cf::test::RelXml("rId3", "sharedStrings", "sharedStrings.xml"));
 }
 
 // A text box whose one paragraph (or more) holds the runs.
@@ -56,12 +48,14 @@ std::string TextBox(int id, const std::vector<std::vector<std::string>>& paragra
          std::to_string(id) + "\" name=\"TextBox " + std::to_string(id) +
          "\"/><xdr:cNvSpPr txBox=\"1\"/></xdr:nvSpPr><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"100\" "
          "cy=\"100\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr><xdr:txBody><a:bodyPr/>"
-         "<a:lstStyle/>" + body + "</xdr:txBody></xdr:sp><xdr:clientData/></xdr:twoCellAnchor>";
+         "<a:lstStyle/>" +
+         body + "</xdr:txBody></xdr:sp><xdr:clientData/></xdr:twoCellAnchor>";
 }
 
 std::string Drawing(const std::string& anchors) {
   return "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
-         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">" + anchors + "</xdr:wsDr>";
+         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">" +
+         anchors + "</xdr:wsDr>";
 }
 
 // One sheet "Vars" with the cells, the shared strings and text boxes.
@@ -72,15 +66,12 @@ struct VarBook {
 
   bool Open(const std::string& rows, const std::vector<std::string>& strings, const std::string& anchors = "") {
     cf::test::PartList parts = {{"xl/sharedStrings.xml", Strings(strings)},
-                                {"xl/_rels/workbook.xml.rels", WorkbookRels(true)}};
+                                {"xl/_rels/workbook.xml.rels", WorkbookRels()}};
     std::string after;
     if (!anchors.empty()) {
       parts.push_back({"xl/drawings/drawing1.xml", Drawing(anchors)});
       parts.push_back({"xl/worksheets/_rels/sheet1.xml.rels",
-                       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                       "<Relationship Id=\"rId1\" "
-                       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing\" "
-                       "Target=\"../drawings/drawing1.xml\"/></Relationships>"});
+                       cf::test::RelsXml(cf::test::RelXml("rId1", "drawing", "../drawings/drawing1.xml"))});
       after = "<drawing r:id=\"rId1\"/>";
     }
     const std::string path = scratch.File("in.xlsx");
@@ -94,8 +85,9 @@ struct VarBook {
     const CXlsxVarName& vars = sheet->GetVariables();
     for (int32_t i = 0; i < vars.GetCount(); ++i) {
       const VarNameEntry* e = vars.GetAt(i);
-      out.push_back(cf::test::Narrow(e->name) + (e->kind == kVarTextBox ? std::string(" box")
-                                                                        : std::string(" ") + CellRefText(e->col, e->row).c_str()));
+      out.push_back(cf::test::Narrow(e->name) + (e->kind == kVarTextBox
+                                                     ? std::string(" box")
+                                                     : std::string(" ") + CellRefText(e->col, e->row).c_str()));
     }
     return out;
   }
@@ -110,8 +102,10 @@ const std::vector<std::string> kStrings = {"**Name", "*Name", "**Other"};
 
 TEST_F(TemplateVars, SharedStringCellsWithTheKeywordAreVariablesAndAreEmptied) {
   VarBook b;
-  ASSERT_TRUE(b.Open("<row r=\"2\">" + S("B2", 0, 1) + S("C2", 1) + "<c r=\"D2\"><v>12</v></c></row>"
-                     "<row r=\"5\">" + S("A5", 0) + "<c r=\"B5\" t=\"s\"><v></v></c></row>",
+  ASSERT_TRUE(b.Open("<row r=\"2\">" + S("B2", 0, 1) + S("C2", 1) +
+                         "<c r=\"D2\"><v>12</v></c></row>"
+                         "<row r=\"5\">" +
+                         S("A5", 0) + "<c r=\"B5\" t=\"s\"><v></v></c></row>",
                      kStrings));
   EXPECT_EQ(b.Entries(), (std::vector<std::string>{"**Name B2", "**Name A5"}));
   int32_t first = -1, count = 0;
@@ -135,8 +129,8 @@ TEST_F(TemplateVars, SharedStringCellsWithTheKeywordAreVariablesAndAreEmptied) {
 }
 
 TEST_F(TemplateVars, FormulaResultsAreVariablesUnlessTheModeSaysOtherwise) {
-  const std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"str\"><f>\"**\"&amp;\"Total\"</f><v>**Total</v></c>" +
-                           S("B1", 2) + "</row>";
+  const std::string rows =
+      "<row r=\"1\"><c r=\"A1\" t=\"str\"><f>\"**\"&amp;\"Total\"</f><v>**Total</v></c>" + S("B1", 2) + "</row>";
   struct Case {
     int32_t mode;
     std::vector<std::string> expected;
