@@ -1,15 +1,25 @@
 // What the plain-timer benchmarks share: a stopwatch, the peak memory of the
-// process, and the benchmark workbook made on demand and opened.
+// process, the heap in use, measurements run in a process of their own, and
+// the benchmark workbooks made on demand and opened.
 #pragma once
 
+<<<<<<< HEAD
 #include <minizip/unzip.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
+=======
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+>>>>>>> main
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -31,6 +41,7 @@ inline long PeakMiB() {
   return ru.ru_maxrss / 1024;
 }
 
+<<<<<<< HEAD
 // The resident size of the process now, in MiB.
 inline long CurrentMiB() {
   long pages = 0, resident = 0;
@@ -39,6 +50,46 @@ inline long CurrentMiB() {
     std::fclose(f);
   }
   return resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
+=======
+// Bytes the heap hands out now (small blocks and mapped ones).
+inline size_t HeapBytes() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// Runs `measure(result)` in a child process, so that its peak memory is its
+// own (the parent stays small); `result` (trivially copyable) comes back
+// through a shared mapping. False when it could not run or failed.
+template <class Result, class Measure>
+bool InChild(Result& result, Measure measure) {
+  void* shared = mmap(nullptr, sizeof(Result), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return false;
+  auto* slot = new (shared) Result(result);
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const bool ok = measure(*slot);
+    std::fflush(stdout);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  const bool ok = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (ok) result = *slot;
+  munmap(shared, sizeof(Result));
+  return ok;
+}
+
+// The benchmark workbook of `rows` data rows x 10 columns at `path`, made
+// with ../shared/bench/make-workbook.py when it is not there yet. False
+// when it cannot be made (the reason is printed).
+inline bool MakeBenchWorkbook(const std::string& path, long rows) {
+  if (FileExists(path)) return true;
+  const std::string cmd = std::string("/usr/bin/python3 ") + CELLFORGE_SHARED_DIR + "/bench/make-workbook.py --rows " +
+                          std::to_string(rows) + " " + path;
+  if (std::system(cmd.c_str()) == 0) return true;
+  std::fprintf(stderr, "cannot make %s\n", path.c_str());
+  return false;
+>>>>>>> main
 }
 
 // The workbook to measure: the one named on the command line, else
@@ -47,13 +98,7 @@ inline long CurrentMiB() {
 // made (the reason is printed).
 inline std::string BenchWorkbook(int argc, char** argv, const char* fallback) {
   std::string path = argc > 1 ? argv[1] : fallback;
-  if (argc <= 1 && !FileExists(path)) {
-    const std::string cmd = std::string("/usr/bin/python3 ") + CELLFORGE_SHARED_DIR + "/bench/make-workbook.py " + path;
-    if (std::system(cmd.c_str()) != 0) {
-      std::fprintf(stderr, "cannot make %s\n", path.c_str());
-      return {};
-    }
-  }
+  if (argc <= 1 && !MakeBenchWorkbook(path, 100000)) return {};
   return path;
 }
 

@@ -1,5 +1,6 @@
 // The pull parser and text encoder: scanning tags and texts in place over the
-// part's UTF-16 text, decoding references, and escaping texts to UTF-8.
+// part's UTF-8 text, decoding references into UTF-16 or UTF-8 on demand, and
+// escaping texts to UTF-8.
 #include "foundation/pull_parser.h"
 
 #include <algorithm>
@@ -17,142 +18,256 @@ namespace {
 constexpr char16_t kReplacement = 0xFFFD;
 constexpr size_t kMaxTextBytes = INT32_MAX;  // token lengths and depths are 32-bit
 
-inline bool IsXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+inline bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Does [p, end) begin with the ASCII text `s`?
 template <size_t N>
-inline bool StartsWith(const char16_t* p, const char16_t* end, const char (&s)[N]) {
+inline bool StartsWith(const char* p, const char* end, const char (&s)[N]) {
   constexpr size_t n = N - 1;
-  if (static_cast<size_t>(end - p) < n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (p[i] != static_cast<char16_t>(s[i])) return false;
-  return true;
+  return static_cast<size_t>(end - p) >= n && std::memcmp(p, s, n) == 0;
 }
 
 // The first occurrence of the ASCII text `s` in [p, end), or null.
 template <size_t N>
-const char16_t* Find(const char16_t* p, const char16_t* end, const char (&s)[N]) {
+const char* Find(const char* p, const char* end, const char (&s)[N]) {
   constexpr size_t n = N - 1;
-  const char16_t first = static_cast<char16_t>(s[0]);
   while (static_cast<size_t>(end - p) >= n) {
-    p = std::char_traits<char16_t>::find(p, static_cast<size_t>(end - p) - n + 1, first);
+    p = static_cast<const char*>(std::memchr(p, s[0], static_cast<size_t>(end - p) - n + 1));
     if (!p) return nullptr;
-    if (StartsWith(p, end, s)) return p;
+    if (std::memcmp(p, s, n) == 0) return p;
     ++p;
   }
   return nullptr;
 }
 
-void AppendCodePoint(std::u16string& out, uint32_t cp) {
-  if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-    out.push_back(kReplacement);
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char16_t>(cp));
-  } else {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+// Strict UTF-8: no overlong forms, surrogates, values past U+10FFFF or
+// truncated sequences.
+bool IsValidUtf8(const char* text, size_t length) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* const end = p + length;
+  while (p < end) {
+    while (end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (word & 0x8080808080808080ull) break;
+      p += 8;
+    }
+    if (p >= end) break;
+    const unsigned char b = *p;
+    if (b < 0x80) {
+      ++p;
+      continue;
+    }
+    auto cont = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    if (b < 0xC2) return false;
+    if (b < 0xE0) {
+      if (end - p < 2 || !cont(p[1])) return false;
+      p += 2;
+    } else if (b < 0xF0) {
+      if (end - p < 3 || !cont(p[1]) || !cont(p[2])) return false;
+      if ((b == 0xE0 && p[1] < 0xA0) || (b == 0xED && p[1] >= 0xA0)) return false;
+      p += 3;
+    } else if (b < 0xF5) {
+      if (end - p < 4 || !cont(p[1]) || !cont(p[2]) || !cont(p[3])) return false;
+      if ((b == 0xF0 && p[1] < 0x90) || (b == 0xF4 && p[1] >= 0x90)) return false;
+      p += 4;
+    } else {
+      return false;
+    }
   }
+  return true;
 }
 
-inline int DigitValue(char16_t c, bool hex) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
+// Where decoded text goes: UTF-16 for the callers that take it so, UTF-8
+// for the readers that keep it so. The input is checked UTF-8.
+struct Utf16Sink {
+  std::u16string& out;
+  void Char(char c) { out.push_back(static_cast<unsigned char>(c)); }
+  void Raw(const char* p, const char* end) {
+    while (p < end) {
+      const auto b = static_cast<unsigned char>(*p);
+      if (b < 0x80) {
+        out.push_back(b);
+        ++p;
+      } else if (b < 0xE0) {
+        out.push_back(static_cast<char16_t>(((b & 0x1F) << 6) | (p[1] & 0x3F)));
+        p += 2;
+      } else if (b < 0xF0) {
+        out.push_back(static_cast<char16_t>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)));
+        p += 3;
+      } else {
+        const uint32_t cp = ((b & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+        CodePoint(cp);
+        p += 4;
+      }
+    }
+  }
+  void CodePoint(uint32_t cp) {
+    if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+      out.push_back(kReplacement);
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char16_t>(cp));
+    } else {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
+  }
+};
+
+struct Utf8Sink {
+  std::string& out;
+  void Char(char c) { out.push_back(c); }
+  void Raw(const char* p, const char* end) { out.append(p, static_cast<size_t>(end - p)); }
+  void CodePoint(uint32_t cp) {
+    if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
+    cf::AppendUtf8(out, cp);
+  }
+};
+
+inline int DigitValue(char c, bool hex) {
+  if (c >= '0' && c <= '9') return c - '0';
   if (hex) {
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   }
   return -1;
 }
 
 // Decodes the reference at p ("&"); returns the position after it. Anything
 // that is not a known reference leaves the "&" as written.
-const char16_t* DecodeReference(const char16_t* p, const char16_t* end, std::u16string& out) {
-  const char16_t* q = p + 1;
-  if (q < end && *q == u'#') {
+template <class Sink>
+const char* DecodeReference(const char* p, const char* end, Sink& out) {
+  const char* q = p + 1;
+  if (q < end && *q == '#') {
     ++q;
-    const bool hex = q < end && *q == u'x';
+    const bool hex = q < end && *q == 'x';
     if (hex) ++q;
     uint32_t value = 0;
-    const char16_t* digits = q;
+    const char* digits = q;
     for (int d; q < end && (d = DigitValue(*q, hex)) >= 0; ++q) {
       // Saturate past the last code point: any longer run is out of range.
       value = value * (hex ? 16 : 10) + static_cast<uint32_t>(d);
       if (value > 0x10FFFF) value = 0x110000;
     }
-    if (q > digits && q < end && *q == u';') {
-      AppendCodePoint(out, value);
+    if (q > digits && q < end && *q == ';') {
+      out.CodePoint(value);
       return q + 1;
     }
   } else {
     struct Named {
-      std::u16string_view name;
-      char16_t ch;
+      std::string_view name;
+      char ch;
     };
-    static constexpr Named kNamed[] = {
-        {u"lt;", u'<'}, {u"gt;", u'>'}, {u"amp;", u'&'}, {u"quot;", u'"'}, {u"apos;", u'\''}};
-    const std::u16string_view rest(q, static_cast<size_t>(end - q));
+    static constexpr Named kNamed[] = {{"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"quot;", '"'}, {"apos;", '\''}};
+    const std::string_view rest(q, static_cast<size_t>(end - q));
     for (const Named& n : kNamed) {
       if (rest.substr(0, n.name.size()) == n.name) {
-        out.push_back(n.ch);
+        out.Char(n.ch);
         return q + n.name.size();
       }
     }
   }
-  out.push_back(u'&');
+  out.Char('&');
   return p + 1;
 }
 
 // Appends character data with references decoded and line ends read as XML
 // reads them (CR LF and a lone CR as LF). In an attribute value TAB, LF and
 // CR (as written, not as references) read as spaces.
-void AppendDecoded(const char16_t* p, const char16_t* end, bool attribute, std::u16string& out) {
+template <class Sink>
+void AppendDecoded(const char* p, const char* end, bool attribute, Sink& out) {
   while (p < end) {
-    const char16_t c = *p;
-    if (c == u'&') {
+    const char* run = p;
+    while (p < end) {
+      const char c = *p;
+      if (c == '&' || c == '\r' || (attribute && (c == '\n' || c == '\t'))) break;
+      ++p;
+    }
+    if (p > run) out.Raw(run, p);
+    if (p >= end) break;
+    const char c = *p;
+    if (c == '&') {
       p = DecodeReference(p, end, out);
       continue;
     }
-    if (c == u'\r') {
-      if (p + 1 < end && p[1] == u'\n') ++p;
-      out.push_back(attribute ? u' ' : u'\n');
-    } else if (attribute && (c == u'\n' || c == u'\t')) {
-      out.push_back(u' ');
-    } else {
-      out.push_back(c);
-    }
+    if (c == '\r' && p + 1 < end && p[1] == '\n') ++p;
+    out.Char(attribute ? ' ' : '\n');
     ++p;
   }
 }
 
 // Appends CDATA content: as written, line ends read as LF.
-void AppendRaw(const char16_t* p, const char16_t* end, std::u16string& out) {
+template <class Sink>
+void AppendRaw(const char* p, const char* end, Sink& out) {
   while (p < end) {
-    const char16_t* cr = std::find(p, end, u'\r');
-    out.append(p, cr);
-    if (cr == end) break;
-    out.push_back(u'\n');
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+    if (!cr) {
+      out.Raw(p, end);
+      break;
+    }
+    out.Raw(p, cr);
+    out.Char('\n');
     p = cr + 1;
-    if (p < end && *p == u'\n') ++p;
+    if (p < end && *p == '\n') ++p;
+  }
+}
+
+// A text token's characters as the DOM reads them: references decoded, CDATA
+// as written, comments and PIs left out. The run was checked when scanned.
+template <class Sink>
+void DecodeText(const char* p, const char* end, uint16_t flags, Sink& out) {
+  if (flags == 0) {
+    out.Raw(p, end);
+    return;
+  }
+  if (!(flags & XmlToken::kHasMarkup)) {
+    AppendDecoded(p, end, false, out);
+    return;
+  }
+  while (p < end) {
+    if (*p != '<') {
+      const char* q = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+      if (!q) q = end;
+      AppendDecoded(p, q, false, out);
+      p = q;
+    } else if (StartsWith(p, end, "<![CDATA[")) {
+      const char* q = Find(p + 9, end, "]]>");
+      AppendRaw(p + 9, q, out);
+      p = q + 3;
+    } else if (StartsWith(p, end, "<!--")) {
+      p = Find(p + 4, end, "-->") + 3;
+    } else {
+      p = Find(p + 2, end, "?>") + 2;
+    }
   }
 }
 
 // Is the text's prolog holding a document type (or any other) declaration?
-bool PrologHasDeclaration(const char16_t* p, const char16_t* end) {
-  if (p < end && *p == 0xFEFF) ++p;
+bool PrologHasDeclaration(const char* p, const char* end) {
+  if (StartsWith(p, end, "\xEF\xBB\xBF")) p += 3;
   for (;;) {
     while (p < end && IsXmlSpace(*p)) ++p;
     if (StartsWith(p, end, "<!--")) {
-      const char16_t* q = Find(p + 4, end, "-->");
+      const char* q = Find(p + 4, end, "-->");
       if (!q) return false;
       p = q + 3;
     } else if (StartsWith(p, end, "<?")) {
-      const char16_t* q = Find(p + 2, end, "?>");
+      const char* q = Find(p + 2, end, "?>");
       if (!q) return false;
       p = q + 2;
     } else {
       return StartsWith(p, end, "<!");
     }
   }
+}
+
+// Can the bytes be held: a size the 32-bit lengths reach, strict UTF-8 and
+// no document type?
+bool IsAcceptable(const char* bytes, size_t length) {
+  if ((!bytes && length > 0) || length > kMaxTextBytes) return false;
+  if (length == 0) return true;
+  return IsValidUtf8(bytes, length) && !PrologHasDeclaration(bytes, bytes + length);
 }
 
 }  // namespace
@@ -171,7 +286,10 @@ XmlToken& XmlToken::operator=(const XmlToken& other) {
   m_name = other.m_name;
   m_length = other.m_length;
   m_nameLength = other.m_nameLength;
-  m_nameText = other.m_nameText;
+  m_nameTextReady = other.m_nameTextReady;
+  if (m_nameTextReady) m_nameText = other.m_nameText;
+  m_textUtf8Ready = other.m_textUtf8Ready;
+  if (m_textUtf8Ready) m_textUtf8 = other.m_textUtf8;
   m_attributeCount = other.m_attributeCount;
   std::copy_n(other.m_inline, std::min(m_attributeCount, kInlineAttributes), m_inline);
   m_overflow = other.m_overflow;
@@ -187,9 +305,47 @@ void XmlToken::Reset() {
   m_name = nullptr;
   m_length = 0;
   m_nameLength = 0;
-  m_nameText.clear();
+  m_nameTextReady = false;
+  m_textUtf8Ready = false;
   m_attributeCount = 0;
-  m_overflow.clear();
+  if (!m_overflow.empty()) m_overflow.clear();
+}
+
+const std::u16string& XmlToken::GetNameText() const {
+  if (!m_nameTextReady) {
+    m_nameText.clear();
+    Utf16Sink sink{m_nameText};
+    if (m_type == kTag) {
+      sink.Raw(m_name, m_name + m_nameLength);
+    } else if (m_type == kText) {
+      DecodeText(m_name, m_name + m_nameLength, m_flags, sink);
+    }
+    m_nameTextReady = true;
+  }
+  return m_nameText;
+}
+
+std::string_view XmlToken::GetTextUtf8() const {
+  if (m_type != kText || m_flags == 0) return GetRawName();
+  if (!m_textUtf8Ready) {
+    m_textUtf8.clear();
+    Utf8Sink sink{m_textUtf8};
+    DecodeText(m_name, m_name + m_nameLength, m_flags, sink);
+    m_textUtf8Ready = true;
+  }
+  return m_textUtf8;
+}
+
+bool XmlToken::NameIs(std::u16string_view name) const {
+  if (m_type != kTag) return false;
+  for (uint32_t i = 0; i < m_nameLength; ++i) {
+    if (static_cast<unsigned char>(m_name[i]) >= 0x80) return GetNameText() == name;
+  }
+  if (name.size() != m_nameLength) return false;
+  for (uint32_t i = 0; i < m_nameLength; ++i) {
+    if (name[i] != static_cast<char16_t>(m_name[i])) return false;
+  }
+  return true;
 }
 
 const XmlAttributeSlot* XmlToken::GetAttributeSlot(uint32_t i) const {
@@ -214,13 +370,30 @@ CQorXml::~CQorXml() { Clear(); }
 
 int CQorXml::Load(const char* bytes, size_t length) {
   if (m_state == kTextLoaded) Clear();
-  std::u16string text;
-  if ((!bytes && length > 0) || length > kMaxTextBytes ||
-      !cf::Utf8ToUtf16(std::string_view(bytes ? bytes : "", length), text) ||
-      PrologHasDeclaration(text.data(), text.data() + text.size())) {
+  if (!IsAcceptable(bytes, length)) {
     Clear();
     return 0;
   }
+  std::string text;
+  try {
+    text.assign(bytes ? bytes : "", length);
+  } catch (const std::bad_alloc&) {
+    Clear();
+    return 0;
+  }
+  return Adopt(std::move(text));
+}
+
+int CQorXml::Load(std::string&& bytes) {
+  if (m_state == kTextLoaded) Clear();
+  if (!IsAcceptable(bytes.data(), bytes.size())) {
+    Clear();
+    return 0;
+  }
+  return Adopt(std::move(bytes));
+}
+
+int CQorXml::Adopt(std::string&& text) {
   m_text = std::move(text);
   m_state = kTextLoaded;
   m_pos = m_end = nullptr;
@@ -231,7 +404,7 @@ int CQorXml::Load(const char* bytes, size_t length) {
 int CQorXml::ReleaseText() {
   if (m_state != kTextLoaded) return 0;
   m_token.Reset();  // it points into the text
-  std::u16string().swap(m_text);
+  std::string().swap(m_text);
   m_pos = m_end = nullptr;
   m_scratch.reset();
   m_scratchCapacity = 0;
@@ -244,11 +417,12 @@ void CQorXml::Clear() {
   m_declaration.clear();
   m_attributeName.clear();
   m_attributeValue.clear();
+  m_attributeValueUtf8.clear();
   m_outputFile.reset();
-  std::u16string().swap(m_text);
+  std::string().swap(m_text);
   m_pos = m_end = nullptr;
-  m_depth = 0;
-  m_endFlag = m_pushBack = m_failed = false;
+  m_depth = m_depthBefore = 0;
+  m_endFlag = m_endFlagBefore = m_pushBack = m_failed = false;
   m_state = kEmpty;
   m_scratch.reset();
   m_scratchCapacity = 0;
@@ -265,24 +439,25 @@ CXlsTemporaryFile* CQorXml::CreateOutputFile() {
 
 // ==================================================================== Reading
 
-const char16_t* CQorXml::BeginParse() {
+const char* CQorXml::BeginParse() {
   if (m_state != kTextLoaded) return nullptr;
-  const char16_t* p = m_text.data();
+  const char* p = m_text.data();
   m_end = p + m_text.size();
-  if (p < m_end && *p == 0xFEFF) ++p;
-  const char16_t* start = p;
-  m_depth = 0;
-  m_endFlag = m_pushBack = m_failed = false;
+  if (StartsWith(p, m_end, "\xEF\xBB\xBF")) p += 3;
+  const char* start = p;
+  m_depth = m_depthBefore = 0;
+  m_endFlag = m_endFlagBefore = m_pushBack = m_failed = false;
   m_token.Reset();
   m_declaration.clear();
   // Only a real declaration is taken as one: a part that begins with its
   // root element must deliver that element.
-  const char16_t* q = p;
+  const char* q = p;
   while (q < m_end && IsXmlSpace(*q)) ++q;
-  if (StartsWith(q, m_end, "<?xml") && q + 5 < m_end && (IsXmlSpace(q[5]) || q[5] == u'?')) {
-    const char16_t* close = Find(q + 5, m_end, "?>");
+  if (StartsWith(q, m_end, "<?xml") && q + 5 < m_end && (IsXmlSpace(q[5]) || q[5] == '?')) {
+    const char* close = Find(q + 5, m_end, "?>");
     if (close) {
-      m_declaration.assign(q, close + 2);
+      Utf16Sink sink{m_declaration};
+      sink.Raw(q, close + 2);
       p = close + 2;
     } else {
       Fail();
@@ -304,7 +479,7 @@ bool CQorXml::ScanToken() {
   m_token.Reset();
   if (m_endFlag || !m_pos) return false;
   for (;;) {
-    const char16_t* p = m_pos;
+    const char* p = m_pos;
     if (m_depth < 1) {
       while (p < m_end && IsXmlSpace(*p)) ++p;
       m_pos = p;
@@ -314,15 +489,15 @@ bool CQorXml::ScanToken() {
       if (m_depth >= 1) return Fail();
       return false;
     }
-    if (*p == u'<' && (p + 1 == m_end || (p[1] != u'!' && p[1] != u'?'))) return ScanTag(p);
+    if (*p == '<' && (p + 1 == m_end || (p[1] != '!' && p[1] != '?'))) return ScanTag(p);
     if (m_depth < 1) {
       // Outside the root element only comments and PIs may stand.
       if (StartsWith(p, m_end, "<!--")) {
-        const char16_t* q = Find(p + 4, m_end, "-->");
+        const char* q = Find(p + 4, m_end, "-->");
         if (!q) return Fail();
         m_pos = q + 3;
       } else if (StartsWith(p, m_end, "<?")) {
-        const char16_t* q = Find(p + 2, m_end, "?>");
+        const char* q = Find(p + 2, m_end, "?>");
         if (!q) return Fail();
         m_pos = q + 2;
       } else {
@@ -337,30 +512,30 @@ bool CQorXml::ScanToken() {
   }
 }
 
-bool CQorXml::ScanTag(const char16_t* p) {
-  const char16_t* const end = m_end;
-  const char16_t* q = p + 1;
+bool CQorXml::ScanTag(const char* p) {
+  const char* const end = m_end;
+  const char* q = p + 1;
   XmlToken& t = m_token;
   t.m_type = XmlToken::kTag;
   t.m_start = p;
   t.m_name = q;
-  if (q < end && *q == u'/') {
-    q = std::char_traits<char16_t>::find(q, static_cast<size_t>(end - q), u'>');
+  if (q < end && *q == '/') {
+    q = static_cast<const char*>(std::memchr(q, '>', static_cast<size_t>(end - q)));
     if (!q) return Fail();
     t.m_kind = XmlToken::kEndTag;
   } else {
-    while (q < end && !IsXmlSpace(*q) && *q != u'/' && *q != u'>') ++q;
+    while (q < end && !IsXmlSpace(*q) && *q != '/' && *q != '>') ++q;
     t.m_nameLength = static_cast<uint32_t>(q - t.m_name);
     if (t.m_nameLength == 0) return Fail();
     for (;;) {
       while (q < end && IsXmlSpace(*q)) ++q;
       if (q >= end) return Fail();
-      if (*q == u'>') {
+      if (*q == '>') {
         t.m_kind = XmlToken::kStartTag;
         break;
       }
-      if (*q == u'/') {
-        if (q + 1 >= end || q[1] != u'>') return Fail();
+      if (*q == '/') {
+        if (q + 1 >= end || q[1] != '>') return Fail();
         t.m_kind = XmlToken::kEmptyTag;
         ++q;
         break;
@@ -368,29 +543,29 @@ bool CQorXml::ScanTag(const char16_t* p) {
       // name = "value" or name = 'value'; whitespace may stand around "=".
       XmlAttributeSlot slot;
       slot.m_name = q;
-      while (q < end && !IsXmlSpace(*q) && *q != u'=' && *q != u'>' && *q != u'/') ++q;
+      while (q < end && !IsXmlSpace(*q) && *q != '=' && *q != '>' && *q != '/') ++q;
       slot.m_nameLength = static_cast<uint32_t>(q - slot.m_name);
       while (q < end && IsXmlSpace(*q)) ++q;
-      if (slot.m_nameLength == 0 || q >= end || *q != u'=') return Fail();
+      if (slot.m_nameLength == 0 || q >= end || *q != '=') return Fail();
       ++q;
       while (q < end && IsXmlSpace(*q)) ++q;
-      if (q >= end || (*q != u'"' && *q != u'\'')) return Fail();
-      const char16_t quote = *q++;
+      if (q >= end || (*q != '"' && *q != '\'')) return Fail();
+      const char quote = *q++;
       slot.m_value = q;
-      uint16_t flags = 0;
       // A ">" inside the quotes is part of the value.
-      while (q < end && *q != quote) {
-        const char16_t c = *q;
-        if (c <= u'&') {
-          if (c == u'&') {
+      const char* close = static_cast<const char*>(std::memchr(q, quote, static_cast<size_t>(end - q)));
+      if (!close) return Fail();
+      uint16_t flags = 0;
+      for (; q < close; ++q) {
+        const char c = *q;
+        if (c <= '&') {
+          if (c == '&') {
             flags |= XmlAttributeSlot::kHasAmpersand;
-          } else if (c == u'\t' || c == u'\n' || c == u'\r') {
+          } else if (c == '\t' || c == '\n' || c == '\r') {
             flags |= XmlAttributeSlot::kHasWhitespace;
           }
         }
-        ++q;
       }
-      if (q >= end) return Fail();
       slot.m_valueLength = static_cast<uint32_t>(q - slot.m_value);
       slot.m_flags = flags;
       if (flags & XmlAttributeSlot::kHasAmpersand) t.m_flags |= XmlToken::kHasAmpersand;
@@ -407,41 +582,42 @@ bool CQorXml::ScanTag(const char16_t* p) {
 // Scans a run of character data, CDATA sections, comments and PIs up to the
 // next tag. Returns 1 for a text token, 0 when the run held only comments
 // and PIs, -1 when it does not close.
-int CQorXml::ScanText(const char16_t* p) {
-  const char16_t* const end = m_end;
-  const char16_t* const start = p;
+int CQorXml::ScanText(const char* p) {
+  const char* const end = m_end;
+  const char* const start = p;
   uint16_t flags = 0;
   bool hasText = false;
   for (;;) {
     if (p >= end) return -1;  // a text must be followed by "<"
-    if (*p != u'<') {
+    if (*p != '<') {
       hasText = true;
-      while (p < end && *p != u'<') {
-        const char16_t c = *p;
-        if (c <= u'&') {
-          if (c == u'&') {
+      const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+      if (!lt) lt = end;
+      for (; p < lt; ++p) {
+        const char c = *p;
+        if (c <= '&') {
+          if (c == '&') {
             flags |= XmlToken::kHasAmpersand;
-          } else if (c == u'\r') {
+          } else if (c == '\r') {
             flags |= XmlToken::kHasCarriageReturn;
           }
         }
-        ++p;
       }
       continue;
     }
     if (StartsWith(p, end, "<!--")) {
-      const char16_t* q = Find(p + 4, end, "-->");
+      const char* q = Find(p + 4, end, "-->");
       if (!q) return -1;
       p = q + 3;
       flags |= XmlToken::kHasMarkup;
     } else if (StartsWith(p, end, "<![CDATA[")) {
-      const char16_t* q = Find(p + 9, end, "]]>");
+      const char* q = Find(p + 9, end, "]]>");
       if (!q) return -1;
       p = q + 3;
       flags |= XmlToken::kHasMarkup;
       hasText = true;
     } else if (StartsWith(p, end, "<?")) {
-      const char16_t* q = Find(p + 2, end, "?>");
+      const char* q = Find(p + 2, end, "?>");
       if (!q) return -1;
       p = q + 2;
       flags |= XmlToken::kHasMarkup;
@@ -461,37 +637,6 @@ int CQorXml::ScanText(const char16_t* p) {
   return 1;
 }
 
-void CQorXml::FillNameText() {
-  XmlToken& t = m_token;
-  const char16_t* p = t.m_name;
-  const char16_t* const end = p + t.m_nameLength;
-  if (t.m_type == XmlToken::kTag || t.m_flags == 0) {
-    t.m_nameText.assign(p, end);
-    return;
-  }
-  if (!(t.m_flags & XmlToken::kHasMarkup)) {
-    AppendDecoded(p, end, false, t.m_nameText);
-    return;
-  }
-  // A joined text: character data decoded, CDATA as written, comments and
-  // PIs left out. The run was checked when it was scanned.
-  while (p < end) {
-    if (*p != u'<') {
-      const char16_t* q = std::find(p, end, u'<');
-      AppendDecoded(p, q, false, t.m_nameText);
-      p = q;
-    } else if (StartsWith(p, end, "<![CDATA[")) {
-      const char16_t* q = Find(p + 9, end, "]]>");
-      AppendRaw(p + 9, q, t.m_nameText);
-      p = q + 3;
-    } else if (StartsWith(p, end, "<!--")) {
-      p = Find(p + 4, end, "-->") + 3;
-    } else {
-      p = Find(p + 2, end, "?>") + 2;
-    }
-  }
-}
-
 int CQorXml::ReadNext(int skipEndTags) {
   if (m_state != kTextLoaded) return 0;
   if (m_pushBack) {
@@ -500,6 +645,8 @@ int CQorXml::ReadNext(int skipEndTags) {
     if (!skip) return m_token.m_type != XmlToken::kNone ? 1 : 0;
   }
   for (;;) {
+    m_depthBefore = m_depth;
+    m_endFlagBefore = m_endFlag;
     if (!ScanToken()) return 0;
     XmlToken& t = m_token;
     if (t.m_type == XmlToken::kText) {
@@ -515,7 +662,6 @@ int CQorXml::ReadNext(int skipEndTags) {
       if (m_depth == 0) m_endFlag = true;
       if (skipEndTags) continue;
     }
-    FillNameText();
     return 1;
   }
 }
@@ -533,14 +679,56 @@ int CQorXml::NextChild(int32_t depth, XmlToken* token) {
 int CQorXml::GetAttribute(int i) {
   const XmlAttributeSlot* slot = i >= 0 ? m_token.GetAttributeSlot(static_cast<uint32_t>(i)) : nullptr;
   if (!slot) return 0;
-  m_attributeName.assign(slot->m_name, slot->m_nameLength);
+  m_attributeName.clear();
+  Utf16Sink name{m_attributeName};
+  name.Raw(slot->m_name, slot->m_name + slot->m_nameLength);
   m_attributeValue.clear();
+  Utf16Sink value{m_attributeValue};
   if (slot->m_flags == 0) {
-    m_attributeValue.assign(slot->m_value, slot->m_valueLength);
+    value.Raw(slot->m_value, slot->m_value + slot->m_valueLength);
   } else {
-    AppendDecoded(slot->m_value, slot->m_value + slot->m_valueLength, true, m_attributeValue);
+    AppendDecoded(slot->m_value, slot->m_value + slot->m_valueLength, true, value);
   }
   return 1;
+}
+
+std::string_view CQorXml::GetAttributeValueUtf8(uint32_t i) {
+  const XmlAttributeSlot* slot = m_token.GetAttributeSlot(i);
+  if (!slot) return {};
+  if (slot->m_flags == 0) return slot->RawValue();
+  m_attributeValueUtf8.clear();
+  Utf8Sink sink{m_attributeValueUtf8};
+  AppendDecoded(slot->m_value, slot->m_value + slot->m_valueLength, true, sink);
+  return m_attributeValueUtf8;
+}
+
+void CQorXml::DecodeUtf8(std::string_view written, bool attributeValue, std::string& out) {
+  Utf8Sink sink{out};
+  AppendDecoded(written.data(), written.data() + written.size(), attributeValue, sink);
+}
+
+std::string_view CQorXml::PeekUnread() {
+  if (m_state != kTextLoaded || !m_pos) return {};
+  if (m_pushBack) {
+    // The pushed-back token is scanned again by whoever reads next.
+    m_pushBack = false;
+    if (m_token.m_type != XmlToken::kNone) {
+      m_pos = m_token.m_start;
+      m_depth = m_depthBefore;
+      m_endFlag = m_endFlagBefore;
+    }
+    m_token.Reset();
+  }
+  if (m_endFlag) return {};
+  return {m_pos, static_cast<size_t>(m_end - m_pos)};
+}
+
+void CQorXml::ConsumeUnread(size_t bytes, bool closesElement) {
+  if (m_state != kTextLoaded || !m_pos) return;
+  m_pos += std::min(bytes, static_cast<size_t>(m_end - m_pos));
+  m_pushBack = false;
+  m_token.Reset();
+  if (closesElement && m_depth > 0 && --m_depth == 0) m_endFlag = true;
 }
 
 // =================================================================== Encoding

@@ -11,24 +11,26 @@
 
 #include "foundation/temp_file.h"
 
-// One attribute of a tag: pointers and lengths into the loaded text.
+// One attribute of a tag: pointers and byte lengths into the loaded UTF-8 text.
 struct XmlAttributeSlot {
   static constexpr uint16_t kHasAmpersand = 1;  // the value holds a reference
   static constexpr uint16_t kHasWhitespace = 2;  // the value holds TAB, LF or CR
 
-  const char16_t* m_name = nullptr;
-  const char16_t* m_value = nullptr;  // the character after the opening quote
+  const char* m_name = nullptr;
+  const char* m_value = nullptr;  // the byte after the opening quote
   uint32_t m_nameLength = 0;
   uint32_t m_valueLength = 0;
   uint16_t m_flags = 0;
 
-  std::u16string_view Name() const { return {m_name, m_nameLength}; }
-  // The value as written, before references are decoded.
-  std::u16string_view RawValue() const { return {m_value, m_valueLength}; }
+  // The name as written (UTF-8).
+  std::string_view Name() const { return {m_name, m_nameLength}; }
+  // The value as written (UTF-8), before references are decoded.
+  std::string_view RawValue() const { return {m_value, m_valueLength}; }
 };
 
 // One token: a tag or a text. It points into the loaded text and is valid
-// until that text is released.
+// until that text is released. Its UTF-16 and decoded forms are made when
+// first asked for, in buffers the token keeps for the next one.
 class XmlToken {
  public:
   // Types.
@@ -63,18 +65,22 @@ class XmlToken {
   uint16_t GetFlags() const { return m_flags; }
   bool IsTag() const { return m_type == kTag; }
   bool IsText() const { return m_type == kText; }
-  // The "<" of a tag, the first character of a text.
-  const char16_t* GetStart() const { return m_start; }
-  // The character after "<" for a tag, the first character of a text.
-  const char16_t* GetName() const { return m_name; }
-  // Characters of the whole token ("<" to ">" for a tag).
+  // The "<" of a tag, the first byte of a text (UTF-8).
+  const char* GetStart() const { return m_start; }
+  // The byte after "<" for a tag, the first byte of a text.
+  const char* GetName() const { return m_name; }
+  // Bytes of the whole token ("<" to ">" for a tag).
   uint32_t GetLength() const { return m_length; }
-  // Characters of the tag name (0 for an end tag), or of the whole text.
+  // Bytes of the tag name (0 for an end tag), or of the whole text.
   uint32_t GetNameLength() const { return m_nameLength; }
+  // The tag name as written, or the text as written (UTF-8).
+  std::string_view GetRawName() const { return {m_name, m_nameLength}; }
   // The tag name as written, or the text with references decoded, CDATA
-  // content kept as written and comments left out.
-  const std::u16string& GetNameText() const { return m_nameText; }
-  bool NameIs(std::u16string_view name) const { return m_type == kTag && m_nameText == name; }
+  // content kept as written and comments left out (UTF-16).
+  const std::u16string& GetNameText() const;
+  // The same text as UTF-8 (a tag gives its name).
+  std::string_view GetTextUtf8() const;
+  bool NameIs(std::u16string_view name) const;
 
   uint32_t GetAttributeCount() const { return m_attributeCount; }
   // Slot i (0 <= i < count), or null.
@@ -88,19 +94,23 @@ class XmlToken {
   uint16_t m_type = kNone;
   uint16_t m_kind = 0;
   uint16_t m_flags = 0;
-  const char16_t* m_start = nullptr;
-  const char16_t* m_name = nullptr;
+  const char* m_start = nullptr;
+  const char* m_name = nullptr;
   uint32_t m_length = 0;
   uint32_t m_nameLength = 0;
-  std::u16string m_nameText;
   uint32_t m_attributeCount = 0;
+  mutable bool m_nameTextReady = false;
+  mutable bool m_textUtf8Ready = false;
+  mutable std::u16string m_nameText;
+  mutable std::string m_textUtf8;
   XmlAttributeSlot m_inline[kInlineAttributes];
   std::vector<XmlAttributeSlot> m_overflow;
 };
 
-// The part's text converted once to UTF-16 and scanned in place; the same
-// object keeps the part's XML declaration, the temporary file the text writer
-// fills and a scratch buffer for encoding texts to escaped UTF-8.
+// The part's UTF-8 text, checked once and scanned in place (never converted
+// whole); the same object keeps the part's XML declaration, the temporary
+// file the text writer fills and a scratch buffer for encoding texts to
+// escaped UTF-8.
 class CQorXml {
  public:
   CQorXml() = default;
@@ -111,11 +121,13 @@ class CQorXml {
 
   // ----- Loading and state
 
-  // Converts the UTF-8 bytes (strictly) to UTF-16 and holds them. Returns 1,
-  // or 0 when the bytes are not valid UTF-8 or the text declares a document
-  // type (such a part is left to the DOM, which refuses it); the object is
-  // then cleared.
+  // Checks the bytes (strict UTF-8) and holds a copy. Returns 1, or 0 when
+  // the bytes are not valid UTF-8 or the text declares a document type
+  // (such a part is left to the DOM, which refuses it); the object is then
+  // cleared.
   int Load(const char* bytes, size_t length);
+  // The same, taking the bytes over instead of copying them.
+  int Load(std::string&& bytes);
   // 1 when a text was loaded (it may have been released since).
   int IsLoaded() const { return m_state != kEmpty ? 1 : 0; }
   // Frees the text and the scratch buffer; the declaration and the output
@@ -130,7 +142,7 @@ class CQorXml {
   // declaration, when the text begins with one, becomes the declaration (it
   // is not delivered as a token). Returns the start of the text, or null
   // when no text is held.
-  const char16_t* BeginParse();
+  const char* BeginParse();
   // Delivers the next tag or text into the current token. Comments and
   // processing instructions are skipped; a CDATA section is text. Returns 0
   // at the end of the text, after the root element's end tag, or when the
@@ -156,6 +168,30 @@ class CQorXml {
   int GetAttribute(int i);
   const std::u16string& GetAttributeName() const { return m_attributeName; }
   const std::u16string& GetAttributeValue() const { return m_attributeValue; }
+  // The value of attribute slot i of the current token with references
+  // decoded, as UTF-8 (valid until the next call); empty for a bad index.
+  std::string_view GetAttributeValueUtf8(uint32_t i);
+
+  // ----- Reading a known shape in place
+  //
+  // A reader of bulk content of a known shape (the cells of a row) may scan
+  // the text itself: it looks at what is not read yet, takes what it
+  // understands and leaves the rest to the token reader.
+
+  // The text after the current token (a pushed-back token counts as not
+  // read; it is then no longer current), always followed by a NUL byte, on
+  // which a scanning loop may stop instead of testing the end. Empty when
+  // reading has ended.
+  std::string_view PeekUnread();
+  // The reader took `bytes` of PeekUnread: whole elements and text, and
+  // with `closesElement` also the end tag of the element the last start tag
+  // opened. The current token is emptied.
+  void ConsumeUnread(size_t bytes, bool closesElement);
+
+  // Appends UTF-8 character data as written (no markup inside) the way it
+  // reads: references decoded, CR LF and CR as LF, and in an attribute
+  // value TAB, LF and CR as spaces.
+  static void DecodeUtf8(std::string_view written, bool attributeValue, std::string& out);
 
   // The part's XML declaration as written; empty when the part has none.
   const std::u16string& GetDeclaration() const { return m_declaration; }
@@ -195,11 +231,11 @@ class CQorXml {
   enum State { kEmpty = 0, kTextLoaded = 1, kTextReleased = 2 };
   enum class EscapeMode { kNone, kText, kAttribute };
 
+  int Adopt(std::string&& text);
   bool ScanToken();
-  bool ScanTag(const char16_t* p);
-  int ScanText(const char16_t* p);
+  bool ScanTag(const char* p);
+  int ScanText(const char* p);
   bool Fail();
-  void FillNameText();
   const char* Encode(EscapeMode mode, const char16_t* text, size_t length, size_t* byteCount);
   char* Scratch(size_t bytes);
 
@@ -207,12 +243,17 @@ class CQorXml {
   std::u16string m_declaration;
   std::u16string m_attributeName;
   std::u16string m_attributeValue;
+  std::string m_attributeValueUtf8;
   std::unique_ptr<CXlsTemporaryFile> m_outputFile;
 
-  std::u16string m_text;
-  const char16_t* m_pos = nullptr;
-  const char16_t* m_end = nullptr;
+  std::string m_text;
+  const char* m_pos = nullptr;
+  const char* m_end = nullptr;
   int32_t m_depth = 0;
+  // The reading state before the current token, so that a pushed-back
+  // token can be given back to PeekUnread.
+  int32_t m_depthBefore = 0;
+  bool m_endFlagBefore = false;
   bool m_endFlag = false;
   bool m_pushBack = false;
   bool m_failed = false;

@@ -418,7 +418,7 @@ std::u16string cf::ChildName(const CXlsxBase& parent, std::u16string_view local)
 CXlsxBase::CXlsxBase(const cf::xml::Node& node, CXlsxBase* parent) : m_parent(parent) { SetNameFromNode(node); }
 
 CXlsxBase::CXlsxBase(const XmlToken& token, CXlsxBase* parent) : m_parent(parent) {
-  if (token.IsTag() && token.GetNameLength() > 0) SetName(std::u16string_view(token.GetName(), token.GetNameLength()));
+  if (token.IsTag() && token.GetNameLength() > 0) SetName(token.GetNameText());
 }
 
 CXlsxBase::~CXlsxBase() {
@@ -453,7 +453,7 @@ void CXlsxBase::SetNameFromNode(const cf::xml::Node& node) {
 
 void CXlsxBase::SetNameFromParser(const CQorXml& parser) {
   const XmlToken& t = parser.GetToken();
-  if (t.IsTag() && t.GetNameLength() > 0) SetName(std::u16string_view(t.GetName(), t.GetNameLength()));
+  if (t.IsTag() && t.GetNameLength() > 0) SetName(t.GetNameText());
 }
 
 bool CXlsxBase::NameIs(std::u16string_view name) const {
@@ -825,6 +825,7 @@ void CXlsxBase::SetDirtyTree() {
   m_dirty = 1;
   for (const Slot& s : m_children) s.element->SetDirtyTree();
   for (CXlsxBase* t : m_typed) t->SetDirtyTree();
+  MarkHeldChildrenDirty();
   for (CXlsxBase* p = m_parent; p && !p->m_dirty; p = p->m_parent) p->m_dirty = 1;
 }
 
@@ -883,6 +884,7 @@ std::unique_ptr<CXlsxBase> CXlsxBase::CloneGeneric() const {
       copy->m_parent = c.get();
       c->m_children.push_back({copy.release(), true});
     }
+    CloneHeldChildren(*c);
   };
   for (size_t i = 0; i < n; ++i) {
     if (i == typedAt) addTyped();
@@ -1093,8 +1095,8 @@ bool CXlsxBase::IsLayoutSpace(const XmlToken& token) const {
   // the element's only content.
   if (!IsWhitespaceOnly(token.GetNameText())) return false;
   if (token.GetFlags() & XmlToken::kHasMarkup) {
-    const std::u16string_view raw(token.GetStart(), token.GetLength());
-    if (raw.find(u"<![CDATA[") != std::u16string_view::npos) return false;
+    const std::string_view raw(token.GetStart(), token.GetLength());
+    if (raw.find("<![CDATA[") != std::string_view::npos) return false;
   }
   return !InPreserveScope();
 }
@@ -1177,14 +1179,9 @@ int CXlsxBase::ReadElement(CQorXml& parser, std::span<const CXlsxField> fields) 
   const uint32_t count = tag.GetAttributeCount();
   m_attributes.reserve(m_attributes.size() + count);
   for (uint32_t i = 0; i < count; ++i) {
-    const XmlAttributeSlot* slot = tag.GetAttributeSlot(i);
-    if (!slot) return 0;
-    const std::u16string_view name = slot->Name();
-    std::u16string_view value = slot->RawValue();
-    if (slot->m_flags != 0) {
-      if (!parser.GetAttribute(static_cast<int>(i))) return 0;
-      value = parser.GetAttributeValue();
-    }
+    if (!parser.GetAttribute(static_cast<int>(i))) return 0;
+    const std::u16string_view name = parser.GetAttributeName();
+    const std::u16string_view value = parser.GetAttributeValue();
     if (hadRecords && FindAttribute(name) >= 0) {
       RereadAttribute(name, value);
       continue;
@@ -1328,7 +1325,7 @@ int CXlsxBase::WriteDomTyped(CXmlsEntry* part, const cf::xml::Node& target) {
   for (CXlsxBase* t : m_typed) {
     if (!WriteDomChild(part, target, t)) return 0;
   }
-  return 1;
+  return WriteHeldChildrenDom(part, target);
 }
 
 int CXlsxBase::WriteToNode(CXmlsEntry* part, const cf::xml::Node& element) {

@@ -84,6 +84,12 @@
 //    (nothing while clean): a clean part's DOM is never touched, so it is
 //    saved byte-identical. A result of 0 anywhere fails the whole write.
 //
+//    A class that holds its typed children in a store of its own (the sheet
+//    data's rows, a row's cells, kept compactly) overrides the protected
+//    held-children hooks (HasHeldChildren, WriteHeldChildrenText/Dom,
+//    CloneHeldChildren, MarkHeldChildrenDirty), which the writers, the
+//    generic copy and SetDirtyTree call where the typed children stand.
+//
 // 6. Copies: CopyFrom copies name, text, records (unbound) and ordered
 //    children as independent generic copies; the copy keeps its own parent
 //    (null until it is inserted). A class's own copy calls CopyFrom, copies
@@ -556,6 +562,9 @@ class CXlsxBase : public CSortArray {
   bool IsDirty() const { return m_dirty != 0; }
   // Marks the whole subtree dirty (tests and whole rewrites).
   void SetDirtyTree();
+  // Marks the element as read from a file (it keeps the namespace it was
+  // read in when written into a DOM), for readers that build it themselves.
+  void MarkRead() { m_read = 1; }
   // Copies name, text, flags-free state and records (unbound, with their
   // current values) and every ordered child as an independent generic copy
   // (a placeholder's object included). Typed children and class members are
@@ -616,6 +625,20 @@ class CXlsxBase : public CSortArray {
   // The typed-children array itself, for readers that must reorder what a
   // file gave out of order (the array owns its entries: keep every pointer).
   std::vector<CXlsxBase*>& TypedChildrenArray() { return m_typed; }
+
+  // ----- Children held outside the typed array
+  //
+  // A class that keeps its typed children in a store of its own (the rows
+  // of the sheet data, the cells of a row, held compactly) answers for them
+  // here; the writers, the generic copy and the dirty marks of the whole
+  // tree put them where the typed children stand (GetTypedPosition), after
+  // any entries of the typed array.
+  virtual bool HasHeldChildren() const { return false; }
+  virtual int WriteHeldChildrenText(CXlsxTextWriter& out, int level) { return 1; }
+  virtual int WriteHeldChildrenDom(CXmlsEntry* part, const cf::xml::Node& target) { return 1; }
+  // Appends generic copies of the held children to `copy`.
+  virtual void CloneHeldChildren(CXlsxBase& copy) const {}
+  virtual void MarkHeldChildrenDirty() {}
   // The table-driven readers behind every class's GetElementData and
   // ReadFromParser: name (when none yet), attributes (bound per table),
   // children (typed per table, the rest generic) and text, in document order.

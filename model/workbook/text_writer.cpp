@@ -50,22 +50,44 @@ bool IsUtf8Declaration(std::u16string_view declaration) {
 
 // ============================================================ CXlsxTextWriter
 
+CXlsxTextWriter::CXlsxTextWriter(CQorXml& parser, CXlsTemporaryFile& file)
+    : m_parser(parser), m_file(file), m_buffer(std::make_unique<char[]>(kBufferSize)) {}
+
+CXlsxTextWriter::~CXlsxTextWriter() { Flush(); }
+
 int CXlsxTextWriter::Fail() {
   if (m_ok) {
     m_ok = false;
+    m_used = 0;
     // Null bytes mark the file failed: the package save then refuses it.
     m_file.WriteBuffered(nullptr, 0);
   }
   return 0;
 }
 
-int CXlsxTextWriter::Put(const char* bytes, size_t count) {
+int CXlsxTextWriter::Flush() {
   if (!m_ok) return 0;
-  if (!bytes || !m_file.WriteBuffered(bytes, count)) return Fail();
+  if (m_used == 0) return 1;
+  const size_t n = m_used;
+  m_used = 0;
+  if (!m_file.WriteBuffered(m_buffer.get(), n)) return Fail();
   return 1;
 }
 
-int CXlsxTextWriter::Raw(std::string_view bytes) { return Put(bytes.data(), bytes.size()); }
+int CXlsxTextWriter::Put(const char* bytes, size_t count) {
+  if (!m_ok) return 0;
+  if (!bytes) return Fail();
+  if (count <= kBufferSize - m_used) {
+    std::memcpy(m_buffer.get() + m_used, bytes, count);
+    m_used += count;
+    return 1;
+  }
+  if (!Flush()) return 0;
+  if (count > kBufferSize) return m_file.WriteBuffered(bytes, count) ? 1 : Fail();
+  std::memcpy(m_buffer.get(), bytes, count);
+  m_used = count;
+  return 1;
+}
 
 int CXlsxTextWriter::Name(const CXlsxName& name) {
   const std::string_view utf8 = name.Utf8();
@@ -79,6 +101,78 @@ int CXlsxTextWriter::Text(std::u16string_view text) {
   const char* bytes = m_parser.EncodeText(text, &n);
   return Put(bytes, n);
 }
+
+namespace {
+
+// How the UTF-8 escaper treats each byte: 0 copied, 1 escaped (see
+// AsciiEscape), 2 the lead byte of U+FFFE and U+FFFF, which XML forbids.
+struct Utf8EscapeClasses {
+  uint8_t text[256]{};
+  uint8_t attribute[256]{};
+  constexpr Utf8EscapeClasses() {
+    for (int c = 0; c < 32; ++c) text[c] = attribute[c] = 1;
+    text[static_cast<int>('\t')] = text[static_cast<int>('\n')] = 0;
+    for (int c : {'&', '<', '>'}) text[c] = attribute[c] = 1;
+    attribute[static_cast<int>('"')] = 1;
+    text[0xEF] = attribute[0xEF] = 2;
+  }
+};
+
+constexpr Utf8EscapeClasses kEscapeClasses;
+
+// The escape of an ASCII byte of class 1, as the UTF-16 encoder writes it.
+std::string_view AsciiEscape(unsigned char c, char (&buffer)[8]) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\r': return "&#13;";
+    case '\t': return "&#9;";
+    case '\n': return "&#10;";
+    default: break;
+  }
+  static const char kHex[] = "0123456789ABCDEF";
+  std::memcpy(buffer, "_x00", 4);
+  buffer[4] = kHex[c >> 4];
+  buffer[5] = kHex[c & 15];
+  buffer[6] = '_';
+  return std::string_view(buffer, 7);
+}
+
+}  // namespace
+
+int CXlsxTextWriter::EscapedUtf8(std::string_view text, bool attribute) {
+  const uint8_t* classes = attribute ? kEscapeClasses.attribute : kEscapeClasses.text;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  char buffer[8];
+  while (p < end) {
+    const char* run = p;
+    while (p < end && classes[static_cast<unsigned char>(*p)] == 0) ++p;
+    if (p > run && !Raw(std::string_view(run, static_cast<size_t>(p - run)))) return 0;
+    if (p >= end) break;
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == 0xEF) {
+      if (end - p >= 3 && static_cast<unsigned char>(p[1]) == 0xBF &&
+          (static_cast<unsigned char>(p[2]) == 0xBE || static_cast<unsigned char>(p[2]) == 0xBF)) {
+        if (!Raw(static_cast<unsigned char>(p[2]) == 0xBE ? "_xFFFE_" : "_xFFFF_")) return 0;
+        p += 3;
+      } else {
+        if (!Raw(std::string_view(p, 1))) return 0;
+        ++p;
+      }
+      continue;
+    }
+    if (!Raw(AsciiEscape(c, buffer))) return 0;
+    ++p;
+  }
+  return m_ok ? 1 : 0;
+}
+
+int CXlsxTextWriter::TextUtf8(std::string_view text) { return EscapedUtf8(text, false); }
+
+int CXlsxTextWriter::AttributeValueUtf8(std::string_view text) { return EscapedUtf8(text, true); }
 
 int CXlsxTextWriter::AttributeValue(std::u16string_view text) {
   if (text.empty()) return m_ok ? 1 : 0;
@@ -178,7 +272,7 @@ bool CXlsxBase::HasContent() const {
   for (const CXlsxBase* t : m_typed) {
     if (!IsSkipped(t)) return true;
   }
-  return false;
+  return HasHeldChildren();
 }
 
 int CXlsxBase::WriteAttributesText(CXlsxTextWriter& out) const {
@@ -202,7 +296,7 @@ int CXlsxBase::WriteContentText(CXlsxTextWriter& out, int level) {
       if (IsSkipped(t)) continue;
       if (!t->WriteElementText(out, level + 1)) return out.Fail();
     }
-    return 1;
+    return WriteHeldChildrenText(out, level) ? 1 : out.Fail();
   };
   for (size_t i = 0; i < n; ++i) {
     if (i == typedAt && !writeTyped()) return 0;
@@ -248,6 +342,7 @@ int CXlsxBase::WriteXmlTempFile(CQorXml& parser) {
   out.Raw("\r\n");
   if (!WriteElementText(out, 0)) out.Fail();
   out.Raw("\r\n");
+  out.Flush();
   const int closed = file->Close();
   if (!out.Ok() || !closed || file->HasFailed()) {
     out.Fail();

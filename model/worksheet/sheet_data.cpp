@@ -1,6 +1,7 @@
 // The sheet data classes: streamed and DOM readers, the text and DOM
-// write-back of rows and cells, the row and cell operations, the cell cursor
-// and the shared-formula bookkeeping.
+// write-back of rows and cells, the objects made for compact rows and cells,
+// the row and cell operations, the cell cursor and the shared-formula
+// bookkeeping.
 #include "model/worksheet/sheet_data.h"
 
 #include <algorithm>
@@ -16,43 +17,16 @@
 #include "model/worksheet/child_order.h"
 #include "model/workbook/number_text.h"
 #include "model/worksheet/worksheet_elements.h"
+#include "platform/win/text.h"
 
 // ============================================================ Helpers
 
 namespace {
 
-// A value text that the cell may hold as its direct value: 1 to 8
-// characters, an optional "-" and at least one digit, written the way the
-// number writes back (no leading zero, no "-0"), so that nothing read ever
-// changes when written again.
-bool ParseDirectValue(std::u16string_view text, int32_t& value) {
-  if (text.empty() || text.size() >= 9) return false;
-  size_t i = 0;
-  const bool negative = text[0] == u'-';
-  if (negative) i = 1;
-  if (i >= text.size()) return false;
-  if (text[i] == u'0' && (text.size() - i > 1 || negative)) return false;
-  int32_t v = 0;
-  for (; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c < u'0' || c > u'9') return false;
-    v = v * 10 + (c - u'0');
-  }
-  value = negative ? -v : v;
-  return true;
-}
-
-// The value of an attribute slot of the current tag, references decoded.
-std::u16string_view SlotValue(CQorXml& parser, uint32_t index, const XmlAttributeSlot& slot) {
-  if (slot.m_flags == 0) return slot.RawValue();
-  if (!parser.GetAttribute(static_cast<int>(index))) return slot.RawValue();
-  return parser.GetAttributeValue();
-}
-
 // Names the element after the parser's current tag; the common unprefixed
 // names of the sheet data share one name object each.
 void NameFromTag(CXlsxBase& e, const CQorXml& parser, std::u16string_view common, const CXlsxName& name) {
-  if (parser.GetToken().GetNameText() == common) {
+  if (parser.GetToken().NameIs(common)) {
     e.SetName(name);
   } else {
     e.SetNameFromParser(parser);
@@ -69,9 +43,21 @@ const CXlsxName& ValueName() {
   return name;
 }
 
+const CXlsxName& FormulaName() {
+  static const CXlsxName name(u"f");
+  return name;
+}
+
 const CXlsxName& RowName() {
   static const CXlsxName name(u"row");
   return name;
+}
+
+// A text held as UTF-8 (checked when the part was read) as UTF-16.
+std::u16string Wide(std::string_view utf8) {
+  std::u16string out;
+  cf::Utf8ToUtf16(utf8, out);
+  return out;
 }
 
 // Skips what a child reader left unread of its element.
@@ -84,39 +70,35 @@ void SkipRest(CQorXml& parser, int32_t childDepth) {
   }
 }
 
+// Reads the cells of the usual shapes of the row the parser is in, in
+// place, up to the next child they do not cover (not a text): true with that
+// child as the parser's current token, false at the row's end.
+bool NextUnusualChild(CQorXml& parser, cf::RowBuilder& builder, int32_t childDepth) {
+  for (;;) {
+    const std::string_view rest = parser.PeekUnread();
+    if (rest.empty()) return false;
+    bool ended = false;
+    const size_t taken = builder.ScanCells(rest, ended);
+    if (ended) {
+      parser.ConsumeUnread(taken, true);
+      return false;
+    }
+    if (taken) parser.ConsumeUnread(taken, false);
+    if (!parser.NextChild(childDepth, nullptr)) return false;
+    if (!parser.GetToken().IsText()) return true;
+  }
+}
+
 // Hands each attribute of the parser's current tag to `take(name, value)`,
 // references decoded. False when an attribute cannot be read.
 template <class Take>
 bool TakeAttributes(CQorXml& parser, const XmlToken& tag, Take take) {
   const uint32_t count = tag.GetAttributeCount();
   for (uint32_t i = 0; i < count; ++i) {
-    const XmlAttributeSlot* slot = tag.GetAttributeSlot(i);
-    if (!slot) return false;
-    take(slot->Name(), SlotValue(parser, i, *slot));
+    if (!parser.GetAttribute(static_cast<int>(i))) return false;
+    take(std::u16string_view(parser.GetAttributeName()), std::u16string_view(parser.GetAttributeValue()));
   }
   return true;
-}
-
-// Streams the children of the parser's current tag into `e`: those named
-// `local` (any prefix) as new Child elements appended to its typed
-// children, the others as generic children.
-template <class Child>
-void ReadTypedChildren(CXlsxBase& e, CQorXml& parser, const XmlToken& tag, std::u16string_view local) {
-  if (tag.GetKind() == XmlToken::kEmptyTag) return;
-  const int32_t childDepth = tag.GetDepth() + 1;
-  while (parser.NextChild(childDepth, nullptr)) {
-    const XmlToken& t = parser.GetToken();
-    if (t.IsText()) continue;
-    if (cf::LocalName(t.GetNameText()) == local) {
-      auto child = std::make_unique<Child>();
-      child->SetParent(&e);
-      child->ReadFromParser(parser);
-      e.InsertAt(std::move(child), -1);
-    } else {
-      e.AddChildFromParser(parser, nullptr);
-    }
-    SkipRest(parser, childDepth);
-  }
 }
 
 CT_sheetData* SheetDataAbove(const CXlsxBase* element) {
@@ -159,6 +141,11 @@ void SetChainEntry(CT_worksheet* ws, CT_c& cell, int32_t row, int remove) {
     ws->GetBook()->SetCalcChainCell(cell.m_col, row, ws->GetSheetId(), remove, &cell);
 }
 
+// The same drop for a compact formula cell, which no one holds as an object.
+void DropChainEntry(CT_worksheet* ws, int32_t col, int32_t row) {
+  if (ws && ws->GetBook()) ws->GetBook()->SetCalcChainCell(col, row, ws->GetSheetId(), 1, nullptr);
+}
+
 // An array formula's range goes with a copied cell: moved by the cell's
 // offset from its template, or reduced to the cell itself when the range's
 // start would leave the sheet (its end stops at the sheet's end).
@@ -184,25 +171,113 @@ void SetCustomHeight(CT_row& row, std::u16string_view height) {
   row.BindAttribute(u"customHeight", &row.m_customHeight);
 }
 
-// ----- Keyed children
+// Is a cell counted by GetLastCell: a direct value, a formula, an inline
+// string or a non-empty value text?
+bool IsFilled(const cf::CellSlot& c, const cf::TextBlock& store) {
+  if (c.IsObject()) return c.object->IsFilled();
+  if (c.flags & (cf::CellSlot::kDirect | cf::CellSlot::kFormula)) return true;
+  return (c.flags & cf::CellSlot::kValue) && !store.ValueText(c).empty();
+}
+
+// The view of one cell of a row numbered `row`.
+void FillCellView(const cf::CellSlot& c, const cf::TextBlock& store, int32_t row, SheetCellView& view,
+                  std::string& scratch) {
+  view = SheetCellView();
+  view.row = row;
+  if (!c.IsObject()) {
+    view.col = c.col;
+    view.styleIndex = c.style;
+    view.type = cf::CellTypeText(c.type);
+    view.hasValue = (c.flags & cf::CellSlot::kValue) != 0;
+    view.direct = (c.flags & cf::CellSlot::kDirect) != 0;
+    if (view.direct) {
+      view.directValue = c.DirectValue();
+    } else if (view.hasValue) {
+      view.value = store.ValueText(c);
+    }
+    if (c.flags & cf::CellSlot::kFormula) {
+      const cf::CompactFormula f = store.FormulaOf(c);
+      view.hasFormula = true;
+      view.formula = f.text;
+      view.formulaType = f.Find(cf::kFormulaT);
+      view.formulaRef = f.Find(cf::kFormulaRef);
+      const std::string_view si = f.Find(cf::kFormulaSi);
+      int32_t index = -1;
+      if (!si.empty() && cf::ParseBoundedInt(si, 0, INT32_MAX - 1, index)) view.sharedIndex = index;
+    }
+    return;
+  }
+  const CT_c& cell = *c.object;
+  view.object = &cell;
+  view.col = cell.m_col;
+  view.styleIndex = cell.m_styleIndex;
+  view.hasValue = cell.m_direct || cell.m_value;
+  view.direct = cell.m_direct != 0;
+  view.directValue = cell.m_direct ? cell.m_directValue : 0;
+  view.inlineString = cell.HasInlineString();
+  // The texts go to the scratch one after another; the views are taken once
+  // it no longer grows.
+  scratch.clear();
+  size_t at[6] = {};
+  auto add = [&](int k, std::u16string_view text) {
+    at[k] = scratch.size();
+    scratch += cf::Utf16ToUtf8(text);
+  };
+  add(0, cell.m_t.View());
+  add(1, cell.m_value && !cell.m_direct ? cell.m_value->GetText() : std::u16string_view());
+  if (cell.m_formula) {
+    view.hasFormula = true;
+    add(2, cell.m_formula->GetFormulaText());
+    add(3, cell.m_formula->m_t.View());
+    add(4, cell.m_formula->m_ref.View());
+    view.sharedIndex = cell.m_formula->GetSharedIndex();
+  } else {
+    at[2] = at[3] = at[4] = scratch.size();
+  }
+  at[5] = scratch.size();
+  const std::string_view all(scratch);
+  view.type = all.substr(at[0], at[1] - at[0]);
+  view.value = all.substr(at[1], at[2] - at[1]);
+  view.formula = all.substr(at[2], at[3] - at[2]);
+  view.formulaType = all.substr(at[3], at[4] - at[3]);
+  view.formulaRef = all.substr(at[4], at[5] - at[4]);
+}
+
+}  // namespace
+
+// ----- Keyed slots
 //
-// The rows of the sheet data and the cells of a row are kept alike: typed
-// children sorted by a number (the row number, the column) that ends at the
-// sheet's last row or column. KeyedChildren holds the operations once; each
-// kind says how its number is read and set, what a child that goes must
-// forget, and what an edit of the layout marks.
+// The rows of the sheet data and the cells of a row are kept alike: slots
+// sorted by a number (the row number, the column) that ends at the sheet's
+// last row or column. KeyedSlots holds the operations once; each kind says
+// how its number is read and set, what a slot that goes must forget, and
+// what an edit of the layout marks.
 
 // Cells in a row, by column.
 struct CellKeys {
   using Owner = CT_row;
-  using Child = CT_c;
+  using Slot = cf::CellSlot;
   static constexpr int32_t kLast = cf::kLastColumn;
-  static int32_t KeyOf(const CXlsxBase* e) { return static_cast<const CT_c*>(e)->m_col; }
-  static void SetKey(CT_c& cell, int32_t col) { cell.m_col = col; }
+  static std::vector<Slot>& Slots(CT_row& row) { return row.m_cells.cells; }
+  static const std::vector<Slot>& Slots(const CT_row& row) { return row.m_cells.cells; }
+  static int32_t KeyOf(const Slot& c) { return c.IsObject() ? c.object->m_col : c.col; }
+  static void SetKey(Slot& c, int32_t col) {
+    c.col = static_cast<int16_t>(col);
+    if (c.IsObject()) c.object->m_col = col;
+  }
   // The calculation-chain entry of a formula cell goes with the cell.
-  static void Forget(CT_row& row, CT_c& cell) {
+  static void Forget(CT_row& row, Slot& c) {
     CT_sheetData* sd = row.GetSheetData();
-    SetChainEntry(sd ? sd->GetWorksheet() : nullptr, cell, row.m_rowNumber, 1);
+    CT_worksheet* ws = sd ? sd->GetWorksheet() : nullptr;
+    if (c.IsObject()) {
+      SetChainEntry(ws, *c.object, row.m_rowNumber, 1);
+    } else if (c.flags & cf::CellSlot::kFormula) {
+      DropChainEntry(ws, c.col, row.m_rowNumber);
+    }
+  }
+  static void Destroy(Slot& c) {
+    if (c.IsObject()) delete c.object;
+    c = Slot();
   }
   static void NoteChanged(CT_row& row) {
     if (CT_sheetData* sd = row.GetSheetData()) sd->NoteLayoutChanged();
@@ -219,17 +294,29 @@ struct CellKeys {
 // Rows in the sheet data, by row number.
 struct RowKeys {
   using Owner = CT_sheetData;
-  using Child = CT_row;
+  using Slot = cf::RowSlot;
   static constexpr int32_t kLast = cf::kLastRow;
-  static int32_t KeyOf(const CXlsxBase* e) { return static_cast<const CT_row*>(e)->m_rowNumber; }
+  static std::vector<Slot>& Slots(CT_sheetData& sd) { return sd.m_rows; }
+  static const std::vector<Slot>& Slots(const CT_sheetData& sd) { return sd.m_rows; }
+  static int32_t KeyOf(const Slot& r) { return r.object ? r.object->m_rowNumber : r.number; }
   // The cells of a row know its number.
-  static void SetKey(CT_row& row, int32_t number) {
-    row.m_rowNumber = number;
-    for (int k = 0; k < row.GetCellCount(); ++k) row.GetCellAt(k)->m_row = number;
+  static void SetKey(Slot& r, int32_t number) {
+    r.number = number;
+    if (!r.object) return;
+    r.object->m_rowNumber = number;
+    r.object->ForEachCellObject([number](CT_c& c) { c.m_row = number; });
   }
-  static void Forget(CT_sheetData&, CT_row& row) {
-    for (int i = 0; i < row.GetCellCount(); ++i) CellKeys::Forget(row, *row.GetCellAt(i));
+  static void Forget(CT_sheetData& sd, Slot& r) {
+    CT_worksheet* ws = sd.GetWorksheet();
+    if (r.object) {
+      for (cf::CellSlot& c : r.object->m_cells.cells) CellKeys::Forget(*r.object, c);
+      return;
+    }
+    for (const cf::CellSlot& c : r.CompactCells()) {
+      if (c.flags & cf::CellSlot::kFormula) DropChainEntry(ws, c.col, r.number);
+    }
   }
+  static void Destroy(Slot& r) { r = Slot(); }
   static void NoteChanged(CT_sheetData& sd) {
     sd.NoteLayoutChanged();
     sd.SetDirty();
@@ -240,140 +327,121 @@ struct RowKeys {
   }
 };
 
+namespace {
+
 template <class Keys>
-struct KeyedChildren {
+struct KeyedSlots {
   using Owner = typename Keys::Owner;
-  using Child = typename Keys::Child;
-  using Owned = std::vector<std::unique_ptr<CXlsxBase>>;
+  using Slot = typename Keys::Slot;
 
-  static Child* At(const Owner& owner, int index) { return static_cast<Child*>(owner.GetChild(index)); }
-  static int32_t KeyAt(const Owner& owner, int index) { return Keys::KeyOf(owner.GetChild(index)); }
-
-  static int Compare(const void* item, const void* key) {
-    const int32_t a = Keys::KeyOf(static_cast<const CXlsxBase*>(item));
-    const int32_t b = Keys::KeyOf(static_cast<const CXlsxBase*>(key));
-    return a < b ? -1 : (a > b ? 1 : 0);
-  }
-
-  // Index of the child of a number: exact (-1 when absent), or the first at
-  // or after it (-1 when none). Appending is the common case: the last child
+  // Index of the slot of a number: exact (-1 when absent), or the first at
+  // or after it (-1 when none). Appending is the common case: the last slot
   // is looked at first.
-  static int FindIndex(const Owner& owner, int32_t key, bool atOrAfter) {
-    const std::vector<CXlsxBase*>& children = owner.GetTypedChildren();
-    if (children.empty()) return -1;
-    const int32_t last = Keys::KeyOf(children.back());
+  static int FindIndex(const Slot* slots, size_t count, int32_t key, bool atOrAfter) {
+    if (count == 0) return -1;
+    const int32_t last = Keys::KeyOf(slots[count - 1]);
     if (last < key) return -1;
-    if (last == key) return static_cast<int>(children.size() - 1);
-    auto it = std::lower_bound(children.begin(), children.end(), key,
-                               [](const CXlsxBase* e, int32_t k) { return Keys::KeyOf(e) < k; });
-    if (it == children.end()) return -1;
+    if (last == key) return static_cast<int>(count - 1);
+    const Slot* it = std::lower_bound(slots, slots + count, key,
+                                      [](const Slot& s, int32_t k) { return Keys::KeyOf(s) < k; });
+    if (it == slots + count) return -1;
     if (!atOrAfter && Keys::KeyOf(*it) != key) return -1;
-    return static_cast<int>(it - children.begin());
+    return static_cast<int>(it - slots);
+  }
+  static int FindIndex(const std::vector<Slot>& slots, int32_t key, bool atOrAfter) {
+    return FindIndex(slots.data(), slots.size(), key, atOrAfter);
+  }
+  static int FindIndex(const cf::CellSpan& span, int32_t key, bool atOrAfter) {
+    return FindIndex(span.cells, span.count, key, atOrAfter);
   }
 
-  // Puts a child at its number's place; a child already there is replaced
-  // (with `forget`, it forgets first, as an edit's child does).
-  static void Place(Owner& owner, std::unique_ptr<CXlsxBase> child, bool forget) {
-    const int32_t key = Keys::KeyOf(child.get());
-    const int at = FindIndex(owner, key, true);
-    if (at >= 0 && KeyAt(owner, at) == key) {
-      if (forget) Keys::Forget(owner, *At(owner, at));
-      owner.RemoveChildren(at, 1);
+  // Deletes the slots [a, b).
+  static void EraseRange(std::vector<Slot>& slots, size_t a, size_t b) {
+    for (size_t i = a; i < b; ++i) Keys::Destroy(slots[i]);
+    slots.erase(slots.begin() + static_cast<ptrdiff_t>(a), slots.begin() + static_cast<ptrdiff_t>(b));
+  }
+
+  // Puts a slot at its number's place; a slot already there is replaced
+  // (with `forget`, it forgets first, as an edit's slot does).
+  static void Place(Owner& owner, Slot&& slot, bool forget) {
+    std::vector<Slot>& slots = Keys::Slots(owner);
+    const int32_t key = Keys::KeyOf(slot);
+    const int at = FindIndex(slots, key, true);
+    if (at < 0) {
+      slots.push_back(std::move(slot));
+      return;
     }
-    owner.InsertAt(std::move(child), at);
+    Slot& there = slots[static_cast<size_t>(at)];
+    if (Keys::KeyOf(there) == key) {
+      if (forget) Keys::Forget(owner, there);
+      Keys::Destroy(there);
+      there = std::move(slot);
+      return;
+    }
+    slots.insert(slots.begin() + at, std::move(slot));
   }
 
-  // 1 when the child of the number existed and was deleted, else 0.
+  // 1 when the slot of the number existed and was deleted, else 0.
   static int Delete(Owner& owner, int32_t key) {
-    const int i = FindIndex(owner, key, false);
+    std::vector<Slot>& slots = Keys::Slots(owner);
+    const int i = FindIndex(slots, key, false);
     if (i < 0) return 0;
-    Keys::Forget(owner, *At(owner, i));
-    owner.RemoveChildren(i, 1);
+    Keys::Forget(owner, slots[static_cast<size_t>(i)]);
+    EraseRange(slots, static_cast<size_t>(i), static_cast<size_t>(i) + 1);
     Keys::NoteChanged(owner);
     return 1;
   }
 
-  // Deletes the children numbered first..last at once. The number deleted.
+  // Deletes the slots numbered first..last at once. The number deleted.
   static int Erase(Owner& owner, int32_t first, int32_t last) {
     if (first > last) return 0;
-    const int a = FindIndex(owner, first, true);
+    std::vector<Slot>& slots = Keys::Slots(owner);
+    const int a = FindIndex(slots, first, true);
     if (a < 0) return 0;
-    int b = last >= Keys::kLast ? -1 : FindIndex(owner, last + 1, true);
-    if (b < 0) b = owner.GetChildCount();
+    int b = last >= Keys::kLast ? -1 : FindIndex(slots, last + 1, true);
+    if (b < 0) b = static_cast<int>(slots.size());
     if (b <= a) return 0;
-    for (int i = a; i < b; ++i) Keys::Forget(owner, *At(owner, i));
-    owner.RemoveChildren(a, b - a);
+    for (int i = a; i < b; ++i) Keys::Forget(owner, slots[static_cast<size_t>(i)]);
+    EraseRange(slots, static_cast<size_t>(a), static_cast<size_t>(b));
     Keys::NoteChanged(owner);
     return b - a;
   }
 
-  // Moves every child at or after `from` by `delta`; children pushed past
-  // the last number are deleted. 0 (nothing changed) when a child would
-  // land on or before one that stays.
+  // Moves every slot at or after `from` by `delta`; slots pushed past the
+  // last number are deleted. 0 (nothing changed) when a slot would land on
+  // or before one that stays.
   static int Shift(Owner& owner, int32_t from, int32_t delta) {
-    const int a = FindIndex(owner, from, true);
+    std::vector<Slot>& slots = Keys::Slots(owner);
+    const int a = FindIndex(slots, from, true);
     if (a < 0 || delta == 0) return 1;
-    const int n = owner.GetChildCount();
+    const size_t first = static_cast<size_t>(a);
     if (delta < 0) {
-      const int64_t first = int64_t{KeyAt(owner, a)} + delta;
-      if (first < 0 || (a > 0 && first <= KeyAt(owner, a - 1))) return 0;
+      const int64_t moved = int64_t{Keys::KeyOf(slots[first])} + delta;
+      if (moved < 0 || (first > 0 && moved <= Keys::KeyOf(slots[first - 1]))) return 0;
     } else {
-      // Children pushed past the last number go.
-      int cut = n;
-      for (int i = a; i < n; ++i) {
-        if (int64_t{KeyAt(owner, i)} + delta > Keys::kLast) {
+      // Slots pushed past the last number go.
+      size_t cut = slots.size();
+      for (size_t i = first; i < slots.size(); ++i) {
+        if (int64_t{Keys::KeyOf(slots[i])} + delta > Keys::kLast) {
           cut = i;
           break;
         }
       }
-      if (cut < n) {
-        for (int i = cut; i < n; ++i) Keys::Forget(owner, *At(owner, i));
-        owner.RemoveChildren(cut, n - cut);
+      if (cut < slots.size()) {
+        for (size_t i = cut; i < slots.size(); ++i) Keys::Forget(owner, slots[i]);
+        EraseRange(slots, cut, slots.size());
       }
     }
     // Only the numbers change: the "r" texts are made when the sheet is written.
-    for (int i = a; i < owner.GetChildCount(); ++i) Keys::SetKey(*At(owner, i), KeyAt(owner, i) + delta);
+    for (size_t i = first; i < slots.size(); ++i) Keys::SetKey(slots[i], Keys::KeyOf(slots[i]) + delta);
     Keys::NoteMoved(owner, from, delta);
     Keys::NoteChanged(owner);
     return 1;
   }
-
-  // After a read: children without a number (-1) take the one after the
-  // child before them (past the last when that is the last); `visit` sees
-  // each child. True when the numbers rise strictly and all lie on the sheet.
-  template <class Visit>
-  static bool NumberAfterRead(Owner& owner, Visit visit) {
-    int32_t last = -1;
-    bool ordered = true;
-    bool offSheet = false;
-    for (CXlsxBase* e : owner.GetTypedChildren()) {
-      Child& c = *static_cast<Child*>(e);
-      if (Keys::KeyOf(&c) < 0) Keys::SetKey(c, last < Keys::kLast ? last + 1 : Keys::kLast + 1);
-      const int32_t key = Keys::KeyOf(&c);
-      if (key > Keys::kLast) offSheet = true;
-      if (key <= last) ordered = false;
-      last = std::max(last, key);
-      visit(c);
-    }
-    return ordered && !offSheet;
-  }
-
-  // Takes every child out, in number order (children of one number stay in
-  // the order they had).
-  static Owned DetachSorted(Owner& owner) {
-    const int n = owner.GetChildCount();
-    Owned children;
-    children.reserve(static_cast<size_t>(n));
-    for (int i = n - 1; i >= 0; --i) children.push_back(owner.DetachChild(i));
-    std::reverse(children.begin(), children.end());
-    std::stable_sort(children.begin(), children.end(),
-                     [](const auto& a, const auto& b) { return Keys::KeyOf(a.get()) < Keys::KeyOf(b.get()); });
-    return children;
-  }
 };
 
-using Cells = KeyedChildren<CellKeys>;
-using Rows = KeyedChildren<RowKeys>;
+using Cells = KeyedSlots<CellKeys>;
+using Rows = KeyedSlots<RowKeys>;
 
 }  // namespace
 
@@ -685,7 +753,7 @@ int CT_c::ReadFromParser(CQorXml& parser) {
       const std::u16string_view type = m_t.View();
       int32_t direct = 0;
       if ((type.empty() || type == u"s") && pending->GetAttributeCount() == 0 &&
-          pending->GetChildEntryCount() == 0 && ParseDirectValue(pending->GetText(), direct)) {
+          pending->GetChildEntryCount() == 0 && cf::ParseDirectValue(pending->GetText(), direct)) {
         m_direct = 1;
         m_directValue = direct;
         m_value = nullptr;
@@ -945,7 +1013,11 @@ CT_row::CT_row(CQorXml& parser, CXlsxBase* parent) {
   ReadFromParser(parser);
 }
 
-int CT_row::Compare(const void* item, const void* key) const { return Cells::Compare(item, key); }
+int CT_row::Compare(const void* item, const void* key) const {
+  const int32_t a = static_cast<const CT_c*>(static_cast<const CXlsxBase*>(item))->m_col;
+  const int32_t b = static_cast<const CT_c*>(static_cast<const CXlsxBase*>(key))->m_col;
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 int CT_row::GetElementData(const cf::xml::Node& node) {
   const int ok = ReadElement(node, kRowFields);
@@ -954,8 +1026,24 @@ int CT_row::GetElementData(const cf::xml::Node& node) {
   if (cf::ParseRowNumber(m_r.View(), number)) m_rowNumber = number - 1;
   m_r = cf::Bstr();
   BindRef();
-  AfterRead();
+  AdoptTypedCells();
   return ok;
+}
+
+void CT_row::AdoptTypedCells() {
+  cf::RowBuilder builder;
+  builder.Begin();
+  std::vector<CXlsxBase*>& typed = TypedChildrenArray();
+  for (CXlsxBase* e : typed) {
+    auto* cell = static_cast<CT_c*>(e);
+    cell->m_row = m_rowNumber;
+    builder.AddObject(cell);
+  }
+  typed.clear();
+  bool reordered = false;
+  m_cells = builder.Finish(&reordered);
+  // A repaired order is written back.
+  if (reordered) SetDirty();
 }
 
 int CT_row::ReadFromParser(CQorXml& parser) {
@@ -973,10 +1061,84 @@ int CT_row::ReadFromParser(CQorXml& parser) {
     }
   });
   if (!read) return 0;
-  ReadTypedChildren<CT_c>(*this, parser, tag, u"c");
+  const int32_t childDepth = tag.GetDepth() + 1;
+  const bool empty = tag.GetKind() == XmlToken::kEmptyTag;
+  cf::RowBuilder builder;
+  builder.Begin();
+  if (!empty) ReadContent(parser, childDepth, builder);
+  if (CT_sheetData* sd = GetSheetData()) sd->NoteSharedIndex(builder.HighestSharedIndex());
+  bool reordered = false;
+  m_cells = builder.Finish(&reordered);
+  if (reordered) SetDirty();
+  ForEachCellObject([this](CT_c& c) { c.m_row = m_rowNumber; });
   BindRef();
-  AfterRead();
   return 1;
+}
+
+void CT_row::ReadContent(CQorXml& parser, int32_t childDepth, cf::RowBuilder& builder) {
+  while (NextUnusualChild(parser, builder, childDepth)) {
+    const XmlToken& t = parser.GetToken();
+    if (cf::LocalName(t.GetNameText()) == u"c") {
+      auto cell = std::make_unique<CT_c>();
+      cell->SetParent(this);
+      cell->ReadFromParser(parser);
+      builder.AddObject(cell.release());
+    } else {
+      AddChildFromParser(parser, nullptr);
+    }
+    SkipRest(parser, childDepth);
+  }
+}
+
+std::unique_ptr<CT_c> CT_row::MakeCell(const cf::CellSlot& slot, const cf::TextBlock& store, CT_row* row) {
+  auto c = std::make_unique<CT_c>();
+  c->SetParent(row);
+  c->SetName(CellName());
+  c->m_col = slot.col;
+  c->m_row = row ? row->m_rowNumber : -1;
+  auto bindStyle = [&] {
+    if (slot.style >= 0) c->BindReadAttribute(u"s", IntToString(slot.style), &c->m_s);
+  };
+  auto bindType = [&] {
+    if (slot.type != cf::CellType::kNone) c->BindReadAttribute(u"t", Wide(cf::CellTypeText(slot.type)), &c->m_t);
+  };
+  if (slot.flags & cf::CellSlot::kTypeFirst) {
+    bindType();
+    bindStyle();
+  } else {
+    bindStyle();
+    bindType();
+  }
+  if (slot.flags & cf::CellSlot::kFormula) {
+    const cf::CompactFormula parts = store.FormulaOf(slot);
+    auto f = std::make_unique<CT_f>();
+    f->SetParent(c.get());
+    f->SetName(FormulaName());
+    f->MarkRead();
+    for (uint8_t i = 0; i < parts.count; ++i) {
+      const uint8_t id = parts.attributes[i].id;
+      cf::Bstr* field = id == cf::kFormulaT ? &f->m_t : id == cf::kFormulaRef ? &f->m_ref : &f->m_si;
+      f->BindReadAttribute(cf::FormulaAttributeName(id), Wide(parts.attributes[i].text), field);
+    }
+    f->PutText(Wide(parts.text));
+    f->ParseSharedRef();
+    c->m_formula = f.get();
+    c->AdoptChild(std::move(f));
+  }
+  if (slot.flags & cf::CellSlot::kDirect) {
+    c->m_direct = 1;
+    c->m_directValue = slot.DirectValue();
+  } else if (slot.flags & cf::CellSlot::kValue) {
+    auto v = std::make_unique<CT_v>();
+    v->SetParent(c.get());
+    v->SetName(ValueName());
+    v->MarkRead();
+    v->PutText(Wide(store.ValueText(slot)));
+    c->m_value = v.get();
+    c->AdoptChild(std::move(v));
+  }
+  c->AfterRead();
+  return c;
 }
 
 void CT_row::BindRef() {
@@ -993,24 +1155,32 @@ void CT_row::BindMembers() {
   BindRef();
 }
 
-void CT_row::AfterRead() {
-  // Cells without a usable "r" follow the cell before them.
-  if (Cells::NumberAfterRead(*this, [this](CT_c& c) { c.m_row = m_rowNumber; })) return;
-  // Other producers may write cells out of order or twice: the cells are
-  // put in column order, the last of one column winning, so that the
-  // searches stay right and no column is written twice.
-  Cells::Owned cells = Cells::DetachSorted(*this);
-  for (size_t i = 0; i < cells.size(); ++i) {
-    const int32_t col = CellKeys::KeyOf(cells[i].get());
-    if (col > cf::kLastColumn) break;
-    if (i + 1 < cells.size() && CellKeys::KeyOf(cells[i + 1].get()) == col) continue;
-    InsertAt(std::move(cells[i]), -1);
-  }
-}
-
 CT_sheetData* CT_row::GetSheetData() const { return dynamic_cast<CT_sheetData*>(GetParent()); }
 
-int CT_row::FindCellIndex(int32_t col, bool atOrAfter) const { return Cells::FindIndex(*this, col, atOrAfter); }
+int CT_row::FindCellIndex(int32_t col, bool atOrAfter) const { return Cells::FindIndex(m_cells.cells, col, atOrAfter); }
+
+CT_c* CT_row::GetCellAt(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_cells.cells.size()) return nullptr;
+  cf::CellSlot& slot = m_cells.cells[static_cast<size_t>(index)];
+  if (!slot.IsObject()) {
+    // From now on the object stands in the record's place.
+    CT_c* made = MakeCell(slot, m_cells.texts, const_cast<CT_row*>(this)).release();
+    slot.flags = cf::CellSlot::kObject;
+    slot.object = made;
+  }
+  return slot.object;
+}
+
+int32_t CT_row::GetCellColumnAt(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_cells.cells.size()) return -1;
+  return CellKeys::KeyOf(m_cells.cells[static_cast<size_t>(index)]);
+}
+
+bool CT_row::GetCellView(int index, SheetCellView& view, std::string& scratch) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_cells.cells.size()) return false;
+  FillCellView(m_cells.cells[static_cast<size_t>(index)], m_cells.texts, m_rowNumber, view, scratch);
+  return true;
+}
 
 CT_c* CT_row::GetCell(int32_t col, int create) {
   const int i = FindCellIndex(col, false);
@@ -1028,9 +1198,15 @@ CT_c* CT_row::CreateCell(int32_t col, const CT_c* templ, int add) {
   cell->m_row = m_rowNumber;
   cell->BindRef();
   if (templ) MoveArrayRange(*cell, col - templ->m_col, m_rowNumber - templ->GetRow());
-  CT_c* raw = cell.get();
   if (!add) return cell.release();  // the caller owns it
-  Cells::Place(*this, std::move(cell), true);
+  CT_c* raw = cell.release();
+  raw->SetParent(this);
+  cf::CellSlot slot;
+  slot.flags = cf::CellSlot::kObject;
+  slot.object = raw;
+  slot.col = static_cast<int16_t>(col);
+  Cells::Place(*this, std::move(slot), true);
+  if (raw->IsDirty()) SetDirty();
   CT_sheetData* sd = GetSheetData();
   if (templ && sd) SetChainEntry(sd->GetWorksheet(), *raw, m_rowNumber, 0);
   if (sd) sd->NoteLayoutChanged();
@@ -1046,16 +1222,32 @@ int CT_row::ShiftCellColumns(int32_t fromCol, int32_t delta) { return Cells::Shi
 
 int CT_row::CopyFrom(const CT_row& source) {
   if (&source == this) return 1;
-  RemoveChildren(0, GetChildCount());
+  m_cells.Clear();
   CXlsxBase::CopyFrom(source);
   BindMembers();
   m_rowNumber = source.m_rowNumber;
-  for (int i = 0; i < source.GetCellCount(); ++i) {
+  // Cells without a formula are copied as they are held (the copy takes the
+  // source's texts); formula cells through CT_c::CopyFrom, which settles
+  // their group roles.
+  cf::CellStore cells;
+  cells.texts.CopyFrom(source.m_cells.texts);
+  cells.cells.reserve(source.m_cells.cells.size());
+  for (size_t i = 0; i < source.m_cells.cells.size(); ++i) {
+    const cf::CellSlot& from = source.m_cells.cells[i];
+    if (!from.IsObject() && !(from.flags & cf::CellSlot::kFormula)) {
+      cells.cells.push_back(from);
+      continue;
+    }
     auto cell = std::make_unique<CT_c>();
-    cell->CopyFrom(*source.GetCellAt(i));
+    cell->CopyFrom(*source.GetCellAt(static_cast<int>(i)));
     cell->m_row = m_rowNumber;
-    InsertAt(std::move(cell), -1);
+    cell->SetParent(this);
+    cf::CellSlot slot;
+    slot.flags = cf::CellSlot::kObject;
+    slot.object = cell.release();
+    cells.cells.push_back(slot);
   }
+  m_cells = std::move(cells);
   return 1;
 }
 
@@ -1067,15 +1259,24 @@ bool CT_row::GetHeight(double& height) const {
 bool CT_row::IsHidden() const { return cf::IsFlagSet(m_hidden.View()); }
 
 int CT_row::WriteElementText(CXlsxTextWriter& out, int level) {
-  char number[12];
-  const auto end = std::to_chars(number, number + sizeof number, int64_t{m_rowNumber} + 1).ptr;
-  if (!out.Raw("<") || !out.Name(GetName()) ||
-      !WriteRecordsWithRef(*this, &m_r, std::string_view(number, static_cast<size_t>(end - number)), out))
-    return 0;
+  const cf::RowDigits number(m_rowNumber);
+  if (!out.Raw("<") || !out.Name(GetName()) || !WriteRecordsWithRef(*this, &m_r, number.View(), out)) return 0;
   if (!HasContent()) return out.Raw("/>");
   // Cells come before any other child (the extension list).
   SetTypedPosition(0);
   return out.Raw(">") && WriteContentText(out, level) && WriteEndTagText(out);
+}
+
+int CT_row::WriteHeldChildrenText(CXlsxTextWriter& out, int level) {
+  const cf::RowDigits number(m_rowNumber);
+  for (const cf::CellSlot& c : m_cells.cells) {
+    if (c.IsObject()) {
+      if (!c.object->WriteElementText(out, level + 1)) return 0;
+    } else if (!cf::WriteCompactCell(out, c, m_cells.texts, number)) {
+      return 0;
+    }
+  }
+  return 1;
 }
 
 int CT_row::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -1086,12 +1287,40 @@ int CT_row::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
   return ok;
 }
 
+int CT_row::WriteHeldChildrenDom(CXmlsEntry* part, const cf::xml::Node& target) {
+  for (const cf::CellSlot& c : m_cells.cells) {
+    if (c.IsObject()) {
+      if (!AppendChildElement(part, target, c.object)) return 0;
+      continue;
+    }
+    // A compact cell is written through an object made for the write.
+    std::unique_ptr<CT_c> cell = MakeCell(c, m_cells.texts, this);
+    if (!AppendChildElement(part, target, cell.get())) return 0;
+  }
+  return 1;
+}
+
+void CT_row::CloneHeldChildren(CXlsxBase& copy) const {
+  for (const cf::CellSlot& c : m_cells.cells) {
+    if (c.IsObject()) {
+      copy.AdoptChild(c.object->CloneGeneric());
+    } else {
+      copy.AdoptChild(MakeCell(c, m_cells.texts, const_cast<CT_row*>(this))->CloneGeneric());
+    }
+  }
+}
+
+void CT_row::MarkHeldChildrenDirty() {
+  ForEachCellObject([](CT_c& c) { c.SetDirtyTree(); });
+}
+
 // ============================================================ CT_sheetData
 
 namespace {
 const CXlsxField kSheetDataFields[] = {
     CXlsxField::Typed<CT_row>(u"row"),
 };
+
 }  // namespace
 
 CT_sheetData::CT_sheetData(const cf::xml::Node& node, CXlsxBase* parent) {
@@ -1104,7 +1333,11 @@ CT_sheetData::CT_sheetData(CQorXml& parser, CXlsxBase* parent) {
   AttachParser(&parser);
 }
 
-int CT_sheetData::Compare(const void* item, const void* key) const { return Rows::Compare(item, key); }
+int CT_sheetData::Compare(const void* item, const void* key) const {
+  const int32_t a = static_cast<const CT_row*>(static_cast<const CXlsxBase*>(item))->m_rowNumber;
+  const int32_t b = static_cast<const CT_row*>(static_cast<const CXlsxBase*>(key))->m_rowNumber;
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 CT_worksheet* CT_sheetData::GetWorksheet() const { return dynamic_cast<CT_worksheet*>(GetParent()); }
 
@@ -1124,8 +1357,21 @@ int CT_sheetData::GetElementData(const cf::xml::Node& node) {
     ResetForDomRead();
   }
   const int ok = ReadElement(node, kSheetDataFields);
+  AdoptTypedRows();
   AfterRead();
   return ok;
+}
+
+void CT_sheetData::AdoptTypedRows() {
+  std::vector<CXlsxBase*>& typed = TypedChildrenArray();
+  m_rows.reserve(m_rows.size() + typed.size());
+  for (CXlsxBase* e : typed) {
+    cf::RowSlot slot;
+    slot.object = static_cast<CT_row*>(e);
+    slot.number = slot.object->m_rowNumber;
+    m_rows.push_back(std::move(slot));
+  }
+  typed.clear();
 }
 
 int CT_sheetData::ReadFromParser(CQorXml& parser) {
@@ -1145,18 +1391,130 @@ int CT_sheetData::ReadFromParser(CQorXml& parser) {
   }
   const XmlToken& tag = parser.GetToken();
   SetNameFromParser(parser);
-  const uint32_t count = tag.GetAttributeCount();
-  for (uint32_t i = 0; i < count; ++i) {
-    const XmlAttributeSlot* slot = tag.GetAttributeSlot(i);
-    if (slot) SetAttribute(slot->Name(), SlotValue(parser, i, *slot), nullptr);
+  for (int i = 0; parser.GetAttribute(i); ++i) SetAttribute(parser.GetAttributeName(), parser.GetAttributeValue(), nullptr);
+  if (tag.GetKind() != XmlToken::kEmptyTag) {
+    const int32_t childDepth = tag.GetDepth() + 1;
+    cf::RowBuilder builder;
+    while (parser.NextChild(childDepth, nullptr)) {
+      const XmlToken& t = parser.GetToken();
+      if (t.IsText()) continue;
+      if (cf::LocalName(t.GetNameText()) == u"row") {
+        ReadRow(parser, builder);
+      } else {
+        AddChildFromParser(parser, nullptr);
+      }
+      SkipRest(parser, childDepth);
+    }
   }
-  ReadTypedChildren<CT_row>(*this, parser, tag, u"row");
   const bool failed = parser.Failed();
   parser.ReleaseText();
   m_parser = nullptr;
   if (failed) return 0;
+  m_rows.shrink_to_fit();
   AfterRead();
   return 1;
+}
+
+void CT_sheetData::ReadRow(CQorXml& parser, cf::RowBuilder& builder) {
+  const XmlToken& tag = parser.GetToken();
+  const int32_t childDepth = tag.GetDepth() + 1;
+  const bool empty = tag.GetKind() == XmlToken::kEmptyTag;
+  builder.Begin();
+  // A row of the usual shape: named "row", only the attributes a compact
+  // row holds, each once and (but "r") not empty.
+  bool compact = tag.GetRawName() == "row";
+  int32_t number = -1;
+  bool seen[cf::kRowAttributeCount] = {};
+  for (uint32_t i = 0; compact && i < tag.GetAttributeCount(); ++i) {
+    const uint8_t id = cf::RowAttributeIdOf(tag.GetAttributeSlot(i)->Name());
+    if (id == cf::kRowAttributeCount || seen[id]) {
+      compact = false;
+      break;
+    }
+    seen[id] = true;
+    const std::string_view value = parser.GetAttributeValueUtf8(i);
+    if (id == cf::kRowR) {
+      int32_t n = 0;
+      if (cf::ParseRowNumber(value, n)) number = n - 1;
+      builder.AddRowRef();
+    } else if (value.empty()) {
+      compact = false;
+    } else {
+      builder.AddRowAttribute(id, value);
+    }
+  }
+  cf::RowSlot slot;
+  if (!compact) {
+    auto row = std::make_unique<CT_row>();
+    row->SetParent(this);
+    row->ReadFromParser(parser);
+    slot.number = row->m_rowNumber;
+    slot.object = row.release();
+    m_rows.push_back(std::move(slot));
+    return;
+  }
+  slot.number = number;
+  std::unique_ptr<CT_row> object;
+  if (!empty && NextUnusualChild(parser, builder, childDepth)) {
+    // Something a compact row does not hold: from here the row is read as
+    // its object, which takes the child again.
+    parser.PushBack();
+    object = MakeRow(number, builder.RowAttributes());
+    object->ReadContent(parser, childDepth, builder);
+  }
+  NoteSharedIndex(builder.HighestSharedIndex());
+  bool reordered = false;
+  if (object) {
+    object->m_cells = builder.Finish(&reordered);
+    object->ForEachCellObject([number](CT_c& c) { c.m_row = number; });
+    slot.object = object.release();
+  } else {
+    slot.block = builder.FinishRecords(&reordered);
+  }
+  if (reordered) SetDirty();
+  m_rows.push_back(std::move(slot));
+}
+
+std::unique_ptr<CT_row> CT_sheetData::MakeRow(int32_t number, const cf::RowAttributeList& attributes) const {
+  auto row = std::make_unique<CT_row>();
+  row->SetParent(const_cast<CT_sheetData*>(this));
+  row->SetName(RowName());
+  row->m_rowNumber = number;
+  for (const cf::RowAttribute& a : attributes) {
+    const std::u16string_view name = cf::RowAttributeName(a.id);
+    if (a.id == cf::kRowR) {
+      row->SetAttribute(name, {}, &row->m_r);
+    } else {
+      row->BindReadAttribute(name, Wide(a.text), cf::AttributeField(*row, kRowFields, name));
+    }
+  }
+  row->BindRef();
+  return row;
+}
+
+CT_row* CT_sheetData::ObjectOf(cf::RowSlot& slot) const {
+  if (slot.object) return slot.object;
+  // From now on the object stands in the record's place and holds its cells.
+  std::unique_ptr<CT_row> row = MakeRow(slot.number, slot.block.RowAttributes());
+  const cf::CellSpan cells = slot.CompactCells();
+  row->m_cells.cells.assign(cells.begin(), cells.end());
+  row->m_cells.texts = std::move(slot.block);
+  slot.object = row.release();
+  return slot.object;
+}
+
+template <class F>
+auto CT_sheetData::WithRowObject(size_t index, F f) const {
+  cf::RowSlot& slot = m_rows[index];
+  if (slot.object) return f(*slot.object);
+  std::unique_ptr<CT_row> row = MakeRow(slot.number, slot.block.RowAttributes());
+  const cf::CellSpan cells = slot.CompactCells();
+  row->m_cells.cells.assign(cells.begin(), cells.end());
+  row->m_cells.texts = std::move(slot.block);
+  auto result = f(*row);
+  slot.block = std::move(row->m_cells.texts);
+  row->m_cells.cells.clear();
+  return result;
 }
 
 void CT_sheetData::ResetForDomRead() {
@@ -1164,6 +1522,7 @@ void CT_sheetData::ResetForDomRead() {
   // above this element.
   CXlsxBase* parent = GetParent();
   SetParent(nullptr);
+  m_rows.clear();
   RemoveChildren(0, GetChildCount());
   while (GetChildEntryCount() > 0) RemoveChildAt(GetChildEntryCount() - 1);
   while (GetAttributeCount() > 0) RemoveAttribute(GetAttributeRecord(0)->name.View());
@@ -1176,27 +1535,65 @@ void CT_sheetData::ResetForDomRead() {
 
 void CT_sheetData::AfterRead() {
   // Rows without a usable "r" follow the row before them.
-  const bool inOrder = Rows::NumberAfterRead(*this, [](CT_row&) {});
+  int32_t last = -1;
+  bool inOrder = true;
+  for (cf::RowSlot& r : m_rows) {
+    if (RowKeys::KeyOf(r) < 0) RowKeys::SetKey(r, last < cf::kLastRow ? last + 1 : cf::kLastRow + 1);
+    const int32_t key = RowKeys::KeyOf(r);
+    if (key <= last || key > cf::kLastRow) inOrder = false;
+    last = std::max(last, key);
+  }
   ++m_cellsVersion;
   if (inOrder) return;
   // Rows out of order or written twice (other producers): put in row order;
   // the cells of a repeated row join the first one, a later cell of a
-  // column replacing an earlier one.
-  Rows::Owned rows = Rows::DetachSorted(*this);
-  CT_row* previous = nullptr;
-  for (auto& owned : rows) {
-    auto* row = static_cast<CT_row*>(owned.get());
-    if (row->m_rowNumber > cf::kLastRow) break;
-    if (previous && previous->m_rowNumber == row->m_rowNumber) {
-      while (row->GetCellCount() > 0) Cells::Place(*previous, row->DetachChild(0), false);
+  // column replacing an earlier one. The repaired order is written back.
+  SetDirty();
+  std::vector<cf::RowSlot> rows = std::move(m_rows);
+  m_rows.clear();
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const cf::RowSlot& a, const cf::RowSlot& b) { return RowKeys::KeyOf(a) < RowKeys::KeyOf(b); });
+  for (cf::RowSlot& row : rows) {
+    const int32_t number = RowKeys::KeyOf(row);
+    if (number > cf::kLastRow) break;
+    if (m_rows.empty() || RowKeys::KeyOf(m_rows.back()) != number) {
+      m_rows.push_back(std::move(row));
       continue;
     }
-    previous = row;
-    InsertAt(std::move(owned), -1);
+    // The cells move as objects: their texts stay with the row they came from.
+    CT_row* previous = ObjectOf(m_rows.back());
+    CT_row* repeated = ObjectOf(row);
+    for (int k = 0; k < repeated->GetCellCount(); ++k) {
+      CT_c* cell = repeated->GetCellAt(k);
+      cell->SetParent(previous);
+      cell->m_row = number;
+      cf::CellSlot slot;
+      slot.flags = cf::CellSlot::kObject;
+      slot.object = cell;
+      Cells::Place(*previous, std::move(slot), false);
+    }
+    repeated->m_cells.cells.clear();
   }
 }
 
-int CT_sheetData::FindRowIndex(int32_t row, bool atOrAfter) const { return Rows::FindIndex(*this, row, atOrAfter); }
+int CT_sheetData::FindRowIndex(int32_t row, bool atOrAfter) const { return Rows::FindIndex(m_rows, row, atOrAfter); }
+
+cf::CellSpan CT_sheetData::CellsOfRow(size_t index) const {
+  const cf::RowSlot& slot = m_rows[index];
+  return slot.object ? slot.object->m_cells.Span() : slot.CompactCells();
+}
+
+int32_t CT_sheetData::RowNumberOf(size_t index) const { return RowKeys::KeyOf(m_rows[index]); }
+
+CT_row* CT_sheetData::GetRowAt(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_rows.size()) return nullptr;
+  return ObjectOf(m_rows[static_cast<size_t>(index)]);
+}
+
+int32_t CT_sheetData::GetRowNumberAt(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_rows.size()) return -1;
+  return RowNumberOf(static_cast<size_t>(index));
+}
 
 CT_row* CT_sheetData::GetRow(int32_t row, int create) {
   if (row < 0 || row > cf::kLastRow) return nullptr;
@@ -1215,22 +1612,23 @@ CT_row* CT_sheetData::CreateRow(int32_t row, const CT_row* templ) {
   if (!element->m_spans.View().empty()) element->BindAttribute(u"spans", &element->m_spans);
   if (templ) {
     const int32_t dr = row - templ->m_rowNumber;
-    for (int i = 0; i < element->GetCellCount(); ++i) {
-      CT_c* cell = element->GetCellAt(i);
-      cell->m_row = row;
-      MoveArrayRange(*cell, 0, dr);
-    }
+    element->ForEachCellObject([&](CT_c& cell) {
+      cell.m_row = row;
+      MoveArrayRange(cell, 0, dr);
+    });
   }
   CT_worksheet* ws = GetWorksheet();
   const CT_sheetFormatPr* format = ws ? ws->m_sheetFormatPr : nullptr;
   if (format && format->HasCustomHeight() && element->m_ht.View().empty())
     SetCustomHeight(*element, format->m_defaultRowHeight.View());
-  CT_row* raw = element.get();
-  Rows::Place(*this, std::move(element), true);
+  CT_row* raw = element.release();
+  raw->SetParent(this);
+  cf::RowSlot slot;
+  slot.number = row;
+  slot.object = raw;
+  Rows::Place(*this, std::move(slot), true);
   // The copied formulas are formulas of this sheet now.
-  if (templ) {
-    for (int i = 0; i < raw->GetCellCount(); ++i) SetChainEntry(ws, *raw->GetCellAt(i), row, 0);
-  }
+  if (templ) raw->ForEachCellObject([&](CT_c& cell) { SetChainEntry(ws, cell, row, 0); });
   NoteLayoutChanged();
   raw->SetDirty();
   return raw;
@@ -1241,14 +1639,58 @@ int CT_sheetData::DeleteRow(int32_t row) { return Rows::Delete(*this, row); }
 CT_c* CT_sheetData::GetCell(int32_t col, int32_t row) const {
   const int i = FindRowIndex(row, false);
   if (i < 0) return nullptr;
-  const CT_row* r = GetRowAt(i);
-  const int k = r->FindCellIndex(col, false);
-  return k < 0 ? nullptr : r->GetCellAt(k);
+  const int k = Cells::FindIndex(CellsOfRow(static_cast<size_t>(i)), col, false);
+  return k < 0 ? nullptr : GetRowAt(i)->GetCellAt(k);
+}
+
+bool CT_sheetData::GetCellView(int32_t col, int32_t row, SheetCellView& view, std::string& scratch) const {
+  const int i = FindRowIndex(row, false);
+  if (i < 0) return false;
+  const int k = Cells::FindIndex(CellsOfRow(static_cast<size_t>(i)), col, false);
+  if (k < 0) return false;
+  ViewCell(static_cast<size_t>(i), static_cast<size_t>(k), view, scratch);
+  return true;
+}
+
+void CT_sheetData::ViewCell(size_t rowIndex, size_t cellIndex, SheetCellView& view, std::string& scratch) const {
+  const cf::CellSpan cells = CellsOfRow(rowIndex);
+  FillCellView(cells[cellIndex], *cells.texts, RowNumberOf(rowIndex), view, scratch);
 }
 
 int CT_sheetData::EraseRows(int32_t firstRow, int32_t lastRow) { return Rows::Erase(*this, firstRow, lastRow); }
 
 int CT_sheetData::ShiftRowNumbers(int32_t fromRow, int32_t delta) { return Rows::Shift(*this, fromRow, delta); }
+
+// ----- Writing
+
+int CT_sheetData::WriteHeldChildrenText(CXlsxTextWriter& out, int level) {
+  for (const cf::RowSlot& r : m_rows) {
+    if (r.object) {
+      if (!r.object->WriteElementText(out, level + 1)) return 0;
+    } else if (!cf::WriteCompactRow(out, r)) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int CT_sheetData::WriteHeldChildrenDom(CXmlsEntry* part, const cf::xml::Node& target) {
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    // A compact row is written through an object made for the write.
+    if (!WithRowObject(i, [&](CT_row& row) { return AppendChildElement(part, target, &row); })) return 0;
+  }
+  return 1;
+}
+
+void CT_sheetData::CloneHeldChildren(CXlsxBase& copy) const {
+  for (size_t i = 0; i < m_rows.size(); ++i) copy.AdoptChild(WithRowObject(i, [](CT_row& row) { return row.CloneGeneric(); }));
+}
+
+void CT_sheetData::MarkHeldChildrenDirty() {
+  for (cf::RowSlot& r : m_rows) {
+    if (r.object) r.object->SetDirtyTree();
+  }
+}
 
 // ----- The cell cursor
 
@@ -1259,25 +1701,28 @@ int CT_sheetData::SeekCell(int32_t col, int32_t row) {
     return 0;
   }
   m_cursorRow = i;
-  const int k = GetRowAt(i)->FindCellIndex(col, true);
+  const int k = Cells::FindIndex(CellsOfRow(static_cast<size_t>(i)), col, true);
   m_cursorCell = k < 0 ? INT32_MAX : k;
   return 1;
 }
 
 int CT_sheetData::NextCell(int32_t* col, int32_t* row, CT_row** rowElement, CT_c** cell) {
   const int n = GetRowCount();
-  while (m_cursorRow >= 0 && m_cursorRow < n && m_cursorCell >= GetRowAt(m_cursorRow)->GetCellCount()) {
+  while (m_cursorRow >= 0 && m_cursorRow < n &&
+         static_cast<size_t>(m_cursorCell) >= CellsOfRow(static_cast<size_t>(m_cursorRow)).size()) {
     ++m_cursorRow;
     m_cursorCell = 0;
   }
   if (m_cursorRow < 0 || m_cursorRow >= n) return 0;
-  CT_row* r = GetRowAt(m_cursorRow);
-  CT_c* c = r->GetCellAt(m_cursorCell);
-  ++m_cursorCell;
-  if (col) *col = c->m_col;
-  if (row) *row = r->m_rowNumber;
-  if (rowElement) *rowElement = r;
-  if (cell) *cell = c;
+  const auto r = static_cast<size_t>(m_cursorRow);
+  const int k = m_cursorCell++;
+  if (col) *col = CellKeys::KeyOf(CellsOfRow(r)[static_cast<size_t>(k)]);
+  if (row) *row = RowNumberOf(r);
+  if (rowElement || cell) {
+    CT_row* element = GetRowAt(m_cursorRow);
+    if (rowElement) *rowElement = element;
+    if (cell) *cell = element->GetCellAt(k);
+  }
   return 1;
 }
 
@@ -1285,9 +1730,11 @@ int CT_sheetData::GetLastCell(int32_t* lastCol, int32_t* lastRow, int skipEmpty,
   int32_t c = -1, r = -1;
   SeekCell(0, 0);
   int32_t col = 0, row = 0;
-  CT_c* cell = nullptr;
-  while (NextCell(&col, &row, nullptr, &cell)) {
-    if (skipEmpty && !cell->IsFilled()) continue;
+  while (NextCell(&col, &row, nullptr, nullptr)) {
+    if (skipEmpty) {
+      const cf::CellSpan cells = CellsOfRow(static_cast<size_t>(m_cursorRow));
+      if (!IsFilled(cells[static_cast<size_t>(m_cursorCell - 1)], *cells.texts)) continue;
+    }
     r = row;
     c = widest ? std::max(c, col) : col;
   }
@@ -1297,16 +1744,15 @@ int CT_sheetData::GetLastCell(int32_t* lastCol, int32_t* lastRow, int skipEmpty,
 }
 
 bool CT_sheetData::GetUsedRange(int32_t& col1, int32_t& row1, int32_t& col2, int32_t& row2) const {
-  const int n = GetRowCount();
-  if (n == 0) return false;
-  row1 = GetRowAt(0)->m_rowNumber;
-  row2 = GetRowAt(n - 1)->m_rowNumber;
+  if (m_rows.empty()) return false;
+  row1 = RowNumberOf(0);
+  row2 = RowNumberOf(m_rows.size() - 1);
   bool anyCell = false;
-  for (int i = 0; i < n; ++i) {
-    const CT_row* r = GetRowAt(i);
-    if (r->GetCellCount() == 0) continue;
-    const int32_t first = r->GetCellAt(0)->m_col;
-    const int32_t last = r->GetCellAt(r->GetCellCount() - 1)->m_col;
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    const cf::CellSpan cells = CellsOfRow(i);
+    if (cells.empty()) continue;
+    const int32_t first = CellKeys::KeyOf(cells[0]);
+    const int32_t last = CellKeys::KeyOf(cells[cells.size() - 1]);
     col1 = anyCell ? std::min(col1, first) : first;
     col2 = anyCell ? std::max(col2, last) : last;
     anyCell = true;
@@ -1320,13 +1766,23 @@ bool CT_sheetData::GetUsedRange(int32_t& col1, int32_t& row1, int32_t& col2, int
 int CT_sheetData::GetRowHeight(int32_t row, double* height) const {
   const int i = FindRowIndex(row, false);
   if (i < 0) return 0;
-  const CT_row* r = GetRowAt(i);
-  if (r->IsHidden()) {
-    if (height) *height = 0.0;
-    return 1;
-  }
+  const cf::RowSlot& slot = m_rows[static_cast<size_t>(i)];
   double h = 0;
-  if (!r->GetHeight(h)) return 0;
+  if (slot.object) {
+    if (slot.object->IsHidden()) {
+      if (height) *height = 0.0;
+      return 1;
+    }
+    if (!slot.object->GetHeight(h)) return 0;
+  } else {
+    const cf::RowAttributeList attributes = slot.block.RowAttributes();
+    std::string_view text;
+    if (attributes.Find(cf::kRowHidden, text) && cf::IsFlagSet(text)) {
+      if (height) *height = 0.0;
+      return 1;
+    }
+    if (!attributes.Find(cf::kRowHt, text) || text.empty() || !cf::ParseDouble(text, h)) return 0;
+  }
   if (height) *height = h;
   return 1;
 }
@@ -1356,12 +1812,18 @@ CT_c* CT_sheetData::FindSharedMaster(int32_t si) {
   if (CT_c* c = lookup()) return c;
   if (m_mastersVersion == m_cellsVersion) return nullptr;
   m_masters.clear();
-  for (int i = 0; i < GetRowCount(); ++i) {
-    const CT_row* r = GetRowAt(i);
-    for (int k = 0; k < r->GetCellCount(); ++k) {
-      const CT_c* c = r->GetCellAt(k);
-      if (c->m_formula && c->m_formula->IsSharedMaster())
-        m_masters.emplace(c->m_formula->GetSharedIndex(), std::make_pair(c->m_col, r->m_rowNumber));
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    const cf::CellSpan cells = CellsOfRow(i);
+    const int32_t number = RowNumberOf(i);
+    for (const cf::CellSlot& c : cells) {
+      if (c.IsObject()) {
+        const CT_f* f = c.object->m_formula;
+        if (f && f->IsSharedMaster()) m_masters.emplace(f->GetSharedIndex(), std::make_pair(c.object->m_col, number));
+      } else if (c.flags & cf::CellSlot::kSharedMaster) {
+        int32_t index = -1;
+        if (cf::ParseBoundedInt(cells.texts->FormulaOf(c).Find(cf::kFormulaSi), 0, INT32_MAX - 1, index))
+          m_masters.emplace(index, std::make_pair(c.col, number));
+      }
     }
   }
   m_mastersVersion = m_cellsVersion;

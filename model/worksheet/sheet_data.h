@@ -6,6 +6,14 @@
 // Rows and cells are kept as numbers (row number, column) in arrays sorted by
 // them; their "r" texts are made only when the sheet is written, so that no
 // edit ever rewrites the texts of other rows or cells.
+//
+// Rows and cells of the usual shapes are held compactly (sheet_data_store.h):
+// the element object of a row or cell is made the first time a caller asks
+// for it (GetRow, GetRowAt, GetCell, GetCellAt, NextCell, ...) and then stays
+// in its place, at the same address, until that row or cell is deleted or
+// the sheet data is. Rows and cells are therefore not in the element's
+// typed-children array; read them through the calls below. SheetCellView
+// reads a cell without making its object.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +26,7 @@
 #include "model/workbook/element_base.h"
 #include "model/worksheet/cell_ref.h"
 #include "model/worksheet/formula_refs.h"
+#include "model/worksheet/sheet_data_store.h"
 
 class CQorXml;
 class CT_worksheet;
@@ -191,9 +200,33 @@ class CT_c : public CXlsxBase {
 
  private:
   friend class CT_row;
+  friend class CT_sheetData;
   void AfterRead();
   void BindRef();
   int WriteDirectValueText(CXlsxTextWriter& out);
+};
+
+// ============================================================ SheetCellView
+
+// What a walk over the cells sees of one cell, whatever form it is held in
+// (no object is made for it). Texts are UTF-8 and stay valid until the next
+// view is taken with the same scratch text.
+struct SheetCellView {
+  int32_t col = 0;
+  int32_t row = 0;
+  int32_t styleIndex = -1;       // "s", -1 without
+  std::string_view type;         // "t" as written, "" without
+  bool hasValue = false;         // a direct value or a "v" element
+  bool direct = false;           // the value is directValue (a whole number or shared-string index)
+  int32_t directValue = 0;
+  std::string_view value;        // the "v" text (empty for a direct value)
+  bool hasFormula = false;
+  std::string_view formula;      // the formula text (without "="), as it is written
+  std::string_view formulaType;  // "t" of the formula ("shared", "array", ...), "" without
+  int32_t sharedIndex = -1;      // "si" of the formula, -1 without or unreadable
+  std::string_view formulaRef;   // "ref" of the formula, "" without
+  bool inlineString = false;     // an inline string ("is"), whose text is not given here
+  const CT_c* object = nullptr;  // the cell object when one has been made, else null
 };
 
 // ============================================================ CT_row
@@ -227,8 +260,14 @@ class CT_row : public CXlsxBase {
   // Index of the cell of a column in the cell array: exact (-1 when absent),
   // or the first cell at or after the column (-1 when none).
   int FindCellIndex(int32_t col, bool atOrAfter) const;
-  int GetCellCount() const { return GetChildCount(); }
-  CT_c* GetCellAt(int index) const { return static_cast<CT_c*>(GetChild(index)); }
+  int GetCellCount() const { return static_cast<int>(m_cells.cells.size()); }
+  // The cell object at the index (made now when the cell is held
+  // compactly), or null outside the array.
+  CT_c* GetCellAt(int index) const;
+  // The column of the cell at the index (no object is made); -1 outside.
+  int32_t GetCellColumnAt(int index) const;
+  // The view of the cell at the index; false outside the array.
+  bool GetCellView(int index, SheetCellView& view, std::string& scratch) const;
   // Deletes the cells of columns first..last at once. The number deleted.
   int EraseCells(int32_t firstCol, int32_t lastCol);
   // Moves every cell at or after `fromCol` by `delta` columns; cells pushed
@@ -251,13 +290,37 @@ class CT_row : public CXlsxBase {
   // from or written into the DOM.
   cf::Bstr m_r;
 
+ protected:
+  bool HasHeldChildren() const override { return !m_cells.cells.empty(); }
+  int WriteHeldChildrenText(CXlsxTextWriter& out, int level) override;
+  int WriteHeldChildrenDom(CXmlsEntry* part, const cf::xml::Node& target) override;
+  void CloneHeldChildren(CXlsxBase& copy) const override;
+  void MarkHeldChildrenDirty() override;
+
  private:
   friend class CT_sheetData;
+  friend struct CellKeys;
+  friend struct RowKeys;
   void BindRef();
   void BindMembers();
-  // Gives cells without a usable "r" the column after the previous one and
-  // restores column order (the last of duplicate columns wins).
-  void AfterRead();
+  // Takes the cells a DOM read put into the typed children.
+  void AdoptTypedCells();
+  // Reads the row's content from the parser: cells of the usual shapes in
+  // place, every other cell and child through the element readers.
+  void ReadContent(CQorXml& parser, int32_t childDepth, cf::RowBuilder& builder);
+  // The object of a compact cell, made as the streamed reader would make it
+  // (parent `row`); the store keeps the compact record.
+  static std::unique_ptr<CT_c> MakeCell(const cf::CellSlot& cell, const cf::TextBlock& texts, CT_row* row);
+  // Calls f(CT_c&) for every cell that is an object already.
+  template <class F>
+  void ForEachCellObject(F f) {
+    for (cf::CellSlot& c : m_cells.cells) {
+      if (c.IsObject()) f(*c.object);
+    }
+  }
+
+  // The cells in column order; made objects are owned here.
+  mutable cf::CellStore m_cells;
 };
 
 // ============================================================ CT_sheetData
@@ -293,8 +356,12 @@ class CT_sheetData : public CXlsxBase {
   // The cell, or null; nothing is created.
   CT_c* GetCell(int32_t col, int32_t row) const;
 
-  int GetRowCount() const { return GetChildCount(); }
-  CT_row* GetRowAt(int index) const { return static_cast<CT_row*>(GetChild(index)); }
+  int GetRowCount() const { return static_cast<int>(m_rows.size()); }
+  // The row object at the index (made now when the row is held compactly),
+  // or null outside the array.
+  CT_row* GetRowAt(int index) const;
+  // The number of the row at the index (no object is made); -1 outside.
+  int32_t GetRowNumberAt(int index) const;
   // Index of a row: exact (-1 when absent), or the first row at or after
   // the number (-1 when none).
   int FindRowIndex(int32_t row, bool atOrAfter) const;
@@ -305,6 +372,29 @@ class CT_sheetData : public CXlsxBase {
   // or before a row that stays.
   int ShiftRowNumbers(int32_t fromRow, int32_t delta);
 
+  // ----- Reading cells without their objects
+
+  // The view of one cell; false when there is none. Nothing is made.
+  bool GetCellView(int32_t col, int32_t row, SheetCellView& view, std::string& scratch) const;
+  // Calls visit(const SheetCellView&) for every cell in reading order (rows
+  // by number, cells by column) without making row or cell objects; a visit
+  // that returns false ends the walk. The number of cells visited.
+  template <class Visit>
+  int ForEachCell(Visit&& visit) const {
+    SheetCellView view;
+    std::string scratch;
+    int visited = 0;
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+      const size_t n = CellsOfRow(r).size();
+      for (size_t k = 0; k < n; ++k) {
+        ViewCell(r, k, view, scratch);
+        ++visited;
+        if (!visit(static_cast<const SheetCellView&>(view))) return visited;
+      }
+    }
+    return visited;
+  }
+
   // ----- The cell cursor
 
   // Places the cursor at the first cell at or after (col, row): in the
@@ -312,7 +402,8 @@ class CT_sheetData : public CXlsxBase {
   // later rows from their first cell. 1 when such a row exists, else 0.
   int SeekCell(int32_t col, int32_t row);
   // The cell under the cursor (its column, row, row element), and the
-  // cursor moves on. 1, or 0 at the end. Outputs may be null.
+  // cursor moves on. 1, or 0 at the end. Outputs may be null; the row and
+  // cell objects are made only when asked for.
   int NextCell(int32_t* col, int32_t* row, CT_row** rowElement, CT_c** cell);
   // The last cell in reading order (or, with `widest`, the largest column
   // seen); `skipEmpty` ignores cells without content. 1 when a cell counted.
@@ -360,11 +451,37 @@ class CT_sheetData : public CXlsxBase {
 
   CT_worksheet* GetWorksheet() const;
 
+ protected:
+  bool HasHeldChildren() const override { return !m_rows.empty(); }
+  int WriteHeldChildrenText(CXlsxTextWriter& out, int level) override;
+  int WriteHeldChildrenDom(CXmlsEntry* part, const cf::xml::Node& target) override;
+  void CloneHeldChildren(CXlsxBase& copy) const override;
+  void MarkHeldChildrenDirty() override;
+
  private:
+  friend struct RowKeys;
   void AfterRead();
   void ResetForDomRead();
+  // Takes the rows a DOM read put into the typed children.
+  void AdoptTypedRows();
+  // Reads one row (the parser on its start tag) into a new slot.
+  void ReadRow(CQorXml& parser, cf::RowBuilder& builder);
+  // The object of a compact row without its cells (parent this).
+  std::unique_ptr<CT_row> MakeRow(int32_t number, const cf::RowAttributeList& attributes) const;
+  // The row's object, made now for a compact row (which then stands in its
+  // place and holds its cells).
+  CT_row* ObjectOf(cf::RowSlot& slot) const;
+  // Runs f(CT_row&) on the row at the index as an object: the made object,
+  // or for a compact row one made for the call that holds the row's cells
+  // meanwhile.
+  template <class F>
+  auto WithRowObject(size_t index, F f) const;
+  cf::CellSpan CellsOfRow(size_t index) const;
+  int32_t RowNumberOf(size_t index) const;
+  void ViewCell(size_t rowIndex, size_t cellIndex, SheetCellView& view, std::string& scratch) const;
 
   CQorXml* m_parser = nullptr;  // while streaming
+  mutable std::vector<cf::RowSlot> m_rows;
   int32_t m_cursorRow = 0;
   int32_t m_cursorCell = 0;
   int32_t m_highestSharedIndex = 0;

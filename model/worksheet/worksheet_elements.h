@@ -29,7 +29,9 @@ class IWorksheetBook {
   virtual const ISheetNameLookup* GetSheetNameLookup() const = 0;
   // A cell gained a formula or its formula changed, or with `remove` it
   // lost its formula or goes: the book's formula index (and through it the
-  // calculation chain) follows. 0 when the cell is indexed now, -1 otherwise.
+  // calculation chain) follows. `cell` is null for a deleted cell that was
+  // never handed out as an object (held compactly). 0 when the cell is
+  // indexed now, -1 otherwise.
   virtual int SetCalcChainCell(int32_t col, int32_t row, int32_t sheetId, int remove, CT_c* cell) = 0;
   // The sheet data moved its rows at or after `fromRow` by `delta` (cells
   // pushed off the sheet were removed first).

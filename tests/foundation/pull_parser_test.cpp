@@ -72,10 +72,10 @@ TEST(PullParser, SharedStringsTextGivesDepthsAndEndFlag) {
   const XmlToken& t = x.GetToken();
   EXPECT_EQ(t.GetType(), XmlToken::kTag);
   EXPECT_EQ(t.GetKind(), XmlToken::kStartTag);
-  EXPECT_EQ(std::u16string_view(t.GetStart(), t.GetLength()), u"<sst count=\"1\">");
-  EXPECT_EQ(std::u16string_view(t.GetName(), t.GetNameLength()), u"sst");
+  EXPECT_EQ(std::string_view(t.GetStart(), t.GetLength()), "<sst count=\"1\">");
+  EXPECT_EQ(std::string_view(t.GetName(), t.GetNameLength()), "sst");
   EXPECT_EQ(t.GetAttributeCount(), 1u);
-  EXPECT_EQ(t.GetAttributeSlot(0)->RawValue(), u"1");
+  EXPECT_EQ(t.GetAttributeSlot(0)->RawValue(), "1");
   EXPECT_EQ(t.GetAttributeSlot(1), nullptr);
 }
 
@@ -159,11 +159,11 @@ TEST(PullParser, FortyAttributesAreAllDelivered) {
   // A copy of the token holds every attribute too.
   XmlToken copy(x.GetToken());
   ASSERT_EQ(copy.GetAttributeCount(), 40u);
-  EXPECT_EQ(copy.GetAttributeSlot(39)->Name(), u"n39");
-  EXPECT_EQ(copy.GetAttributeSlot(39)->RawValue(), u"v39");
+  EXPECT_EQ(copy.GetAttributeSlot(39)->Name(), "n39");
+  EXPECT_EQ(copy.GetAttributeSlot(39)->RawValue(), "v39");
   XmlToken assigned;
   assigned = copy;
-  EXPECT_EQ(assigned.GetAttributeSlot(20)->Name(), u"n20");
+  EXPECT_EQ(assigned.GetAttributeSlot(20)->Name(), "n20");
   EXPECT_EQ(assigned.GetNameText(), u"a");
 }
 

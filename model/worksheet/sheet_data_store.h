@@ -1,0 +1,277 @@
+// The compact form of the sheet data: rows and cells of the usual shapes held
+// as small records, their texts (UTF-8, as read) in one block per row, so that
+// a large sheet costs no element object and no heap allocation per cell. A
+// row or cell is made into its element object (CT_row, CT_c) only when some
+// caller asks for the object; from then on the object stands in its place.
+//
+// The streamed reader takes the usual shapes straight from the text (the
+// cells of a row are scanned in place, not token by token) and leaves every
+// other shape to the element readers; the text writer writes compact rows
+// and cells from their records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CT_c;
+class CT_row;
+class CXlsxTextWriter;
+
+namespace cf {
+
+// ============================================================ Records
+
+// The cell types ("t") a compact cell can hold, by their texts.
+enum class CellType : uint8_t { kNone, kSharedString, kNumber, kBoolean, kError, kString, kInlineString, kDate };
+
+// The text of a type ("" for kNone) and the type of a text (false for a
+// text no compact cell holds, the empty text included).
+std::string_view CellTypeText(CellType type);
+bool CellTypeOf(std::string_view text, CellType& type);
+
+// The attributes a compact row or formula holds, as ids in its block.
+enum RowAttributeId : uint8_t {
+  kRowR,
+  kRowCollapsed,
+  kRowCustomFormat,
+  kRowCustomHeight,
+  kRowHidden,
+  kRowHt,
+  kRowOutlineLevel,
+  kRowPh,
+  kRowS,
+  kRowSpans,
+  kRowThickBot,
+  kRowThickTop,
+  kRowAttributeCount
+};
+enum FormulaAttributeId : uint8_t { kFormulaT, kFormulaRef, kFormulaSi, kFormulaAttributeCount };
+
+std::u16string_view RowAttributeName(uint8_t id);
+std::u16string_view FormulaAttributeName(uint8_t id);
+// The id of a row attribute name (as written), or kRowAttributeCount.
+uint8_t RowAttributeIdOf(std::string_view name);
+
+// One cell of a row: a compact record, or (kObject) the CT_c that stands in
+// its place, owned by the row object.
+struct CellSlot {
+  static constexpr uint8_t kObject = 1;        // `object` is the cell
+  static constexpr uint8_t kValue = 2;         // a "v" child
+  static constexpr uint8_t kDirect = 4;        // the value is `value`, a whole number
+  static constexpr uint8_t kFormula = 8;       // an "f" child, at `formula`
+  static constexpr uint8_t kTypeFirst = 16;    // "t" was written before "s"
+  static constexpr uint8_t kSharedMaster = 32;  // the formula heads a shared group with a range
+
+  int16_t col = -1;  // the column (an object keeps its own in m_col)
+  uint8_t flags = 0;
+  CellType type = CellType::kNone;
+  int32_t style = -1;  // "s", -1 without
+  union {
+    struct {
+      uint32_t value;    // offset of the value text among the texts, or the direct value
+      uint32_t formula;  // offset of the formula among the texts
+    } at;
+    CT_c* object;
+  };
+
+  CellSlot() : at{0, 0} {}
+  bool IsObject() const { return (flags & kObject) != 0; }
+  int32_t DirectValue() const { return static_cast<int32_t>(at.value); }
+};
+static_assert(sizeof(CellSlot) == 16, "a cell record is 16 bytes");
+
+// The attributes of a compact row in the order read (each at most once).
+struct RowAttribute {
+  uint8_t id;
+  std::string_view text;
+};
+struct RowAttributeList {
+  RowAttribute items[kRowAttributeCount];
+  uint8_t count = 0;
+  const RowAttribute* begin() const { return items; }
+  const RowAttribute* end() const { return items + count; }
+  // The text of one attribute; false when the row has none.
+  bool Find(uint8_t id, std::string_view& text) const;
+};
+
+// The parts of a compact cell's formula: its attributes in the order read
+// and its text.
+struct CompactFormula {
+  struct Attribute {
+    uint8_t id;
+    std::string_view text;
+  };
+  Attribute attributes[kFormulaAttributeCount];
+  uint8_t count = 0;
+  std::string_view text;
+  // The text of an attribute; empty when absent.
+  std::string_view Find(uint8_t id) const;
+};
+
+// One block per row: its size, the number of cell records it holds, the
+// records of a compact row's cells, then the texts: the row's attributes
+// (count, then id, length and bytes each) and the texts of the cells (a
+// value: length and bytes; a formula: attribute count, id, length and bytes
+// each, then the text's length and bytes). Lengths are 7-bit groups, low
+// first; text offsets count from the start of the texts.
+class TextBlock {
+ public:
+  static constexpr uint32_t kHeader = 2 * sizeof(uint32_t);
+
+  explicit operator bool() const { return m_data != nullptr; }
+  uint32_t Size() const { return Header(0); }
+  uint32_t RecordCount() const { return Header(1); }
+  CellSlot* Records() const { return m_data ? reinterpret_cast<CellSlot*>(m_data.get() + kHeader) : nullptr; }
+  const char* Texts() const { return m_data.get() + kHeader + RecordCount() * sizeof(CellSlot); }
+  // Room for a block of `bytes` bytes, to be filled by the caller.
+  char* Allocate(size_t bytes);
+  // A block of the given bytes (a whole block as built).
+  void Assign(std::string_view bytes);
+  void CopyFrom(const TextBlock& other);
+
+  // A length-prefixed text at `offset`; `offset` moves past it.
+  std::string_view TextAt(uint32_t& offset) const;
+  uint8_t ByteAt(uint32_t& offset) const { return static_cast<uint8_t>(Texts()[offset++]); }
+  // The value text of a compact cell with a "v" that is not direct.
+  std::string_view ValueText(const CellSlot& cell) const;
+  CompactFormula FormulaOf(const CellSlot& cell) const;
+  // The attributes of the row (none for a block without texts).
+  RowAttributeList RowAttributes() const;
+
+ private:
+  uint32_t Header(int i) const;
+  std::unique_ptr<char[]> m_data;
+};
+
+// A row's cells as the readers and writers see them: the records and the
+// block that holds their texts.
+struct CellSpan {
+  CellSlot* cells = nullptr;
+  size_t count = 0;
+  const TextBlock* texts = nullptr;
+
+  size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  CellSlot* begin() const { return cells; }
+  CellSlot* end() const { return cells + count; }
+  CellSlot& operator[](size_t i) const { return cells[i]; }
+};
+
+// The cells of a row object in column order, compact or objects (owned
+// here), and the block of the compact ones' texts.
+class CellStore {
+ public:
+  CellStore() = default;
+  CellStore(CellStore&& other) noexcept = default;
+  CellStore& operator=(CellStore&& other) noexcept;
+  ~CellStore();
+
+  std::vector<CellSlot> cells;
+  TextBlock texts;
+
+  CellSpan Span() const { return {const_cast<CellSlot*>(cells.data()), cells.size(), &texts}; }
+  // Deletes every cell (the objects too).
+  void Clear();
+};
+
+// One row of the sheet data: compact (its cell records and texts in its
+// block) or, once made, the CT_row that stands in its place and holds the
+// cells itself.
+struct RowSlot {
+  int32_t number = -1;       // 0-based (an object keeps its own in m_rowNumber)
+  CT_row* object = nullptr;  // owned
+  TextBlock block;           // a compact row's cells and attributes
+
+  RowSlot() = default;
+  RowSlot(RowSlot&& other) noexcept;
+  RowSlot& operator=(RowSlot&& other) noexcept;
+  ~RowSlot();
+
+  CellSpan CompactCells() const { return {block.Records(), block ? block.RecordCount() : 0, &block}; }
+};
+
+// ============================================================ Reading
+
+// Collects one row as it is read: its attributes, its cells and their texts,
+// the largest shared-formula index seen. Kept for the next row, so that a
+// steady read allocates only the row's own block and cell array.
+class RowBuilder {
+ public:
+  RowBuilder() = default;
+  RowBuilder(const RowBuilder&) = delete;
+  RowBuilder& operator=(const RowBuilder&) = delete;
+  ~RowBuilder() { Abandon(); }
+
+  void Begin();
+  // A row attribute (not "r", which has no text here).
+  void AddRowAttribute(uint8_t id, std::string_view text);
+  void AddRowRef() { AddRowAttribute(kRowR, {}); }
+  // A cell object read by the element readers (the builder owns it until
+  // Finish).
+  void AddObject(CT_c* cell);
+  // The cells in column order, with the columns of cells without one, in a
+  // store with a block of exactly the texts' size; the builder is emptied.
+  // `reordered` tells that the cells had to be sorted or thinned out.
+  CellStore Finish(bool* reordered = nullptr);
+  // The same for a compact row (no cell objects): one block that holds the
+  // records too.
+  TextBlock FinishRecords(bool* reordered = nullptr);
+  // Drops what was collected (the objects are deleted).
+  void Abandon();
+
+  int32_t HighestSharedIndex() const { return m_highestShared; }
+  // The row attributes added so far (valid until the builder grows).
+  RowAttributeList RowAttributes() const;
+
+  // The cells of a row in place: from `text` (what follows the row's start
+  // tag, or the cell an earlier scan stopped at) as many cells of the usual
+  // shape as there are. Returns the bytes taken; `rowEnded` tells that they
+  // end with the row's end tag. Anything else (another child, a cell of an
+  // unusual shape, markup) is left to the element readers. A NUL byte must
+  // follow `text`, as it follows CQorXml::PeekUnread's.
+  size_t ScanCells(std::string_view text, bool& rowEnded);
+
+ private:
+  const char* ScanCell(const char* p, const char* end);
+  bool Order();
+  TextBlock Block(size_t records);
+  void PutLength(size_t n);
+  void PutText(std::string_view text);
+  void NoteShared(int32_t si) {
+    if (si > m_highestShared) m_highestShared = si;
+  }
+
+  std::string m_texts;  // the texts, as they go to the block
+  std::vector<CellSlot> m_cells;
+  std::string m_scratch;
+  size_t m_attributeCountAt = 0;
+  uint32_t m_attributeCount = 0;
+  int32_t m_highestShared = -1;
+};
+
+// A value text the cell may hold as its direct value: 1 to 8 characters, an
+// optional "-" and at least one digit, written the way the number writes
+// back (no leading zero, no "-0").
+bool ParseDirectValue(std::string_view text, int32_t& value);
+bool ParseDirectValue(std::u16string_view text, int32_t& value);
+
+// ============================================================ Writing
+
+// The decimal text of a 0-based row number as "r" writes it (row + 1).
+struct RowDigits {
+  explicit RowDigits(int32_t row);
+  std::string_view View() const { return std::string_view(text, length); }
+  char text[12];
+  uint8_t length = 0;
+};
+
+// A compact row with its cells, and one compact cell of the row whose
+// number `digits` gives.
+int WriteCompactRow(CXlsxTextWriter& out, const RowSlot& row);
+int WriteCompactCell(CXlsxTextWriter& out, const CellSlot& cell, const TextBlock& texts, const RowDigits& digits);
+
+}  // namespace cf
