@@ -1,20 +1,16 @@
-// What the plain-timer benchmarks share: a stopwatch, the peak memory of the
-// process, the heap in use, measurements run in a process of their own, and
-// the benchmark workbooks made on demand and opened.
+// What the plain-timer benchmarks share: a stopwatch, the peak and resident
+// memory of the process, the heap in use, measurements run in a process of
+// their own, the benchmark workbooks made on demand and opened, and the
+// inflate + deflate floor of an open and save.
 #pragma once
 
-<<<<<<< HEAD
-#include <minizip/unzip.h>
-#include <sys/resource.h>
-#include <unistd.h>
-#include <zlib.h>
-=======
 #include <malloc.h>
+#include <minizip/unzip.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
->>>>>>> main
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -41,7 +37,6 @@ inline long PeakMiB() {
   return ru.ru_maxrss / 1024;
 }
 
-<<<<<<< HEAD
 // The resident size of the process now, in MiB.
 inline long CurrentMiB() {
   long pages = 0, resident = 0;
@@ -50,7 +45,8 @@ inline long CurrentMiB() {
     std::fclose(f);
   }
   return resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
-=======
+}
+
 // Bytes the heap hands out now (small blocks and mapped ones).
 inline size_t HeapBytes() {
   const struct mallinfo2 m = mallinfo2();
@@ -89,7 +85,6 @@ inline bool MakeBenchWorkbook(const std::string& path, long rows) {
   if (std::system(cmd.c_str()) == 0) return true;
   std::fprintf(stderr, "cannot make %s\n", path.c_str());
   return false;
->>>>>>> main
 }
 
 // The workbook to measure: the one named on the command line, else

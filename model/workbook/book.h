@@ -278,7 +278,8 @@ class CXlsxBookData : public CSortArray, public IDefinedNameBook, public cf::IWo
   bool IsVisible(const CXlsxSheetData& sheet) const;
   // Formula upkeep (formula_upkeep.cpp)
   void IndexSheetFormulas(CXlsxSheetData& sheet);
-  uint8_t FormulaFlags(int32_t sheetId, const CT_c& cell);
+  uint8_t FormulaFlags(int32_t sheetId, std::u16string_view text);
+  uint8_t FormulaFlags(int32_t sheetId, const SheetCellView& cell);
   void RefreshRefersTo();
   std::vector<std::pair<CXlsxSheetData*, CFormulaIndex::Position>> FormulasReaching(int32_t sheetId);
   bool GroupBreaksOnEdit(const CT_c& master, int32_t masterSheetId, int32_t sheetId, int32_t colPos, int32_t rowPos,

@@ -8,6 +8,7 @@
 #include "model/workbook/book.h"
 #include "model/workbook/theme_import.h"
 #include "model/worksheet/sheet.h"
+#include "platform/win/text.h"
 
 namespace {
 
@@ -31,11 +32,9 @@ void CollectNamedSheets(std::u16string_view text, const cf::ISheetNameLookup* bo
 
 // ============================================================ The index
 
-uint8_t CXlsxBookData::FormulaFlags(int32_t sheetId, const CT_c& cell) {
-  if (!cell.m_formula) return 0;
+uint8_t CXlsxBookData::FormulaFlags(int32_t sheetId, std::u16string_view text) {
   // Only a text with a sheet prefix can point into another sheet: most
   // formulas are told apart without being parsed.
-  const std::u16string_view text = cell.m_formula->GetText();
   if (text.find(u'!') == std::u16string_view::npos) return 0;
   if (!m_formulas.IsRefersToStale(sheetId)) {
     std::vector<int32_t> ids;
@@ -45,30 +44,37 @@ uint8_t CXlsxBookData::FormulaFlags(int32_t sheetId, const CT_c& cell) {
   return CFormulaIndex::kQualified;
 }
 
+uint8_t CXlsxBookData::FormulaFlags(int32_t sheetId, const SheetCellView& cell) {
+  if (cell.formula.find('!') == std::string_view::npos) return 0;
+  std::u16string text;
+  return cf::Utf8ToUtf16(cell.formula, text) ? FormulaFlags(sheetId, text) : CFormulaIndex::kQualified;
+}
+
 void CXlsxBookData::IndexSheetFormulas(CXlsxSheetData& sheet) {
   const int32_t sheetId = sheet.GetSheetId();
   m_formulas.RemoveSheet(sheetId);
   m_formulas.SetRefersTo(sheetId, {});
   const CT_sheetData* data = DataOf(sheet);
   if (!data) return;
-  for (int i = 0; i < data->GetRowCount(); ++i) {
-    const CT_row* row = data->GetRowAt(i);
-    for (int k = 0; k < row->GetCellCount(); ++k) {
-      const CT_c* cell = row->GetCellAt(k);
-      if (cell->m_formula) m_formulas.Add(sheetId, cell->m_col, row->m_rowNumber, FormulaFlags(sheetId, *cell));
-    }
-  }
+  // The cells are read as they are held: no cell object is made.
+  data->ForEachCell([&](const SheetCellView& cell) {
+    if (cell.hasFormula) m_formulas.Add(sheetId, cell.col, cell.row, FormulaFlags(sheetId, cell));
+    return true;
+  });
 }
 
 void CXlsxBookData::RefreshRefersTo() {
+  SheetCellView view;
+  std::string scratch;
+  std::u16string text;
   for (const auto& sheet : m_sheets) {
     const int32_t sheetId = sheet->GetSheetId();
-    if (!sheet->GetWorksheet() || !m_formulas.IsRefersToStale(sheetId)) continue;
-    std::vector<int32_t> ids;
     const CT_sheetData* data = DataOf(*sheet);
+    if (!data || !m_formulas.IsRefersToStale(sheetId)) continue;
+    std::vector<int32_t> ids;
     for (const CFormulaIndex::Position& p : m_formulas.Cells(sheetId, CFormulaIndex::kQualified)) {
-      const CT_c* cell = data ? data->GetCell(p.col, p.row) : nullptr;
-      if (cell && cell->m_formula) CollectNamedSheets(cell->m_formula->GetText(), this, sheetId, ids);
+      if (data->GetCellView(p.col, p.row, view, scratch) && view.hasFormula && cf::Utf8ToUtf16(view.formula, text))
+        CollectNamedSheets(text, this, sheetId, ids);
     }
     m_formulas.SetRefersTo(sheetId, std::move(ids));
   }
@@ -83,7 +89,7 @@ int CXlsxBookData::SetCalcChainCell(int32_t col, int32_t row, int32_t sheetId, i
     m_formulas.Remove(sheetId, col, row);
     return -1;
   }
-  m_formulas.Add(sheetId, col, row, FormulaFlags(sheetId, *cell));
+  m_formulas.Add(sheetId, col, row, FormulaFlags(sheetId, cell->m_formula->GetText()));
   if (m_loaded) m_wantCalcChain = true;
   return 0;
 }
@@ -157,12 +163,17 @@ int CXlsxBookData::ShiftFormulaRefs(int32_t colPos, int32_t rowPos, int32_t colC
                                     int32_t colOffset, int32_t rowOffset, CT_worksheet* worksheet) {
   if (!worksheet) return 1;
   const int32_t sheetId = worksheet->GetSheetId();
+  SheetCellView view;
+  std::string scratch;
   // Groups the edit would break become plain formulas first, each member
   // from the master as it is before the edit; then every formula moves once.
   auto cells = FormulasReaching(sheetId);
   bool expanded = false;
   for (const auto& [sheet, p] : cells) {
-    CT_c* cell = DataOf(*sheet)->GetCell(p.col, p.row);
+    CT_sheetData* data = DataOf(*sheet);
+    if (!data->GetCellView(p.col, p.row, view, scratch) || view.formulaType != "shared" || view.formulaRef.empty())
+      continue;
+    CT_c* cell = data->GetCell(p.col, p.row);
     if (!cell || !cell->m_formula || !cell->m_formula->IsSharedMaster()) continue;
     if (!GroupBreaksOnEdit(*cell, sheet->GetSheetId(), sheetId, colPos, rowPos, colCount, rowCount, colOffset,
                            rowOffset))
@@ -171,14 +182,27 @@ int CXlsxBookData::ShiftFormulaRefs(int32_t colPos, int32_t rowPos, int32_t colC
     expanded = true;
   }
   if (expanded) cells = FormulasReaching(sheetId);
+  std::u16string text;
   for (const auto& [sheet, p] : cells) {
-    CT_c* cell = DataOf(*sheet)->GetCell(p.col, p.row);
+    CT_sheetData* data = DataOf(*sheet);
+    if (!data->GetCellView(p.col, p.row, view, scratch) || !view.hasFormula) continue;
+    const bool ownSheet = sheet->GetSheetId() == sheetId;
+    if (!view.object && !(ownSheet && !view.formulaRef.empty())) {
+      // A formula held compactly becomes an object only when the edit
+      // changes it (a member of a group has no text of its own).
+      if (view.formula.empty() || !cf::Utf8ToUtf16(view.formula, text)) continue;
+      CXlsxFormula probe;
+      probe.Parse(text, this, sheet->GetSheetId());
+      probe.ShiftRefs(sheetId, colPos, rowPos, colCount, rowCount, colOffset, rowOffset, true);
+      if (!probe.IsModified()) continue;
+    }
+    CT_c* cell = data->GetCell(p.col, p.row);
     if (!cell || !cell->m_formula) continue;
     CT_f& formula = *cell->m_formula;
     // A change marks the formula's worksheet, which is then written again.
     formula.ShiftRefs(sheetId, colPos, rowPos, colCount, rowCount, colOffset, rowOffset, 1);
     // A group or array range moves with the cells of its own sheet.
-    if (sheet->GetSheetId() == sheetId && formula.m_groupCol1 >= 0)
+    if (ownSheet && formula.m_groupCol1 >= 0)
       formula.ShiftGroupRange(colPos, rowPos, colCount, rowCount, colOffset, rowOffset);
   }
   return 1;
@@ -194,18 +218,20 @@ int CXlsxBookData::ExpandSharedFormulaGroup(CXlsxSheetData* sheet, int32_t si) {
   return 1;
 }
 
-void CXlsxBookData::ExpandGroupsLeaving(CXlsxSheetData& sheet, int32_t col1, int32_t row1, int32_t col2, int32_t row2) {
+void CXlsxBookData::ExpandGroupsLeaving(CXlsxSheetData& sheet, int32_t col1, int32_t row1, int32_t col2,
+                                        int32_t row2) {
   const CT_sheetData* data = DataOf(sheet);
   if (!data) return;
+  SheetCellView view;
+  std::string scratch;
   std::vector<int32_t> groups;
   for (const CFormulaIndex::Position& p : m_formulas.Cells(sheet.GetSheetId())) {
     if (p.col < col1 || p.col > col2 || p.row < row1 || p.row > row2) continue;
-    const CT_c* cell = data->GetCell(p.col, p.row);
-    int32_t c1, r1, c2, r2;
-    if (!cell || !cell->m_formula || !cell->m_formula->IsSharedMaster() ||
-        !cell->m_formula->GetGroupRange(c1, r1, c2, r2))
+    if (!data->GetCellView(p.col, p.row, view, scratch) || view.formulaType != "shared" || view.sharedIndex < 0)
       continue;
-    if (c1 < col1 || c2 > col2 || r1 < row1 || r2 > row2) groups.push_back(cell->m_formula->GetSharedIndex());
+    int32_t c1, r1, c2, r2;
+    if (!ParseRangeRef(view.formulaRef, c1, r1, c2, r2) || !NormalizeRange(c1, r1, c2, r2)) continue;
+    if (c1 < col1 || c2 > col2 || r1 < row1 || r2 > row2) groups.push_back(view.sharedIndex);
   }
   for (int32_t si : groups) ExpandSharedFormulaGroup(&sheet, si);
 }
@@ -234,10 +260,21 @@ int CXlsxBookData::CopyCalcChainForSheet(CT_worksheet* worksheet, int32_t) {
 
 int CXlsxBookData::MarkSheetRefsInFormulas(int32_t sheetId) {
   RefreshRefersTo();
+  SheetCellView view;
+  std::string scratch;
+  std::u16string text;
   for (const auto& sheet : m_sheets) {
-    const CT_sheetData* data = DataOf(*sheet);
+    CT_sheetData* data = DataOf(*sheet);
     if (!data || !m_formulas.MayReferTo(sheet->GetSheetId(), sheetId)) continue;
     for (const CFormulaIndex::Position& p : m_formulas.Cells(sheet->GetSheetId(), CFormulaIndex::kQualified)) {
+      if (!data->GetCellView(p.col, p.row, view, scratch) || !view.hasFormula) continue;
+      if (!view.object) {
+        // Only a formula that names the sheet is made into an object.
+        std::vector<int32_t> ids;
+        if (!cf::Utf8ToUtf16(view.formula, text)) continue;
+        CollectNamedSheets(text, this, sheet->GetSheetId(), ids);
+        if (std::find(ids.begin(), ids.end(), sheetId) == ids.end()) continue;
+      }
       CT_c* cell = data->GetCell(p.col, p.row);
       if (cell && cell->m_formula) cell->m_formula->MarkSheetRefs(sheetId);
     }
@@ -279,13 +316,15 @@ int CXlsxBookData::SyncCalcChain() {
   if (!changed) return m_calcChain->Save();
   // The chain is written from the index: one entry per formula cell.
   m_arrayRanges.clear();
+  SheetCellView view;
+  std::string scratch;
   for (const auto& sheet : m_sheets) {
     const CT_sheetData* data = DataOf(*sheet);
     if (!data) continue;
     for (const CFormulaIndex::Position& p : m_formulas.Cells(sheet->GetSheetId())) {
-      const CT_c* cell = data->GetCell(p.col, p.row);
       int32_t c1, r1, c2, r2;
-      if (cell && cell->m_formula && cell->m_formula->IsArray() && cell->m_formula->GetGroupRange(c1, r1, c2, r2))
+      if (data->GetCellView(p.col, p.row, view, scratch) && view.formulaType == "array" &&
+          ParseRangeRef(view.formulaRef, c1, r1, c2, r2) && NormalizeRange(c1, r1, c2, r2))
         m_arrayRanges[sheet->GetSheetId()].push_back({c1, r1, c2, r2});
     }
   }

@@ -1841,17 +1841,18 @@ int CT_sheetData::ExpandSharedGroup(int32_t si, std::vector<CT_c*>* changed) {
   const cf::ISheetNameLookup* book = ws ? ws->GetSheetNameLookup() : nullptr;
   const int32_t sheetId = ws ? ws->GetSheetId() : -1;
   int count = 0;
-  // The members lie within the master's range; only those rows are visited.
+  SheetCellView view;
+  std::string scratch;
+  // The members lie within the master's range: only those rows are visited,
+  // and only members are made into objects.
   const int firstRow = FindRowIndex(r1, true);
-  for (int i = firstRow; i >= 0 && i < GetRowCount() && GetRowAt(i)->m_rowNumber <= r2; ++i) {
+  for (int i = firstRow; i >= 0 && i < GetRowCount() && GetRowNumberAt(i) <= r2; ++i) {
     CT_row* row = GetRowAt(i);
     const int firstCell = row->FindCellIndex(c1, true);
-    for (int k = firstCell; k >= 0 && k < row->GetCellCount(); ++k) {
+    for (int k = firstCell; k >= 0 && k < row->GetCellCount() && row->GetCellColumnAt(k) <= c2; ++k) {
+      if (!row->GetCellView(k, view, scratch) || view.sharedIndex != si || view.formulaType != "shared") continue;
       CT_c* cell = row->GetCellAt(k);
-      if (cell->m_col > c2) break;
-      if (cell == master || !cell->m_formula || !cell->m_formula->IsShared() ||
-          cell->m_formula->GetSharedIndex() != si)
-        continue;
+      if (cell == master || !cell->m_formula || !cell->m_formula->IsShared()) continue;
       cell->m_formula->ExpandFrom(text, cell->m_col - masterCol, row->m_rowNumber - masterRow, book, sheetId);
       if (changed) changed->push_back(cell);
       ++count;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "model/drawing/drawing_part.h"
 #include "model/drawing/text_body_elements.h"
@@ -122,38 +123,38 @@ int CXlsxSheetData::ScanCellVariables(int32_t mode) {
   CT_sheetData* data = SheetData();
   if (!data) return 1;
   const bool readStrings = !(mode & xvmInvalidCellText);
+  // The cells are read without their objects; only the places that are
+  // variables are made into objects, to be emptied, after the walk.
+  std::vector<VarNameEntry> found;
   std::u16string text;
-  for (int i = 0; i < data->GetRowCount(); ++i) {
-    CT_row* row = data->GetRowAt(i);
-    for (int k = 0; k < row->GetCellCount(); ++k) {
-      CT_c* cell = row->GetCellAt(k);
-      const std::u16string_view type = cell->m_t.View();
-      bool found = false;
-      if (cell->m_direct && type == u"s" && readStrings) {
-        found = m_book && m_book->GetSharedString(cell->m_directValue, text);
-      } else if (type.empty() || !cell->m_value) {
-        continue;
-      } else if (type == u"s" && readStrings) {
-        // An empty or unreadable index names no string (it is not string 0).
-        int32_t index = 0;
-        found = cf::ParseBoundedInt(cell->m_value->GetText(), 0, INT32_MAX, index) && m_book &&
-                m_book->GetSharedString(index, text);
-      } else if ((mode & xvmInvalidAnswer) || type != u"str") {
-        continue;
-      } else {
-        text.assign(cell->m_value->GetText());
-        found = true;
-      }
-      if (!found || !StartsWithKeyWord(text)) continue;
-      VarNameEntry entry;
-      entry.name = text;
-      entry.col = cell->m_col;
-      entry.row = row->m_rowNumber;
-      entry.styleIndex = cell->m_styleIndex;
-      entry.kind = kVarCell;
-      m_variables.AddIfAbsent(entry);
-      EmptyVariableCell(*this, *cell);
+  data->ForEachCell([&](const SheetCellView& cell) {
+    bool readable = false;
+    if (cell.direct && cell.type == "s" && readStrings) {
+      readable = m_book && m_book->GetSharedString(cell.directValue, text);
+    } else if (cell.type.empty() || !cell.hasValue) {
+      return true;
+    } else if (cell.type == "s" && readStrings) {
+      // An empty or unreadable index names no string (it is not string 0).
+      int32_t index = 0;
+      readable = cf::ParseBoundedInt(cell.value, 0, INT32_MAX, index) && m_book && m_book->GetSharedString(index, text);
+    } else if ((mode & xvmInvalidAnswer) || cell.type != "str") {
+      return true;
+    } else {
+      readable = cf::Utf8ToUtf16(cell.value, text);
     }
+    if (!readable || !StartsWithKeyWord(text)) return true;
+    VarNameEntry entry;
+    entry.name = text;
+    entry.col = cell.col;
+    entry.row = cell.row;
+    entry.styleIndex = cell.styleIndex;
+    entry.kind = kVarCell;
+    found.push_back(std::move(entry));
+    return true;
+  });
+  for (const VarNameEntry& entry : found) {
+    m_variables.AddIfAbsent(entry);
+    if (CT_c* cell = data->GetCell(entry.col, entry.row)) EmptyVariableCell(*this, *cell);
   }
   return 1;
 }

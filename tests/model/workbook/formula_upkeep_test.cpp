@@ -137,6 +137,34 @@ TEST(FormulaUpkeep, DeletedRowsTakeTheirFormulasOutOfTheIndex) {
   EXPECT_EQ(FormulaAt(b.data, 0, 5), u"#REF!+A7");
 }
 
+// The number of cells of the sheet that have been made into objects.
+int ObjectsOf(CXlsxSheetData* sheet) {
+  int objects = 0;
+  DataOf(sheet).ForEachCell([&](const SheetCellView& cell) {
+    if (cell.object) ++objects;
+    return true;
+  });
+  return objects;
+}
+
+TEST(FormulaUpkeep, WalksMakeObjectsOnlyOfTheCellsTheyChange) {
+  std::string rows;
+  for (int r = 1; r <= 50; ++r) rows += Row(r, Formula("A" + std::to_string(r), "B" + std::to_string(r) + "*2"));
+  Book b;
+  ASSERT_TRUE(b.Open(rows, Row(1, Formula("A1", "Data!B40")) + Row(3, "<c r=\"A3\" t=\"s\"><v>0</v></c>"),
+                     {{"xl/sharedStrings.xml", std::string("<sst xmlns=\"") + cf::test::kMainNs +
+                                                   "\"><si><t>**Var</t></si></sst>"}}));
+  // Opening (the variable scan and the index) reads cells in place.
+  EXPECT_EQ(b.opened.book.GetFormulaIndex().Count(kDataId), 50u);
+  EXPECT_EQ(ObjectsOf(b.data), 0);
+  // Rows below every reference change nothing; rows at 31 change rows 31 on.
+  InsertRows(b.opened.book, b.data, 60, 3);
+  EXPECT_EQ(ObjectsOf(b.data), 0);
+  InsertRows(b.opened.book, b.data, 30, 1);
+  EXPECT_EQ(ObjectsOf(b.data), 20);
+  EXPECT_EQ(FormulaAt(b.other, 0, 0), u"Data!B41");
+}
+
 // ------------------------------------------------------------ Shared groups
 
 TEST(FormulaUpkeep, ADeletionInsideASharedGroupGivesEachMemberItsOwnFormula) {
