@@ -97,9 +97,10 @@ int main(int argc, char** argv) {
     const double total = m.open + m.load + m.save;
     std::printf("%s\n  package open %.3f s, model load %.3f s, save %.3f s: %.3f s = %.2fx the floor\n",
                 change ? "one cell changed per sheet:" : "untouched:", m.open, m.load, m.save, total, total / floor);
-    std::printf("  resident %ld MiB after the package open, %ld MiB after the model load; peak %ld MiB = %.1fx the "
-                "%.1f MiB of worksheet XML\n",
-                m.openMiB, m.loadMiB, m.peakMiB, m.peakMiB / (m.sheetXml / 1048576.0), m.sheetXml / 1048576.0);
+    std::printf(
+        "  resident %ld MiB after the package open, %ld MiB after the model load; peak %ld MiB = %.1fx the "
+        "%.1f MiB of worksheet XML\n",
+        m.openMiB, m.loadMiB, m.peakMiB, m.peakMiB / (m.sheetXml / 1048576.0), m.sheetXml / 1048576.0);
   }
   return 0;
 }

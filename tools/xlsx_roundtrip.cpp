@@ -19,6 +19,7 @@ void PrintUsage(FILE* out) {
                "usage: xlsx-roundtrip [--password TEXT] IN OUT          open IN and save it as OUT\n"
                "       xlsx-roundtrip [--password TEXT] --model IN OUT  the same through the workbook model\n"
                "       xlsx-roundtrip --new OUT                         save a new workbook package as OUT\n"
+               "       xlsx-roundtrip --model --new OUT                 a new workbook with one sheet, made by the model\n"
                "       xlsx-roundtrip --help                            this text\n"
                "\n"
                "With --model, IN is opened into the workbook model as the report engine\n"
@@ -56,6 +57,19 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--new") == 0) {
     if (!zip.CreateNew() || !zip.Save(cf::U16(argv[2]))) {
       std::fprintf(stderr, "xlsx-roundtrip: cannot write %s: %s\n", argv[2], zip.LastErrorText());
+      return 1;
+    }
+    return 0;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--model") == 0 && std::strcmp(argv[2], "--new") == 0) {
+    // A new workbook as the engine creates one: the skeleton, then a sheet.
+    CXlsxBookData book;
+    if (!zip.CreateNew() || !book.Load(zip) || !book.AddSheet(std::nullopt, -1, std::nullopt) || !book.Save()) {
+      std::fprintf(stderr, "xlsx-roundtrip: cannot make a new workbook: %s\n", book.LastErrorText());
+      return 1;
+    }
+    if (!zip.Save(cf::U16(argv[3]))) {
+      std::fprintf(stderr, "xlsx-roundtrip: cannot write %s: %s\n", argv[3], zip.LastErrorText());
       return 1;
     }
     return 0;

@@ -621,8 +621,8 @@ CT_numFmt* CXlsxBookData::FindNumFmt(int32_t numFmtId) const {
 // A find-or-add of one collection of the style sheet, made when missing;
 // -1 when the style sheet has no such collection.
 template <class Collection, class Record>
-int CXlsxBookData::FindOrAddIn(Collection* CT_styleSheet::*collection,
-                               int (Collection::*findOrAdd)(const Record*), const Record* record) {
+int CXlsxBookData::FindOrAddIn(Collection* CT_styleSheet::*collection, int (Collection::*findOrAdd)(const Record*),
+                               const Record* record) {
   CXlsxStyles* styles = EnsureStyles();
   CT_styleSheet* sheet = styles ? styles->GetModel() : nullptr;
   Collection* items = sheet ? sheet->*collection : nullptr;

@@ -218,8 +218,7 @@ int CXlsxBookData::ExpandSharedFormulaGroup(CXlsxSheetData* sheet, int32_t si) {
   return 1;
 }
 
-void CXlsxBookData::ExpandGroupsLeaving(CXlsxSheetData& sheet, int32_t col1, int32_t row1, int32_t col2,
-                                        int32_t row2) {
+void CXlsxBookData::ExpandGroupsLeaving(CXlsxSheetData& sheet, int32_t col1, int32_t row1, int32_t col2, int32_t row2) {
   const CT_sheetData* data = DataOf(sheet);
   if (!data) return;
   SheetCellView view;

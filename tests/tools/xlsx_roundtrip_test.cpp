@@ -150,6 +150,12 @@ TEST(XlsxRoundtrip, ModelModeOpensThroughTheWorkbookModel) {
   std::string report;
   EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &report)) << report;
 
+  // A new workbook made by the model has a sheet, so it passes the checker.
+  const std::string fresh = dir.File("fresh.xlsx");
+  const ToolRun made = Tool({"--model", "--new", fresh});
+  EXPECT_EQ(made.status, 0) << made.output;
+  EXPECT_TRUE(cf::test::OoxmlCheck({fresh}, true, &report)) << report;
+
   // An encrypted template opens through the model with its password.
   const std::string standard = cf::test::SharedDir() + "/corpus/encrypted/7_encrypted_standard.xlsx";
   const ToolRun decrypted = Tool({"--password", "password", "--model", standard, dir.File("plain.xlsx")});

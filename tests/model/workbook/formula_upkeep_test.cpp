@@ -151,9 +151,9 @@ TEST(FormulaUpkeep, WalksMakeObjectsOnlyOfTheCellsTheyChange) {
   std::string rows;
   for (int r = 1; r <= 50; ++r) rows += Row(r, Formula("A" + std::to_string(r), "B" + std::to_string(r) + "*2"));
   Book b;
-  ASSERT_TRUE(b.Open(rows, Row(1, Formula("A1", "Data!B40")) + Row(3, "<c r=\"A3\" t=\"s\"><v>0</v></c>"),
-                     {{"xl/sharedStrings.xml", std::string("<sst xmlns=\"") + cf::test::kMainNs +
-                                                   "\"><si><t>**Var</t></si></sst>"}}));
+  ASSERT_TRUE(b.Open(
+      rows, Row(1, Formula("A1", "Data!B40")) + Row(3, "<c r=\"A3\" t=\"s\"><v>0</v></c>"),
+      {{"xl/sharedStrings.xml", std::string("<sst xmlns=\"") + cf::test::kMainNs + "\"><si><t>**Var</t></si></sst>"}}));
   // Opening (the variable scan and the index) reads cells in place.
   EXPECT_EQ(b.opened.book.GetFormulaIndex().Count(kDataId), 50u);
   EXPECT_EQ(ObjectsOf(b.data), 0);
@@ -245,10 +245,9 @@ std::string Chain(const std::string& entries) {
 
 const cf::test::PartList kChainParts = {
     {"xl/calcChain.xml", Chain("<c r=\"A1\" i=\"1\"/><c r=\"A2\"/><c r=\"B5\"/>")},
-    {"xl/_rels/workbook.xml.rels",
-     cf::test::RelsXml(cf::test::RelXml("rId1", "worksheet", "worksheets/sheet1.xml") +
-                       cf::test::RelXml("rId2", "worksheet", "worksheets/sheet2.xml") +
-                       cf::test::RelXml("rId3", "calcChain", "calcChain.xml"))},
+    {"xl/_rels/workbook.xml.rels", cf::test::RelsXml(cf::test::RelXml("rId1", "worksheet", "worksheets/sheet1.xml") +
+                                                     cf::test::RelXml("rId2", "worksheet", "worksheets/sheet2.xml") +
+                                                     cf::test::RelXml("rId3", "calcChain", "calcChain.xml"))},
 };
 
 TEST(FormulaUpkeep, TheChainIsWrittenFromTheIndexOnlyWhenFormulasChanged) {
