@@ -274,7 +274,7 @@ class CXlsxBookData : public CSortArray, public IDefinedNameBook, public cf::IWo
   void RebuildSheetIds();
   CT_sheets* EnsureSheetsElement();
   int CopySheetContents(CXlsxSheetData& sheet, CXlsxSheetData& source, int32_t position);
-  void DeleteSheetAt(int32_t index, std::vector<CXmlsEntry*>& candidates);
+  void DeleteSheetAt(int32_t index, const std::vector<CXmlsEntry*>& charts, std::vector<CXmlsEntry*>& candidates);
   bool IsVisible(const CXlsxSheetData& sheet) const;
   // Formula upkeep (formula_upkeep.cpp)
   void IndexSheetFormulas(CXlsxSheetData& sheet);

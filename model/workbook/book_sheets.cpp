@@ -302,7 +302,8 @@ int CXlsxBookData::AddSheet(std::optional<std::u16string_view> name, int32_t pos
 
 // ============================================================ Deleting
 
-void CXlsxBookData::DeleteSheetAt(int32_t index, std::vector<CXmlsEntry*>& candidates) {
+void CXlsxBookData::DeleteSheetAt(int32_t index, const std::vector<CXmlsEntry*>& charts,
+                                  std::vector<CXmlsEntry*>& candidates) {
   CXlsxSheetData& sheet = *m_sheets[static_cast<size_t>(index)];
   const int32_t sheetId = sheet.GetSheetId();
   // What names the sheet is marked while the sheet still resolves, and
@@ -310,8 +311,7 @@ void CXlsxBookData::DeleteSheetAt(int32_t index, std::vector<CXmlsEntry*>& candi
   if (sheetId >= 0) {
     MarkSheetRefsInFormulas(sheetId);
     if (m_workbook->m_definedNames) m_workbook->m_definedNames->MarkSheetRefs(sheetId);
-    for (CXmlsEntry* chart : FindChartParts(*m_package, m_contentTypes.get()))
-      CDirectChangeChart().SetDelete(chart, this, sheetId);
+    for (CXmlsEntry* chart : charts) CDirectChangeChart().SetDelete(chart, this, sheetId);
   }
   if (m_workbook->m_definedNames) m_workbook->m_definedNames->OnSheetDeleted(index);
   m_formulas.RemoveSheet(sheetId);
@@ -348,8 +348,9 @@ int CXlsxBookData::DeleteSheets(int32_t first, int32_t count) {
     if ((i < first || i >= first + count) && IsVisible(*m_sheets[static_cast<size_t>(i)])) ++visible;
   }
   if (visible == 0) return 0;
+  const std::vector<CXmlsEntry*> charts = FindChartParts(*m_package, m_contentTypes.get());
   std::vector<CXmlsEntry*> candidates;
-  for (int32_t i = first + count - 1; i >= first; --i) DeleteSheetAt(i, candidates);
+  for (int32_t i = first + count - 1; i >= first; --i) DeleteSheetAt(i, charts, candidates);
   RebuildSheetIds();
   RemovePartsNotReached(candidates);
   m_formulas.MarkRefersToStale();
