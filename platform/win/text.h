@@ -53,5 +53,7 @@ char16_t AsciiLower(char16_t c);
 bool EqualsNoCaseAscii(std::u16string_view a, std::u16string_view b);
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b);
 bool StartsWithNoCaseAscii(std::u16string_view text, std::u16string_view prefix);
+// The order of two texts with ASCII letters folded: negative, 0 or positive.
+int CompareNoCaseAscii(std::u16string_view a, std::u16string_view b);
 
 }  // namespace cf
