@@ -3,6 +3,8 @@
 // engine asked of its books and can make a load, a save or a sheet fail.
 #pragma once
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +129,16 @@ struct XlsObjectTestAccess {
   static const std::u16string& Reference(const CXlsObject& engine) { return engine.m_state.reference; }
   static const std::u16string& Keyword(const CXlsObject& engine) { return engine.m_state.keyword; }
 };
+
+inline std::u16string W(const std::string& s) { return U16(s); }
+
+// The names in a folder, sorted.
+inline std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // An engine over the stand-in books, released at the end of the scope.
 struct EngineFixture {

@@ -14,8 +14,6 @@
 namespace cf::test {
 namespace {
 
-std::u16string W(const std::string& s) { return U16(s); }
-
 // A workbook package on disk, as a spreadsheet program would hand it over.
 void MakePackage(const std::string& path) {
   CXlsxZip zip;
@@ -27,13 +25,6 @@ std::string ReadBytes(const std::string& path) {
   std::string bytes;
   EXPECT_TRUE(ReadWholeFile(path, bytes)) << path;
   return bytes;
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 INT Version(CXlsObject& engine) {
