@@ -153,7 +153,6 @@ TEST(EngineBooks, ACloseIntoAReadOnlyPlaceGives5AndLeavesTheTarget) {
   CF_REQUIRE_SHARED();
   for (const bool folder : {false, true}) {
     SCOPED_TRACE(folder ? "read-only folder" : "read-only file");
-    if (folder && geteuid() == 0) continue;  // root writes into read-only folders anyway
     ScratchDir dir;
     const std::string path = MakeTemplate(dir);
     std::string before;

@@ -218,7 +218,6 @@ TEST(EngineHandles, AFailedWriteGives5AndLeavesTheTargetAsItWas) {
   enum Way { kModelRefuses, kReadOnlyTarget, kReadOnlyFolder };
   for (Way way : {kModelRefuses, kReadOnlyTarget, kReadOnlyFolder}) {
     SCOPED_TRACE(way);
-    if (way == kReadOnlyFolder && geteuid() == 0) continue;  // root writes into read-only folders anyway
     ScratchDir dir;
     const std::string target = dir.File("report.xlsx");
     MakePackage(target);
