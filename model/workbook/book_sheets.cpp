@@ -194,10 +194,11 @@ CT_sheets* CXlsxBookData::EnsureSheetsElement() {
 int CXlsxBookData::CopySheetContents(CXlsxSheetData& sheet, CXlsxSheetData& source, int32_t position) {
   sheet.CopyRelatedParts(source);
   CopyCalcChainForSheet(sheet.GetWorksheet(), source.GetSheetId());
+  sheet.RenumberCopiedFormulas(source.GetSheetId());
   if (m_workbook->m_definedNames) m_workbook->m_definedNames->CopyForSheet(*this, GetSheetIndex(&source), position);
 
   // The variables come along; a text-box variable names the copy's shape
-  // at the source shape's place, and is dropped when the copy has none.
+  // at the source shape's place (dropped only when the copy has no drawing).
   const CXlsxVarName& from = source.GetVariables();
   CXlsxVarName& to = sheet.GetVariables();
   for (int32_t i = 0; i < from.GetCount(); ++i) {

@@ -1,0 +1,375 @@
+// Sheet copy and the sheet's parts: the copy's own drawing, charts, pictures,
+// tables, comments, VML drawings and printer settings, the elements that name
+// them, its formulas, and the printer-settings part read and replaced.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "model/drawing/drawing_part.h"
+#include "model/workbook/content_types.h"
+#include "model/workbook/enum_tables.h"
+#include "model/workbook/part_copy.h"
+#include "model/worksheet/part_path.h"
+#include "platform/win/text.h"
+#include "tests/model/workbook/book_test_support.h"
+#include "model/drawing/image_file.h"
+#include "model/worksheet/template_vars.h"
+
+namespace {
+
+using cf::test::Narrow;
+using cf::test::OpenedBook;
+using cf::test::PartOf;
+using cf::test::RelXml;
+using cf::test::RelsXml;
+using cf::test::WorksheetXml;
+using cf::test::WriteBook;
+
+std::string Corpus(const std::string& sub, const std::string& name) {
+  return cf::test::SharedDir() + "/corpus/" + sub + "/" + name;
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+struct CopyJob {
+  std::string input, output, source, copy;
+};
+
+// The independent checks of saved copies (sheet_copy_check.py): file -> its
+// problems and the count of parts the copy owns ("parts N").
+std::map<std::string, std::string> CheckCopies(const std::vector<CopyJob>& jobs) {
+  const std::string script =
+      (std::filesystem::path(__FILE__).parent_path() / "sheet_copy_check.py").string();
+  std::string command = std::string(CELLFORGE_PYTHON) + " " + Quote(script);
+  for (const CopyJob& j : jobs) command += " " + Quote(j.input) + " " + Quote(j.output) + " " + Quote(j.source) + " " + Quote(j.copy);
+  std::string output;
+  std::map<std::string, std::string> result;
+  if (cf::test::RunCommand(command, &output) != 0) {
+    for (const CopyJob& j : jobs) result[j.output] = "!! the check did not run: " + output;
+    return result;
+  }
+  std::istringstream in(output);
+  std::string* current = nullptr;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("== ", 0) == 0) {
+      current = &result[line.substr(3)];
+      continue;
+    }
+    if (current) *current += line + "\n";
+  }
+  return result;
+}
+
+// The first loaded sheet with a drawing, or null.
+CXlsxSheetData* SheetWithDrawing(CXlsxBookData& book) {
+  for (int i = 0; i < book.GetSheetCount(); ++i) {
+    CXlsxSheetData* sheet = book.GetSheet(i);
+    if (sheet && sheet->GetDrawing()) return sheet;
+  }
+  return nullptr;
+}
+
+// ------------------------------------------------------------ Corpus
+
+TEST(SheetCopy, CorpusSheetsWithDrawingsCopyIntoPartsOfTheirOwn) {
+  CF_REQUIRE_SHARED();
+  cf::test::ScratchDir scratch;
+  std::vector<std::string> files;
+  for (const std::string& f : cf::test::CorpusFiles("excel")) {
+    const std::string name = std::filesystem::path(f).filename().string();
+    if (name.rfind("chart_", 0) == 0 || name.rfind("image", 0) == 0 || name.rfind("textbox", 0) == 0 ||
+        name.rfind("background", 0) == 0 || name.rfind("hyperlink", 0) == 0 || name.rfind("comment", 0) == 0 ||
+        name.rfind("table", 0) == 0 || name.rfind("button", 0) == 0 || name.rfind("print_", 0) == 0)
+      files.push_back(f);
+  }
+  files.push_back(Corpus("other", "14_images.xlsx"));
+  std::vector<CopyJob> jobs;
+  std::vector<std::string> outputs;
+  int withDrawing = 0;
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    OpenedBook book;
+    ASSERT_TRUE(book.Open(file));
+    CXlsxSheetData* source = SheetWithDrawing(book.book);
+    if (!source) source = book.book.GetSheet(0);
+    ASSERT_NE(source, nullptr);
+    const std::u16string sourceName = source->GetName();
+    const CXlsxDrawing* sourceDrawing = source->GetDrawing();
+    const int shapes = source->GetShapeCount();
+    ASSERT_TRUE(book.book.AddSheet(u"Copy (2)", book.book.GetSheetIndex(source) + 1, sourceName));
+    const CXlsxSheetData* copy = book.Sheet("Copy (2)");
+    ASSERT_NE(copy, nullptr);
+    if (sourceDrawing) {
+      ++withDrawing;
+      ASSERT_NE(copy->GetDrawing(), nullptr);
+      EXPECT_NE(copy->GetDrawing()->GetPart(), sourceDrawing->GetPart());
+      EXPECT_EQ(copy->GetShapeCount(), shapes);
+      ASSERT_NE(copy->GetWorksheet()->m_drawing, nullptr);
+    }
+    const std::string out = scratch.File(std::filesystem::path(file).stem().string() + ".xlsx");
+    ASSERT_TRUE(book.SaveTo(out));
+    jobs.push_back({file, out, Narrow(sourceName), "Copy (2)"});
+    outputs.push_back(out);
+  }
+  EXPECT_GT(withDrawing, 60);
+  const auto checked = CheckCopies(jobs);
+  for (const CopyJob& j : jobs) {
+    const std::string& report = checked.at(j.output);
+    // Nothing but the count of the copy's parts.
+    EXPECT_EQ(report.rfind("parts ", 0), 0u) << j.input << "\n" << report;
+  }
+  std::string output;
+  EXPECT_TRUE(cf::test::OoxmlCheck(outputs, true, &output)) << output;
+  // LibreOffice opens every copy and reads it as it reads its template.
+  std::map<std::string, std::map<std::string, std::string>> sheets;
+  std::string message;
+  if (!cf::test::LibreOfficeSheets(outputs, scratch.Path(), sheets, &message)) GTEST_SKIP() << message;
+  for (const CopyJob& j : jobs) {
+    const auto& book = sheets[j.output];
+    ASSERT_TRUE(book.count(j.copy) && book.count(j.source)) << j.input;
+    EXPECT_EQ(book.at(j.copy), book.at(j.source)) << j.input;
+  }
+}
+
+
+// ------------------------------------------------------------ A template with everything a drawing leads to
+
+constexpr char kDrawingNs[] = "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+constexpr char kANs[] = "http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr char kCNs[] = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+constexpr char kRNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr char kCt[] = "application/vnd.openxmlformats-officedocument.";
+
+std::string Anchor(int col, int row, const std::string& object) {
+  const std::string c = std::to_string(col), r = std::to_string(row);
+  return "<xdr:twoCellAnchor><xdr:from><xdr:col>" + c + "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" + r +
+         "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>" + std::to_string(col + 2) +
+         "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" + std::to_string(row + 3) +
+         "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>" + object + "<xdr:clientData/></xdr:twoCellAnchor>";
+}
+
+std::string Picture(int id, const std::string& blip, const std::string& link = "") {
+  return "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + std::to_string(id) + "\" name=\"Picture " + std::to_string(id) +
+         "\">" + link + "</xdr:cNvPr><xdr:cNvPicPr/></xdr:nvPicPr><xdr:blipFill><a:blip xmlns:r=\"" + kRNs + "\" " +
+         blip +
+         "/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr><a:prstGeom prst=\"rect\"><a:avLst/>"
+         "</a:prstGeom></xdr:spPr></xdr:pic>";
+}
+
+struct DrawingTemplate {
+  std::string png;    // the picture bytes
+  std::string chart;  // the chart part as written
+};
+
+// Sheet "Tmpl" (values A1:B2) with a drawing of a picture with an external
+// hyperlink, a linked picture, a chart (series on Tmpl and on Other) with
+// user shapes holding a picture of their own, embedded data, a style and a
+// colour part, and a text box holding the variable **Title; sheet "Other".
+bool WriteDrawingTemplate(const std::string& path, DrawingTemplate& t) {
+  t.png = PartOf(Corpus("excel", "hyperlink49.xlsx"), "xl/media/image1.png");
+  t.chart = PartOf(Corpus("excel", "chart_column11.xlsx"), "xl/charts/chart1.xml");
+  if (t.png == "<missing>" || t.chart.find("Sheet1!$A$1:$A$5") == std::string::npos) return false;
+  auto replace = [&](const std::string& from, const std::string& to) {
+    t.chart.replace(t.chart.find(from), from.size(), to);
+  };
+  replace("Sheet1!$A$1:$A$5", "Tmpl!$A$1:$A$2");
+  replace("Sheet1!$B$1:$B$5", "Other!$A$1:$A$2");
+  replace("Sheet1!$C$1:$C$5", "'Tmpl'!$B$1:$B$2");
+  replace("<c:printSettings>", "<c:externalData r:id=\"rId2\"><c:autoUpdate val=\"0\"/></c:externalData><c:printSettings>");
+  replace("</c:chartSpace>", "<c:userShapes r:id=\"rId1\"/></c:chartSpace>");
+
+  const std::string drawing =
+      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<xdr:wsDr xmlns:xdr=\"") +
+      kDrawingNs + "\" xmlns:a=\"" + kANs + "\">" +
+      Anchor(3, 1, Picture(2, "r:embed=\"rId1\"", std::string("<a:hlinkClick xmlns:r=\"") + kRNs + "\" r:id=\"rId2\"/>")) +
+      Anchor(3, 5, Picture(3, "r:link=\"rId3\"")) +
+      Anchor(6, 1,
+             std::string("<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"4\" name=\"Chart 1\"/>"
+                         "<xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr><xdr:xfrm><a:off x=\"0\" y=\"0\"/><a:ext "
+                         "cx=\"0\" cy=\"0\"/></xdr:xfrm><a:graphic><a:graphicData uri=\"") +
+                 kCNs + "\"><c:chart xmlns:c=\"" + kCNs + "\" xmlns:r=\"" + kRNs +
+                 "\" r:id=\"rId4\"/></a:graphicData></a:graphic></xdr:graphicFrame>") +
+      Anchor(6, 6,
+             "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"5\" name=\"TextBox 4\"/><xdr:cNvSpPr "
+             "txBox=\"1\"/></xdr:nvSpPr><xdr:spPr><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr>"
+             "<xdr:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-US\"/><a:t>**Title</a:t></a:r></a:p>"
+             "</xdr:txBody></xdr:sp>") +
+      "</xdr:wsDr>";
+  const std::string userShapes =
+      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<c:userShapes xmlns:c=\"") + kCNs +
+      "\" xmlns:a=\"" + kANs +
+      "\" xmlns:cdr=\"http://schemas.openxmlformats.org/drawingml/2006/chartDrawing\"><cdr:relSizeAnchor><cdr:from>"
+      "<cdr:x>0.1</cdr:x><cdr:y>0.1</cdr:y></cdr:from><cdr:to><cdr:x>0.3</cdr:x><cdr:y>0.3</cdr:y></cdr:to><cdr:pic>"
+      "<cdr:nvPicPr><cdr:cNvPr id=\"2\" name=\"Logo\"/><cdr:cNvPicPr/></cdr:nvPicPr><cdr:blipFill><a:blip xmlns:r=\"" +
+      kRNs +
+      "\" r:embed=\"rId1\"/><a:stretch><a:fillRect/></a:stretch></cdr:blipFill><cdr:spPr><a:prstGeom prst=\"rect\">"
+      "<a:avLst/></a:prstGeom></cdr:spPr></cdr:pic></cdr:relSizeAnchor></c:userShapes>";
+  const std::string ms = "http://schemas.microsoft.com/office/2011/relationships/";
+  const std::string types =
+      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                  "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                  "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                  "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                  "<Default Extension=\"xlsx\" ContentType=\"") + kCt + "spreadsheetml.sheet\"/>" +
+      "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + kCt + "spreadsheetml.sheet.main+xml\"/>" +
+      "<Override PartName=\"/xl/styles.xml\" ContentType=\"" + kCt + "spreadsheetml.styles+xml\"/>" +
+      "<Override PartName=\"/xl/theme/theme1.xml\" ContentType=\"" + kCt + "theme+xml\"/>" +
+      "<Override PartName=\"/docProps/core.xml\" ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>" +
+      "<Override PartName=\"/docProps/app.xml\" ContentType=\"" + kCt + "extended-properties+xml\"/>" +
+      "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + kCt + "spreadsheetml.worksheet+xml\"/>" +
+      "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"" + kCt + "spreadsheetml.worksheet+xml\"/>" +
+      "<Override PartName=\"/xl/drawings/drawing1.xml\" ContentType=\"" + kCt + "drawing+xml\"/>" +
+      "<Override PartName=\"/xl/drawings/drawing2.xml\" ContentType=\"" + kCt + "drawingml.chartshapes+xml\"/>" +
+      "<Override PartName=\"/xl/charts/chart1.xml\" ContentType=\"" + kCt + "drawingml.chart+xml\"/>" +
+      "<Override PartName=\"/xl/charts/style1.xml\" ContentType=\"application/vnd.ms-office.chartstyle+xml\"/>" +
+      "<Override PartName=\"/xl/charts/colors1.xml\" ContentType=\"application/vnd.ms-office.chartcolorstyle+xml\"/>" +
+      "</Types>";
+  const cf::test::PartList parts = {
+      {"[Content_Types].xml", types},
+      {"xl/worksheets/_rels/sheet1.xml.rels", RelsXml(RelXml("rId1", "drawing", "../drawings/drawing1.xml"))},
+      {"xl/drawings/drawing1.xml", drawing},
+      {"xl/drawings/_rels/drawing1.xml.rels",
+       RelsXml(RelXml("rId1", "image", "../media/image1.png") +
+               "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+               "hyperlink\" Target=\"https://example.com/\" TargetMode=\"External\"/>"
+               "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+               "image\" Target=\"file:///C:/pictures/linked.png\" TargetMode=\"External\"/>" +
+               RelXml("rId4", "chart", "../charts/chart1.xml"))},
+      {"xl/charts/chart1.xml", t.chart},
+      {"xl/charts/_rels/chart1.xml.rels",
+       RelsXml(RelXml("rId1", "chartUserShapes", "../drawings/drawing2.xml") +
+               RelXml("rId2", "package", "../embeddings/Microsoft_Excel_Worksheet1.xlsx") +
+               "<Relationship Id=\"rId3\" Type=\"" + ms + "chartStyle\" Target=\"style1.xml\"/>" +
+               "<Relationship Id=\"rId4\" Type=\"" + ms + "chartColorStyle\" Target=\"colors1.xml\"/>")},
+      {"xl/charts/style1.xml",
+       "<cs:chartStyle xmlns:cs=\"http://schemas.microsoft.com/office/drawing/2012/chartStyle\" id=\"201\"/>"},
+      {"xl/charts/colors1.xml",
+       "<cs:colorStyle xmlns:cs=\"http://schemas.microsoft.com/office/drawing/2012/chartStyle\" meth=\"cycle\" id=\"10\"/>"},
+      {"xl/drawings/drawing2.xml", userShapes},
+      {"xl/drawings/_rels/drawing2.xml.rels", RelsXml(RelXml("rId1", "image", "../media/image2.png"))},
+      {"xl/media/image1.png", t.png},
+      {"xl/media/image2.png", t.png},
+      {"xl/embeddings/Microsoft_Excel_Worksheet1.xlsx", "PK\x03\x04 embedded"},
+  };
+  const std::string sheet =
+      WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>3</v></c></row>"
+                   "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><v>4</v></c></row>",
+                   "<drawing r:id=\"rId1\"/>");
+  const std::string other = WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>10</v></c></row><row r=\"2\"><c r=\"A2\"><v>20</v></c></row>");
+  return WriteBook(path, {{"Tmpl", sheet}, {"Other", other}}, parts);
+}
+
+// The relationships part of a saved file's part: Id -> target.
+std::map<std::string, std::string> TargetsOf(const std::string& file, const std::string& part) {
+  std::map<std::string, std::string> out;
+  const std::string name = std::filesystem::path(part).parent_path().string() + "/_rels/" +
+                           std::filesystem::path(part).filename().string() + ".rels";
+  const std::string text = PartOf(file, name);
+  for (size_t at = text.find("<Relationship "); at != std::string::npos; at = text.find("<Relationship ", at + 1)) {
+    const std::string element = text.substr(at, text.find("/>", at) - at);
+    auto attribute = [&](const std::string& n) {
+      const size_t a = element.find(" " + n + "=\"");
+      return a == std::string::npos ? std::string() : element.substr(a + n.size() + 3, element.find('"', a + n.size() + 3) - a - n.size() - 3);
+    };
+    out[attribute("Id")] = attribute("Target");
+  }
+  return out;
+}
+
+TEST(SheetCopy, ADrawingsPartsAreCopiedUnderNewNumbersAndItsChartsNameTheCopy) {
+  CF_REQUIRE_SHARED();
+  cf::test::ScratchDir scratch;
+  const std::string in = scratch.File("template.xlsx");
+  DrawingTemplate t;
+  ASSERT_TRUE(WriteDrawingTemplate(in, t));
+  OpenedBook book;
+  ASSERT_TRUE(book.Open(in));
+  CXlsxSheetData* tmpl = book.Sheet("Tmpl");
+  ASSERT_NE(tmpl, nullptr);
+  ASSERT_NE(tmpl->GetDrawing(), nullptr);
+  // The variable scan emptied the text box in the tree, not in the part.
+  ASSERT_EQ(tmpl->GetVariables().GetCount(), 1);
+  // A picture added since loading belongs to the tree as it stands.
+  ShapeRecord added;
+  added.kind = kShapeKindPicture;
+  added.from = AnchorPoint{0, 0, 10, 0};
+  added.to = AnchorPoint{2, 0, 13, 0};
+  added.presetShape = ParsePresetShape(u"rect");
+  PictureImage png;
+  png.bytes.assign(t.png.begin(), t.png.end());
+  png.type = FindPictureFileType(u"x.png");
+  png.description = u"added.png";
+  ASSERT_EQ(tmpl->GetDrawing()->AddDrawingObject(added, &png), 1);
+  const int shapes = tmpl->GetShapeCount();
+
+  ASSERT_TRUE(book.book.AddSheet(u"Page 1", 1, std::u16string_view(u"Tmpl")));
+  ASSERT_TRUE(book.book.AddSheet(u"Page 2", 2, std::u16string_view(u"Tmpl")));
+  CXlsxSheetData* page1 = book.Sheet("Page 1");
+  CXlsxSheetData* page2 = book.Sheet("Page 2");
+  ASSERT_NE(page1, nullptr);
+  ASSERT_NE(page2, nullptr);
+  for (CXlsxSheetData* page : {page1, page2}) {
+    ASSERT_NE(page->GetDrawing(), nullptr);
+    EXPECT_EQ(page->GetShapeCount(), shapes);
+    // The copy's text-box variable is the copy's own text box.
+    ASSERT_EQ(page->GetVariables().GetCount(), 1);
+    const VarNameEntry* v = page->GetVariables().GetAt(0);
+    EXPECT_EQ(v->name, u"**Title");
+    ASSERT_NE(v->textBody, nullptr);
+    bool own = false;
+    for (int i = 0; i < page->GetShapeCount(); ++i) own |= page->GetShape(i)->textBodyElement == v->textBody;
+    EXPECT_TRUE(own);
+  }
+  // Rewriting a copy's chart leaves the template's as it was.
+  const std::string out = scratch.File("out.xlsx");
+  ASSERT_TRUE(book.SaveTo(out));
+
+  // Same Ids, targets renumbered; external targets as they were.
+  const auto drawing2 = TargetsOf(out, "xl/drawings/drawing3.xml");
+  const auto drawing3 = TargetsOf(out, "xl/drawings/drawing5.xml");
+  // (image3 is the picture added to the template.)
+  EXPECT_EQ(drawing2.at("rId1"), "../media/image4.png");
+  EXPECT_EQ(drawing2.at("rId2"), "https://example.com/");
+  EXPECT_EQ(drawing2.at("rId3"), "file:///C:/pictures/linked.png");
+  EXPECT_EQ(drawing2.at("rId4"), "../charts/chart2.xml");
+  EXPECT_EQ(drawing3.at("rId4"), "../charts/chart3.xml");
+  // The added picture's media came along too.
+  EXPECT_EQ(drawing2.size(), 5u);
+  // The chart's own parts, renumbered, with the source's content types.
+  const auto chart2 = TargetsOf(out, "xl/charts/chart2.xml");
+  EXPECT_EQ(chart2.at("rId1"), "../drawings/drawing4.xml");
+  EXPECT_EQ(chart2.at("rId2"), "../embeddings/Microsoft_Excel_Worksheet2.xlsx");
+  EXPECT_EQ(chart2.at("rId3"), "style2.xml");
+  EXPECT_EQ(chart2.at("rId4"), "colors2.xml");
+  EXPECT_EQ(TargetsOf(out, "xl/drawings/drawing4.xml").at("rId1").rfind("../media/image", 0), 0u);
+  const std::string types = PartOf(out, "[Content_Types].xml");
+  for (const char* part : {"/xl/charts/chart2.xml", "/xl/charts/style2.xml", "/xl/charts/colors2.xml",
+                           "/xl/drawings/drawing3.xml", "/xl/drawings/drawing4.xml", "/xl/charts/chart3.xml"})
+    EXPECT_NE(types.find(std::string("<Override PartName=\"") + part + "\""), std::string::npos) << part;
+  EXPECT_NE(types.find("<Override PartName=\"/xl/charts/style2.xml\" ContentType=\"application/vnd.ms-office.chartstyle+xml\""),
+            std::string::npos);
+
+  // The copies' charts name their own sheets; Other stays; the template's
+  // chart is the one it was.
+  const std::string copied = PartOf(out, "xl/charts/chart2.xml");
+  EXPECT_NE(copied.find("<c:f>'Page 1'!$A$1:$A$2</c:f>"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("<c:f>'Page 1'!$B$1:$B$2</c:f>"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("<c:f>Other!$A$1:$A$2</c:f>"), std::string::npos) << copied;
+  EXPECT_NE(PartOf(out, "xl/charts/chart3.xml").find("<c:f>'Page 2'!$A$1:$A$2</c:f>"), std::string::npos);
+  EXPECT_EQ(PartOf(out, "xl/charts/chart1.xml"), PartOf(in, "xl/charts/chart1.xml"));
+  // The copy's drawing is the tree as it stood: the variable's text gone.
+  const std::string copiedDrawing = PartOf(out, "xl/drawings/drawing3.xml");
+  EXPECT_EQ(copiedDrawing.find("**Title"), std::string::npos);
+  EXPECT_NE(copiedDrawing.find("added.png"), std::string::npos);
+
+  // (The template was edited: its drawing is compared above, not here.)
+  const auto checked = CheckCopies({{"-", out, "Tmpl", "Page 1"}, {"-", out, "Tmpl", "Page 2"}});
+  // A drawing, three pictures, a chart, its user shapes, data, style and colours.
+  EXPECT_EQ(checked.at(out), "parts 9\nparts 9\n");
+  // (openpyxl cannot read a chart's c:externalData, the template's neither.)
+  std::string output;
+  EXPECT_TRUE(cf::test::OoxmlCheck({out}, false, &output)) << output;
+}
+}  // namespace
