@@ -62,14 +62,19 @@ bool NameTaken(const CXlsxZip& package, std::u16string_view name) {
 int32_t FreePartNumber(const CXlsxZip& package, std::u16string_view likeName) {
   const std::u16string name = CInternalFileName::Normalize(likeName);
   if (name.empty() || name.back() == u'/') return -1;
-  int64_t number = package.GetNextPartNumber(RenumberPartName(name, -1));
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt, ++number) {
-    // The package keeps numbers below INT_MAX: one there may stand for a
-    // larger one it could not hold.
-    if (number < 1 || number >= INT_MAX) return -1;
+  const auto isFree = [&](int64_t number) {
     const std::u16string candidate = RenumberPartName(name, static_cast<int32_t>(number));
-    if (!NameTaken(package, candidate) && !NameTaken(package, CInternalFileName(candidate).GetRelsName()))
-      return static_cast<int32_t>(number);
+    return !NameTaken(package, candidate) && !NameTaken(package, CInternalFileName(candidate).GetRelsName());
+  };
+  int64_t number = package.GetNextPartNumber(RenumberPartName(name, -1));
+  // The package keeps numbers below INT_MAX: one there may stand for a
+  // larger one it could not hold. Past that, a free number below is taken.
+  for (int attempt = 0; attempt < kNameAttempts && number >= 1 && number < INT_MAX; ++attempt, ++number) {
+    if (isFree(number)) return static_cast<int32_t>(number);
+  }
+  const int64_t limit = static_cast<int64_t>(package.GetCount()) + kNameAttempts;
+  for (number = 1; number <= limit && number < INT_MAX; ++number) {
+    if (isFree(number)) return static_cast<int32_t>(number);
   }
   return -1;
 }

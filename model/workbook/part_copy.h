@@ -67,11 +67,12 @@ class CPartCopy {
   std::vector<std::pair<const CXmlsEntry*, CXmlsEntry*>> m_copies;
 };
 
-// The lowest number from which a part named like `likeName` (its folder and
-// base name, trailing digits taken off, with its extension) is free in the
-// package: past the highest number the package uses after that prefix, its
-// relationships part name free too. -1 for a name that leaves the package
-// root once normalised, or when the numbers are used up.
+// A number under which a part named like `likeName` (its folder and base
+// name, trailing digits taken off, with its extension) is free in the
+// package, its relationships part name too: the next past the highest the
+// package uses after that prefix, or, when that is past what 32 bits hold,
+// the lowest free one. -1 for a name that leaves the package root once
+// normalised.
 int32_t FreePartNumber(const CXlsxZip& package, std::u16string_view likeName);
 // That name with that number; empty when there is none.
 std::u16string FreePartName(const CXlsxZip& package, std::u16string_view likeName);

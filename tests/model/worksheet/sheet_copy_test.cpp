@@ -372,4 +372,296 @@ TEST(SheetCopy, ADrawingsPartsAreCopiedUnderNewNumbersAndItsChartsNameTheCopy) {
   std::string output;
   EXPECT_TRUE(cf::test::OoxmlCheck({out}, false, &output)) << output;
 }
+
+// ------------------------------------------------------------ The sheet's other parts
+
+std::string TypesXml(const std::string& overrides) {
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                     "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                     "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                     "<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>"
+                     "<Override PartName=\"/xl/workbook.xml\" ContentType=\"") +
+         kCt + "spreadsheetml.sheet.main+xml\"/><Override PartName=\"/xl/styles.xml\" ContentType=\"" + kCt +
+         "spreadsheetml.styles+xml\"/><Override PartName=\"/xl/theme/theme1.xml\" ContentType=\"" + kCt +
+         "theme+xml\"/><Override PartName=\"/docProps/core.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/><Override "
+         "PartName=\"/docProps/app.xml\" ContentType=\"" +
+         kCt + "extended-properties+xml\"/><Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + kCt +
+         "spreadsheetml.worksheet+xml\"/><Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"" + kCt +
+         "spreadsheetml.worksheet+xml\"/>" + overrides + "</Types>";
+}
+
+std::string Override(const std::string& part, const std::string& type) {
+  return "<Override PartName=\"" + part + "\" ContentType=\"" + type + "\"/>";
+}
+
+TEST(SheetCopy, EveryPartComesWithItsOwnPartsAndWhatWasNotCopiedLeavesNoId) {
+  CF_REQUIRE_SHARED();
+  cf::test::ScratchDir scratch;
+  const std::string in = scratch.File("template.xlsx");
+  const std::string png = PartOf(Corpus("excel", "hyperlink49.xlsx"), "xl/media/image1.png");
+  const std::string vml =
+      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><v:shape id=\"_x0000_s1025\" type=\"#_x0000_t202\">"
+      "<v:fill o:relid=\"rId1\" type=\"frame\"/><x:ClientData ObjectType=\"Note\"><x:Row>0</x:Row><x:Column>0</x:Column>"
+      "</x:ClientData></v:shape></xml>";
+  const std::string table =
+      std::string("<table xmlns=\"") + cf::test::kMainNs +
+      "\" id=\"1\" name=\"Sales\" displayName=\"Sales\" ref=\"A1:B3\" tableType=\"queryTable\"><autoFilter "
+      "ref=\"A1:B3\"/><tableColumns count=\"2\"><tableColumn id=\"1\" name=\"Item\" queryTableFieldId=\"1\"/>"
+      "<tableColumn id=\"2\" name=\"Amount\" queryTableFieldId=\"2\"/></tableColumns><tableStyleInfo "
+      "name=\"TableStyleMedium2\" showFirstColumn=\"0\" showLastColumn=\"0\" showRowStripes=\"1\" "
+      "showColumnStripes=\"0\"/></table>";
+  const std::string queryTable = std::string("<queryTable xmlns=\"") + cf::test::kMainNs +
+                                 "\" name=\"ExternalData_1\" connectionId=\"1\" autoFormatId=\"16\" "
+                                 "applyNumberFormats=\"0\" applyBorderFormats=\"0\" applyFontFormats=\"0\" "
+                                 "applyPatternFormats=\"0\" applyAlignmentFormats=\"0\" "
+                                 "applyWidthHeightFormats=\"0\"><queryTableRefresh nextId=\"3\"><queryTableFields "
+                                 "count=\"2\"><queryTableField id=\"1\" name=\"Item\" tableColumnId=\"1\"/>"
+                                 "<queryTableField id=\"2\" name=\"Amount\" tableColumnId=\"2\"/></queryTableFields>"
+                                 "</queryTableRefresh></queryTable>";
+  const std::string comments = std::string("<comments xmlns=\"") + cf::test::kMainNs +
+                               "\"><authors><author>A</author></authors><commentList><comment ref=\"A1\" "
+                               "authorId=\"0\"><text><r><t>Note</t></r></text></comment></commentList></comments>";
+  const std::string controlType = "application/vnd.ms-excel.controlproperties+xml";
+  const std::string printerType = std::string(kCt) + "spreadsheetml.printerSettings";
+  const cf::test::PartList parts = {
+      {"[Content_Types].xml",
+       TypesXml(Override("/xl/tables/table1.xml", std::string(kCt) + "spreadsheetml.table+xml") +
+                Override("/xl/queryTables/queryTable1.xml", std::string(kCt) + "spreadsheetml.queryTable+xml") +
+                Override("/xl/comments1.xml", std::string(kCt) + "spreadsheetml.comments+xml") +
+                Override("/xl/ctrlProps/ctrlProp1.xml", controlType) +
+                Override("/xl/printerSettings/printerSettings1.bin", printerType))},
+      {"xl/worksheets/_rels/sheet1.xml.rels",
+       RelsXml(RelXml("rId1", "vmlDrawing", "../drawings/vmlDrawing1.vml") +
+               RelXml("rId2", "comments", "../comments1.xml") + RelXml("rId3", "table", "../tables/table1.xml") +
+               RelXml("rId4", "table", "../tables/table2.xml") +
+               RelXml("rId5", "pivotTable", "../pivotTables/pivotTable1.xml") +
+               RelXml("rId6", "printerSettings", "../printerSettings/printerSettings1.bin") +
+               RelXml("rId7", "ctrlProp", "../ctrlProps/ctrlProp1.xml") +
+               RelXml("rId8", "vmlDrawing", "../drawings/vmlDrawing2.vml") +
+               RelXml("rId9", "image", "../media/missing.png"))},
+      {"xl/drawings/vmlDrawing1.vml", vml},
+      {"xl/drawings/_rels/vmlDrawing1.vml.rels", RelsXml(RelXml("rId1", "image", "../media/image1.png"))},
+      {"xl/media/image1.png", png},
+      {"xl/comments1.xml", comments},
+      {"xl/tables/table1.xml", table},
+      {"xl/tables/_rels/table1.xml.rels", RelsXml(RelXml("rId1", "queryTable", "../queryTables/queryTable1.xml"))},
+      {"xl/queryTables/queryTable1.xml", queryTable},
+      {"xl/ctrlProps/ctrlProp1.xml",
+       "<formControlPr xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\" objectType=\"CheckBox\"/>"},
+      {"xl/printerSettings/printerSettings1.bin", "\x01\x02printer"},
+  };
+  const std::string tmpl =
+      WorksheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Item</t></is></c><c r=\"B1\" t=\"inlineStr\">"
+                   "<is><t>Amount</t></is></c></row><row r=\"2\"><c r=\"B2\"><v>1</v></c></row>"
+                   "<row r=\"3\"><c r=\"B3\"><v>2</v></c></row>",
+                   "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+                   "footer=\"0.3\"/><pageSetup paperSize=\"9\" orientation=\"portrait\" r:id=\"rId6\"/>"
+                   "<legacyDrawing r:id=\"rId1\"/><legacyDrawingHF r:id=\"rId8\"/><picture r:id=\"rId9\"/>"
+                   "<tableParts count=\"2\"><tablePart r:id=\"rId3\"/><tablePart r:id=\"rId4\"/></tableParts>");
+  ASSERT_TRUE(WriteBook(in, {{"Tmpl", tmpl}, {"Other", WorksheetXml("")}}, parts));
+
+  OpenedBook book;
+  ASSERT_TRUE(book.Open(in));
+  ASSERT_TRUE(book.book.AddSheet(u"Page", -1, std::u16string_view(u"Tmpl")));
+  CXlsxSheetData* page = book.Sheet("Page");
+  ASSERT_NE(page, nullptr);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(page->GetPrinterSettings(bytes), 1);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "\x01\x02printer");
+  // What a report does with its template: the page stays alone.
+  ASSERT_TRUE(book.book.DeleteSheets(0, 1));
+  const std::string out = scratch.File("out.xlsx");
+  ASSERT_TRUE(book.SaveTo(out));
+
+  const std::string sheet = PartOf(out, "xl/worksheets/sheet3.xml");
+  EXPECT_NE(sheet.find("<legacyDrawing r:id=\"rId1\"/>"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("<tableParts count=\"1\"><tablePart r:id=\"rId3\"/></tableParts>"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("r:id=\"rId6\""), std::string::npos) << sheet;
+  EXPECT_EQ(sheet.find("legacyDrawingHF"), std::string::npos) << sheet;
+  EXPECT_EQ(sheet.find("<picture"), std::string::npos) << sheet;
+  const auto targets = TargetsOf(out, "xl/worksheets/sheet3.xml");
+  const std::map<std::string, std::string> expected = {
+      {"rId1", "../drawings/vmlDrawing2.vml"}, {"rId2", "../comments2.xml"},
+      {"rId3", "../tables/table2.xml"},        {"rId6", "../printerSettings/printerSettings2.bin"},
+      {"rId7", "../ctrlProps/ctrlProp2.xml"}};
+  EXPECT_EQ(targets, expected);
+  // Each copy with the content type of its source and with its own parts.
+  const std::string types = PartOf(out, "[Content_Types].xml");
+  for (const auto& [part, type] : std::vector<std::pair<std::string, std::string>>{
+           {"/xl/comments2.xml", std::string(kCt) + "spreadsheetml.comments+xml"},
+           {"/xl/tables/table2.xml", std::string(kCt) + "spreadsheetml.table+xml"},
+           {"/xl/queryTables/queryTable2.xml", std::string(kCt) + "spreadsheetml.queryTable+xml"},
+           {"/xl/ctrlProps/ctrlProp2.xml", controlType},
+           {"/xl/printerSettings/printerSettings2.bin", printerType}})
+    EXPECT_NE(types.find(Override(part, type)), std::string::npos) << part;
+  EXPECT_EQ(TargetsOf(out, "xl/tables/table2.xml").at("rId1"), "../queryTables/queryTable2.xml");
+  EXPECT_EQ(TargetsOf(out, "xl/drawings/vmlDrawing2.vml").at("rId1"), "../media/image2.png");
+  const std::string copiedTable = PartOf(out, "xl/tables/table2.xml");
+  EXPECT_NE(copiedTable.find("displayName=\"Sales_2_1\""), std::string::npos) << copiedTable;
+  std::string output;
+  EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &output)) << output;
+}
+
+// ------------------------------------------------------------ Formulas of the copy
+
+std::string TableXml(int id, const std::string& name, const std::string& ref) {
+  return std::string("<table xmlns=\"") + cf::test::kMainNs + "\" id=\"" + std::to_string(id) + "\" name=\"" + name +
+         "\" displayName=\"" + name + "\" ref=\"" + ref + "\" totalsRowShown=\"0\"><autoFilter ref=\"" + ref +
+         "\"/><tableColumns count=\"2\"><tableColumn id=\"1\" name=\"Item\"/><tableColumn id=\"2\" "
+         "name=\"Amount\"/></tableColumns><tableStyleInfo name=\"TableStyleMedium2\" showFirstColumn=\"0\" "
+         "showLastColumn=\"0\" showRowStripes=\"1\" showColumnStripes=\"0\"/></table>";
+}
+
+std::string FormulaCell(const std::string& ref, const std::string& formula) {
+  return "<c r=\"" + ref + "\"><f>" + formula + "</f><v>0</v></c>";
+}
+
+TEST(SheetCopy, FormulasNamingTheTemplateOrItsTablesNameTheCopy) {
+  CF_REQUIRE_SHARED();
+  cf::test::ScratchDir scratch;
+  const std::string in = scratch.File("formulas.xlsx");
+  const std::string header =
+      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Item</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>Amount"
+      "</t></is></c>";
+  const std::string tmpl = WorksheetXml(
+      header + FormulaCell("C1", "Tmpl!B2+B3") + FormulaCell("D1", "SUM(Sales[Amount])") + "</row>" +
+          "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"B2\"><v>5</v></c>" +
+          FormulaCell("C2", "Other!A2*2") + FormulaCell("D2", "'Tmpl'!B2") + "</row>" +
+          "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>b</t></is></c><c r=\"B3\"><v>7</v></c>" +
+          FormulaCell("C3", "LEN(\"Sales[x]\")") + "</row>",
+      "<tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts>");
+  // The name the copy's table would take first is that of a table on Other.
+  const std::string other = WorksheetXml(header + "</row><row r=\"2\"><c r=\"A2\"><v>21</v></c><c r=\"B2\"><v>1</v></c></row>",
+                                         "<tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts>");
+  const cf::test::PartList parts = {
+      {"xl/worksheets/_rels/sheet1.xml.rels", RelsXml(RelXml("rId1", "table", "../tables/table1.xml"))},
+      {"xl/worksheets/_rels/sheet2.xml.rels", RelsXml(RelXml("rId1", "table", "../tables/table2.xml"))},
+      {"xl/tables/table1.xml", TableXml(2, "Sales", "A1:B3")},
+      {"xl/tables/table2.xml", TableXml(1, "Sales_3_1", "A1:B2")},
+  };
+  ASSERT_TRUE(WriteBook(in, {{"Tmpl", tmpl}, {"Other", other}}, parts));
+
+  OpenedBook book;
+  ASSERT_TRUE(book.Open(in));
+  ASSERT_TRUE(book.book.AddSheet(u"Page", 1, std::u16string_view(u"Tmpl")));
+  CXlsxSheetData* page = book.Sheet("Page");
+  ASSERT_NE(page, nullptr);
+  // A value of the copy changes: what names the copy follows, the template not.
+  CT_c* b2 = page->GetRow(1, 1)->GetCell(1, 1);
+  ASSERT_NE(b2, nullptr);
+  b2->CreateValue(1)->SetText(u"100");
+  page->GetWorksheet()->SetDirty();
+  const std::string out = scratch.File("out.xlsx");
+  ASSERT_TRUE(book.SaveTo(out));
+
+  const std::string sheet = PartOf(out, "xl/worksheets/sheet3.xml");
+  for (const char* f : {"<f>Page!B2+B3</f>", "<f>SUM(Sales_3_2[Amount])</f>", "<f>Other!A2*2</f>", "<f>Page!B2</f>",
+                        "<f>LEN(\"Sales[x]\")</f>"})
+    EXPECT_NE(sheet.find(f), std::string::npos) << f << "\n" << sheet;
+  EXPECT_NE(PartOf(out, "xl/worksheets/sheet1.xml").find("<f>SUM(Sales[Amount])</f>"), std::string::npos);
+  EXPECT_NE(PartOf(out, "xl/tables/table3.xml").find("displayName=\"Sales_3_2\""), std::string::npos);
+  std::string output;
+  EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &output)) << output;
+
+  std::map<std::string, std::map<std::string, std::string>> sheets;
+  std::string message;
+  if (!cf::test::LibreOfficeSheets({out}, scratch.Path(), sheets, &message)) GTEST_SKIP() << message;
+  // Item,Amount,Tmpl!B2+B3,SUM(table) / a,5,Other!A2*2,Tmpl!B2 / b,7,LEN
+  EXPECT_EQ(sheets[out]["Tmpl"], "Item,Amount,12,12\na,5,42,5\nb,7,8,\n");
+  EXPECT_EQ(sheets[out]["Page"], "Item,Amount,107,107\na,100,42,100\nb,7,8,\n");
+}
+
+// ------------------------------------------------------------ Printer settings
+
+std::string BytesOf(const CXlsxSheetData& sheet) {
+  std::vector<uint8_t> bytes;
+  return sheet.GetPrinterSettings(bytes) ? std::string(bytes.begin(), bytes.end()) : std::string("<none>");
+}
+
+TEST(SheetCopy, PrinterSettingsAreMadeOnceAndThenReplaced) {
+  CF_REQUIRE_SHARED();
+  cf::test::ScratchDir scratch;
+  const std::string in = scratch.File("plain.xlsx");
+  ASSERT_TRUE(WriteBook(in, {{"Sheet1", WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}}));
+  OpenedBook book;
+  ASSERT_TRUE(book.Open(in));
+  CXlsxSheetData* sheet = book.Sheet("Sheet1");
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(BytesOf(*sheet), "<none>");
+  EXPECT_EQ(sheet->SetPrinterSettings(nullptr, 4), 0);
+  EXPECT_EQ(sheet->SetPrinterSettings("abcd", -1), 0);
+  EXPECT_EQ(sheet->GetWorksheet()->m_pageSetup, nullptr);
+
+  // Page setup, relationships, relationship and part are made.
+  ASSERT_EQ(sheet->SetPrinterSettings("DEVMODE1", 8), 1);
+  ASSERT_NE(sheet->GetWorksheet()->m_pageSetup, nullptr);
+  EXPECT_EQ(BytesOf(*sheet), "DEVMODE1");
+  const size_t parts = book.zip.GetCount();
+  // A second call replaces the bytes of the same part.
+  ASSERT_EQ(sheet->SetPrinterSettings("DEVMODE-2", 9), 1);
+  EXPECT_EQ(book.zip.GetCount(), parts);
+  // The bytes handed out are a copy.
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(sheet->GetPrinterSettings(bytes), 1);
+  bytes[0] = 'X';
+  EXPECT_EQ(BytesOf(*sheet), "DEVMODE-2");
+
+  const std::string out = scratch.File("out.xlsx");
+  ASSERT_TRUE(book.SaveTo(out));
+  EXPECT_EQ(PartOf(out, "xl/printerSettings/printerSettings1.bin"), "DEVMODE-2");
+  const std::string sheetXml = PartOf(out, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheetXml.find("<pageSetup paperSize=\"9\" scale=\"100\" orientation=\"portrait\" r:id=\"rId1\"/>"),
+            std::string::npos)
+      << sheetXml;
+  EXPECT_EQ(TargetsOf(out, "xl/worksheets/sheet1.xml").at("rId1"), "../printerSettings/printerSettings1.bin");
+  std::string output;
+  EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &output)) << output;
+}
+
+TEST(SheetCopy, PrinterSettingsLeaveTheVbaProjectsDefaultAlone) {
+  CF_REQUIRE_SHARED();
+  cf::test::ScratchDir scratch;
+  OpenedBook book;
+  ASSERT_TRUE(book.Open(Corpus("excel", "button07.xlsm")));
+  CXlsxSheetData* sheet = book.book.GetSheet(0);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_EQ(sheet->SetPrinterSettings("DEVMODE", 7), 1);
+  const std::string out = scratch.File("out.xlsm");
+  ASSERT_TRUE(book.SaveTo(out));
+  const std::string types = PartOf(out, "[Content_Types].xml");
+  EXPECT_NE(types.find("<Default Extension=\"bin\" ContentType=\"application/vnd.ms-office.vbaProject\"/>"),
+            std::string::npos)
+      << types;
+  EXPECT_NE(types.find(Override("/xl/printerSettings/printerSettings1.bin",
+                                std::string(kCt) + "spreadsheetml.printerSettings")),
+            std::string::npos)
+      << types;
+  std::string output;
+  EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &output)) << output;
+}
+
+TEST(SheetCopy, APageSetupNamingNoRelationshipGivesNoPrinterSettings) {
+  cf::test::ScratchDir scratch;
+  const std::string in = scratch.File("broken.xlsx");
+  ASSERT_TRUE(WriteBook(in, {{"Sheet1", WorksheetXml("", "<pageSetup paperSize=\"9\" r:id=\"rId7\"/>")},
+                             {"Sheet2", WorksheetXml("", "<pageSetup paperSize=\"9\" r:id=\"rId1\"/>")}},
+                        {{"xl/worksheets/_rels/sheet2.xml.rels",
+                          RelsXml(RelXml("rId1", "printerSettings", "../printerSettings/printerSettings1.bin"))}}));
+  OpenedBook book;
+  ASSERT_TRUE(book.Open(in));
+  for (const char* name : {"Sheet1", "Sheet2"}) {
+    SCOPED_TRACE(name);
+    CXlsxSheetData* sheet = book.Sheet(name);
+    ASSERT_NE(sheet, nullptr);
+    std::vector<uint8_t> bytes = {1};
+    EXPECT_EQ(sheet->GetPrinterSettings(bytes), 0);
+    EXPECT_TRUE(bytes.empty());
+    // Bytes for a part the page setup names but the package lacks.
+    EXPECT_EQ(sheet->SetPrinterSettings("x", 1), 0);
+  }
+}
 }  // namespace
