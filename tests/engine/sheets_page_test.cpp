@@ -258,6 +258,44 @@ TEST(EngineSizes, WidthsAndHeightsRoundTrip) {
   ASSERT_EQ(engine->CloseBook(0), 0);
 }
 
+TEST(EngineSizes, VariablesAreSizedAtTheirCell) {
+  CF_REQUIRE_SHARED();
+  ScratchDir dir;
+  // The report template: **Customer at B3, **ReportNo at G3, **Period at B4.
+  const std::string templ = dir.File("template.xlsx");
+  std::string out;
+  ASSERT_EQ(RunCommand(std::string(CELLFORGE_PYTHON) + " '" + SharedDir() + "/bench/make-workbook.py' --template '" +
+                           templ + "'",
+                       &out),
+            0)
+      << out;
+  const std::string path = dir.File("report.xlsx");
+  auto engine = NewEngine();
+  ASSERT_EQ(engine->OpenBook(W(path).c_str(), W(templ).c_str(), nullptr), 0);
+  ASSERT_EQ(engine->Cell(u"**Customer_[1:0],**ReportNo", 0, 0), S_OK);
+  EXPECT_EQ(engine->PutColWidth(12), 0);
+  ASSERT_EQ(engine->Cell(u"**Period", 0, 0), S_OK);
+  EXPECT_EQ(engine->PutRowHeight(25), 0);
+  ASSERT_EQ(engine->Cell(u"**Customer_[-5:0]", 0, 0), S_OK);
+  EXPECT_EQ(engine->PutColWidth(12), errLocate);
+  double value = 0;
+  for (const char16_t* cell : {u"C1", u"G9", u"**ReportNo"}) {
+    ASSERT_EQ(engine->Cell(cell, 0, 0), S_OK);
+    EXPECT_EQ(engine->GetColWidth(&value), 0);
+    EXPECT_DOUBLE_EQ(value, 12) << U8(cell);
+  }
+  ASSERT_EQ(engine->Cell(u"**Period_[3:0]", 0, 0), S_OK);  // the row of the moved cell
+  EXPECT_EQ(engine->GetRowHeight(&value), 0);
+  EXPECT_DOUBLE_EQ(value, 25);
+  ASSERT_EQ(engine->CloseBook(1), 0);
+  std::string output;
+  EXPECT_TRUE(OoxmlCheck({path}, true, &output)) << output;
+  EXPECT_EQ(Openpyxl(path, "ws=wb.worksheets[0]\n"
+                           "print(ws.column_dimensions['C'].width, ws.column_dimensions['G'].width, "
+                           "ws.row_dimensions[4].height)"),
+            "12.625 12.625 25.0\n");
+}
+
 TEST(EnginePageSetup, SettingsRoundTrip) {
   CF_REQUIRE_SHARED();
   ScratchDir dir;
