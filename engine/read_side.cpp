@@ -79,6 +79,17 @@ void CopyAnsi(std::u16string_view text, char* out, INT length) {
   out[ansi.size()] = 0;
 }
 
+// The positions of the sheet's column (or row) breaks, as many as the
+// caller's array holds and the sheet has; 0 for a break without a position.
+void CopyBreaks(const CXlsxSheetData& sheet, int (CXlsxSheetData::*count)() const,
+                int (CXlsxSheetData::*get)(int, int32_t*) const, INT* out, INT capacity) {
+  const int n = std::min(capacity, (sheet.*count)());
+  for (int i = 0; i < n; ++i) {
+    out[i] = 0;
+    (sheet.*get)(i, &out[i]);
+  }
+}
+
 CT_sheetData* SheetDataOf(const CXlsxSheetData& sheet) {
   return sheet.GetWorksheet() ? sheet.GetWorksheet()->m_sheetData : nullptr;
 }
@@ -447,11 +458,7 @@ HRESULT CXlsObject::GetVBreak(INT* pVBreak, INT nVCount) {
   CXlsxSheetData* sheet = nullptr;
   if (const int err = CheckModelSheet(sheet)) return StoreError(err);
   if (nVCount > 0 && !pVBreak) return StoreError(errParam);
-  const int count = std::min(nVCount, sheet->GetColBreakCount());
-  for (int i = 0; i < count; ++i) {
-    pVBreak[i] = 0;
-    sheet->GetColBreak(i, &pVBreak[i]);
-  }
+  CopyBreaks(*sheet, &CXlsxSheetData::GetColBreakCount, &CXlsxSheetData::GetColBreak, pVBreak, nVCount);
   return S_OK;
 }
 
@@ -459,11 +466,7 @@ HRESULT CXlsObject::GetHBreak(INT* pHBreak, INT nHCount) {
   CXlsxSheetData* sheet = nullptr;
   if (const int err = CheckModelSheet(sheet)) return StoreError(err);
   if (nHCount > 0 && !pHBreak) return StoreError(errParam);
-  const int count = std::min(nHCount, sheet->GetRowBreakCount());
-  for (int i = 0; i < count; ++i) {
-    pHBreak[i] = 0;
-    sheet->GetRowBreak(i, &pHBreak[i]);
-  }
+  CopyBreaks(*sheet, &CXlsxSheetData::GetRowBreakCount, &CXlsxSheetData::GetRowBreak, pHBreak, nHCount);
   return S_OK;
 }
 

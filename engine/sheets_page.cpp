@@ -84,7 +84,8 @@ int CXlsObject::PageSetupTarget(CXlsxSheetData*& sheet, int32_t& index) const {
   return 0;
 }
 
-int CXlsObject::FirstItemCell(int32_t& col, int32_t& row) {
+int CXlsObject::FirstItemCell(CXlsxSheetData*& sheet, int32_t& col, int32_t& row) {
+  if (const int err = CheckModelSheet(sheet)) return err;
   RECT range{};
   const int err = GetCurrentRange(range);
   // The size and break methods report a missing variable as such.
@@ -126,11 +127,10 @@ HRESULT CXlsObject::PutColWidth(double newVal) { return StoreError(PutSizes(true
 HRESULT CXlsObject::PutRowHeight(double newVal) { return StoreError(PutSizes(false, newVal)); }
 
 HRESULT CXlsObject::GetColWidth(double* pVal) {
-  CXlsxSheetData* sheet = nullptr;
-  if (const int err = CheckModelSheet(sheet)) return StoreError(err);
   if (!pVal) return StoreError(errParam);
+  CXlsxSheetData* sheet = nullptr;
   int32_t col = -1, row = -1;
-  if (const int err = FirstItemCell(col, row)) return StoreError(err);
+  if (const int err = FirstItemCell(sheet, col, row)) return StoreError(err);
   double width = -1.0;
   if (!sheet->GetColWidth(col, &width)) width = -1.0;
   if (width == 0.0) {  // a hidden column
@@ -147,11 +147,10 @@ HRESULT CXlsObject::GetColWidth(double* pVal) {
 }
 
 HRESULT CXlsObject::GetRowHeight(double* pVal) {
-  CXlsxSheetData* sheet = nullptr;
-  if (const int err = CheckModelSheet(sheet)) return StoreError(err);
   if (!pVal) return StoreError(errParam);
+  CXlsxSheetData* sheet = nullptr;
   int32_t col = -1, row = -1;
-  if (const int err = FirstItemCell(col, row)) return StoreError(err);
+  if (const int err = FirstItemCell(sheet, col, row)) return StoreError(err);
   double height = -1.0;
   sheet->GetRowHeight(row, &height);
   if (height == -1.0) sheet->GetRowHeight(-1, &height);
@@ -164,9 +163,8 @@ HRESULT CXlsObject::GetRowHeight(double* pVal) {
 
 HRESULT CXlsObject::PutBreak(LONG newVal) {
   CXlsxSheetData* sheet = nullptr;
-  if (const int err = CheckModelSheet(sheet)) return StoreError(err);
   int32_t col = -1, row = -1;
-  if (const int err = FirstItemCell(col, row)) return StoreError(err);
+  if (const int err = FirstItemCell(sheet, col, row)) return StoreError(err);
   // A break that is there already, or not there to remove, is no error.
   SetSheetBreaks(*sheet->GetWorksheet(), col, row, newVal != 0);
   return StoreError(0);

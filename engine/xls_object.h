@@ -137,9 +137,10 @@ class CXlsObject : public cf::RefCounted<IXlsObject> {
   // current one, or while the host has a page band open the band's output
   // sheet two places after it. 0, errNotOpen or errSheetNo.
   int PageSetupTarget(CXlsxSheetData*& sheet, int32_t& index) const;
-  // The start cell of the first item of the current reference (a variable
-  // at its first cell position): 0, errLocate, errVarPoint or errSheetNo.
-  int FirstItemCell(int32_t& col, int32_t& row);
+  // The current sheet and the start cell of the first item of the current
+  // reference (a variable at its first cell position): 0, errNotOpen,
+  // errSheetNo, errLocate or errVarPoint.
+  int FirstItemCell(CXlsxSheetData*& sheet, int32_t& col, int32_t& row);
   // Gives every column (or row) of the current reference the width in
   // characters (or the height in points): 0 or the first error.
   int PutSizes(bool columns, double value);
