@@ -112,14 +112,15 @@ int CXlsObject::PutSizes(bool columns, double value) {
   };
   // A variable is sized at its first entry only; a text box has no cell.
   int32_t nextEntry = -1;
-  return WalkReference([&](int32_t sx, int32_t sy, int32_t ex, int32_t ey) { return columns ? put(sx, ex) : put(sy, ey); },
-                       [&](const VariableTarget& target) {
-                         const bool first = target.entry != nextEntry;
-                         nextEntry = target.entry + 1;
-                         if (!first || !target.isCell) return 0;
-                         const int32_t at = columns ? target.column : target.row;
-                         return put(at, at);
-                       });
+  return WalkReference(
+      [&](int32_t sx, int32_t sy, int32_t ex, int32_t ey) { return columns ? put(sx, ex) : put(sy, ey); },
+      [&](const VariableTarget& target) {
+        const bool first = target.entry != nextEntry;
+        nextEntry = target.entry + 1;
+        if (!first || !target.isCell) return 0;
+        const int32_t at = columns ? target.column : target.row;
+        return put(at, at);
+      });
 }
 
 HRESULT CXlsObject::PutColWidth(double newVal) { return StoreError(PutSizes(true, newVal)); }
@@ -278,8 +279,8 @@ HRESULT CXlsObject::SetMargin2(INT nLeft, INT nRight, INT nTop, INT nBottom, INT
   int32_t index = 0;
   if (const int err = PageSetupTarget(sheet, index)) return StoreError(err);
   const auto inches = [](INT millimetres) { return millimetres / kMillimetresPerInch; };
-  return StoreError(sheet->GetWorksheet()->SetPageMargins(inches(nLeft), inches(nRight), inches(nTop),
-                                                          inches(nBottom), inches(nHeader), inches(nFooter))
+  return StoreError(sheet->GetWorksheet()->SetPageMargins(inches(nLeft), inches(nRight), inches(nTop), inches(nBottom),
+                                                          inches(nHeader), inches(nFooter))
                         ? 0
                         : errParam);
 }
@@ -341,7 +342,9 @@ HRESULT CXlsObject::SetPrintArea(INT sx, INT sy, INT ex, INT ey) {
   CXlsxSheetData* sheet = nullptr;
   int32_t index = 0;
   if (const int err = PageSetupTarget(sheet, index)) return StoreError(err);
-  const auto onSheet = [](INT col, INT row) { return col >= 0 && col <= cf::kLastColumn && row >= 0 && row <= cf::kLastRow; };
+  const auto onSheet = [](INT col, INT row) {
+    return col >= 0 && col <= cf::kLastColumn && row >= 0 && row <= cf::kLastRow;
+  };
   if (!onSheet(sx, sy) || !onSheet(ex, ey)) return StoreError(errParam);
   const std::u16string prefix = FormulaPrefix(*sheet);
   if (prefix.empty()) return StoreError(errWrite);

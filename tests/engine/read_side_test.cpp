@@ -83,9 +83,7 @@ std::string DevMode(size_t size) {
   return bytes;
 }
 
-std::string SheetRels(const std::string& target) {
-  return RelsXml(RelXml("rId1", "printerSettings", target));
-}
+std::string SheetRels(const std::string& target) { return RelsXml(RelXml("rId1", "printerSettings", target)); }
 
 // The book: Data, Empty (no cells, no page setup), Short (printer settings
 // too short for any field), Last (cells B2 and D1).
@@ -99,12 +97,14 @@ std::string WriteFixture(const ScratchDir& dir) {
     rels.insert(rels.find("</Relationships>"), RelXml("rId" + n, "worksheet", "worksheets/sheet" + n + ".xml"));
   }
   const std::string data = WithColumns(
-      kDataSheet, "<sheetFormatPr defaultRowHeight=\"15\" defaultColWidth=\"8.43\"/>"
-                  "<cols><col min=\"0\" max=\"1\" width=\"5\"/><col min=\"2\" max=\"3\" width=\"20\" customWidth=\"1\"/>"
-                  "<col min=\"5\" max=\"5\" width=\"12\" hidden=\"1\"/><col min=\"6\" max=\"6\" style=\"1\" hidden=\"1\"/>"
-                  "<col min=\"7\" max=\"7\" width=\"1e300\"/><col min=\"8\" max=\"16384\" width=\"9\" hidden=\"0\"/></cols>");
+      kDataSheet,
+      "<sheetFormatPr defaultRowHeight=\"15\" defaultColWidth=\"8.43\"/>"
+      "<cols><col min=\"0\" max=\"1\" width=\"5\"/><col min=\"2\" max=\"3\" width=\"20\" customWidth=\"1\"/>"
+      "<col min=\"5\" max=\"5\" width=\"12\" hidden=\"1\"/><col min=\"6\" max=\"6\" style=\"1\" hidden=\"1\"/>"
+      "<col min=\"7\" max=\"7\" width=\"1e300\"/><col min=\"8\" max=\"16384\" width=\"9\" hidden=\"0\"/></cols>");
   const std::string shortSheet = WorksheetXml("", "<pageSetup paperSize=\"0\" scale=\"0\" r:id=\"rId1\"/>");
-  const std::string last = WorksheetXml("<row r=\"1\"><c r=\"D1\"><v>1</v></c></row><row r=\"2\"><c r=\"B2\"><v>2</v></c></row>");
+  const std::string last =
+      WorksheetXml("<row r=\"1\"><c r=\"D1\"><v>1</v></c></row><row r=\"2\"><c r=\"B2\"><v>2</v></c></row>");
   const bool written =
       WriteBook(path, {{"Data", data}, {"Empty", WorksheetXml("")}, {"Short", shortSheet}, {"Last", last}},
                 {{"xl/_rels/workbook.xml.rels", rels},
@@ -153,10 +153,9 @@ TEST_F(EngineReadSide, CellsOneAfterTheOther) {
     LONG integer;
   };
   const Expected cells[] = {
-      {0, 0, 0, 3, "", 0, 5},       {1, 0, 0, 1, "x", 0, 0},       {0, 1, 0, 2, "", 1.5, 0},
-      {0, 2, 0, 1, "inline", 0, 0}, {1, 2, 0, 3, "", 0, 1},        {2, 2, 0, 1, "#N/A", 0, 0},
-      {3, 2, 1, 2, "", 10, 0},      {4, 2, 0, 1, "ab", 0, 0},      {5, 2, 0, 0, "", 0, 0},
-      {6, 2, 0, 2, "", 1234567890, 0}, {7, 2, 0, 2, "", 1e20, 0}, {8, 2, 1, 0, "", 0, 0},
+      {0, 0, 0, 3, "", 0, 5}, {1, 0, 0, 1, "x", 0, 0},         {0, 1, 0, 2, "", 1.5, 0},  {0, 2, 0, 1, "inline", 0, 0},
+      {1, 2, 0, 3, "", 0, 1}, {2, 2, 0, 1, "#N/A", 0, 0},      {3, 2, 1, 2, "", 10, 0},   {4, 2, 0, 1, "ab", 0, 0},
+      {5, 2, 0, 0, "", 0, 0}, {6, 2, 0, 2, "", 1234567890, 0}, {7, 2, 0, 2, "", 1e20, 0}, {8, 2, 1, 0, "", 0, 0},
   };
   INT more = 0;
   for (size_t i = 0; i < std::size(cells); ++i) {
@@ -258,10 +257,11 @@ TEST_F(EngineReadSide, FormatsFontsAndNumberFormats) {
     const char16_t* text;
   };
   const Format cases[] = {
-      {164, 16, u"0.000"}, {14, 16, GetBuiltinNumFmtCode(14)}, {200, 16, u""}, {0, 16, u""},
-      {27, 16, u"keep"},    // a built-in id without a code
-      {164, 5, u"keep"},    // too long for the buffer
-      {164, 6, u"0.000"},   {164, 0, u"keep"},
+      {164, 16, u"0.000"}, {14, 16, GetBuiltinNumFmtCode(14)},
+      {200, 16, u""},      {0, 16, u""},
+      {27, 16, u"keep"},  // a built-in id without a code
+      {164, 5, u"keep"},  // too long for the buffer
+      {164, 6, u"0.000"},  {164, 0, u"keep"},
   };
   for (const Format& f : cases) {
     SCOPED_TRACE(testing::Message() << f.id << "/" << f.length);

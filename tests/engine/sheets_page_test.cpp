@@ -24,8 +24,8 @@ ComPtr<CXlsObject> NewEngine() { return ComPtr<CXlsObject>::Attach(new CXlsObjec
 std::string Openpyxl(const std::string& path, const std::string& lines) {
   const std::string script = "import openpyxl,sys\nwb=openpyxl.load_workbook(sys.argv[1])\n" + lines + "\n";
   std::string out;
-  const std::string command = std::string(CELLFORGE_PYTHON) + " -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" +
-                              path + "'";
+  const std::string command =
+      std::string(CELLFORGE_PYTHON) + " -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'";
   RunCommand(command, &out);
   return out;
 }
@@ -120,6 +120,11 @@ TEST(EngineSheets, SheetNumbersNamesAndRenames) {
   std::string output;
   EXPECT_TRUE(OoxmlCheck({path}, true, &output)) << output;
   EXPECT_EQ(Openpyxl(path, "print('|'.join(wb.sheetnames))"), "Sheet1|Sheet2|Daten 1\n");
+  ASSERT_EQ(engine->ReadBook(W(path).c_str(), nullptr), 0);
+  EXPECT_EQ(SheetNames(*engine.Get()), "Sheet1|Sheet2|Daten 1");
+  EXPECT_EQ(engine->GetSheetNo(u"Daten 1", &number), 0);
+  EXPECT_EQ(number, 2);
+  ASSERT_EQ(engine->CloseBook(0), 0);
 }
 
 TEST(EngineSheets, DeletingKeepsASheetCurrent) {
@@ -131,11 +136,11 @@ TEST(EngineSheets, DeletingKeepsASheetCurrent) {
     const char* current_after;
   };
   const Case cases[] = {
-      {4, 1, 2, 0, "A|D|E", "E"},      // behind the band: its number goes down
-      {0, 1, 2, 0, "A|D|E", "A"},      // before the band
-      {2, 1, 2, 0, "A|D|E", "D"},      // inside: the sheet that took the band's place
-      {4, 3, 5, 0, "A|B|C", "C"},      // the count is clamped; nothing after the band: the last
-      {1, 1, 0, 0, "A|C|D|E", "C"},    // a count below 1 deletes one sheet
+      {4, 1, 2, 0, "A|D|E", "E"},    // behind the band: its number goes down
+      {0, 1, 2, 0, "A|D|E", "A"},    // before the band
+      {2, 1, 2, 0, "A|D|E", "D"},    // inside: the sheet that took the band's place
+      {4, 3, 5, 0, "A|B|C", "C"},    // the count is clamped; nothing after the band: the last
+      {1, 1, 0, 0, "A|C|D|E", "C"},  // a count below 1 deletes one sheet
       {1, 0, 5, errParam, "A|B|C|D|E", "B"},
       {1, 0, 9, errParam, "A|B|C|D|E", "B"},
       {1, 5, 1, errSheetNo, "A|B|C|D|E", "B"},
@@ -187,6 +192,9 @@ TEST(EngineSheets, CopiesKeepTheCurrentSheet) {
   ASSERT_EQ(engine->CloseBook(1), 0);
   std::string output;
   EXPECT_TRUE(OoxmlCheck({path}, true, &output)) << output;
+  ASSERT_EQ(engine->ReadBook(W(path).c_str(), nullptr), 0);
+  EXPECT_EQ(SheetNames(*engine.Get()), names);
+  ASSERT_EQ(engine->CloseBook(0), 0);
 }
 
 TEST(EngineSizes, WidthsAndHeightsRoundTrip) {
@@ -204,10 +212,10 @@ TEST(EngineSizes, WidthsAndHeightsRoundTrip) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Put puts[] = {
-      {u"B2", true, 8.43, 0},       {u"C1:D1", true, 0.5, 0},   {u"E1", true, 0, 0},
-      {u"B1", true, nan, errParam}, {u"B1", true, 256, errParam}, {u"B1", true, 255, 0},
-      {u"B1", true, 8.43, 0},       {u"A1:A3", false, 20, 0},   {u"A1", false, 410, errParam},
-      {u"A1", false, nan, errParam}, {u"A1", false, -3, errWrite}, {u"**nope", true, 5, errVarPoint},
+      {u"B2", true, 8.43, 0},        {u"C1:D1", true, 0.5, 0},         {u"E1", true, 0, 0},
+      {u"B1", true, nan, errParam},  {u"B1", true, 256, errParam},     {u"B1", true, 255, 0},
+      {u"B1", true, 8.43, 0},        {u"A1:A3", false, 20, 0},         {u"A1", false, 410, errParam},
+      {u"A1", false, nan, errParam}, {u"A1", false, -3, errWrite},     {u"**nope", true, 5, errVarPoint},
       {u"XFE1", true, 5, errLocate}, {u"A1:XFE1", true, 5, errLocate}, {u"5", false, 5, errLocate},
   };
   for (const Put& p : puts) {
@@ -221,8 +229,8 @@ TEST(EngineSizes, WidthsAndHeightsRoundTrip) {
     double value;
   };
   const Get gets[] = {
-      {u"B2", true, 8.43},  {u"D9", true, 0.5},  {u"E1", true, 0.0},
-      {u"F1", true, 8.38},  // the book's default: 7 pixels a digit
+      {u"B2", true, 8.43},  {u"D9", true, 0.5},
+      {u"E1", true, 0.0},   {u"F1", true, 8.38},  // the book's default: 7 pixels a digit
       {u"A2", false, 20.0}, {u"A5", false, 13.5},
   };
   for (const Get& g : gets) {
@@ -240,9 +248,10 @@ TEST(EngineSizes, WidthsAndHeightsRoundTrip) {
 
   std::string output;
   EXPECT_TRUE(OoxmlCheck({path}, true, &output)) << output;
-  EXPECT_EQ(Openpyxl(path, "ws=wb.worksheets[0]\n"
-                           "print(ws.column_dimensions['B'].width, ws.column_dimensions['C'].width, "
-                           "ws.row_dimensions[3].height)"),
+  EXPECT_EQ(Openpyxl(path,
+                     "ws=wb.worksheets[0]\n"
+                     "print(ws.column_dimensions['B'].width, ws.column_dimensions['C'].width, "
+                     "ws.row_dimensions[3].height)"),
             "9.055 0.8125 20.0\n");
 
   ASSERT_EQ(engine->ReadBook(W(path).c_str(), nullptr), 0);
@@ -290,9 +299,10 @@ TEST(EngineSizes, VariablesAreSizedAtTheirCell) {
   ASSERT_EQ(engine->CloseBook(1), 0);
   std::string output;
   EXPECT_TRUE(OoxmlCheck({path}, true, &output)) << output;
-  EXPECT_EQ(Openpyxl(path, "ws=wb.worksheets[0]\n"
-                           "print(ws.column_dimensions['C'].width, ws.column_dimensions['G'].width, "
-                           "ws.row_dimensions[4].height)"),
+  EXPECT_EQ(Openpyxl(path,
+                     "ws=wb.worksheets[0]\n"
+                     "print(ws.column_dimensions['C'].width, ws.column_dimensions['G'].width, "
+                     "ws.row_dimensions[4].height)"),
             "12.625 12.625 25.0\n");
 }
 
@@ -325,9 +335,9 @@ TEST(EnginePageSetup, SettingsRoundTrip) {
                         Area{0, 1048576, 0, 0, errParam}}) {
     EXPECT_EQ(engine->SetPrintArea(a.a, a.b, a.c, a.d), a.result);
   }
-  for (const Area& t : {Area{0, 2, 0, 1, 0}, Area{-2, 0, -1, -1, errParam}, Area{0, 0, -1, -5, errParam},
-                        Area{1048576, -1, -1, -1, errParam}, Area{-1, -1, 16384, -1, errParam},
-                        Area{-1, -1, -1, -1, 0}}) {
+  for (const Area& t :
+       {Area{0, 2, 0, 1, 0}, Area{-2, 0, -1, -1, errParam}, Area{0, 0, -1, -5, errParam},
+        Area{1048576, -1, -1, -1, errParam}, Area{-1, -1, 16384, -1, errParam}, Area{-1, -1, -1, -1, 0}}) {
     EXPECT_EQ(engine->SetPrintTitle(t.a, t.b, t.c, t.d), t.result);
   }
   EXPECT_EQ(engine->SetPaperSize(2970, 2100, "A4", nullptr), errWrite);  // no printers here
@@ -351,15 +361,16 @@ TEST(EnginePageSetup, SettingsRoundTrip) {
 
   std::string output;
   EXPECT_TRUE(OoxmlCheck({path}, true, &output)) << output;
-  EXPECT_EQ(Openpyxl(path, "ws=wb['Q1 Data']\np=ws.page_setup\nm=ws.page_margins\n"
-                           "print(p.orientation, p.scale, p.paperSize, p.pageOrder)\n"
-                           "print(round(m.left*25.4,6), round(m.right*25.4,6), m.top, round(m.footer*25.4,6))\n"
-                           "print(ws.print_options.horizontalCentered, ws.print_options.verticalCentered)\n"
-                           "print(ws.oddHeader.left.text, ws.oddFooter.center.text, "
-                           "ws.firstHeader.left.text, ws.HeaderFooter.differentFirst)\n"
-                           "print(ws.print_title_rows, ws.print_title_cols)\n"
-                           "print([b.id for b in ws.col_breaks.brk], [b.id for b in ws.row_breaks.brk])\n"
-                           "print(wb['Sheet1'].print_area)"),
+  EXPECT_EQ(Openpyxl(path,
+                     "ws=wb['Q1 Data']\np=ws.page_setup\nm=ws.page_margins\n"
+                     "print(p.orientation, p.scale, p.paperSize, p.pageOrder)\n"
+                     "print(round(m.left*25.4,6), round(m.right*25.4,6), m.top, round(m.footer*25.4,6))\n"
+                     "print(ws.print_options.horizontalCentered, ws.print_options.verticalCentered)\n"
+                     "print(ws.oddHeader.left.text, ws.oddFooter.center.text, "
+                     "ws.firstHeader.left.text, ws.HeaderFooter.differentFirst)\n"
+                     "print(ws.print_title_rows, ws.print_title_cols)\n"
+                     "print([b.id for b in ws.col_breaks.brk], [b.id for b in ws.row_breaks.brk])\n"
+                     "print(wb['Sheet1'].print_area)"),
             "landscape 85 8 overThenDown\n"
             "20.0 15.0 0.75 5.0\n"
             "True True\n"
@@ -435,7 +446,7 @@ TEST(EnginePageSetup, ABandChangesItsOutputSheet) {
   EXPECT_EQ(engine->SetPrintArea(0, 0, 1, 1), 0);
   ASSERT_EQ(engine->SheetNo(1), 0);
   EXPECT_EQ(engine->SetMargin2(30, -1, -1, -1, -1, -1), errSheetNo);  // no sheet 3
-  EXPECT_EQ(engine->SetHeaderFooterMode(1), 0);  // the current sheet itself
+  EXPECT_EQ(engine->SetHeaderFooterMode(1), 0);                       // the current sheet itself
   host.open = false;
 
   RECT margin{};
@@ -503,6 +514,22 @@ TEST(EngineSheets, EveryMethodNeedsABook) {
   // Zero widths or heights are nothing to read, with or without a book.
   EXPECT_EQ(engine->GetColWidthEx(0, nullptr), S_OK);
   EXPECT_EQ(engine->GetRowHeightEx(0, nullptr), S_OK);
+}
+
+// A stand-in book has sheets to select but no workbook model: the methods
+// that need the model refuse it instead of reading its sheet tokens.
+TEST(EngineSheets, AStandInBookIsSelectedButNotRead) {
+  EngineFixture engine;
+  engine.books.log.sheets = {FakeSheet{1, {}}, FakeSheet{2, {}}};
+  ASSERT_EQ(engine->CreateBook(u"stand-in.xlsx", 2007, 1, nullptr), 0);
+  EXPECT_EQ(engine->SheetNo(2), 0);
+  EXPECT_EQ(engine->SheetNo(3), errParam);
+  INT x = 0, y = 0;
+  EXPECT_EQ(engine->GetMaxData(&x, &y), errNotOpen);
+  EXPECT_EQ(engine->PutColWidth(5), errNotOpen);
+  EXPECT_EQ(engine->DelSheet(0, 1), errNotOpen);
+  EXPECT_EQ(engine->SetMargin2(1, 1, 1, 1, 1, 1), errNotOpen);
+  EXPECT_EQ(engine->CloseBook(0), 0);
 }
 
 }  // namespace
