@@ -107,9 +107,7 @@ int CXlsxSheetData::AddDrawingObject(const ShapeRecord* record, DrawingAddError*
     CT_Relationship* relationship = nullptr;
     CT_drawing* element = nullptr;
   } made;
-  bool added = false;
   const auto undo = [&]() {
-    if (added) return;
     if (made.element) {
       m_worksheet->m_drawing = nullptr;
       m_worksheet->RemoveChildObject(made.element);
@@ -125,7 +123,9 @@ int CXlsxSheetData::AddDrawingObject(const ShapeRecord* record, DrawingAddError*
 
   CT_Relationship* drawingRelation = nullptr;
   if (m_drawing) {
-    for (int i = 0; m_relations && i < m_relations->GetRelationshipCount() && !drawingRelation; ++i) {
+    // A drawing the worksheet does not show gets its "drawing" element.
+    for (int i = 0; !m_worksheet->m_drawing && m_relations && i < m_relations->GetRelationshipCount() && !drawingRelation;
+         ++i) {
       CT_Relationship* r = m_relations->GetRelationship(i);
       if (r->m_part == m_drawing->GetPart()) drawingRelation = r;
     }
@@ -162,7 +162,6 @@ int CXlsxSheetData::AddDrawingObject(const ShapeRecord* record, DrawingAddError*
     CXlsxBookData::GetRelationKind(made.relationship->GetType(), &m_relationKinds);
     drawingRelation = made.relationship;
   }
-  // The drawing is shown through the worksheet's "drawing" element.
   if (!m_worksheet->m_drawing && drawingRelation) {
     m_worksheet->SetDrawing(drawingRelation->GetId());
     made.element = m_worksheet->m_drawing;
@@ -172,7 +171,6 @@ int CXlsxSheetData::AddDrawingObject(const ShapeRecord* record, DrawingAddError*
     undo();
     return fail(DrawingAddError::kPartFailed);
   }
-  added = true;
   if (isPicture) m_book->SetMediaFlags(m_book->GetMediaFlags() | picture.type->mediaFlag);
   return 1;
 }

@@ -520,6 +520,62 @@ TEST(SheetDrawing, ASheetNamingADrawingItCannotReadAddsNoSecondOne) {
   EXPECT_EQ(cf::test::DifferingParts(base, out), std::vector<std::string>());
 }
 
+TEST(SheetDrawing, AFailureAfterTheDrawingWasMadeTakesItAwayAgain) {
+  cf::test::ScratchDir dir;
+  ASSERT_TRUE(WriteBytes(dir.File("dot.png"), SolidPng(2, 2, 0, 255, 0)));
+  // Relationships left behind for the new drawing that are no XML: the
+  // picture's relationship cannot be made once the drawing is there.
+  const std::string in = dir.File("in.xlsx");
+  ASSERT_TRUE(cf::test::WriteBook(in, {{"S", cf::test::WorksheetXml("")}},
+                                  {{"xl/drawings/_rels/drawing1.xml.rels", "<Rel"}}));
+  const std::string base = dir.File("base.xlsx");
+  {
+    OpenedBook untouched;
+    ASSERT_TRUE(untouched.Open(in));
+    ASSERT_TRUE(untouched.SaveTo(base));
+  }
+  OpenedBook opened;
+  ASSERT_TRUE(opened.Open(in));
+  CXlsxSheetData* sheet = opened.Sheet("S");
+  ASSERT_NE(sheet, nullptr);
+  ShapeRecord r;
+  Error why = Error::kNone;
+  EXPECT_EQ(sheet->AddDrawingObject(&Picture(r, dir.File("dot.png"), 1), &why), 0);
+  EXPECT_EQ(why, Error::kPartFailed);
+  EXPECT_EQ(sheet->GetDrawing(), nullptr);
+  EXPECT_EQ(sheet->GetRelations(), nullptr);
+  EXPECT_EQ(sheet->GetWorksheet()->m_drawing, nullptr);
+  const std::string out = dir.File("out.xlsx");
+  ASSERT_TRUE(opened.SaveTo(out));
+  EXPECT_EQ(cf::test::PartNames(out), cf::test::PartNames(base));
+  // The parts the call edited and restored may be written again, with the
+  // same content.
+  for (const std::string& part : cf::test::DifferingParts(base, out))
+    EXPECT_EQ(cf::drawingtest::CompareXmlTrees(PartOf(base, part), PartOf(out, part)), "") << part;
+  // A shape needs no relationships: it is added.
+  ShapeRecord shape;
+  EXPECT_EQ(sheet->AddDrawingObject(&Placed(shape, kShapeKindShape, u"rect", 1)), 1);
+}
+
+TEST(SheetDrawing, ADrawingTheWorksheetDidNotShowGetsItsElement) {
+  cf::test::ScratchDir dir;
+  const std::string in = dir.File("in.xlsx");
+  ASSERT_TRUE(cf::test::WriteBook(in, {{"S", cf::test::WorksheetXml("")}},
+                                  {{"xl/worksheets/_rels/sheet1.xml.rels",
+                                    cf::test::RelsXml(cf::test::RelXml("rId5", "drawing", "../drawings/drawing1.xml"))},
+                                   {"xl/drawings/drawing1.xml", cf::drawingtest::WrapDrawing("")}}));
+  OpenedBook opened;
+  ASSERT_TRUE(opened.Open(in));
+  ShapeRecord r;
+  ASSERT_EQ(opened.Sheet("S")->AddDrawingObject(&Placed(r, kShapeKindShape, u"rect", 1)), 1);
+  const std::string out = dir.File("out.xlsx");
+  ASSERT_TRUE(opened.SaveTo(out));
+  EXPECT_NE(PartOf(out, "xl/worksheets/sheet1.xml").find("<drawing r:id=\"rId5\"/>"), std::string::npos);
+  EXPECT_EQ(cf::test::PartNames(out), cf::test::PartNames(in));
+  std::string report;
+  EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &report)) << report;
+}
+
 TEST(SheetDrawing, LeftOverRelationshipsOfTheNewDrawingAreTakenNotDoubled) {
   cf::test::ScratchDir dir;
   const std::string png = SolidPng(2, 2, 0, 255, 0);
