@@ -34,6 +34,7 @@ namespace {
 
 using cf::U16;
 using cf::U8;
+using cf::drawingtest::Placed;
 using cf::test::OpenedBook;
 using cf::test::PartOf;
 using Error = CXlsxSheetData::DrawingAddError;
@@ -73,18 +74,11 @@ std::string SolidPng(int width, int height, uint8_t red, uint8_t green, uint8_t 
   return std::string(png.begin(), png.end());
 }
 
-// A record at column 1 from `row`, three rows high and two columns wide.
-ShapeRecord& Placed(ShapeRecord& r, int32_t kind, const char16_t* preset, int32_t row) {
-  r.kind = kind;
-  r.from = AnchorPoint{1, 0, row, 0};
-  r.to = AnchorPoint{3, 0, row + 3, 0};
-  r.presetShape = ParsePresetShape(preset);
-  r.cx = 1219200;
-  r.cy = 571500;
-  r.noFill = 1;
-  r.line.color.rgb = u"000000";
-  r.textBody.defaultRun.size = 1100;
-  return r;
+
+// The book opened and saved again with no edit: what a refused add must leave.
+bool SaveUntouched(const std::string& in, const std::string& out) {
+  OpenedBook untouched;
+  return untouched.Open(in) && untouched.SaveTo(out);
 }
 
 ShapeRecord& Picture(ShapeRecord& r, const std::string& file, int32_t row) {
@@ -465,11 +459,7 @@ TEST(SheetDrawing, EveryRefusalLeavesTheBookAsItWas) {
     SCOPED_TRACE(book);
     // The book saved untouched is what every refused add must give.
     const std::string base = dir.File("base.xlsx");
-    {
-      OpenedBook untouched;
-      ASSERT_TRUE(untouched.Open(book));
-      ASSERT_TRUE(untouched.SaveTo(base));
-    }
+    ASSERT_TRUE(SaveUntouched(book, base));
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       OpenedBook opened;
@@ -504,11 +494,7 @@ TEST(SheetDrawing, ASheetNamingADrawingItCannotReadAddsNoSecondOne) {
       {{"xl/worksheets/_rels/sheet1.xml.rels",
         cf::test::RelsXml(cf::test::RelXml("rId1", "drawing", "../drawings/drawing1.xml"))}}));
   const std::string base = dir.File("base.xlsx");
-  {
-    OpenedBook untouched;
-    ASSERT_TRUE(untouched.Open(in));
-    ASSERT_TRUE(untouched.SaveTo(base));
-  }
+  ASSERT_TRUE(SaveUntouched(in, base));
   OpenedBook opened;
   ASSERT_TRUE(opened.Open(in));
   ShapeRecord r;
@@ -529,11 +515,7 @@ TEST(SheetDrawing, AFailureAfterTheDrawingWasMadeTakesItAwayAgain) {
   ASSERT_TRUE(cf::test::WriteBook(in, {{"S", cf::test::WorksheetXml("")}},
                                   {{"xl/drawings/_rels/drawing1.xml.rels", "<Rel"}}));
   const std::string base = dir.File("base.xlsx");
-  {
-    OpenedBook untouched;
-    ASSERT_TRUE(untouched.Open(in));
-    ASSERT_TRUE(untouched.SaveTo(base));
-  }
+  ASSERT_TRUE(SaveUntouched(in, base));
   OpenedBook opened;
   ASSERT_TRUE(opened.Open(in));
   CXlsxSheetData* sheet = opened.Sheet("S");

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
-#include <sstream>
 
 #include "model/workbook/relationships.h"
 #include "platform/win/text.h"
@@ -23,36 +21,6 @@ using cf::test::RelsXml;
 using cf::test::RelXml;
 
 constexpr char kChartNs[] = "http://schemas.openxmlformats.org/drawingml/2006/chart";
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// The tables of each file as openpyxl reads them (table_refs.py).
-std::map<std::string, std::string> OpenpyxlTables(const std::vector<std::string>& paths) {
-  const std::string script = (std::filesystem::path(__FILE__).parent_path() / "table_refs.py").string();
-  std::string command = std::string(CELLFORGE_PYTHON) + " " + Quote(script);
-  for (const std::string& p : paths) command += " " + Quote(p);
-  std::string output;
-  std::map<std::string, std::string> tables;
-  if (cf::test::RunCommand(command, &output) != 0) {
-    for (const std::string& p : paths) tables[p] = "!! openpyxl did not run: " + output;
-    return tables;
-  }
-  std::istringstream in(output);
-  std::string line;
-  std::string* current = nullptr;
-  while (std::getline(in, line)) {
-    if (line.rfind("== ", 0) == 0) {
-      current = &tables[line.substr(3)];
-    } else if (current) {
-      *current += line + "\n";
-    }
-  }
-  return tables;
-}
 
 // A bar chart of one series whose categories and values are these formulas.
 std::string Chart(const std::string& categories, const std::string& values) {
@@ -205,7 +173,7 @@ TEST(TableShift, TablesAndChartsFollowRowsInsertedAndDeleted) {
   }
   std::string report;
   EXPECT_TRUE(cf::test::OoxmlCheck(outs, true, &report)) << report;
-  const std::map<std::string, std::string> tables = OpenpyxlTables(outs);
+  const std::map<std::string, std::string> tables = cf::test::OpenpyxlTables(outs);
   std::map<std::string, std::map<std::string, std::string>> converted;
   std::string message;
   ASSERT_TRUE(cf::test::LibreOfficeSheets(outs, dir.File("lo"), converted, &message)) << message;
@@ -328,7 +296,7 @@ TEST(TableShift, CorpusTablesAndAChartSheetFollowTheirSheet) {
   }
   std::string report;
   EXPECT_TRUE(cf::test::OoxmlCheck(outs, true, &report)) << report;
-  EXPECT_EQ(OpenpyxlTables(outs).at(outs[0]), "Sheet1!Table1=C3:F15 filter=C3:F14\n");
+  EXPECT_EQ(cf::test::OpenpyxlTables(outs).at(outs[0]), "Sheet1!Table1=C3:F15 filter=C3:F14\n");
   EXPECT_EQ(Formulas(PartOf(outs[1], "xl/charts/chart1.xml")),
             "Sheet1!$A$3:$A$7 Sheet1!$B$3:$B$7 Sheet1!$C$3:$C$7");
   // Only the chart and the table changed.
