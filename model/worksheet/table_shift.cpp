@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr char16_t kRelationshipsNamespace[] = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
 // What moving one range text gives: ShiftRangeText's answer, or why the
 // text cannot be moved.
 enum class RangeMove { kUnchanged, kChanged, kDeleted, kNoRange, kOffSheet };
