@@ -196,6 +196,57 @@ bool WriteInZip(zipFile zip, const void* data, size_t size) {
   return true;
 }
 
+}  // namespace
+
+// One raw-deflate stream (level 1) for all the parts of a save, reset for
+// each: a stream made and ended per part costs more than deflating a small
+// part does.
+struct CXlsxZip::PartDeflater {
+  z_stream z{};
+  bool ready = false;
+  std::string out;  // reused from part to part
+
+  ~PartDeflater() {
+    if (ready) deflateEnd(&z);
+  }
+
+  // The deflated bytes (valid until the next call) and the CRC-32 of `in`;
+  // false when zlib fails.
+  bool Deflate(const std::string& in, std::string_view& deflated, uLong& crc) {
+    if (!ready) {
+      if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+      ready = true;
+    } else if (deflateReset(&z) != Z_OK) {
+      return false;
+    }
+    crc = crc32(0, Z_NULL, 0);
+    const size_t bound = deflateBound(&z, static_cast<uLong>(std::min<size_t>(in.size(), ULONG_MAX))) + 64;
+    if (out.size() < bound) out.resize(bound);
+    size_t read = 0, written = 0;
+    int rc = Z_OK;
+    do {
+      if (z.avail_in == 0 && read < in.size()) {
+        const size_t chunk = std::min(in.size() - read, kWriteChunk);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data() + read));
+        z.avail_in = static_cast<uInt>(chunk);
+        crc = crc32(crc, z.next_in, z.avail_in);
+        read += chunk;
+      }
+      if (written == out.size()) out.resize(out.size() + out.size() / 2 + 64);
+      z.next_out = reinterpret_cast<Bytef*>(out.data() + written);
+      z.avail_out = static_cast<uInt>(std::min(out.size() - written, kWriteChunk));
+      const uInt room = z.avail_out;
+      rc = deflate(&z, read == in.size() ? Z_FINISH : Z_NO_FLUSH);
+      written += room - z.avail_out;
+      if (rc == Z_STREAM_ERROR) return false;
+    } while (rc != Z_STREAM_END);
+    deflated = std::string_view(out.data(), written);
+    return true;
+  }
+};
+
+namespace {
+
 // ------------------------------------------------------------ descriptor file functions
 
 // minizip reads and writes through these over a descriptor we opened (and
@@ -776,8 +827,9 @@ int CXlsxZip::Save(std::u16string_view path) {
   zipFile zip = zipOpen2_64("package", APPEND_STATUS_CREATE, nullptr, &functions);
   if (!zip) return 0;
   bool ok = true;
+  PartDeflater deflater;
   for (auto& part : m_parts) {
-    if (!WritePart(zip, *part)) ok = false;  // every part is attempted
+    if (!WritePart(zip, *part, deflater)) ok = false;  // every part is attempted
   }
   if (zipClose(zip, nullptr) != ZIP_OK || stream.failed) ok = false;
   if (!ok || !writer.Commit()) return 0;
@@ -785,7 +837,7 @@ int CXlsxZip::Save(std::u16string_view path) {
   return 1;
 }
 
-bool CXlsxZip::WritePart(void* zipHandle, CXmlsEntry& part) {
+bool CXlsxZip::WritePart(void* zipHandle, CXmlsEntry& part, PartDeflater& deflater) {
   zipFile zip = static_cast<zipFile>(zipHandle);
 
   // The stored name: the original bytes while the name is unchanged, else
@@ -838,9 +890,17 @@ bool CXlsxZip::WritePart(void* zipHandle, CXmlsEntry& part) {
     content.assign(part.m_raw.data(), part.m_rawCount);
   }
 
-  if (!openEntry(false, content.size())) return false;
-  bool ok = WriteInZip(zip, content.data(), content.size());
-  if (zipCloseFileInZip(zip) != ZIP_OK) ok = false;
+  if (stored) {
+    if (!openEntry(false, content.size())) return false;
+    bool ok = WriteInZip(zip, content.data(), content.size());
+    if (zipCloseFileInZip(zip) != ZIP_OK) ok = false;
+    return ok;
+  }
+  std::string_view deflated;
+  uLong crc = 0;
+  if (!deflater.Deflate(content, deflated, crc) || !openEntry(true, content.size())) return false;
+  bool ok = WriteInZip(zip, deflated.data(), deflated.size());
+  if (zipCloseFileInZipRaw64(zip, content.size(), crc) != ZIP_OK) ok = false;
   return ok;
 }
 

@@ -5,28 +5,17 @@
 #include <set>
 
 #include "foundation/package.h"
+#include "foundation/pull_parser.h"
 #include "model/drawing/drawing_part.h"
 #include "model/workbook/content_types.h"
 #include "model/workbook/element_base.h"
 #include "model/workbook/part_copy.h"
 #include "model/workbook/theme_import.h"
+#include "platform/win/text.h"
 
 namespace {
 
 constexpr char16_t kRelationshipsContentType[] = u"application/vnd.openxmlformats-package.relationships+xml";
-
-// XML attribute text: the few characters a namespace URI could hold that
-// need it.
-std::u16string Escaped(std::u16string_view text) {
-  std::u16string out;
-  for (const char16_t c : text) {
-    if (c == u'&') out += u"&amp;";
-    else if (c == u'<') out += u"&lt;";
-    else if (c == u'"') out += u"&quot;";
-    else out.push_back(c);
-  }
-  return out;
-}
 
 // The namespace of every prefix the tree uses; a prefix bound to two
 // namespaces in different places is left out.
@@ -57,22 +46,14 @@ CXmlsEntry* CXlsxDrawing::AddTreeCopy(std::u16string_view name) const {
     // What the package will save for the source is its part as it is.
     return m_part ? m_package->CopyEntry(name, m_part) : nullptr;
   }
-  // A root of the tree's own name, bound to its namespace; the tree then
-  // writes its attributes (every declaration it has) and content into it.
-  const CXlsxName& rootName = m_root->GetName();
-  const std::u16string_view prefix = rootName.Prefix();
-  std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<";
-  text.append(rootName.View());
-  text.append(prefix.empty() ? u" xmlns=\"" : u" xmlns:" + std::u16string(prefix) + u"=\"");
-  text.append(Escaped(m_root->LookupNamespace(prefix)));
-  text.append(u"\"/>");
-  CXmlsEntry* part = m_package->AddXmlEntry(name, text);
+  // The tree as text, read back into the new part.
+  CQorXml scratch;
+  std::string text;
+  std::u16string wide;
+  if (!m_root->WriteXmlText(scratch, text) || !cf::Utf8ToUtf16(text, wide)) return nullptr;
+  CXmlsEntry* part = m_package->AddXmlEntry(name, wide);
   if (!part) return nullptr;
   cf::xml::Node root = part->GetRoot();
-  if (!WriteDrawingDom(*m_root, part, root)) {
-    m_package->RemoveEntry(part);
-    return nullptr;
-  }
   // The root declares every prefix the drawing uses, so that a reader
   // finds them all in one place (Excel declares "r" on each picture).
   std::map<std::u16string, std::u16string> found;

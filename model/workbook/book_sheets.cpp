@@ -257,9 +257,7 @@ int CXlsxBookData::AddSheet(std::optional<std::u16string_view> name, int32_t pos
   sheet->SetPart(part);
   bool loaded = false;
   if (source) {
-    // The source's DOM must be current before the copy is read from it.
-    if (!source->GetWorksheet()->IsDirty() || source->Save(false))
-      loaded = sheet->LoadWorksheet(source->GetPart()->GetRoot(), nullptr) != 0;
+    loaded = sheet->LoadWorksheetCopy(*source) != 0;
   } else {
     loaded = sheet->LoadWorksheet(part->GetRoot(), nullptr) != 0;
   }

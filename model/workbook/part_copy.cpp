@@ -35,9 +35,14 @@ void CPartCopy::Share(const CXmlsEntry* part) {
 void CPartCopy::ShareBookParts(const CXmlsEntry* workbookPart, const CT_Relationships* workbookRelations) {
   Share(workbookPart);
   if (workbookPart && workbookRelations) {
+    // The book's relationships know their parts; one that does not is
+    // looked up.
     const CInternalFileName from(workbookPart->GetFullName());
-    for (int i = 0; i < workbookRelations->GetRelationshipCount(); ++i)
-      Share(CT_Relationships::FindTargetPart(*workbookRelations->GetRelationship(i), from, m_package));
+    for (int i = 0; i < workbookRelations->GetRelationshipCount(); ++i) {
+      const CT_Relationship& relationship = *workbookRelations->GetRelationship(i);
+      Share(relationship.m_part ? relationship.m_part
+                                : CT_Relationships::FindTargetPart(relationship, from, m_package));
+    }
   }
   if (const CXmlsEntry* rels = m_package.FindEntry(nullptr, u"_rels/.rels"); rels && rels->IsXml()) {
     const CT_Relationships relations(rels->GetRoot(), nullptr);
@@ -66,7 +71,14 @@ int32_t FreePartNumber(const CXlsxZip& package, std::u16string_view likeName) {
     const std::u16string candidate = RenumberPartName(name, static_cast<int32_t>(number));
     return !NameTaken(package, candidate) && !NameTaken(package, CInternalFileName(candidate).GetRelsName());
   };
-  int64_t number = package.GetNextPartNumber(RenumberPartName(name, -1));
+  const std::u16string prefix = RenumberPartName(name, -1);
+  int64_t number = package.GetNextPartNumber(prefix);
+  // No part name after either prefix has a number this high: it is free
+  // without a look at every part (the package keeps the answers).
+  const CInternalFileName prefixName(prefix);
+  const std::u16string relsPrefix = prefixName.GetFolder() + u"_rels/" + prefixName.GetFileName();
+  if (number >= 1 && number < INT_MAX && package.GetNextPartNumber(relsPrefix) <= number)
+    return static_cast<int32_t>(number);
   // The package keeps numbers below INT_MAX: one there may stand for a
   // larger one it could not hold. Past that, a free number below is taken.
   for (int attempt = 0; attempt < kNameAttempts && number >= 1 && number < INT_MAX; ++attempt, ++number) {

@@ -200,6 +200,10 @@ class CXlsxSheetData {
   // The caller adds the sheet's relationship to it. 1, or 0 with nothing
   // added.
   int CreateDrawingPart(int32_t number, const CXlsxDrawing* source);
+  // A copy's tree (LoadWorksheet) read from the source's tree as it stands,
+  // its sheet data streamed through this sheet's part. 0 (no tree) when it
+  // cannot be written or read.
+  int LoadWorksheetCopy(CXlsxSheetData& source);
   // After the book indexed a copied sheet's formulas: those that name the
   // source sheet name the copy, and structured references to the tables
   // the copy renamed take the new names. 1.

@@ -8,6 +8,7 @@
 
 #include "foundation/builtin_parts.h"
 #include "foundation/package.h"
+#include "foundation/pull_parser.h"
 #include "model/drawing/drawing_part.h"
 #include "model/workbook/book.h"
 #include "model/workbook/content_types.h"
@@ -58,7 +59,10 @@ std::u16string CopiedTableName(std::u16string_view name, int32_t id, std::unorde
   std::u16string out;
   for (int64_t n = 1;; ++n) {
     out.assign(name);
-    out += u"_" + IntToString(id) + u"_" + Int64ToString(n);
+    out.push_back(u'_');
+    out.append(IntToString(id));
+    out.push_back(u'_');
+    out.append(Int64ToString(n));
     if (taken.insert(NameKey(out)).second) return out;
   }
 }
@@ -289,6 +293,22 @@ void FixRelationshipIds(CT_worksheet& ws, const IdMap& ids) {
 }  // namespace
 
 // ============================================================ Copy
+
+int CXlsxSheetData::LoadWorksheetCopy(CXlsxSheetData& source) {
+  CT_worksheet* tree = source.m_worksheet.get();
+  if (!tree || !m_part) return 0;
+  // The source's tree as it stands, as text: its DOM may be older (cells
+  // emptied by the variable scan, values put since), and text read back
+  // streams the sheet data as a sheet opened from a file has it.
+  tree->PrepareWrite();
+  CQorXml& parser = m_part->GetParser();
+  std::string text;
+  if (!tree->WriteXmlText(parser, text)) return 0;
+  cf::xml::Document document = cf::xml::Document::Create();
+  if (document.Load(text.data(), text.size()) != S_OK || !document.DocumentElement()) return 0;
+  parser.Load(std::move(text));
+  return LoadWorksheet(document.DocumentElement(), &parser);
+}
 
 int CXlsxSheetData::CopyRelatedParts(const CXlsxSheetData& source) {
   m_copiedTableNames.clear();
