@@ -3,7 +3,8 @@
 // settings, is opened, its sheet copied 100 times (drawing, names, print
 // settings and variables with it), 20 values put on each copy, and saved.
 // Measured as a whole process of its own (start to exit), next to the same
-// job done by openpyxl (copy_worksheet) in a process of its own.
+// job done by openpyxl (copy_worksheet) and by LibreOffice (a Basic macro),
+// each in processes of their own.
 //
 // usage: bench_sheet_copy [--pages N] [TEMPLATE.xlsx]
 //        bench_sheet_copy --job TEMPLATE.xlsx OUT.xlsx PAGES   (one run)
@@ -182,6 +183,56 @@ for page in range(1, int(sys.argv[3]) + 1):
 book.save(sys.argv[2])
 )";
 
+// LibreOffice's Basic doing the same job; its profile's Standard library
+// takes it as Module1.
+const char kLibreOfficeJob[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE script:module PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "module.dtd">
+<script:module xmlns:script="http://openoffice.org/2000/script" script:name="Module1" script:language="StarBasic">
+Sub Pages(inUrl As String, outUrl As String, n As Integer)
+  Dim args(0) As New com.sun.star.beans.PropertyValue
+  args(0).Name = &quot;Hidden&quot;
+  args(0).Value = True
+  doc = StarDesktop.loadComponentFromURL(inUrl, &quot;_blank&quot;, 0, args())
+  For p = 1 To n
+    doc.Sheets.copyByName(&quot;Template&quot;, &quot;Page &quot; &amp; p, doc.Sheets.Count)
+    sheet = doc.Sheets.getByName(&quot;Page &quot; &amp; p)
+    For r = 0 To 9
+      For c = 4 To 5
+        sheet.getCellByPosition(c, 6 + r).setValue(p * 100 + r * 2 + c)
+      Next c
+    Next r
+  Next p
+  Dim save(0) As New com.sun.star.beans.PropertyValue
+  save(0).Name = &quot;FilterName&quot;
+  save(0).Value = &quot;Calc MS Excel 2007 XML&quot;
+  doc.storeToURL(outUrl, save())
+  doc.close(True)
+End Sub
+</script:module>
+)";
+
+// The LibreOffice run of the job: a profile of its own, made by a first
+// start (not measured), then the macro. False when LibreOffice is missing
+// or the job wrote nothing.
+bool MeasureLibreOffice(const std::string& in, const std::string& out, int pages, Process& best, double& median) {
+  const std::string soffice = "/usr/bin/soffice";
+  if (!cf::FileExists(soffice)) return false;
+  const std::filesystem::path profile = std::filesystem::absolute(in + ".lo-profile");
+  const std::string env = "-env:UserInstallation=file://" + profile.string();
+  if (!RunProcess({soffice, env, "--headless", "--terminate_after_init"}).ok) return false;
+  const std::filesystem::path module = profile / "user" / "basic" / "Standard" / "Module1.xba";
+  if (!std::filesystem::exists(module)) return false;
+  std::ofstream(module) << kLibreOfficeJob;
+  const std::string macro = "macro:///Standard.Module1.Pages(\"file://" + std::filesystem::absolute(in).string() +
+                            "\",\"file://" + std::filesystem::absolute(out).string() + "\"," +
+                            std::to_string(pages) + ")";
+  cf::RemoveFile(out);
+  const bool ran = Measure({soffice, env, "--headless", "--invisible", macro}, 2, best, median) && cf::FileExists(out);
+  std::filesystem::remove_all(profile);
+  cf::RemoveFile(out);
+  return ran;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,6 +281,14 @@ int main(int argc, char** argv) {
                 peer.seconds, peerMedian, peer.peakMiB, peer.seconds / best.seconds);
   } else {
     std::printf("openpyxl: not run\n");
+  }
+  Process lo;
+  double loMedian = 0;
+  if (MeasureLibreOffice(prepared, out + ".lo.xlsx", pages, lo, loMedian)) {
+    std::printf("LibreOffice, the same job (Basic, copyByName): %.3f s (median of 2 %.3f s), peak %ld MiB: %.1fx\n",
+                lo.seconds, loMedian, lo.peakMiB, lo.seconds / best.seconds);
+  } else {
+    std::printf("LibreOffice: not run\n");
   }
   for (const std::string& f : {out, out + ".openpyxl.xlsx", script, picture}) cf::RemoveFile(f);
   return 0;

@@ -575,6 +575,37 @@ TEST(SheetCopy, FormulasNamingTheTemplateOrItsTablesNameTheCopy) {
   EXPECT_EQ(sheets[out]["Page"], "Item,Amount,107,107\na,100,42,100\nb,7,8,\n");
 }
 
+TEST(SheetCopy, ACopyIsMadeFromTheTemplateAsItStandsNotAsItWasRead) {
+  cf::test::ScratchDir scratch;
+  const std::string in = scratch.File("tree.xlsx");
+  ASSERT_TRUE(WriteBook(in, {{"Tmpl", WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}}));
+  OpenedBook book;
+  ASSERT_TRUE(book.Open(in));
+  CXlsxSheetData* tmpl = book.Sheet("Tmpl");
+  ASSERT_NE(tmpl, nullptr);
+  std::string before;
+  ASSERT_EQ(tmpl->GetPart()->GetDocument().Save(before), S_OK);
+  // A value put after loading: the tree has it, the part not yet.
+  tmpl->GetRow(1, 1)->GetCell(1, 1)->CreateValue(1)->SetText(u"42");
+  tmpl->GetWorksheet()->SetDirty();
+  ASSERT_TRUE(book.book.AddSheet(u"Copy", -1, std::u16string_view(u"Tmpl")));
+  CXlsxSheetData* copy = book.Sheet("Copy");
+  ASSERT_NE(copy, nullptr);
+  SheetCellView view;
+  std::string scratchText;
+  // (Whole numbers may be held directly, without a value text.)
+  const auto number = [&](int32_t col, int32_t row) {
+    if (!copy->GetWorksheet()->m_sheetData->GetCellView(col, row, view, scratchText)) return std::string("<none>");
+    return view.direct ? std::to_string(view.directValue) : std::string(view.value);
+  };
+  EXPECT_EQ(number(1, 1), "42");
+  EXPECT_EQ(number(0, 0), "1");
+  // Copying wrote nothing into the template's part.
+  std::string after;
+  ASSERT_EQ(tmpl->GetPart()->GetDocument().Save(after), S_OK);
+  EXPECT_EQ(after, before);
+}
+
 // ------------------------------------------------------------ Printer settings
 
 std::string BytesOf(const CXlsxSheetData& sheet) {
