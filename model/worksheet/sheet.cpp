@@ -13,9 +13,7 @@
 #include "model/workbook/number_text.h"
 #include "model/workbook/part_names.h"
 #include "model/workbook/relationships.h"
-#include "model/workbook/tables.h"
 #include "model/workbook/workbook_part.h"
-#include "model/worksheet/part_path.h"
 
 namespace {
 

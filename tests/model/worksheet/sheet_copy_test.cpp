@@ -12,6 +12,7 @@
 #include "model/workbook/part_copy.h"
 #include "model/worksheet/part_path.h"
 #include "platform/win/text.h"
+#include "tests/model/drawing/drawing_test_support.h"
 #include "tests/model/workbook/book_test_support.h"
 #include "model/drawing/image_file.h"
 #include "model/worksheet/template_vars.h"
@@ -293,10 +294,7 @@ TEST(SheetCopy, ADrawingsPartsAreCopiedUnderNewNumbersAndItsChartsNameTheCopy) {
   ASSERT_EQ(tmpl->GetVariables().GetCount(), 1);
   // A picture added since loading belongs to the tree as it stands.
   ShapeRecord added;
-  added.kind = kShapeKindPicture;
-  added.from = AnchorPoint{0, 0, 10, 0};
-  added.to = AnchorPoint{2, 0, 13, 0};
-  added.presetShape = ParsePresetShape(u"rect");
+  cf::drawingtest::Placed(added, kShapeKindPicture, u"rect", 10);
   PictureImage png;
   png.bytes.assign(t.png.begin(), t.png.end());
   png.type = FindPictureFileType(u"x.png");
