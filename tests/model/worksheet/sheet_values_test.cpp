@@ -356,6 +356,8 @@ TEST(CellValues, NewCellsTakeTheFormatOfTheirPlaceAndExistingCellsKeepTheirs) {
       {"A2", Kind(CellValueRecord::kStyle), -1},          // the format goes
       {"F5", Kind(CellValueRecord::kStyle, 6), 6},        // a new cell with a format only
       {"B1", Text(u"x"), 5},
+      {"B1", Kind(CellValueRecord::kStyle), -1},          // the same on a cell object
+      {"C3", Kind(CellValueRecord::kClear, 2), 2},
   };
   for (const Case& c : cases) {
     int32_t col = 0, row = 0;
@@ -373,7 +375,8 @@ TEST(CellValues, NewCellsTakeTheFormatOfTheirPlaceAndExistingCellsKeepTheirs) {
   const std::string xml = PartOf(out, "xl/worksheets/sheet1.xml");
   EXPECT_EQ(CellXml(xml, "A2"), "<c r=\"A2\"><v>1</v></c>");
   EXPECT_EQ(CellXml(xml, "F5"), "<c r=\"F5\" s=\"6\"/>");
-  EXPECT_EQ(CellXml(xml, "B1"), "<c r=\"B1\" s=\"5\" t=\"s\"><v>1</v></c>");
+  EXPECT_EQ(CellXml(xml, "B1"), "<c r=\"B1\" t=\"s\"><v>1</v></c>");
+  EXPECT_EQ(CellXml(xml, "C3"), "<c r=\"C3\" s=\"2\"/>");
 }
 
 // ------------------------------------------------------------ Refused writes
