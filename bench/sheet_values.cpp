@@ -1,10 +1,10 @@
 // Cell values put through the workbook model: N values (integers, numbers or
 // texts) into one column of a new sheet, its rows made top-down and
-// bottom-up, then saved; and a new column filled into the rows of the
-// benchmark workbook, top-down and bottom-up. Sizes double so that the
-// growth shows (linear: twice the values, about twice the time). Next to it
-// openpyxl doing the same puts and save, as a peer. Each measurement runs in
-// a process of its own.
+// bottom-up, then saved; N rows made in a band between N rows that stay;
+// and a new column filled into the rows of the benchmark workbook, top-down
+// and bottom-up. Sizes double so that the growth shows (linear: twice the
+// values, about twice the time). Next to it openpyxl doing the same puts and
+// save, as a peer. Each measurement runs in a process of its own.
 //
 // usage: bench_sheet_values [--rows N]   (N: the largest size, 100000 by default)
 #include <chrono>
@@ -92,6 +92,22 @@ bool NewSheet(long n, bool bottomUp, Kind kind, Measurement& m) {
   return Save(book, zip, "sheet-values-new.xlsx", m);
 }
 
+// A new sheet with n/2 rows above and n/2 below a band of n rows, the band
+// then filled (measured).
+bool Band(long n, bool bottomUp, Measurement& m) {
+  CXlsxZip zip;
+  zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
+  CXlsxBookData book;
+  if (!zip.CreateNew() || !book.Load(zip) || !book.AddSheet(std::nullopt, -1, std::nullopt)) return false;
+  CXlsxSheetData* sheet = book.GetSheet(0);
+  if (!sheet || !Fill(*sheet, 0, 0, n / 2, false, Kind::kInteger) || !Fill(*sheet, 0, n / 2 + n, n / 2, false, Kind::kInteger))
+    return false;
+  const auto start = std::chrono::steady_clock::now();
+  if (!Fill(*sheet, 0, n / 2, n, bottomUp, Kind::kInteger)) return false;
+  m.put = cf::bench::Seconds(start);
+  return Save(book, zip, "sheet-values-band.xlsx", m);
+}
+
 // The benchmark workbook: a new column K filled into its data rows.
 bool ExistingSheet(const std::string& path, long n, bool bottomUp, Measurement& m) {
   CXlsxZip zip;
@@ -152,6 +168,19 @@ int main(int argc, char** argv) {
           std::printf("; openpyxl put %.3f s, save %.3f s", put, save);
         std::printf("\n");
       }
+    }
+  }
+
+  std::printf("integers put into a band of rows between rows above and below it, then saved\n");
+  for (const bool bottomUp : {false, true}) {
+    for (long n = largest / 4; n <= largest; n *= 2) {
+      Measurement m;
+      if (!cf::bench::InChild(m, [&](Measurement& r) { return Band(n, bottomUp, r); })) {
+        std::fprintf(stderr, "the fill failed\n");
+        return 1;
+      }
+      std::printf("  %-9s %7ld rows between 2 x %ld: put %.3f s (%.0f ns a value), save %.3f s, peak %ld MiB\n",
+                  bottomUp ? "bottom-up" : "top-down", n, n / 2, m.put, m.put / n * 1e9, m.save, m.peakMiB);
     }
   }
 

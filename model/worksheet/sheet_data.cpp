@@ -258,8 +258,9 @@ struct CellKeys {
   using Owner = CT_row;
   using Slot = cf::CellSlot;
   static constexpr int32_t kLast = cf::kLastColumn;
-  static cf::SlotArray<Slot>& Slots(CT_row& row) { return row.m_cells.cells; }
-  static const cf::SlotArray<Slot>& Slots(const CT_row& row) { return row.m_cells.cells; }
+  using Array = cf::SlotArray<Slot>;
+  static Array& Slots(CT_row& row) { return row.m_cells.cells; }
+  static const Array& Slots(const CT_row& row) { return row.m_cells.cells; }
   static int32_t KeyOf(const Slot& c) { return c.IsObject() ? c.object->m_col : c.col; }
   static void SetKey(Slot& c, int32_t col) {
     c.col = static_cast<int16_t>(col);
@@ -296,8 +297,9 @@ struct RowKeys {
   using Owner = CT_sheetData;
   using Slot = cf::RowSlot;
   static constexpr int32_t kLast = cf::kLastRow;
-  static cf::SlotArray<Slot>& Slots(CT_sheetData& sd) { return sd.m_rows; }
-  static const cf::SlotArray<Slot>& Slots(const CT_sheetData& sd) { return sd.m_rows; }
+  using Array = cf::GapArray<Slot>;
+  static Array& Slots(CT_sheetData& sd) { return sd.m_rows; }
+  static const Array& Slots(const CT_sheetData& sd) { return sd.m_rows; }
   static int32_t KeyOf(const Slot& r) { return r.object ? r.object->m_rowNumber : r.number; }
   // The cells of a row know its number.
   static void SetKey(Slot& r, int32_t number) {
@@ -337,26 +339,27 @@ struct KeyedSlots {
   // Index of the slot of a number: exact (-1 when absent), or the first at
   // or after it (-1 when none). Appending is the common case: the last slot
   // is looked at first.
-  static int FindIndex(const Slot* slots, size_t count, int32_t key, bool atOrAfter) {
+  template <class It>
+  static int FindIndex(It slots, size_t count, int32_t key, bool atOrAfter) {
     if (count == 0) return -1;
     const int32_t last = Keys::KeyOf(slots[count - 1]);
     if (last < key) return -1;
     if (last == key) return static_cast<int>(count - 1);
-    const Slot* it = std::lower_bound(slots, slots + count, key,
-                                      [](const Slot& s, int32_t k) { return Keys::KeyOf(s) < k; });
-    if (it == slots + count) return -1;
+    const It end = slots + static_cast<ptrdiff_t>(count);
+    const It it = std::lower_bound(slots, end, key, [](const Slot& s, int32_t k) { return Keys::KeyOf(s) < k; });
+    if (it == end) return -1;
     if (!atOrAfter && Keys::KeyOf(*it) != key) return -1;
     return static_cast<int>(it - slots);
   }
-  static int FindIndex(const cf::SlotArray<Slot>& slots, int32_t key, bool atOrAfter) {
-    return FindIndex(slots.data(), slots.size(), key, atOrAfter);
+  static int FindIndex(const typename Keys::Array& slots, int32_t key, bool atOrAfter) {
+    return FindIndex(slots.begin(), slots.size(), key, atOrAfter);
   }
   static int FindIndex(const cf::CellSpan& span, int32_t key, bool atOrAfter) {
     return FindIndex(span.cells, span.count, key, atOrAfter);
   }
 
   // Deletes the slots [a, b).
-  static void EraseRange(cf::SlotArray<Slot>& slots, size_t a, size_t b) {
+  static void EraseRange(typename Keys::Array& slots, size_t a, size_t b) {
     for (size_t i = a; i < b; ++i) Keys::Destroy(slots[i]);
     slots.erase(slots.begin() + static_cast<ptrdiff_t>(a), slots.begin() + static_cast<ptrdiff_t>(b));
   }
@@ -364,7 +367,7 @@ struct KeyedSlots {
   // Puts a slot at its number's place; a slot already there is replaced
   // (with `forget`, it forgets first, as an edit's slot does).
   static void Place(Owner& owner, Slot&& slot, bool forget) {
-    cf::SlotArray<Slot>& slots = Keys::Slots(owner);
+    typename Keys::Array& slots = Keys::Slots(owner);
     const int32_t key = Keys::KeyOf(slot);
     const int at = FindIndex(slots, key, true);
     if (at < 0) {
@@ -383,7 +386,7 @@ struct KeyedSlots {
 
   // 1 when the slot of the number existed and was deleted, else 0.
   static int Delete(Owner& owner, int32_t key) {
-    cf::SlotArray<Slot>& slots = Keys::Slots(owner);
+    typename Keys::Array& slots = Keys::Slots(owner);
     const int i = FindIndex(slots, key, false);
     if (i < 0) return 0;
     Keys::Forget(owner, slots[static_cast<size_t>(i)]);
@@ -395,7 +398,7 @@ struct KeyedSlots {
   // Deletes the slots numbered first..last at once. The number deleted.
   static int Erase(Owner& owner, int32_t first, int32_t last) {
     if (first > last) return 0;
-    cf::SlotArray<Slot>& slots = Keys::Slots(owner);
+    typename Keys::Array& slots = Keys::Slots(owner);
     const int a = FindIndex(slots, first, true);
     if (a < 0) return 0;
     int b = last >= Keys::kLast ? -1 : FindIndex(slots, last + 1, true);
@@ -411,7 +414,7 @@ struct KeyedSlots {
   // last number are deleted. 0 (nothing changed) when a slot would land on
   // or before one that stays.
   static int Shift(Owner& owner, int32_t from, int32_t delta) {
-    cf::SlotArray<Slot>& slots = Keys::Slots(owner);
+    typename Keys::Array& slots = Keys::Slots(owner);
     const int a = FindIndex(slots, from, true);
     if (a < 0 || delta == 0) return 1;
     const size_t first = static_cast<size_t>(a);
@@ -1620,7 +1623,7 @@ void CT_sheetData::AfterRead() {
   // the cells of a repeated row join the first one, a later cell of a
   // column replacing an earlier one. The repaired order is written back.
   SetDirty();
-  cf::SlotArray<cf::RowSlot> rows = std::move(m_rows);
+  cf::GapArray<cf::RowSlot> rows = std::move(m_rows);
   m_rows.clear();
   std::stable_sort(rows.begin(), rows.end(),
                    [](const cf::RowSlot& a, const cf::RowSlot& b) { return RowKeys::KeyOf(a) < RowKeys::KeyOf(b); });

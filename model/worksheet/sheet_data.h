@@ -296,7 +296,15 @@ class CT_row : public CXlsxBase {
 
   CT_sheetData* GetSheetData() const;
 
-  // ----- Values (cell_values.cpp)
+  // Attribute members ("r" is made from the row number when written).
+  cf::Bstr m_collapsed, m_customFormat, m_customHeight, m_hidden, m_ht, m_outlineLevel, m_ph, m_s, m_spans,
+      m_thickBot, m_thickTop;
+  int32_t m_rowNumber = -1;
+  // Bound to the "r" record; holds a text only while the element is read
+  // from or written into the DOM.
+  cf::Bstr m_r;
+
+  // ----- Values and formats (values in cell_values.cpp)
 
   // Writes the record into the cell of the column, made when missing (a new
   // cell starts from the row's format, else the column's). 0 (nothing
@@ -318,14 +326,6 @@ class CT_row : public CXlsxBase {
   // (it is replaced); false (nothing changed) otherwise, or for a column
   // outside the sheet.
   bool PutCompactCell(int32_t col, int32_t style, bool hasValue, bool sharedString, int32_t value);
-
-  // Attribute members ("r" is made from the row number when written).
-  cf::Bstr m_collapsed, m_customFormat, m_customHeight, m_hidden, m_ht, m_outlineLevel, m_ph, m_s, m_spans,
-      m_thickBot, m_thickTop;
-  int32_t m_rowNumber = -1;
-  // Bound to the "r" record; holds a text only while the element is read
-  // from or written into the DOM.
-  cf::Bstr m_r;
 
  protected:
   bool HasHeldChildren() const override { return !m_cells.cells.empty(); }
@@ -488,7 +488,7 @@ class CT_sheetData : public CXlsxBase {
 
   CT_worksheet* GetWorksheet() const;
 
-  // ----- Values (cell_values.cpp)
+  // ----- Values and formats (values in cell_values.cpp)
 
   // Writes the record into the cell, the row and cell made when missing.
   // 0 (nothing changed, *reason says why) for a position outside the sheet
@@ -534,7 +534,7 @@ class CT_sheetData : public CXlsxBase {
   void ViewCell(size_t rowIndex, size_t cellIndex, SheetCellView& view, std::string& scratch) const;
 
   CQorXml* m_parser = nullptr;  // while streaming
-  mutable cf::SlotArray<cf::RowSlot> m_rows;
+  mutable cf::GapArray<cf::RowSlot> m_rows;
   int32_t m_cursorRow = 0;
   int32_t m_cursorCell = 0;
   int32_t m_highestSharedIndex = 0;

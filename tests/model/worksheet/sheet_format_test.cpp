@@ -40,28 +40,16 @@ std::string Styles() {
          "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>";
 }
 
-struct FormatBook {
-  cf::test::ScratchDir scratch;
-  OpenedBook opened;
-  CXlsxSheetData* sheet = nullptr;
-
-  bool Open(const std::string& sheetData, const std::string& before = "", const std::string& after = "") {
-    const std::string path = scratch.File("in.xlsx");
-    std::string xml = WorksheetXml(sheetData, after);
+// A one-sheet book "F" with the styles above; `before` goes in front of
+// "sheetData".
+struct FormatBook : cf::test::OneSheetBook {
+  bool Open(const std::string& sheetData, const std::string& before = "") {
+    std::string xml = WorksheetXml(sheetData);
     if (!before.empty()) xml.replace(xml.find("<sheetData>"), 0, before);
-    if (!WriteBook(path, {{"F", xml}}, {{"xl/styles.xml", Styles()}})) return false;
-    if (!opened.Open(path)) return false;
-    sheet = opened.Sheet("F");
-    return sheet != nullptr;
+    return OneSheetBook::Open("F", xml, {{"xl/styles.xml", Styles()}});
   }
-  int CellCount() const {
-    return sheet->GetWorksheet()->m_sheetData->ForEachCell([](const SheetCellView&) { return true; });
-  }
+  int CellCount() const { return Data()->ForEachCell([](const SheetCellView&) { return true; }); }
   int XfCount() const { return opened.book.GetXfCount(); }
-  std::string Save() {
-    const std::string out = scratch.File("out.xlsx");
-    return opened.SaveTo(out) ? out : std::string();
-  }
 };
 
 // What cell_formats.py prints for the file, one line each.
@@ -141,7 +129,7 @@ TEST(SheetFormat, CellsThatShareAFormatShareTheNewOneAndEqualFormatsAreFoundAgai
   EXPECT_EQ(b.XfCount(), 8);
   ASSERT_EQ(b.sheet->SetFont(2, 2, -1, -1, nullptr), 1);
 
-  const std::string out = b.Save();
+  const std::string out = b.Save("out.xlsx");
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(Checked(out), "");
   const std::string formats = Formats(out);
@@ -168,7 +156,7 @@ TEST(SheetFormat, BordersAreMergedAndBoxesFrameTheirRange) {
   EXPECT_EQ(b.sheet->PutBox(1, 4, 3, 6, nullptr), 0);
   EXPECT_EQ(b.CellCount(), cells);
 
-  const std::string out = b.Save();
+  const std::string out = b.Save("out.xlsx");
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(Checked(out), "");
   const std::string formats = Formats(out);
@@ -199,7 +187,7 @@ TEST(SheetFormat, NewCellsStartFromTheFormatTheirPlaceShowed) {
   ASSERT_EQ(b.sheet->SetFont(7, 11, -1, -1, &font), 1);  // H12 in the blue column
   ASSERT_EQ(b.sheet->SetFont(7, 8, -1, -1, &font), 1);   // H9: the row's, not the column's
   ASSERT_EQ(b.sheet->SetFont(1, 9, -1, -1, &font), 1);   // B10: "s" without customFormat is no format
-  const std::string out = b.Save();
+  const std::string out = b.Save("out.xlsx");
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(Checked(out), "");
   const std::string formats = Formats(out);
@@ -231,7 +219,7 @@ TEST(SheetFormat, WholeColumnsRowsAndTheSheetSetTheirOwnFormatAndMakeNoCells) {
   ASSERT_EQ(b.sheet->SetNumFmt(Col("K"), 2, -1, -1, &code), 1);
   EXPECT_EQ(b.opened.book.GetNumFmtCount(), formats);
 
-  const std::string out = b.Save();
+  const std::string out = b.Save("out.xlsx");
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(Checked(out), "");
   const std::string looks = Formats(out);
@@ -259,7 +247,7 @@ TEST(SheetFormat, TheWholeSheetTakesTheFormatThroughItsColumnsAndRows) {
   const FontRecord font = Arial();
   ASSERT_EQ(b.sheet->SetFont(0, 0, cf::kLastColumn, cf::kLastRow, &font), 1);
   EXPECT_EQ(b.CellCount(), cells);
-  const std::string out = b.Save();
+  const std::string out = b.Save("out.xlsx");
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(Checked(out), "");
   const std::string looks = Formats(out);
@@ -293,7 +281,7 @@ TEST(SheetFormat, NumberFormatsByIdOrCodeAndRangesOutsideTheSheet) {
   // Corners given the other way round name the same range.
   ASSERT_EQ(b.sheet->SetFont(1, 1, 0, 0, &font), 1);
 
-  const std::string out = b.Save();
+  const std::string out = b.Save("out.xlsx");
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(Checked(out), "");
   const std::string looks = Formats(out);

@@ -26,12 +26,11 @@ std::string SharedStrings(const std::vector<std::string>& items) {
   return xml + "</sst>";
 }
 
-// The workbook relationships of a one-sheet book with styles, and shared
-// strings at `strings` (under xl/).
-std::string BookRels(const std::string& strings) {
+// The workbook relationships of a one-sheet book with styles and shared
+// strings.
+std::string BookRels() {
   return RelsXml(RelXml("rId1", "worksheet", "worksheets/sheet1.xml") + RelXml("rId2", "styles", "styles.xml") +
-                 RelXml("rId3", "theme", "theme/theme1.xml") +
-                 (strings.empty() ? "" : RelXml("rId4", "sharedStrings", strings)));
+                 RelXml("rId3", "theme", "theme/theme1.xml") + RelXml("rId4", "sharedStrings", "sharedStrings.xml"));
 }
 
 // A style sheet of eight cell formats (format n shows number format n).
@@ -48,30 +47,14 @@ std::string Styles() {
          "</styleSheet>";
 }
 
-// A one-sheet book "S" opened as the engine opens a template.
-struct ValueBook {
-  cf::test::ScratchDir scratch;
-  OpenedBook opened;
-  CXlsxSheetData* sheet = nullptr;
-
+// A one-sheet book "S" with the styles above and shared strings.
+struct ValueBook : cf::test::OneSheetBook {
   bool Open(const std::string& sheetData, const std::string& after = "",
-            const std::vector<std::string>& strings = {"zero", "one", "two", "three"},
-            const std::string& stringsPart = "sharedStrings.xml") {
-    const std::string path = scratch.File("in.xlsx");
-    // Shared strings under another name than sharedStrings.xml are read
-    // from the DOM.
-    const cf::test::PartList parts = {{"xl/_rels/workbook.xml.rels", BookRels(stringsPart)},
-                                      {"xl/" + stringsPart, SharedStrings(strings)},
-                                      {"xl/styles.xml", Styles()}};
-    if (!WriteBook(path, {{"S", WorksheetXml(sheetData, after)}}, parts)) return false;
-    if (!opened.Open(path)) return false;
-    sheet = opened.Sheet("S");
-    return sheet != nullptr;
-  }
-  CT_sheetData* Data() const { return sheet->GetWorksheet()->m_sheetData; }
-  std::string Save(const std::string& name) {
-    const std::string out = scratch.File(name);
-    return opened.SaveTo(out) ? out : std::string();
+            const std::vector<std::string>& strings = {"zero", "one", "two", "three"}) {
+    return OneSheetBook::Open("S", WorksheetXml(sheetData, after),
+                              {{"xl/_rels/workbook.xml.rels", BookRels()},
+                               {"xl/sharedStrings.xml", SharedStrings(strings)},
+                               {"xl/styles.xml", Styles()}});
   }
 };
 
@@ -426,6 +409,14 @@ TEST(CellValues, ValuesACellCannotTakeAreRefusedAndChangeNothing) {
   EXPECT_EQ(b.sheet->PutValue(2, 1, Kind(CellValueRecord::kStyle, 1)), 1);
   EXPECT_EQ(b.sheet->PutValue(1, 0, Integer(3)), 1);
   EXPECT_EQ(b.sheet->PutValue(2, 1, Integer(4)), 1);  // no array any more
+  // The engine's short form: a text when one is given, else the integer.
+  EXPECT_EQ(b.sheet->PutCellValue(0, 5, 9, nullptr), 1);
+  EXPECT_EQ(b.sheet->PutCellValue(1, 5, 9, u"two"), 1);
+  CellValueRecord r;
+  ASSERT_EQ(b.sheet->GetValue(0, 5, &r), 1);
+  EXPECT_EQ(Show(r), "5|||-1.000000|9|s-1");
+  ASSERT_EQ(b.sheet->GetValue(1, 5, &r), 1);
+  EXPECT_EQ(Show(r), "8|two||-1.000000|-1|s-1");
 }
 
 TEST(CellValues, ATextTheSharedStringsCannotTakeIsRefused) {
