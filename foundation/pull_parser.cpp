@@ -422,7 +422,7 @@ void CQorXml::Clear() {
   std::string().swap(m_text);
   m_pos = m_end = nullptr;
   m_depth = m_depthBefore = 0;
-  m_endFlag = m_endFlagBefore = m_pushBack = m_failed = false;
+  m_endFlag = m_endFlagBefore = m_pushBack = m_failed = m_sawMarkup = false;
   m_state = kEmpty;
   m_scratch.reset();
   m_scratchCapacity = 0;
@@ -446,7 +446,7 @@ const char* CQorXml::BeginParse() {
   if (StartsWith(p, m_end, "\xEF\xBB\xBF")) p += 3;
   const char* start = p;
   m_depth = m_depthBefore = 0;
-  m_endFlag = m_endFlagBefore = m_pushBack = m_failed = false;
+  m_endFlag = m_endFlagBefore = m_pushBack = m_failed = m_sawMarkup = false;
   m_token.Reset();
   m_declaration.clear();
   // Only a real declaration is taken as one: a part that begins with its
@@ -628,6 +628,7 @@ int CQorXml::ScanText(const char* p) {
     }
   }
   m_pos = p;
+  if (flags & XmlToken::kHasMarkup) m_sawMarkup = true;
   if (!hasText) return 0;
   XmlToken& t = m_token;
   t.m_type = XmlToken::kText;
