@@ -7,6 +7,8 @@
 #include <string>
 
 #include "foundation/package.h"
+#include "model/worksheet/child_order.h"
+#include "model/worksheet/worksheet_elements.h"
 #include "platform/crypto/crypto.h"
 #include "platform/win/text.h"
 
@@ -15,6 +17,9 @@ namespace {
 void PrintUsage(FILE* out) {
   std::fprintf(out,
                "usage: xlsx-roundtrip [--password TEXT] IN OUT   open IN and save it as OUT\n"
+               "       xlsx-roundtrip [--password TEXT] --rewrite IN OUT\n"
+               "                                                 the same with every worksheet read into its\n"
+               "                                                 element tree, marked changed and written anew\n"
                "       xlsx-roundtrip --new OUT                  save a new workbook package as OUT\n"
                "       xlsx-roundtrip --help                     this text\n"
                "\n"
@@ -27,6 +32,19 @@ void PrintUsage(FILE* out) {
                "bits; a read-only OUT is refused.\n"
                "\n"
                "Exit status 0 on success, 1 with a one-line error otherwise.\n");
+}
+
+// Every worksheet read into its element tree, marked changed and written
+// back as text: the road a report takes through a changed sheet.
+bool RewriteWorksheets(CXlsxZip& zip) {
+  for (size_t i = 0; i < zip.GetCount(); ++i) {
+    CXmlsEntry* part = zip.GetEntry(i);
+    if (!part->IsXml() || cf::LocalName(part->GetRootName()) != u"worksheet") continue;
+    CT_worksheet sheet(*part, nullptr, &part->GetParser());
+    sheet.SetDirty();
+    if (!sheet.WriteText(part, part->GetParser())) return false;
+  }
+  return true;
 }
 
 int UsageError(const char* what) {
@@ -62,6 +80,8 @@ int main(int argc, char** argv) {
   } else if (const char* fromEnvironment = std::getenv("CELLFORGE_PASSWORD")) {
     password = cf::U16(fromEnvironment);
   }
+  const bool rewrite = at < argc && std::strcmp(argv[at], "--rewrite") == 0;
+  if (rewrite) ++at;
   if (argc - at != 2 || argv[at][0] == '-') return UsageError("expected IN OUT");
   const char* in = argv[at];
   const char* out = argv[at + 1];
@@ -73,6 +93,10 @@ int main(int argc, char** argv) {
   }
   if (!opened) {
     std::fprintf(stderr, "xlsx-roundtrip: cannot open %s: %s\n", in, zip.LastErrorText());
+    return 1;
+  }
+  if (rewrite && !RewriteWorksheets(zip)) {
+    std::fprintf(stderr, "xlsx-roundtrip: cannot rewrite the worksheets of %s\n", in);
     return 1;
   }
   if (!zip.Save(cf::U16(out))) {

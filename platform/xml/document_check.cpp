@@ -226,8 +226,9 @@ bool Checker::Run(DocumentCheck& out) {
   }
 }
 
-// <?xml version="1.0" encoding="UTF-8" standalone="yes"?>: names and
-// quoted values without references, whitespace between them.
+// <?xml version="1.0" encoding="UTF-8" standalone="yes"?>: names and quoted
+// values of name characters (the DOM ends a declaration at the first "?>",
+// quoted or not), whitespace between them.
 bool Checker::Declaration() {
   const char* q = m_p + 5;
   for (;;) {
@@ -245,7 +246,7 @@ bool Checker::Declaration() {
     const char* close = static_cast<const char*>(std::memchr(q, quote, static_cast<size_t>(m_end - q)));
     if (!close) return false;
     for (; q < close; ++q) {
-      if (*q == '<' || *q == '&') return false;
+      if (!(ClassOf(*q) & kNamePart)) return false;
     }
     ++q;
   }
