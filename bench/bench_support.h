@@ -1,19 +1,23 @@
-// What the plain-timer benchmarks share: a stopwatch, the peak memory of the
-// process, the heap in use, measurements run in a process of their own, and
-// the benchmark workbooks made on demand and opened.
+// What the plain-timer benchmarks share: a stopwatch, the peak and resident
+// memory of the process, the heap in use, measurements run in a process of
+// their own, the benchmark workbooks made on demand and opened, and the
+// inflate + deflate floor of an open and save.
 #pragma once
 
 #include <malloc.h>
+#include <minizip/unzip.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "foundation/package.h"
 #include "platform/win/files.h"
@@ -31,6 +35,16 @@ inline long PeakMiB() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   return ru.ru_maxrss / 1024;
+}
+
+// The resident size of the process now, in MiB.
+inline long CurrentMiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
 }
 
 // Bytes the heap hands out now (small blocks and mapped ones).
@@ -91,6 +105,29 @@ inline bool OpenWorkbook(CXlsxZip& zip, const std::string& path) {
   if (zip.Open(U16(path))) return true;
   std::fprintf(stderr, "open failed\n");
   return false;
+}
+
+// The floor of an open and save: every entry inflated, then deflated again
+// at level 1. Seconds; `bytes` takes the size of the parts.
+inline double InflateDeflateFloor(const std::string& path, size_t& bytes) {
+  const auto start = std::chrono::steady_clock::now();
+  unzFile zip = unzOpen64(path.c_str());
+  if (!zip) return -1;
+  bytes = 0;
+  for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+    unz_file_info64 info;
+    unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    std::string data(info.uncompressed_size, '\0');
+    unzOpenCurrentFile(zip);
+    if (!data.empty()) unzReadCurrentFile(zip, data.data(), static_cast<unsigned>(data.size()));
+    unzCloseCurrentFile(zip);
+    bytes += data.size();
+    uLongf outSize = compressBound(data.size());
+    std::vector<Bytef> out(outSize);
+    compress2(out.data(), &outSize, reinterpret_cast<const Bytef*>(data.data()), data.size(), 1);
+  }
+  unzClose(zip);
+  return Seconds(start);
 }
 
 }  // namespace cf::bench

@@ -4,50 +4,20 @@
 // usage: bench_package_open_save [WORKBOOK.xlsx]
 // Without an argument the 100k x 10 workbook is made with
 // ../shared/bench/make-workbook.py into the current folder.
-#include <minizip/unzip.h>
-#include <zlib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "bench/bench_support.h"
 #include "foundation/package.h"
 #include "platform/win/files.h"
 #include "platform/win/text.h"
 
-namespace {
-
-// The floor: inflate every entry, then deflate it again at level 1.
-double Floor(const std::string& path, size_t& bytes) {
-  const auto start = std::chrono::steady_clock::now();
-  unzFile zip = unzOpen64(path.c_str());
-  if (!zip) return -1;
-  bytes = 0;
-  for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
-    unz_file_info64 info;
-    unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
-    std::string data(info.uncompressed_size, '\0');
-    unzOpenCurrentFile(zip);
-    if (!data.empty()) unzReadCurrentFile(zip, data.data(), static_cast<unsigned>(data.size()));
-    unzCloseCurrentFile(zip);
-    bytes += data.size();
-    uLongf outSize = compressBound(data.size());
-    std::vector<Bytef> out(outSize);
-    compress2(out.data(), &outSize, reinterpret_cast<const Bytef*>(data.data()), data.size(), 1);
-  }
-  unzClose(zip);
-  return cf::bench::Seconds(start);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   const std::string path = cf::bench::BenchWorkbook(argc, argv, "bench-data.xlsx");
   if (path.empty()) return 1;
   size_t bytes = 0;
-  const double floor = Floor(path, bytes);
+  const double floor = cf::bench::InflateDeflateFloor(path, bytes);
   std::printf("floor (inflate + deflate level 1): %.3f s for %.1f MB of parts\n", floor, bytes / 1e6);
 
   CXlsxZip zip;

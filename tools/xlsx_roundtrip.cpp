@@ -1,5 +1,6 @@
-// xlsx-roundtrip: opens a package through the package layer and saves it again,
-// as the report engine would, or writes a new package.
+// xlsx-roundtrip: opens a package through the package layer, or through the
+// workbook model as the report engine opens a template, and saves it again;
+// or writes a new package.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +8,9 @@
 #include <string>
 
 #include "foundation/package.h"
+#include "model/workbook/book.h"
 #include "model/worksheet/child_order.h"
+#include "model/worksheet/sheet.h"
 #include "model/worksheet/worksheet_elements.h"
 #include "platform/crypto/crypto.h"
 #include "platform/win/text.h"
@@ -16,12 +19,19 @@ namespace {
 
 void PrintUsage(FILE* out) {
   std::fprintf(out,
-               "usage: xlsx-roundtrip [--password TEXT] IN OUT   open IN and save it as OUT\n"
-               "       xlsx-roundtrip [--password TEXT] --rewrite IN OUT\n"
-               "                                                 the same with every worksheet read into its\n"
-               "                                                 element tree, marked changed and written anew\n"
-               "       xlsx-roundtrip --new OUT                  save a new workbook package as OUT\n"
-               "       xlsx-roundtrip --help                     this text\n"
+               "usage: xlsx-roundtrip [--password TEXT] IN OUT          open IN and save it as OUT\n"
+               "       xlsx-roundtrip [--password TEXT] --model IN OUT  the same through the workbook model\n"
+               "       xlsx-roundtrip [--password TEXT] [--model] --rewrite IN OUT\n"
+               "                                                        the same with every worksheet read into its\n"
+               "                                                        element tree, marked changed and written anew\n"
+               "       xlsx-roundtrip --new OUT                         save a new workbook package as OUT\n"
+               "       xlsx-roundtrip --model --new OUT                 a new workbook with one sheet, made by the model\n"
+               "       xlsx-roundtrip --help                            this text\n"
+               "\n"
+               "With --model, IN is opened into the workbook model as the report engine\n"
+               "opens a template (every sheet read, template variables collected) and the\n"
+               "model is written back before OUT is saved: parts it changed are written\n"
+               "anew, the others are saved as they were.\n"
                "\n"
                "IN is opened with the options the report engine uses (streamed worksheets\n"
                "and shared strings, parts saved from the text writer). An encrypted IN\n"
@@ -70,18 +80,38 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (argc == 4 && std::strcmp(argv[1], "--model") == 0 && std::strcmp(argv[2], "--new") == 0) {
+    // A new workbook as the engine creates one: the skeleton, then a sheet.
+    CXlsxBookData book;
+    if (!zip.CreateNew() || !book.Load(zip) || !book.AddSheet(std::nullopt, -1, std::nullopt) || !book.Save()) {
+      std::fprintf(stderr, "xlsx-roundtrip: cannot make a new workbook: %s\n", book.LastErrorText());
+      return 1;
+    }
+    if (!zip.Save(cf::U16(argv[3]))) {
+      std::fprintf(stderr, "xlsx-roundtrip: cannot write %s: %s\n", argv[3], zip.LastErrorText());
+      return 1;
+    }
+    return 0;
+  }
 
   std::optional<std::u16string> password;
+  bool model = false, rewrite = false;
   int at = 1;
-  if (at < argc && std::strcmp(argv[at], "--password") == 0) {
-    if (at + 1 >= argc) return UsageError("--password needs a value");
-    password = cf::U16(argv[at + 1]);
-    at += 2;
-  } else if (const char* fromEnvironment = std::getenv("CELLFORGE_PASSWORD")) {
-    password = cf::U16(fromEnvironment);
+  for (; at < argc; ++at) {
+    if (std::strcmp(argv[at], "--password") == 0 && !password) {
+      if (at + 1 >= argc) return UsageError("--password needs a value");
+      password = cf::U16(argv[++at]);
+    } else if (std::strcmp(argv[at], "--model") == 0 && !model) {
+      model = true;
+    } else if (std::strcmp(argv[at], "--rewrite") == 0 && !rewrite) {
+      rewrite = true;
+    } else {
+      break;
+    }
   }
-  const bool rewrite = at < argc && std::strcmp(argv[at], "--rewrite") == 0;
-  if (rewrite) ++at;
+  if (!password) {
+    if (const char* fromEnvironment = std::getenv("CELLFORGE_PASSWORD")) password = cf::U16(fromEnvironment);
+  }
   if (argc - at != 2 || argv[at][0] == '-') return UsageError("expected IN OUT");
   const char* in = argv[at];
   const char* out = argv[at + 1];
@@ -95,7 +125,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xlsx-roundtrip: cannot open %s: %s\n", in, zip.LastErrorText());
     return 1;
   }
-  if (rewrite && !RewriteWorksheets(zip)) {
+  CXlsxBookData book;
+  if (model) {
+    if (!book.Load(zip)) {
+      std::fprintf(stderr, "xlsx-roundtrip: cannot open %s: %s\n", in, book.LastErrorText());
+      return 1;
+    }
+    for (int i = 0; rewrite && i < book.GetSheetCount(); ++i) {
+      CXlsxSheetData* sheet = book.GetSheet(i);
+      if (sheet && sheet->GetWorksheet()) sheet->GetWorksheet()->SetDirty();
+    }
+    if (!book.Save()) {
+      std::fprintf(stderr, "xlsx-roundtrip: cannot save %s: the workbook model could not be written back\n", out);
+      return 1;
+    }
+  }
+  if (!model && rewrite && !RewriteWorksheets(zip)) {
     std::fprintf(stderr, "xlsx-roundtrip: cannot rewrite the worksheets of %s\n", in);
     return 1;
   }

@@ -202,25 +202,6 @@ int WriteDrawingDom(CXlsxBase& element, CXmlsEntry* part, const cf::xml::Node& t
   return WriteAttributesDom(element, into) && WriteContentDom(element, part, into) ? 1 : 0;
 }
 
-int ReplaceElementContent(const cf::xml::Node& target, const cf::xml::Node& source) {
-  cf::xml::Node into = target;
-  cf::xml::Node from = source;
-  if (!into || !from) return 0;
-  for (const cf::xml::Node& a : into.Attributes()) {
-    if (FAILED(into.RemoveAttribute(a.Name()))) return 0;
-  }
-  for (const cf::xml::Node& a : from.Attributes()) {
-    if (FAILED(into.SetAttribute(a.Name(), a.Value()))) return 0;
-  }
-  for (const cf::xml::Node& child : into.Children()) {
-    if (FAILED(into.RemoveChild(child))) return 0;
-  }
-  for (const cf::xml::Node& child : from.Children()) {
-    if (FAILED(into.AppendChild(child))) return 0;
-  }
-  return 1;
-}
-
 int WriteDrawingText(CXlsxBase& element, CXlsxTextWriter& out, int level) {
   if (!dynamic_cast<const CDrawingElement*>(&element)) return out.Fail();
   return element.CXlsxBase::WriteElementText(out, level);

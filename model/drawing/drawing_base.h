@@ -236,10 +236,6 @@ int32_t DrawingObjectKind(const CXlsxBase* element);
 int WriteDrawingDom(CXlsxBase& element, CXmlsEntry* part, const cf::xml::Node& target);
 int WriteDrawingText(CXlsxBase& element, CXlsxTextWriter& out, int level);
 
-// Gives `target` the attributes (in their order) and the children of
-// `source`, an element built in the same document, in place of its own;
-// the children are moved. 1, or 0 when the DOM refused an edit.
-int ReplaceElementContent(const cf::xml::Node& target, const cf::xml::Node& source);
 
 // Adds a new typed child that `owner` then owns, placed after its other
 // children, with `owner` as its parent; marks `owner` dirty. An item is also

@@ -26,7 +26,7 @@ int CT_wsDr::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
   cf::xml::Document document = part->GetDocument();
   cf::xml::Node fresh = document.CreateElement(root.Name(), root.NamespaceUri());
   if (!fresh || !WriteDrawingDom(*this, part, fresh)) return 0;
-  return ReplaceElementContent(root, fresh);
+  return cf::ReplaceElementContent(root, fresh);
 }
 
 int CT_wsDr::WriteElementText(CXlsxTextWriter& out, int level) {

@@ -30,18 +30,6 @@ CXmlsEntry* FindPartNoCase(const CXlsxZip& package, std::u16string_view name) {
   return nullptr;
 }
 
-// Writes a part root's tree beside the part's root element and moves it in
-// when whole; nothing while the tree is clean.
-int WriteRelationsPart(CT_Relationships& tree, CXmlsEntry* part) {
-  if (!tree.IsDirty()) return 1;
-  if (!part || !part->IsXml()) return 0;
-  cf::xml::Node root = part->GetRoot();
-  cf::xml::Document document = part->GetDocument();
-  cf::xml::Node fresh = document.CreateElement(root.Name(), root.NamespaceUri());
-  if (!fresh || tree.SetElementData(part, fresh) != 1) return 0;
-  return ReplaceElementContent(root, fresh);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- construction
@@ -132,6 +120,10 @@ int CXlsxDrawing::AddObject(const CXlsxBase& object, const AnchorPoint& from, co
 }
 
 const ShapeRecord* CXlsxDrawing::GetShape(int index) const {
+  return index >= 0 && static_cast<size_t>(index) < m_shapes.size() ? m_shapes[index].get() : nullptr;
+}
+
+ShapeRecord* CXlsxDrawing::GetShapeToEdit(int index) {
   return index >= 0 && static_cast<size_t>(index) < m_shapes.size() ? m_shapes[index].get() : nullptr;
 }
 
@@ -246,6 +238,6 @@ int CXlsxDrawing::AddDrawingObject(const ShapeRecord& record, const PictureImage
 int CXlsxDrawing::Save() {
   int ok = 1;
   if (m_root && m_part && m_root->SetElementData(m_part, cf::xml::Node()) != 1) ok = 0;
-  if (m_relations && m_relationsPart && !WriteRelationsPart(*m_relations, m_relationsPart)) ok = 0;
+  if (m_relations && m_relationsPart && !m_relations->WritePart(m_relationsPart)) ok = 0;
   return ok;
 }

@@ -80,6 +80,9 @@ class CXlsxDrawing {
   int GetShapeCount() const { return static_cast<int>(m_shapes.size()); }
   // The record at `index`; null out of range.
   const ShapeRecord* GetShape(int index) const;
+  // The same for the sheet's own upkeep of its records (the template
+  // variable scan takes the runs it consumed out of them).
+  ShapeRecord* GetShapeToEdit(int index);
   bool IsShapesLoaded() const { return m_shapesLoaded; }
 
   // The highest "cNvPr" id anywhere in the tree (groups, alternate content

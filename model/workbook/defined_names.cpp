@@ -7,23 +7,7 @@
 #include <climits>
 
 #include "model/worksheet/child_order.h"
-
-namespace {
-
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-// Names compare without regard to ASCII letter case.
-int CompareNoCaseAscii(std::u16string_view a, std::u16string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t x = FoldAscii(a[i]);
-    const char16_t y = FoldAscii(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
-}  // namespace
+#include "platform/win/text.h"
 
 // ============================================================ CT_definedName
 
@@ -92,7 +76,7 @@ int CT_definedNames::Compare(const void* item, const void* key) const {
   const auto* a = static_cast<const CT_definedName*>(item);
   const auto* b = static_cast<const CT_definedName*>(key);
   if (a->m_localSheetIdNumber != b->m_localSheetIdNumber) return a->m_localSheetIdNumber < b->m_localSheetIdNumber ? -1 : 1;
-  return CompareNoCaseAscii(a->m_name.View(), b->m_name.View());
+  return cf::CompareNoCaseAscii(a->m_name.View(), b->m_name.View());
 }
 
 void CT_definedNames::SetBook(const cf::ISheetNameLookup* book) {
@@ -240,17 +224,18 @@ int CT_definedNames::CleanUp() {
 }
 
 int CT_definedNames::CopyForSheet(const IDefinedNameBook& book, std::u16string_view sourceName, int32_t position) {
+  const int32_t sourceId = book.FindSheetIdByName(sourceName);
+  for (int32_t i = 0; sourceId >= 0 && i < book.GetSheetCount(); ++i) {
+    if (book.GetSheetIdAt(i) == sourceId) return CopyForSheet(book, i, position);
+  }
+  return 0;
+}
+
+int CT_definedNames::CopyForSheet(const IDefinedNameBook& book, int32_t source, int32_t position) {
+  if (source < 0 || source >= book.GetSheetCount()) return 0;
+  const int32_t sourceId = book.GetSheetIdAt(source);
   if (GetNameCount() == 0) return 1;
   EnsureIndex();
-  const int32_t sourceId = book.FindSheetIdByName(sourceName);
-  int32_t source = -1;
-  for (int32_t i = 0; sourceId >= 0 && i < book.GetSheetCount(); ++i) {
-    if (book.GetSheetIdAt(i) == sourceId) {
-      source = i;
-      break;
-    }
-  }
-  if (source < 0) return 0;
   if (position < 0) position = book.GetSheetCount() - 1;
   const int32_t copyId = book.GetSheetIdAt(position);
 

@@ -119,6 +119,10 @@ class CT_definedNames : public CXlsxBase {
   // the references to the source renumbered to the copy and every
   // attribute but localSheetId kept. 1, or 0 when no sheet has that name.
   int CopyForSheet(const IDefinedNameBook& book, std::u16string_view sourceName, int32_t position);
+  // The same for the source sheet at `sourceIndex` in workbook order: the
+  // book's own sheet copy names its source by place, not by a name that
+  // has to be looked up again. 0 for an index outside the sheets.
+  int CopyForSheet(const IDefinedNameBook& book, int32_t sourceIndex, int32_t position);
   // Empties the index of names (rebuilt when next needed).
   void ClearIndex();
 

@@ -1363,3 +1363,22 @@ int CXlsxBase::WritePartRoot(CXmlsEntry* part) {
   }
   return WriteToNode(part, root);
 }
+
+int cf::ReplaceElementContent(const cf::xml::Node& target, const cf::xml::Node& source) {
+  cf::xml::Node into = target;
+  cf::xml::Node from = source;
+  if (!into || !from) return 0;
+  for (const cf::xml::Node& a : into.Attributes()) {
+    if (FAILED(into.RemoveAttribute(a.Name()))) return 0;
+  }
+  for (const cf::xml::Node& a : from.Attributes()) {
+    if (FAILED(into.SetAttribute(a.Name(), a.Value()))) return 0;
+  }
+  for (const cf::xml::Node& child : into.Children()) {
+    if (FAILED(into.RemoveChild(child))) return 0;
+  }
+  for (const cf::xml::Node& child : from.Children()) {
+    if (FAILED(into.AppendChild(child))) return 0;
+  }
+  return 1;
+}

@@ -122,6 +122,15 @@ class CXmlsEntry;
 class CXlsxTextWriter;
 class CXlsxBase;
 
+namespace cf {
+
+// Gives `target` the attributes (in their order) and the children of
+// `source`, an element built in the same document, in place of its own;
+// the children are moved. 1, or 0 when the DOM refused an edit.
+int ReplaceElementContent(const cf::xml::Node& target, const cf::xml::Node& source);
+
+}  // namespace cf
+
 // ============================================================ Namespace URIs
 
 constexpr char16_t kSpreadsheetNamespace[] = u"http://schemas.openxmlformats.org/spreadsheetml/2006/main";

@@ -10,15 +10,7 @@
 CXlsxPartHolder::~CXlsxPartHolder() { SetRelationship(nullptr); }
 
 void CXlsxPartHolder::SetRelationship(CT_Relationship* relationship) {
-  // A relationship that is still held belongs to a live relationships part
-  // (a removed or destroyed one nulls the pointer first).
-  if (m_relationship) {
-    if (auto* owner = dynamic_cast<CT_Relationships*>(m_relationship->GetParent())) owner->UnwatchHolder(&m_relationship);
-  }
-  m_relationship = relationship;
-  if (m_relationship) {
-    if (auto* owner = dynamic_cast<CT_Relationships*>(m_relationship->GetParent())) owner->WatchHolder(&m_relationship);
-  }
+  CT_Relationships::RepointHolder(&m_relationship, relationship);
 }
 
 bool CXlsxPartHolder::CreatePart(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships,

@@ -64,3 +64,19 @@ std::u16string CInternalFileName::ResolveTarget(std::u16string_view target) {
   Split(resolved);
   return resolved;
 }
+
+std::u16string CInternalFileName::MakeRelative(std::u16string_view from, std::u16string_view to) {
+  const size_t fromSlash = from.rfind(u'/');
+  const std::u16string_view folder = fromSlash == std::u16string_view::npos ? std::u16string_view() : from.substr(0, fromSlash + 1);
+  // The folders both names share, whole segments only.
+  size_t common = 0;
+  for (size_t i = 0; i < folder.size() && i < to.size() && folder[i] == to[i]; ++i) {
+    if (folder[i] == u'/') common = i + 1;
+  }
+  std::u16string out;
+  for (size_t i = common; i < folder.size(); ++i) {
+    if (folder[i] == u'/') out.append(u"../");
+  }
+  out.append(to.substr(common));
+  return out;
+}

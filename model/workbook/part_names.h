@@ -37,6 +37,11 @@ class CInternalFileName {
   // empty). Returns the new full name.
   std::u16string ResolveTarget(std::u16string_view target);
 
+  // The target that names part `to` from part `from` (both package part
+  // names): "xl/worksheets/sheet1.xml" and "xl/tables/table2.xml" give
+  // "../tables/table2.xml".
+  static std::u16string MakeRelative(std::u16string_view from, std::u16string_view to);
+
   // "a/./b/../c" gives "a/c"; "\" counts as "/"; a leading "/" is dropped.
   // Empty when ".." climbs above the root.
   static std::u16string Normalize(std::u16string_view path);

@@ -78,6 +78,16 @@ int CT_Relationships::SetElementData(CXmlsEntry* part, const cf::xml::Node& elem
   return WriteToNode(part, element);
 }
 
+int CT_Relationships::WritePart(CXmlsEntry* part) {
+  if (!IsDirty()) return 1;
+  if (!part || !part->IsXml()) return 0;
+  const cf::xml::Node& root = part->GetRoot();
+  cf::xml::Document document = part->GetDocument();
+  cf::xml::Node fresh = document.CreateElement(root.Name(), root.NamespaceUri());
+  if (!fresh || SetElementData(part, fresh) != 1) return 0;
+  return cf::ReplaceElementContent(root, fresh);
+}
+
 CT_Relationship* CT_Relationships::GetRelationship(int index) const {
   return static_cast<CT_Relationship*>(GetChild(index));
 }
@@ -208,6 +218,18 @@ int CT_Relationships::RemoveRelationship(CT_Relationship* relationship) {
     return 1;
   }
   return 0;
+}
+
+void CT_Relationships::RepointHolder(CT_Relationship** holder, CT_Relationship* relationship) {
+  // A relationship still held belongs to a live relationships part (a
+  // removed or destroyed one nulls the holder first).
+  if (*holder) {
+    if (auto* owner = dynamic_cast<CT_Relationships*>((*holder)->GetParent())) owner->UnwatchHolder(holder);
+  }
+  *holder = relationship;
+  if (relationship) {
+    if (auto* owner = dynamic_cast<CT_Relationships*>(relationship->GetParent())) owner->WatchHolder(holder);
+  }
 }
 
 void CT_Relationships::WatchHolder(CT_Relationship** holder) {

@@ -60,6 +60,10 @@ class CT_Relationships : public CXlsxBase {
   int GetElementData(const cf::xml::Node& node) override;
   // The part-root write-back: nothing while clean, else the whole part.
   int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
+  // The same, built beside the part's root and moved in only when whole, so
+  // that a failed write leaves the part as it was. 1, or 0 (also for a part
+  // that is no XML).
+  int WritePart(CXmlsEntry* part);
 
   CXlsxBase* GetOwner() const { return m_owner; }
   void SetOwner(CXlsxBase* owner) { m_owner = owner; }
@@ -88,6 +92,9 @@ class CT_Relationships : public CXlsxBase {
   // RemoveRelationship and the destructor null.
   void WatchHolder(CT_Relationship** holder);
   void UnwatchHolder(CT_Relationship** holder);
+  // Points a watched holder at another relationship (or null): the part of
+  // the old one stops watching it, that of the new one starts.
+  static void RepointHolder(CT_Relationship** holder, CT_Relationship* relationship);
 
   // The package part `relationship` names, resolved from `source` (the part
   // these relationships belong to). *status (when given) says why there is

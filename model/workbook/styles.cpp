@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/builtin_parts.h"
 #include "foundation/package.h"
 #include "model/drawing/drawing_base.h"
 #include "model/workbook/enum_tables.h"
@@ -605,4 +606,13 @@ CT_numFmts* CT_styleSheet::AddNumFmts() {
   AdoptChild(std::move(numFmts), 0);
   SetDirty();
   return m_numFmts;
+}
+
+// ============================================================ The part holder
+
+int CXlsxStyles::Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships) {
+  if (!CreatePart(package, types, relationships, u"xl/styles.xml", GetStylesXml(), u".spreadsheetml.styles+xml",
+                  u"styles", u"styles.xml"))
+    return 0;
+  return Load(GetPart()->GetRoot());
 }

@@ -528,4 +528,9 @@ class CXlsxStyles : public CXlsxModelHolder<CT_styleSheet> {
   CXlsxStyles() = default;
   // Builds the model from the part's root element.
   explicit CXlsxStyles(const cf::xml::Node& root) { Load(root); }
+  // Creates the part "xl/styles.xml" (the built-in style sheet: two fonts,
+  // two fills, one border, one cell format) with its Override and workbook
+  // relationship in a book that has none, and reads it. 0, with the
+  // package unchanged, when it cannot be made.
+  int Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships);
 };

@@ -673,6 +673,23 @@ int ShiftRange(int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCoun
   return ShiftRangeByEdit(edit, col1, row1, flags1, col2, row2, flags2, moveAbsolute);
 }
 
+bool EditMovesSpanAlike(int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount, int32_t colOffset,
+                        int32_t rowOffset, bool rows, int32_t first, int32_t last) {
+  const Edit edit = DecodeEdit(colPos, rowPos, colCount, rowCount, colOffset, rowOffset);
+  const AxisEdit& axis = rows ? edit.row : edit.col;
+  if (first > last) std::swap(first, last);
+  switch (axis.kind) {
+    case AxisEdit::kNone:
+      return true;
+    case AxisEdit::kInsert:
+      if (last < axis.pos) return true;
+      return first >= axis.pos && int64_t{last} + axis.count <= (rows ? kLastRow : kLastColumn);
+    case AxisEdit::kDelete:
+      return last < axis.pos || int64_t{first} >= int64_t{axis.pos} + axis.count;
+  }
+  return true;
+}
+
 int ShiftRangeText(int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount, int32_t colOffset,
                    int32_t rowOffset, std::u16string& text) {
   int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0, f1 = 0, f2 = 0;

@@ -156,6 +156,14 @@ int ShiftRange(int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCoun
                int32_t rowOffset, int32_t& col1, int32_t& row1, int32_t flags1, int32_t& col2, int32_t& row2,
                int32_t flags2, bool moveAbsolute);
 
+// Does the edit (arguments as CXlsxFormula::ShiftRefs) treat every position
+// from `first` to `last` of one axis (rows with `rows`, else columns) alike:
+// none of them moved, or all moved by the same amount with none deleted or
+// pushed off the sheet? (A shared formula group stays one only when its
+// cells, and what its relative references reach, move alike.)
+bool EditMovesSpanAlike(int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount, int32_t colOffset,
+                        int32_t rowOffset, bool rows, int32_t first, int32_t last);
+
 // ShiftRange on an A1 range text ("A1:C5", "C:E", "3:5" or one cell), every
 // part moving; the text is rewritten, each corner in its own form, when the
 // result is kShiftChanged, and left as it was otherwise (kShiftDeleted tells

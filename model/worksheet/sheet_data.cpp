@@ -283,6 +283,12 @@ struct CellKeys {
     if (CT_sheetData* sd = row.GetSheetData()) sd->NoteLayoutChanged();
     row.SetDirty();
   }
+  // The book's index of formula cells moves with the cells.
+  static void NoteMoved(CT_row& row, int32_t from, int32_t delta) {
+    CT_sheetData* sd = row.GetSheetData();
+    CT_worksheet* ws = sd ? sd->GetWorksheet() : nullptr;
+    if (ws && ws->GetBook()) ws->GetBook()->OnCellsMoved(ws->GetSheetId(), row.m_rowNumber, from, delta);
+  }
 };
 
 // Rows in the sheet data, by row number.
@@ -314,6 +320,10 @@ struct RowKeys {
   static void NoteChanged(CT_sheetData& sd) {
     sd.NoteLayoutChanged();
     sd.SetDirty();
+  }
+  static void NoteMoved(CT_sheetData& sd, int32_t from, int32_t delta) {
+    CT_worksheet* ws = sd.GetWorksheet();
+    if (ws && ws->GetBook()) ws->GetBook()->OnRowsMoved(ws->GetSheetId(), from, delta);
   }
 };
 
@@ -424,6 +434,7 @@ struct KeyedSlots {
     }
     // Only the numbers change: the "r" texts are made when the sheet is written.
     for (size_t i = first; i < slots.size(); ++i) Keys::SetKey(slots[i], Keys::KeyOf(slots[i]) + delta);
+    Keys::NoteMoved(owner, from, delta);
     Keys::NoteChanged(owner);
     return 1;
   }
@@ -537,6 +548,9 @@ int CT_f::SetFormulaText(std::u16string_view text) {
   PutText(text);
   ParseFormula();
   SetDirty();
+  // The book keeps what it knows of the formula current.
+  if (auto* cell = dynamic_cast<CT_c*>(GetParent()); cell && cell->m_formula == this)
+    SetChainEntry(WorksheetAbove(cell), *cell, cell->GetRow(), 0);
   return 1;
 }
 
@@ -808,6 +822,7 @@ void CT_c::RemoveValue() {
 
 void CT_c::RemoveFormula() {
   if (!m_formula) return;
+  SetChainEntry(WorksheetAbove(this), *this, GetRow(), 1);
   CT_f* f = m_formula;
   m_formula = nullptr;
   RemoveChildObject(f);
@@ -836,6 +851,7 @@ CT_f* CT_c::CreateFormula(int add) {
   PlaceChild(raw, std::move(f));
   m_formula = raw;
   if (CT_sheetData* sd = SheetDataAbove(this)) sd->NoteCellsChanged();
+  SetChainEntry(WorksheetAbove(this), *this, GetRow(), 0);
   if (add) SetDirty();
   return raw;
 }
@@ -1814,4 +1830,38 @@ CT_c* CT_sheetData::FindSharedMaster(int32_t si) {
   }
   m_mastersVersion = m_cellsVersion;
   return lookup();
+}
+
+int CT_sheetData::ExpandSharedGroup(int32_t si, std::vector<CT_c*>* changed) {
+  CT_c* master = FindSharedMaster(si);
+  if (!master || !master->m_formula) return 0;
+  int32_t c1, r1, c2, r2;
+  if (!master->m_formula->GetGroupRange(c1, r1, c2, r2)) return 0;
+  const std::u16string text(master->m_formula->GetFormulaText());
+  const int32_t masterCol = master->m_col, masterRow = master->GetRow();
+  const CT_worksheet* ws = GetWorksheet();
+  const cf::ISheetNameLookup* book = ws ? ws->GetSheetNameLookup() : nullptr;
+  const int32_t sheetId = ws ? ws->GetSheetId() : -1;
+  int count = 0;
+  SheetCellView view;
+  std::string scratch;
+  // The members lie within the master's range: only those rows are visited,
+  // and only members are made into objects.
+  const int firstRow = FindRowIndex(r1, true);
+  for (int i = firstRow; i >= 0 && i < GetRowCount() && GetRowNumberAt(i) <= r2; ++i) {
+    CT_row* row = GetRowAt(i);
+    const int firstCell = row->FindCellIndex(c1, true);
+    for (int k = firstCell; k >= 0 && k < row->GetCellCount() && row->GetCellColumnAt(k) <= c2; ++k) {
+      if (!row->GetCellView(k, view, scratch) || view.sharedIndex != si || view.formulaType != "shared") continue;
+      CT_c* cell = row->GetCellAt(k);
+      if (cell == master || !cell->m_formula || !cell->m_formula->IsShared()) continue;
+      cell->m_formula->ExpandFrom(text, cell->m_col - masterCol, row->m_rowNumber - masterRow, book, sheetId);
+      if (changed) changed->push_back(cell);
+      ++count;
+    }
+  }
+  master->m_formula->ClearShared();
+  if (changed) changed->push_back(master);
+  NoteCellsChanged();
+  return count + 1;
 }

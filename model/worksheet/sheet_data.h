@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "model/workbook/element_base.h"
 #include "model/worksheet/cell_ref.h"
@@ -436,6 +437,11 @@ class CT_sheetData : public CXlsxBase {
   int32_t NewSharedIndex() { return ++m_highestSharedIndex; }
   // The master cell of the shared group `si`, or null.
   CT_c* FindSharedMaster(int32_t si);
+  // Turns the shared group `si` into plain formulas: every member within
+  // the master's range gets the master's text moved to its place, then the
+  // master drops its group role. The cells that changed are appended to
+  // `changed` when given. The number of cells changed (0 without master).
+  int ExpandSharedGroup(int32_t si, std::vector<CT_c*>* changed = nullptr);
   // Called when cells or formulas change, so that the master index is
   // rebuilt when next needed.
   void NoteCellsChanged() { ++m_cellsVersion; }

@@ -27,11 +27,17 @@ class IWorksheetBook {
   // The book's sheets by name and id, for the sheet prefixes in formulas
   // (null: prefixes stay unresolved).
   virtual const ISheetNameLookup* GetSheetNameLookup() const = 0;
-  // Adds the calculation-chain entry of a formula cell, or with `remove`
-  // drops it (a cell that is deleted). `cell` is null for a deleted cell
-  // that was never handed out as an object (held compactly). The position
-  // of the entry, or -1.
+  // A cell gained a formula or its formula changed, or with `remove` it
+  // lost its formula or goes: the book's formula index (and through it the
+  // calculation chain) follows. `cell` is null for a deleted cell that was
+  // never handed out as an object (held compactly). 0 when the cell is
+  // indexed now, -1 otherwise.
   virtual int SetCalcChainCell(int32_t col, int32_t row, int32_t sheetId, int remove, CT_c* cell) = 0;
+  // The sheet data moved its rows at or after `fromRow` by `delta` (cells
+  // pushed off the sheet were removed first).
+  virtual void OnRowsMoved(int32_t sheetId, int32_t fromRow, int32_t delta) {}
+  // The sheet data moved the cells of one row at or after `fromCol`.
+  virtual void OnCellsMoved(int32_t sheetId, int32_t row, int32_t fromCol, int32_t delta) {}
 };
 
 }  // namespace cf

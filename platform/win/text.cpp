@@ -3,6 +3,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +223,26 @@ bool WideToAnsi(std::u16string_view in, std::string& out) {
   return WideToCodePage(AnsiCodePage(), in, out);
 }
 
+bool WideToCodePagePrefix(unsigned codePage, std::u16string_view in, size_t maxBytes, std::string& out) {
+  if (WideToCodePage(codePage, in, out) && out.size() <= maxBytes) return true;
+  out.clear();
+  // Character by character: only texts that do not fit (or do not map) get here.
+  std::string piece;
+  for (size_t i = 0; i < in.size();) {
+    size_t n = 1;
+    if (in[i] >= 0xD800 && in[i] <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) n = 2;
+    if (!WideToCodePage(codePage, in.substr(i, n), piece)) return false;
+    if (out.size() + piece.size() > maxBytes) return true;
+    out += piece;
+    i += n;
+  }
+  return true;
+}
+
+bool WideToAnsiPrefix(std::u16string_view in, size_t maxBytes, std::string& out) {
+  return WideToCodePagePrefix(AnsiCodePage(), in, maxBytes, out);
+}
+
 char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + 32 : c; }
 
 bool EqualsNoCaseAscii(std::u16string_view a, std::u16string_view b) {
@@ -239,6 +261,16 @@ bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
 
 bool StartsWithNoCaseAscii(std::u16string_view text, std::u16string_view prefix) {
   return text.size() >= prefix.size() && EqualsNoCaseAscii(text.substr(0, prefix.size()), prefix);
+}
+
+int CompareNoCaseAscii(std::u16string_view a, std::u16string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t x = AsciiLower(a[i]);
+    const char16_t y = AsciiLower(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 }  // namespace cf

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/package.h"
 #include "platform/win/files.h"
+#include "platform/win/text.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -134,6 +136,50 @@ TEST(XlsxRoundtrip, UsageAndSaveFailures) {
   EXPECT_EQ(ModeOf(locked), 0444u);
 }
 
+TEST(XlsxRoundtrip, ModelModeOpensThroughTheWorkbookModel) {
+  CF_REQUIRE_SHARED();
+  cf::test::ScratchDir dir;
+  const ToolRun help = Tool({"--help"});
+  EXPECT_NE(help.output.find("--model IN OUT"), std::string::npos) << help.output;
+
+  const std::string in = cf::test::SharedDir() + "/corpus/excel/chart_order01.xlsx";
+  const std::string out = dir.File("model.xlsx");
+  const ToolRun run = Tool({"--model", in, out});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "");
+  std::string report;
+  EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &report)) << report;
+
+  // A new workbook made by the model has a sheet, so it passes the checker.
+  const std::string fresh = dir.File("fresh.xlsx");
+  const ToolRun made = Tool({"--model", "--new", fresh});
+  EXPECT_EQ(made.status, 0) << made.output;
+  EXPECT_TRUE(cf::test::OoxmlCheck({fresh}, true, &report)) << report;
+
+  // An encrypted template opens through the model with its password.
+  const std::string standard = cf::test::SharedDir() + "/corpus/encrypted/7_encrypted_standard.xlsx";
+  const ToolRun decrypted = Tool({"--password", "password", "--model", standard, dir.File("plain.xlsx")});
+  EXPECT_EQ(decrypted.status, 0) << decrypted.output;
+
+  // A package the model refuses says why in one line, and writes nothing.
+  CXlsxZip strict;
+  ASSERT_TRUE(strict.CreateNew());
+  strict.RemoveEntry(strict.FindEntry(nullptr, u"xl/workbook.xml"));
+  ASSERT_NE(strict.AddXmlEntry(u"xl/workbook.xml",
+                               u"<workbook xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\"><sheets/></workbook>"),
+            nullptr);
+  const std::string strictPath = dir.File("strict.xlsx");
+  ASSERT_TRUE(strict.Save(cf::U16(strictPath)));
+  const std::string refusedOut = dir.File("refused.xlsx");
+  ExpectRefusals({{"Strict", {"--model", strictPath, refusedOut}, nullptr,
+                   "the workbook uses the Strict namespaces, which are not supported"},
+                  {"presentation",
+                   {"--model", cf::test::SharedDir() + "/corpus/other/1_powerpoint_presentation.xlsx", refusedOut},
+                   nullptr,
+                   "not a workbook package"}},
+                 refusedOut);
+}
+
 // The parts of OUT against IN: worksheets equal as trees (layout space
 // aside), every other part byte for byte. Prints what differs.
 constexpr const char* kCompareScript = R"(
@@ -177,6 +223,11 @@ TEST(XlsxRoundtrip, RewriteWritesEveryWorksheetAnewAndLeavesTheRest) {
               0);
     EXPECT_EQ(report.rfind("rewritten ", 0), 0u) << report;
     EXPECT_NE(report, "rewritten 0\n") << "no worksheet was written anew";
+    // Through the workbook model: its sheets marked changed, saved by the book.
+    outs.push_back(dir.File(std::to_string(outs.size()) + ".xlsx"));
+    const ToolRun viaModel = Tool({"--model", "--rewrite", in, outs.back()});
+    ASSERT_EQ(viaModel.status, 0) << viaModel.output;
+    EXPECT_EQ(viaModel.output, "");
   }
   std::string report;
   EXPECT_TRUE(cf::test::OoxmlCheck(outs, false, &report)) << report;

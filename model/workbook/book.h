@@ -1,0 +1,326 @@
+// CXlsxBookData, one open workbook: the models of its workbook-level parts
+// (content types, workbook, relationships, styles, shared strings,
+// calculation chain, defined names, theme colours), one sheet object per
+// sheet, the index of the book's formula cells, and the save that writes
+// every changed model back into its part. The book borrows the package; the
+// engine's book handle owns both.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/package.h"
+#include "model/workbook/calc_chain.h"
+#include "model/workbook/clip_data.h"
+#include "model/workbook/content_types.h"
+#include "model/workbook/defined_names.h"
+#include "model/workbook/formula_index.h"
+#include "model/workbook/relationships.h"
+#include "model/workbook/shared_strings.h"
+#include "model/workbook/styles.h"
+#include "model/workbook/workbook_part.h"
+#include "model/worksheet/worksheet_elements.h"
+
+class CXlsxSheetData;
+
+// Why the last Load failed.
+enum class BookError {
+  None,
+  NoContentTypes,            // no "[Content_Types].xml"
+  NoPackageRelationships,    // no "_rels/.rels"
+  NoWorkbook,                // no workbook part
+  NotWorkbook,               // the workbook part is no SpreadsheetML workbook
+  StrictWorkbook,            // the workbook is written in the Strict namespaces
+  NoWorkbookRelationships,   // the workbook part has no relationships part
+  UnknownSheetRelationship,  // a worksheet relationship that no sheet names
+};
+
+// The reason in one line of text.
+const char* BookErrorText(BookError error);
+
+class CXlsxBookData : public CSortArray, public IDefinedNameBook, public cf::IWorksheetBook, public ICalcChainCells {
+ public:
+  // Book flags.
+  static constexpr uint32_t kHadDefinedNames = 0x100;  // definedNames was read
+  // Media flags: the content-type Defaults the package has.
+  static constexpr uint32_t kMediaJpeg = 0x0001;
+  static constexpr uint32_t kMediaGif = 0x0002;
+  static constexpr uint32_t kMediaPng = 0x0004;
+  static constexpr uint32_t kMediaWmf = 0x0008;
+  static constexpr uint32_t kMediaEmf = 0x0010;
+  static constexpr uint32_t kMediaTif = 0x0020;
+  static constexpr uint32_t kMediaBin = 0x4000;
+  static constexpr uint32_t kMediaVbaBin = 0x8000;  // "bin" is the VBA project's type
+  // Relationship kinds (GetRelationKind) and their bits.
+  static constexpr int kRelationDrawing = 1;
+  static constexpr int kRelationTable = 2;
+  static constexpr int kRelationChart = 3;
+  static constexpr int kRelationPivotTable = 4;
+  static constexpr int kRelationComments = 5;
+  static constexpr int kRelationHyperlink = 6;
+  // The number of theme colours.
+  static constexpr int kThemeColorCount = 19;
+
+  CXlsxBookData();
+  ~CXlsxBookData() override;
+  CXlsxBookData(const CXlsxBookData&) = delete;
+  CXlsxBookData& operator=(const CXlsxBookData&) = delete;
+
+  // Sheets by name (letter case and character width ignored).
+  int Compare(const void* item, const void* key) const override;
+
+  // ----- Life
+
+  void Init();
+  void Clear();
+  // Builds the model of the package (which must outlive the book): 1, or 0
+  // with LastError saying why (the book is then to be discarded).
+  int Load(CXlsxZip& package);
+  // Writes every changed model into its part: 1, or 0 at the first write
+  // that failed (the package must then not be saved).
+  int Save();
+  BookError LastError() const { return m_lastError; }
+  const char* LastErrorText() const { return BookErrorText(m_lastError); }
+
+  // ----- Parts and relationships
+
+  CXlsxZip* GetPackage() const { return m_package; }
+  CT_Types* GetContentTypes() const { return m_contentTypes.get(); }
+  CT_workbook* GetWorkbook() const { return m_workbook.get(); }
+  CT_Relationships* GetWorkbookRelations() const;
+  CXmlsEntry* GetWorkbookPart() const { return m_workbookPart; }
+  CXmlsEntry* GetThemePart() const { return m_themePart; }
+  CXlsxStyles* GetStyles() const { return m_styles.get(); }
+  CXlsxSharedStrings* GetSharedStrings() const { return m_sharedStrings.get(); }
+  CXlsxCalcChain* GetCalcChain() const { return m_calcChain.get(); }
+  CXlsxClipData& GetClipData() { return m_clipData; }
+
+  CXmlsEntry* FindPart(const char16_t* folder, std::u16string_view fileName) const;
+  CXmlsEntry* CopyPart(std::u16string_view fullName, const CXmlsEntry* source);
+  CXmlsEntry* AddBinaryPart(std::u16string_view fullName, const void* bytes, uint32_t count);
+  CXmlsEntry* AddXmlPart(std::u16string_view fullName, std::u16string_view xml);
+  // Removes the content-type Override of the part; 1 when there was one.
+  int RemoveOverride(std::u16string_view partName);
+  // Deletes the parts that the named part's relationships reach and that
+  // nothing else in the package still reaches, with their relationships
+  // parts, and the named part's own relationships part. 1 when the part
+  // had a relationships part, else 0.
+  int DeleteRelatedParts(std::u16string_view partName);
+  // The kind of a relationship type (kRelation...), 0 for any other; its
+  // bit (drawing 0x01, table 0x04, chart 0x08, pivot table 0x02, comments
+  // 0x10, hyperlink 0x20) is ORed into *flags when given.
+  static int GetRelationKind(std::u16string_view type, uint32_t* flags);
+  // One more than the highest table id of the package, then one more than
+  // the id handed out last.
+  int32_t GetNewTableId();
+  int CreateSharedStringsPart();
+  int CreateCalcChainPart();
+
+  uint32_t GetFlags() const { return m_flags; }
+  uint32_t GetMediaFlags() const { return m_mediaFlags; }
+  void SetMediaFlags(uint32_t flags) { m_mediaFlags = flags; }
+  // Theme colour i (0xRRGGBB) of the scheme colour table; 0 before a load
+  // or outside the table.
+  uint32_t GetThemeColor(int index) const;
+  const std::vector<uint32_t>& GetThemeColors() const { return m_themeColors; }
+  std::vector<uint32_t>& ThemeColors() { return m_themeColors; }
+
+  // ----- Styles (-1 or null without a styles part or the collection)
+
+  int GetXfCount() const;
+  int GetFontCount() const;
+  int GetNumFmtCount() const;
+  CT_xf* GetXf(int index) const;
+  CT_border* GetBorder(int index) const;
+  CT_font* GetFont(int index) const;
+  CT_fill* GetFill(int index) const;
+  CT_cellStyle* GetCellStyle(int index) const;
+  CT_numFmt* GetNumFmtAt(int position) const;
+  CT_numFmt* FindNumFmt(int32_t numFmtId) const;
+  // The find-or-add operations create a minimal styles part in a book that
+  // has none.
+  int FindOrAddXf(const XfRecord* record);
+  int FindOrAddBorder(const BorderRecord* record);
+  int FindOrAddFont(const FontRecord* record);
+  int FindOrAddCellStyle(const CellStyleRecord* record);
+  int FindOrAddFill(const FillRecord* record);
+  int FindOrAddNumFmt(const ValueTextRecord* record);
+
+  // ----- Shared strings
+
+  // The text of a shared string; false for an index that names none.
+  bool GetSharedString(int32_t index, std::u16string& text) const;
+  // The index of the text, added when missing; -1 when it cannot be added.
+  int32_t AddSharedString(std::u16string_view text);
+
+  // ----- Defined names
+
+  int GetDefinedNameCount() const;
+  CT_definedName* GetDefinedName(int index) const;
+  int SetDefinedName(const DefinedNameRecord* record);
+
+  // ----- Sheets (book_sheets.cpp)
+
+  int32_t GetSheetCount() const override;
+  int32_t GetSheetIdAt(int32_t index) const override;
+  // The loaded sheet at the index, or null.
+  CXlsxSheetData* GetSheet(int index) const;
+  // The sheet object at the index, loaded or not, or null.
+  CXlsxSheetData* GetSheetObject(int index) const;
+  // The index of a sheet object, or -1.
+  int GetSheetIndex(const CXlsxSheetData* sheet) const;
+  CXlsxSheetData* FindSheetById(int32_t sheetId) const;
+  // The loaded sheet of that name (It''s finds It's), or null.
+  CXlsxSheetData* GetSheetByName(std::u16string_view name) const;
+  // Adds an empty sheet, or a copy of the source sheet, at the position
+  // (past the end appends). Without a name the sheet is "Sheet<n>" with the
+  // first free n from its sheetId on. 1 when added; 0 (nothing changed)
+  // for an invalid or taken name, a missing source, or a part that cannot
+  // be made.
+  int AddSheet(std::optional<std::u16string_view> name, int32_t position,
+               std::optional<std::u16string_view> sourceName);
+  // Deletes `count` sheets from `first` with their parts; references to
+  // them become #REF!. 0 (nothing changed) for a run outside the sheets or
+  // one that would leave no visible sheet.
+  int DeleteSheets(int32_t first, int32_t count);
+  int RenameSheet(std::u16string_view oldName, std::u16string_view newName);
+  int GetActiveTab() const;
+  int GetFirstSheet() const;
+  int SetActiveTab(int32_t index);
+  int SetFirstSheet(int32_t index);
+  void LinkSheet(CXlsxSheetData& sheet);
+  std::u16string GetDefaultSheetName() const;
+
+  // ----- Names and ids of sheets for formulas
+
+  int32_t FindSheetIdByName(std::u16string_view name) const override;
+  bool FindSheetNameById(int32_t sheetId, std::u16string& name) const override;
+  const cf::ISheetNameLookup* GetSheetNameLookup() const override { return this; }
+
+  // ----- Formula upkeep (formula_upkeep.cpp)
+
+  // A cell gained a formula (or its formula changed), or with `remove` lost
+  // it: the index of formula cells follows. 0 when the cell is indexed
+  // now, -1 otherwise.
+  int SetCalcChainCell(int32_t col, int32_t row, int32_t sheetId, int remove, CT_c* cell) override;
+  void OnRowsMoved(int32_t sheetId, int32_t fromRow, int32_t delta) override;
+  void OnCellsMoved(int32_t sheetId, int32_t row, int32_t fromCol, int32_t delta) override;
+  // The formula cells of the range leave the index; the shared-formula
+  // groups whose master lies in it and whose members reach beyond it become
+  // plain formulas first. 1.
+  int RemoveCalcChainRange(CT_worksheet* worksheet, int32_t col1, int32_t row1, int32_t col2, int32_t row2);
+  // The master cell of the sheet's shared group `si`, or null.
+  CT_c* FindSharedFormulaMaster(int32_t sheetId, int32_t si);
+  // Rows or columns of the worksheet are inserted or deleted (the shift
+  // arguments of CXlsxFormula::ShiftRefs): every formula of the book that
+  // points into the sheet follows, shared groups the edit would break
+  // become plain formulas first, and the sheet's group and array ranges
+  // move. Call before the sheet data moves its cells. 1.
+  int ShiftFormulaRefs(int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount, int32_t colOffset,
+                       int32_t rowOffset, CT_worksheet* worksheet);
+  // Makes the sheet's shared group `si` plain formulas. 1.
+  int ExpandSharedFormulaGroup(CXlsxSheetData* sheet, int32_t si);
+  // A sheet copied from the sheet `sourceSheetId`: its formula cells join
+  // the index. 1.
+  int CopyCalcChainForSheet(CT_worksheet* worksheet, int32_t sourceSheetId);
+  // Marks the references to the sheet in every formula of the book for
+  // rewriting (its name changed, or it goes). 1.
+  int MarkSheetRefsInFormulas(int32_t sheetId);
+  // The charts of the book follow an edit of the sheet (shift arguments as
+  // above). 1.
+  int ShiftChartRefs(int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
+                     int32_t colOffset, int32_t rowOffset);
+  // Does the sheet's cell hold a formula (or lie in an array formula)? Cells
+  // of sheets the book holds but did not load count as formula cells.
+  bool IsFormulaCell(int32_t sheetId, int32_t col, int32_t row) const override;
+  const CFormulaIndex& GetFormulaIndex() const { return m_formulas; }
+
+ private:
+  friend class CXlsxSheetData;
+
+  // Loading (book.cpp)
+  bool FindBookParts();
+  void LoadThemeColors();
+  void LoadContentTypes();
+  int LoadWorkbookRelations();
+  int LoadWorkbookPart(CT_Relationship& relationship);
+  // Saving (book.cpp)
+  int WriteWorkbookChild(CXlsxBase* element, std::u16string_view localName);
+  int RemoveWorkbookChild(std::u16string_view localName);
+  void MarkFullCalcOnLoad();
+  // Creates the holder's part when the book has none; false when it cannot.
+  template <class Holder>
+  bool CreateHolder(std::unique_ptr<Holder>& holder);
+  CXlsxStyles* EnsureStyles();
+  const CT_styleSheet* StyleSheet() const;
+  template <class Collection, class Record>
+  int FindOrAddIn(Collection* CT_styleSheet::*collection, int (Collection::*findOrAdd)(const Record*),
+                  const Record* record);
+  // Parts (book.cpp)
+  void ForgetPartEverywhere(const CXmlsEntry* part);
+  int RemovePartsNotReached(const std::vector<CXmlsEntry*>& candidates);
+  std::vector<CXmlsEntry*> PartsReachedFrom(CXmlsEntry* part) const;
+  CT_Relationships* HeldRelationsOf(const CXmlsEntry* part) const;
+  // Sheets (book_sheets.cpp)
+  CXlsxSheetData* FindSheetObjectByName(std::u16string_view name) const;
+  void IndexSheetName(CXlsxSheetData* sheet);
+  void UnindexSheetName(const CXlsxSheetData* sheet);
+  void RebuildSheetIds();
+  CT_sheets* EnsureSheetsElement();
+  int CopySheetContents(CXlsxSheetData& sheet, CXlsxSheetData& source, int32_t position);
+  void DeleteSheetAt(int32_t index, const std::vector<CXmlsEntry*>& charts, std::vector<CXmlsEntry*>& candidates);
+  bool IsVisible(const CXlsxSheetData& sheet) const;
+  // Formula upkeep (formula_upkeep.cpp)
+  void IndexSheetFormulas(CXlsxSheetData& sheet);
+  uint8_t FormulaFlags(int32_t sheetId, std::u16string_view text);
+  uint8_t FormulaFlags(int32_t sheetId, const SheetCellView& cell);
+  void RefreshRefersTo();
+  std::vector<std::pair<CXlsxSheetData*, CFormulaIndex::Position>> FormulasReaching(int32_t sheetId);
+  bool GroupBreaksOnEdit(const CT_c& master, int32_t masterSheetId, int32_t sheetId, int32_t colPos, int32_t rowPos,
+                         int32_t colCount, int32_t rowCount, int32_t colOffset, int32_t rowOffset);
+  int SyncCalcChain();
+  void ExpandGroupsLeaving(CXlsxSheetData& sheet, int32_t col1, int32_t row1, int32_t col2, int32_t row2);
+
+  // Part pointers (owned by the package).
+  CXmlsEntry* m_contentTypesPart = nullptr;
+  CXmlsEntry* m_packageRelationsPart = nullptr;
+  CXmlsEntry* m_corePart = nullptr;
+  CXmlsEntry* m_appPart = nullptr;
+  CXmlsEntry* m_workbookPart = nullptr;
+  CXmlsEntry* m_themePart = nullptr;
+  CXmlsEntry* m_workbookRelationsPart = nullptr;
+  // Part holders.
+  std::unique_ptr<CXlsxStyles> m_styles;
+  std::unique_ptr<CXlsxSharedStrings> m_sharedStrings;
+  std::unique_ptr<CXlsxCalcChain> m_calcChain;
+  std::unique_ptr<CT_Types> m_contentTypes;
+  // Sheets in workbook order.
+  std::vector<std::unique_ptr<CXlsxSheetData>> m_sheets;
+  std::unique_ptr<CT_workbook> m_workbook;
+  CXlsxZip* m_package = nullptr;
+  CXlsxClipData m_clipData;
+  uint32_t m_flags = 0;
+  uint32_t m_mediaFlags = 0;
+  std::vector<uint32_t> m_themeColors;
+  int32_t m_nextTableId = -1;
+  // Every sheet object by name key, and by sheetId (the first in workbook
+  // order that has a worksheet tree).
+  std::vector<CXlsxSheetData*> m_sheetsByName;
+  std::unordered_map<int32_t, CXlsxSheetData*> m_sheetsById;
+
+  CFormulaIndex m_formulas;
+  uint64_t m_formulasReadVersion = 0;  // the index as the package gave it
+  bool m_chainStale = false;           // edits while reading left the chain behind
+  // Array formula ranges by sheetId while the chain is written.
+  std::unordered_map<int32_t, std::vector<std::array<int32_t, 4>>> m_arrayRanges;
+  bool m_loaded = false;
+  bool m_sheetsDeleted = false;
+  bool m_wantCalcChain = false;
+  BookError m_lastError = BookError::None;
+};

@@ -1,0 +1,385 @@
+// The sheets of the book: lookup by index, sheetId and name, adding (empty
+// or as a copy), deleting and renaming with everything that names a sheet,
+// and the workbook view's active and first tab.
+#include <algorithm>
+
+#include "foundation/builtin_parts.h"
+#include "model/drawing/drawing_part.h"
+#include "model/workbook/book.h"
+#include "model/workbook/part_names.h"
+#include "model/workbook/theme_import.h"
+#include "model/worksheet/cell_ref.h"
+#include "model/worksheet/child_order.h"
+#include "model/worksheet/sheet.h"
+
+// ============================================================ Lookup
+
+int32_t CXlsxBookData::GetSheetCount() const { return static_cast<int32_t>(m_sheets.size()); }
+
+int32_t CXlsxBookData::GetSheetIdAt(int32_t index) const {
+  const CXlsxSheetData* sheet = GetSheetObject(index);
+  return sheet ? sheet->GetSheetId() : -1;
+}
+
+CXlsxSheetData* CXlsxBookData::GetSheetObject(int index) const {
+  return index >= 0 && static_cast<size_t>(index) < m_sheets.size() ? m_sheets[static_cast<size_t>(index)].get()
+                                                                    : nullptr;
+}
+
+CXlsxSheetData* CXlsxBookData::GetSheet(int index) const {
+  CXlsxSheetData* sheet = GetSheetObject(index);
+  return sheet && sheet->GetWorksheet() ? sheet : nullptr;
+}
+
+int CXlsxBookData::GetSheetIndex(const CXlsxSheetData* sheet) const {
+  for (size_t i = 0; i < m_sheets.size(); ++i) {
+    if (m_sheets[i].get() == sheet) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void CXlsxBookData::RebuildSheetIds() {
+  m_sheetsById.clear();
+  // A loaded sheet answers for its id before an unloaded one.
+  for (const auto& sheet : m_sheets) {
+    if (sheet->GetWorksheet()) m_sheetsById.emplace(sheet->GetSheetId(), sheet.get());
+  }
+  for (const auto& sheet : m_sheets) m_sheetsById.emplace(sheet->GetSheetId(), sheet.get());
+}
+
+CXlsxSheetData* CXlsxBookData::FindSheetById(int32_t sheetId) const {
+  const auto it = m_sheetsById.find(sheetId);
+  return it != m_sheetsById.end() && it->second->GetWorksheet() ? it->second : nullptr;
+}
+
+void CXlsxBookData::IndexSheetName(CXlsxSheetData* sheet) {
+  const auto at =
+      std::upper_bound(m_sheetsByName.begin(), m_sheetsByName.end(), sheet,
+                       [this](const CXlsxSheetData* k, const CXlsxSheetData* e) { return Compare(k, e) < 0; });
+  m_sheetsByName.insert(at, sheet);
+}
+
+void CXlsxBookData::UnindexSheetName(const CXlsxSheetData* sheet) {
+  const auto at = std::find(m_sheetsByName.begin(), m_sheetsByName.end(), sheet);
+  if (at != m_sheetsByName.end()) m_sheetsByName.erase(at);
+}
+
+CXlsxSheetData* CXlsxBookData::FindSheetObjectByName(std::u16string_view name) const {
+  if (name.empty()) return nullptr;
+  const std::u16string key = cf::SheetNameKey(name);
+  const auto at = std::lower_bound(
+      m_sheetsByName.begin(), m_sheetsByName.end(), key,
+      [](const CXlsxSheetData* e, const std::u16string& k) { return cf::SheetNameKey(e->GetName()) < k; });
+  return at != m_sheetsByName.end() && cf::SheetNameKey((*at)->GetName()) == key ? *at : nullptr;
+}
+
+CXlsxSheetData* CXlsxBookData::GetSheetByName(std::u16string_view name) const {
+  // A name as a formula writes it (It''s) finds the sheet It's.
+  std::u16string plain;
+  if (name.find(u'\'') != std::u16string_view::npos) {
+    for (size_t i = 0; i < name.size(); ++i) {
+      plain.push_back(name[i]);
+      if (name[i] == u'\'' && i + 1 < name.size() && name[i + 1] == u'\'') ++i;
+    }
+    name = plain;
+  }
+  CXlsxSheetData* sheet = FindSheetObjectByName(name);
+  return sheet && sheet->GetWorksheet() ? sheet : nullptr;
+}
+
+int32_t CXlsxBookData::FindSheetIdByName(std::u16string_view name) const {
+  const CXlsxSheetData* sheet = FindSheetObjectByName(name);
+  return sheet ? sheet->GetSheetId() : -1;
+}
+
+bool CXlsxBookData::FindSheetNameById(int32_t sheetId, std::u16string& name) const {
+  const auto it = m_sheetsById.find(sheetId);
+  if (it == m_sheetsById.end()) return false;
+  name = it->second->GetName();
+  return true;
+}
+
+void CXlsxBookData::LinkSheet(CXlsxSheetData& sheet) {
+  sheet.SetBook(this);
+  if (CT_worksheet* tree = sheet.GetWorksheet()) tree->SetOwners(this, &sheet, sheet.GetSheetId());
+}
+
+std::u16string CXlsxBookData::GetDefaultSheetName() const {
+  const int32_t highest = m_workbook && m_workbook->m_sheets ? m_workbook->m_sheets->GetHighestSheetId() : 0;
+  return u"Sheet" + IntToString(highest);
+}
+
+bool CXlsxBookData::IsVisible(const CXlsxSheetData& sheet) const {
+  const CT_sheet* element = sheet.GetSheetElement();
+  const std::u16string_view state = element ? element->m_state.View() : std::u16string_view();
+  return state != u"hidden" && state != u"veryHidden";
+}
+
+// ============================================================ Tabs
+
+namespace {
+
+CT_workbookView* FirstView(const CT_workbook* book) {
+  const CT_bookViews* views = book ? book->m_bookViews : nullptr;
+  return views && views->GetChildCount() > 0 ? views->GetView(0) : nullptr;
+}
+
+// Sets activeTab or firstSheet of the view to a number.
+void SetViewNumber(CT_workbookView& view, cf::Bstr& member, std::u16string_view name, int32_t value) {
+  member = cf::Bstr(IntToString(value));
+  view.BindAttribute(name, &member);
+  view.SetDirty();
+}
+
+// The tabs follow a sheet inserted (delta 1) or deleted (delta -1) at `index`.
+void MoveTabs(CT_workbook* book, int32_t index, int32_t delta) {
+  CT_workbookView* view = FirstView(book);
+  if (!view) return;
+  const int32_t active = view->GetActiveTab();
+  const int32_t first = view->GetFirstSheet();
+  if (active >= 1 && index <= active) SetViewNumber(*view, view->m_activeTab, u"activeTab", active + delta);
+  if (first >= 1 && index <= first) SetViewNumber(*view, view->m_firstSheet, u"firstSheet", first + delta);
+}
+
+}  // namespace
+
+int CXlsxBookData::GetActiveTab() const {
+  const CT_workbookView* view = FirstView(m_workbook.get());
+  return view ? view->GetActiveTab() : 0;
+}
+
+int CXlsxBookData::GetFirstSheet() const {
+  const CT_workbookView* view = FirstView(m_workbook.get());
+  return view ? view->GetFirstSheet() : 0;
+}
+
+namespace {
+
+// Sets activeTab or firstSheet to a sheet index: 1 when set or already so,
+// 0 without a view or for an index outside the sheets.
+int SetTab(CT_workbook* book, int32_t sheets, cf::Bstr CT_workbookView::*member, std::u16string_view name,
+           int32_t (CT_workbookView::*current)() const, int32_t index) {
+  CT_workbookView* view = FirstView(book);
+  if (!view || index < 0 || index >= sheets) return 0;
+  if (!(view->*member).View().empty() && (view->*current)() == index) return 1;
+  SetViewNumber(*view, view->*member, name, index);
+  return 1;
+}
+
+}  // namespace
+
+int CXlsxBookData::SetActiveTab(int32_t index) {
+  return SetTab(m_workbook.get(), GetSheetCount(), &CT_workbookView::m_activeTab, u"activeTab",
+                &CT_workbookView::GetActiveTab, index);
+}
+
+int CXlsxBookData::SetFirstSheet(int32_t index) {
+  return SetTab(m_workbook.get(), GetSheetCount(), &CT_workbookView::m_firstSheet, u"firstSheet",
+                &CT_workbookView::GetFirstSheet, index);
+}
+
+// ============================================================ Adding
+
+CT_sheets* CXlsxBookData::EnsureSheetsElement() {
+  if (!m_workbook) return nullptr;
+  if (!m_workbook->m_sheets) {
+    auto sheets = std::make_unique<CT_sheets>();
+    sheets->SetParent(nullptr, cf::ChildName(*m_workbook, u"sheets"));
+    m_workbook->m_sheets = static_cast<CT_sheets*>(m_workbook->AdoptChild(std::move(sheets)));
+    m_workbook->m_sheets->SetDirty();
+  }
+  return m_workbook->m_sheets;
+}
+
+int CXlsxBookData::CopySheetContents(CXlsxSheetData& sheet, CXlsxSheetData& source, int32_t position) {
+  sheet.CopyRelatedParts(source);
+  CopyCalcChainForSheet(sheet.GetWorksheet(), source.GetSheetId());
+  if (m_workbook->m_definedNames) m_workbook->m_definedNames->CopyForSheet(*this, GetSheetIndex(&source), position);
+
+  // The variables come along; a text-box variable names the copy's shape
+  // at the source shape's place, and is dropped when the copy has none.
+  const CXlsxVarName& from = source.GetVariables();
+  CXlsxVarName& to = sheet.GetVariables();
+  for (int32_t i = 0; i < from.GetCount(); ++i) {
+    VarNameEntry entry = *from.GetAt(i);
+    if (entry.textBody) {
+      const CT_txBody* body = entry.textBody;
+      entry.textBody = nullptr;
+      for (int j = 0; j < source.GetShapeCount(); ++j) {
+        if (source.GetShape(j)->textBodyElement != body) continue;
+        const ShapeRecord* copy = sheet.GetShape(j);
+        entry.textBody = copy ? copy->textBodyElement : nullptr;
+        break;
+      }
+      if (!entry.textBody) continue;
+    }
+    to.AddIfAbsent(entry);
+  }
+  sheet.GetWorksheet()->SetDirty();
+  sheet.SetTabSelected(0);
+  return 1;
+}
+
+int CXlsxBookData::AddSheet(std::optional<std::u16string_view> name, int32_t position,
+                            std::optional<std::u16string_view> sourceName) {
+  if (!m_workbook || !m_package || !m_contentTypes || !GetWorkbookRelations() || !m_workbookPart) return 0;
+  if (name && (CheckSheetName(*name) == 0 || FindSheetObjectByName(*name))) return 0;
+  CXlsxSheetData* source = nullptr;
+  if (sourceName) {
+    source = GetSheetByName(*sourceName);
+    if (!source || !source->GetPart()) return 0;
+  }
+  CT_sheets* sheets = EnsureSheetsElement();
+  if (!sheets || sheets->GetHighestSheetId() == INT32_MAX) return 0;
+  const int32_t sheetId = sheets->GetHighestSheetId() + 1;
+
+  // The default name is the first "Sheet<n>" not taken, from the sheetId on.
+  std::u16string sheetName;
+  if (name) {
+    sheetName.assign(*name);
+  } else {
+    for (int64_t n = sheetId; sheetName.empty() || FindSheetObjectByName(sheetName); ++n)
+      sheetName = u"Sheet" + Int64ToString(n);
+  }
+  // The part takes the sheetId's number unless a part of that name is there.
+  std::u16string partName = u"xl/worksheets/sheet" + IntToString(sheetId) + u".xml";
+  // (Numbers are compared without case, as the package names are.)
+  if (m_package->GetNextPartNumber(u"xl/worksheets/sheet") > sheetId)
+    partName = u"xl/worksheets/sheet" + IntToString(m_package->GetNextPartNumber(u"xl/worksheets/sheet")) + u".xml";
+  if (m_package->FindEntry(nullptr, partName)) return 0;
+
+  // The tree first: nothing is added to the book while it cannot be made.
+  CXmlsEntry* part = AddXmlPart(partName, GetEmptyWorksheetXml());
+  if (!part) return 0;
+  auto sheet = std::make_unique<CXlsxSheetData>();
+  sheet->SetBook(this);
+  sheet->SetPart(part);
+  bool loaded = false;
+  if (source) {
+    // The source's DOM must be current before the copy is read from it.
+    if (!source->GetWorksheet()->IsDirty() || source->Save(false))
+      loaded = sheet->LoadWorksheet(*source->GetPart(), nullptr) != 0;
+  } else {
+    loaded = sheet->LoadWorksheet(*part, nullptr) != 0;
+  }
+  if (!loaded) {
+    m_package->RemoveEntry(part);
+    return 0;
+  }
+
+  CT_Relationship* relationship = GetWorkbookRelations()->AddRelationship(
+      u"worksheet", CInternalFileName::MakeRelative(m_workbookPart->GetFullName(), partName));
+  m_contentTypes->AddOverrideBySuffix(u"/" + partName, u".spreadsheetml.worksheet+xml");
+  std::unique_ptr<CT_sheet> element = sheets->NewSheetElement();
+  element->m_name = cf::Bstr(sheetName);
+  element->m_rid = cf::Bstr(relationship->GetId());
+  element->SetSheetId(sheetId);
+  sheets->RaiseHighestSheetId();
+  CT_sheet* elementRaw = element.get();
+  sheet->SetSheetElement(elementRaw);
+  sheet->SetWorkbookRelation(relationship);
+  sheet->SetName(sheetName);
+  relationship->m_part = part;
+
+  const int32_t count = GetSheetCount();
+  const int32_t at = position >= 0 && position < count ? position : count;
+  sheets->InsertAt(std::move(element), at);
+  CXlsxSheetData* added = sheet.get();
+  m_sheets.insert(m_sheets.begin() + at, std::move(sheet));
+  LinkSheet(*added);
+  IndexSheetName(added);
+  RebuildSheetIds();
+  // A formula may name the new sheet already.
+  m_formulas.MarkRefersToStale();
+  if (at < count) {
+    if (m_workbook->m_definedNames) m_workbook->m_definedNames->OnSheetsInserted(at, 1);
+    MoveTabs(m_workbook.get(), at, 1);
+  }
+  if (source) CopySheetContents(*added, *source, at);
+  sheets->SetDirty();
+  return 1;
+}
+
+// ============================================================ Deleting
+
+void CXlsxBookData::DeleteSheetAt(int32_t index, const std::vector<CXmlsEntry*>& charts,
+                                  std::vector<CXmlsEntry*>& candidates) {
+  CXlsxSheetData& sheet = *m_sheets[static_cast<size_t>(index)];
+  const int32_t sheetId = sheet.GetSheetId();
+  // What names the sheet is marked while the sheet still resolves, and
+  // prints #REF! once it is gone.
+  if (sheetId >= 0) {
+    MarkSheetRefsInFormulas(sheetId);
+    if (m_workbook->m_definedNames) m_workbook->m_definedNames->MarkSheetRefs(sheetId);
+    for (CXmlsEntry* chart : charts) CDirectChangeChart().SetDelete(chart, this, sheetId);
+  }
+  if (m_workbook->m_definedNames) m_workbook->m_definedNames->OnSheetDeleted(index);
+  m_formulas.RemoveSheet(sheetId);
+
+  CT_Relationships* relations = GetWorkbookRelations();
+  CT_Relationship* relationship = sheet.GetWorkbookRelation();
+  if (!relationship && relations && sheet.GetSheetElement())
+    relationship = relations->FindById(sheet.GetSheetElement()->m_rid.View());
+  CXmlsEntry* part = sheet.GetPart();
+  if (!part && relationship)
+    part =
+        CT_Relationships::FindTargetPart(*relationship, CInternalFileName(m_workbookPart->GetFullName()), *m_package);
+  if (part) {
+    // Everything the sheet leads to may go; what else still reaches a part
+    // decides at the end.
+    candidates.push_back(part);
+    for (CXmlsEntry* reached : PartsReachedFrom(part)) candidates.push_back(reached);
+    RemoveOverride(part->GetFullName());
+  }
+  if (relationship && relations) relations->RemoveRelationship(relationship);
+
+  UnindexSheetName(&sheet);
+  m_sheets.erase(m_sheets.begin() + index);
+  m_workbook->m_sheets->RemoveChildren(index, 1);
+  MoveTabs(m_workbook.get(), index, -1);
+}
+
+int CXlsxBookData::DeleteSheets(int32_t first, int32_t count) {
+  const int32_t n = GetSheetCount();
+  if (!m_workbook || !m_workbook->m_sheets || first < 0 || count < 1 || int64_t{first} + count > n) return 0;
+  // A book keeps at least one visible sheet.
+  int32_t visible = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if ((i < first || i >= first + count) && IsVisible(*m_sheets[static_cast<size_t>(i)])) ++visible;
+  }
+  if (visible == 0) return 0;
+  const std::vector<CXmlsEntry*> charts = FindChartParts(*m_package, m_contentTypes.get());
+  std::vector<CXmlsEntry*> candidates;
+  for (int32_t i = first + count - 1; i >= first; --i) DeleteSheetAt(i, charts, candidates);
+  RebuildSheetIds();
+  RemovePartsNotReached(candidates);
+  m_formulas.MarkRefersToStale();
+  m_workbook->m_sheets->SetDirty();
+  m_sheetsDeleted = true;
+  return 1;
+}
+
+// ============================================================ Renaming
+
+int CXlsxBookData::RenameSheet(std::u16string_view oldName, std::u16string_view newName) {
+  if (newName.empty() || CheckSheetName(newName) == 0 || FindSheetObjectByName(newName)) return 0;
+  CXlsxSheetData* sheet = GetSheetByName(oldName);
+  if (!sheet || !sheet->GetSheetElement()) return 0;
+  const int32_t sheetId = sheet->GetSheetId();
+  CT_definedNames* names = m_workbook->m_definedNames;
+  MarkSheetRefsInFormulas(sheetId);
+  if (names) names->MarkSheetRefs(sheetId);
+  // Every chart of the book, whatever sheet holds it; the old name must
+  // still resolve while the chart formulas are read.
+  for (CXmlsEntry* chart : FindChartParts(*m_package, m_contentTypes.get()))
+    CDirectChangeChart().SetRename(chart, this, sheetId, newName);
+
+  UnindexSheetName(sheet);
+  CT_sheet* element = sheet->GetSheetElement();
+  element->m_name = cf::Bstr(newName);
+  element->SetDirty();
+  sheet->SetName(newName);
+  IndexSheetName(sheet);
+  if (names) names->MarkSheetRefs(-1);
+  return 1;
+}

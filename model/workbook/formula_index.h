@@ -1,0 +1,80 @@
+// The book's index of formula cells: for every sheet (by sheetId) the
+// positions of the cells that hold a formula, kept current by every cell edit
+// and by every move of rows and cells, so that formula upkeep reaches each
+// formula of the book without walking the cells and whether or not the book
+// has a calculation chain. It keeps positions only, never cell objects.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class CFormulaIndex {
+ public:
+  // Flags of one formula cell.
+  static constexpr uint8_t kQualified = 1;  // its text names a sheet ("!"): it may point into another sheet
+
+  struct Position {
+    int32_t col = 0;
+    int32_t row = 0;
+  };
+
+  // Adds the cell, or sets the flags of a cell already held. True when new.
+  bool Add(int32_t sheetId, int32_t col, int32_t row, uint8_t flags);
+  // True when the cell was held.
+  bool Remove(int32_t sheetId, int32_t col, int32_t row);
+  bool Contains(int32_t sheetId, int32_t col, int32_t row) const;
+  // Removes the cells of the range (corners inclusive). The number removed.
+  size_t RemoveRange(int32_t sheetId, int32_t col1, int32_t row1, int32_t col2, int32_t row2);
+  // Forgets the sheet.
+  void RemoveSheet(int32_t sheetId);
+
+  // The sheet's rows at or after `fromRow` moved by `delta` (the sheet data
+  // moved them); cells pushed off the sheet are dropped.
+  void MoveRows(int32_t sheetId, int32_t fromRow, int32_t delta);
+  // The cells of one row at or after `fromCol` moved by `delta` columns.
+  void MoveCells(int32_t sheetId, int32_t row, int32_t fromCol, int32_t delta);
+
+  // The sheet's cells in row, then column order; with `mask`, only the cells
+  // that have one of those flags.
+  std::vector<Position> Cells(int32_t sheetId, uint8_t mask = 0) const;
+  size_t Count(int32_t sheetId) const;
+  size_t Count() const;
+  // The sheet ids that hold cells, ascending.
+  std::vector<int32_t> SheetIds() const;
+
+  // The sheets that the sheet's qualified formulas name (a superset: a
+  // formula taken out leaves its sheets listed). `stale` says the list must
+  // be made again from the formulas before it is used.
+  void NoteRefersTo(int32_t sheetId, int32_t targetId);
+  void SetRefersTo(int32_t sheetId, std::vector<int32_t> targets);
+  bool MayReferTo(int32_t sheetId, int32_t targetId) const;
+  bool IsRefersToStale(int32_t sheetId) const;
+  // Every sheet's list must be made again (sheets were added or renamed).
+  void MarkRefersToStale();
+
+  // Moves on with every change of the held cells.
+  uint64_t Version() const { return m_version; }
+  void Clear();
+
+ private:
+  // Row in the high bits, column (0..16383) in the low 14.
+  static int64_t Key(int32_t col, int32_t row) { return (int64_t{row} << 14) | col; }
+  static int32_t RowOf(int64_t key) { return static_cast<int32_t>(key >> 14); }
+  static int32_t ColOf(int64_t key) { return static_cast<int32_t>(key & 0x3FFF); }
+
+  struct Sheet {
+    std::map<int64_t, uint8_t> cells;
+    std::vector<int32_t> refersTo;  // sorted
+    bool refersStale = false;
+  };
+  Sheet* Find(int32_t sheetId);
+  const Sheet* Find(int32_t sheetId) const;
+  // Moves the keys from `first` to `last` (excluded) of one sheet by `delta`
+  // (in key units); keys that leave [lowest, highest] are dropped.
+  void MoveKeys(Sheet& sheet, int64_t first, int64_t last, int64_t delta, int64_t lowest, int64_t highest);
+
+  std::map<int32_t, Sheet> m_sheets;
+  uint64_t m_version = 0;
+};

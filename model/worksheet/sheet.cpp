@@ -1,0 +1,385 @@
+// The sheet object: loading the worksheet and its relationships and drawing,
+// the copy of a source sheet's related parts, saving, and the accessors and
+// forwarders the engine reads and edits the sheet through.
+#include "model/worksheet/sheet.h"
+
+#include <algorithm>
+
+#include "foundation/builtin_parts.h"
+#include "foundation/package.h"
+#include "model/drawing/drawing_part.h"
+#include "model/workbook/book.h"
+#include "model/workbook/content_types.h"
+#include "model/workbook/number_text.h"
+#include "model/workbook/part_names.h"
+#include "model/workbook/relationships.h"
+#include "model/workbook/tables.h"
+#include "model/workbook/workbook_part.h"
+#include "model/worksheet/child_order.h"
+#include "model/worksheet/part_path.h"
+
+namespace {
+
+constexpr char16_t kRelationshipsContentType[] = u"application/vnd.openxmlformats-package.relationships+xml";
+
+}  // namespace
+
+// ============================================================ Life
+
+CXlsxSheetData::CXlsxSheetData() = default;
+
+CXlsxSheetData::~CXlsxSheetData() {
+  SetWorkbookRelation(nullptr);
+  // The drawing's records borrow from the tree: the drawing goes first.
+  m_drawing.reset();
+  m_worksheet.reset();
+}
+
+void CXlsxSheetData::SetWorkbookRelation(CT_Relationship* relationship) {
+  CT_Relationships::RepointHolder(&m_workbookRelation, relationship);
+}
+
+int32_t CXlsxSheetData::GetSheetId() const {
+  // A sheet element without a usable sheetId counts as 0, as its tree does.
+  return m_sheetElement ? std::max(m_sheetElement->GetSheetId(), 0) : -1;
+}
+
+// ============================================================ Loading
+
+int CXlsxSheetData::LoadWorksheet(CXmlsEntry& part, CQorXml* parser) {
+  m_drawing.reset();
+  m_worksheet.reset();
+  // A worksheet relationship may name something else (a chart sheet, a
+  // broken part): such a sheet stays unloaded.
+  if (!part.IsXml() || cf::LocalName(part.GetRootName()) != u"worksheet" || part.GetNamespace() != kSpreadsheetNamespace)
+    return 0;
+  m_worksheet = std::make_unique<CT_worksheet>(part, nullptr, parser && parser->IsLoaded() ? parser : nullptr);
+  return 1;
+}
+
+int CXlsxSheetData::LoadRelations() {
+  m_relationsPart = nullptr;
+  m_relations.reset();
+  m_relationKinds = 0;
+  m_drawing.reset();
+  CXlsxZip* package = m_book ? m_book->GetPackage() : nullptr;
+  if (!m_part || !package) return 0;
+  const CInternalFileName name(m_part->GetFullName());
+  CXmlsEntry* part = m_book->FindPart(nullptr, name.GetRelsName());
+  if (!part || !part->IsXml()) return 0;
+  m_relationsPart = part;
+  m_relations = std::make_unique<CT_Relationships>(part->GetRoot(), nullptr);
+  for (int i = 0; i < m_relations->GetRelationshipCount(); ++i) {
+    CT_Relationship* relationship = m_relations->GetRelationship(i);
+    relationship->m_part = CT_Relationships::FindTargetPart(*relationship, name, *package);
+    const int kind = CXlsxBookData::GetRelationKind(relationship->GetType(), &m_relationKinds);
+    // Only the first drawing is the sheet's; one whose part is missing or
+    // no drawing leaves the sheet without, its relationship kept.
+    if (kind == CXlsxBookData::kRelationDrawing && !m_drawing && relationship->m_part)
+      m_drawing = CXlsxDrawing::Load(*package, m_book->GetContentTypes(), relationship->m_part);
+  }
+  return 1;
+}
+
+CT_Relationships* CXlsxSheetData::CreateSheetRels() {
+  if (m_relations && m_relationsPart) return m_relations.get();
+  if (!m_book || !m_part) return nullptr;
+  const std::u16string name = CInternalFileName(m_part->GetFullName()).GetRelsName();
+  // A part of that name left in the package is taken, never doubled.
+  CXmlsEntry* part = m_book->FindPart(nullptr, name);
+  if (part && !part->IsXml()) return nullptr;
+  if (!part) part = m_book->AddXmlPart(name, GetEmptyRelationshipsXml());
+  if (!part) return nullptr;
+  if (CT_Types* types = m_book->GetContentTypes()) types->SetDefault(u"rels", kRelationshipsContentType, 0);
+  m_relationsPart = part;
+  m_relations = std::make_unique<CT_Relationships>(part->GetRoot(), nullptr);
+  m_relations->SetDirty();
+  return m_relations.get();
+}
+
+namespace {
+
+// "Sales" with id 5 gives "Sales_5_1".
+std::u16string CopiedTableName(std::u16string_view name, int32_t id) {
+  std::u16string out(name);
+  out += u"_";
+  out += IntToString(id);
+  out += u"_1";
+  return out;
+}
+
+}  // namespace
+
+int CXlsxSheetData::CopyRelatedParts(const CXlsxSheetData& source) {
+  if (!source.m_relations || !m_book || !m_part || !source.m_part) return 1;
+  CXlsxZip* package = m_book->GetPackage();
+  CT_Types* types = m_book->GetContentTypes();
+  CT_Relationships* relations = CreateSheetRels();
+  if (!package || !relations) return 0;
+  bool droppedDrawing = false;
+  for (int i = 0; i < source.m_relations->GetRelationshipCount(); ++i) {
+    const CT_Relationship& from = *source.m_relations->GetRelationship(i);
+    const int kind = CXlsxBookData::GetRelationKind(from.GetType(), nullptr);
+    // A pivot table stays with its own sheet. The drawing (with its charts)
+    // is carried by the drawing model's copy; until then the copy has none.
+    if (kind == CXlsxBookData::kRelationPivotTable) continue;
+    if (kind == CXlsxBookData::kRelationDrawing) {
+      droppedDrawing = true;
+      continue;
+    }
+    if (from.IsExternal()) {
+      relations->AddCopy(from);
+      continue;
+    }
+    const CXmlsEntry* target = from.m_part;
+    if (!target) continue;
+    const std::u16string& targetName = target->GetFullName();
+    const int32_t number = package->GetNextPartNumber(RenumberPartName(targetName, -1));
+    const std::u16string copyName = RenumberPartName(targetName, number);
+    CXmlsEntry* copy = m_book->CopyPart(copyName, target);
+    if (!copy) continue;
+    CT_Relationship* added = relations->AddCopy(from, CInternalFileName::MakeRelative(m_part->GetFullName(), copyName));
+    added->m_part = copy;
+    // The copy names what the original names (its own relationships, such
+    // as the pictures of a VML drawing, come along unchanged).
+    const std::u16string targetRels = CInternalFileName(targetName).GetRelsName();
+    if (const CXmlsEntry* rels = m_book->FindPart(nullptr, targetRels))
+      m_book->CopyPart(CInternalFileName(copyName).GetRelsName(), rels);
+    if (types) {
+      if (const CT_Override* type = types->FindOverride(targetName))
+        types->AddOverride(u"/" + copyName, type->m_contentType.View());
+    }
+    if (kind == CXlsxBookData::kRelationTable && copy->IsXml()) {
+      // A table's id and names are unique in the book: a copy keeping the
+      // source's name makes a book that readers refuse.
+      CT_table table(copy->GetRoot(), nullptr);
+      const int32_t id = m_book->GetNewTableId();
+      const std::u16string name = CopiedTableName(table.m_displayName.View(), id);
+      table.m_displayName = cf::Bstr(name);
+      table.m_id = cf::Bstr(IntToString(id));
+      table.BindAttribute(u"id", &table.m_id);
+      table.BindAttribute(u"displayName", &table.m_displayName);
+      if (!table.m_name.View().empty()) {
+        table.m_name = cf::Bstr(name);
+        table.BindAttribute(u"name", &table.m_name);
+      }
+      table.SetDirty();
+      table.WritePart(copy);
+      if (types) types->AddOverrideBySuffix(u"/" + copyName, u".spreadsheetml.table+xml");
+    } else if (kind == CXlsxBookData::kRelationComments && types) {
+      types->AddOverrideBySuffix(u"/" + copyName, u".spreadsheetml.comments+xml");
+    }
+  }
+  if (droppedDrawing && m_worksheet && m_worksheet->m_drawing) {
+    CT_drawing* element = m_worksheet->m_drawing;
+    m_worksheet->m_drawing = nullptr;
+    m_worksheet->RemoveChildObject(element);
+  }
+  return 1;
+}
+
+void CXlsxSheetData::ForgetPart(const CXmlsEntry* part) {
+  if (!part) return;
+  if (m_drawing) {
+    m_drawing->ForgetPart(part);
+    if (m_drawing->GetPart() == nullptr) m_drawing.reset();
+  }
+  if (part == m_relationsPart) {
+    m_relationsPart = nullptr;
+    m_relations.reset();
+  } else if (m_relations) {
+    for (int i = 0; i < m_relations->GetRelationshipCount(); ++i) {
+      CT_Relationship* relationship = m_relations->GetRelationship(i);
+      if (relationship->m_part == part) relationship->m_part = nullptr;
+    }
+  }
+  if (part == m_part) m_part = nullptr;
+}
+
+// ============================================================ Saving
+
+int CXlsxSheetData::Save(bool text) {
+  if (m_drawing && !m_drawing->Save()) return 0;
+  if (m_relations && m_relationsPart && !m_relations->WritePart(m_relationsPart)) return 0;
+  if (!m_worksheet || !m_part) return 0;
+  if (text) return m_worksheet->WriteText(m_part, m_part->GetParser());
+  return m_worksheet->SetElementData(m_part, cf::xml::Node());
+}
+
+int CXlsxSheetData::PutSheetName(std::u16string_view name) {
+  if (!m_book) return 0;
+  const std::u16string current = m_name;
+  return m_book->RenameSheet(current, name);
+}
+
+// ============================================================ Accessors
+
+int CXlsxSheetData::GetMergeCellCount() const {
+  return m_worksheet && m_worksheet->m_mergeCells ? m_worksheet->m_mergeCells->GetMergeCount() : 0;
+}
+
+int CXlsxSheetData::GetMergeCell(int index, int32_t* col1, int32_t* row1, int32_t* col2, int32_t* row2) const {
+  if (index < 0 || index >= GetMergeCellCount()) return 0;
+  const CT_mergeCell* merge = m_worksheet->m_mergeCells->GetMergeAt(index);
+  if (!merge->IsValid()) return 0;
+  if (col1) *col1 = merge->m_col1;
+  if (row1) *row1 = merge->m_row1;
+  if (col2) *col2 = merge->m_col2;
+  if (row2) *row2 = merge->m_row2;
+  return 1;
+}
+
+namespace {
+
+int BreakCount(const CT_colBreaks* breaks) { return breaks ? breaks->GetBreakCount() : 0; }
+
+int BreakAt(const CT_colBreaks* breaks, int index, int32_t* id) {
+  if (!breaks || index < 0 || index >= breaks->GetBreakCount()) return 0;
+  int32_t value = 0;
+  const CT_brk* brk = breaks->GetBreakAt(index);
+  if (brk->m_id.View().empty() || !cf::ParseBoundedInt(brk->m_id.View(), 0, INT32_MAX, value)) return 0;
+  if (id) *id = value;
+  return 1;
+}
+
+}  // namespace
+
+int CXlsxSheetData::GetRowBreakCount() const { return BreakCount(m_worksheet ? m_worksheet->m_rowBreaks : nullptr); }
+
+int CXlsxSheetData::GetRowBreak(int index, int32_t* id) const {
+  return BreakAt(m_worksheet ? m_worksheet->m_rowBreaks : nullptr, index, id);
+}
+
+int CXlsxSheetData::GetColBreakCount() const { return BreakCount(m_worksheet ? m_worksheet->m_colBreaks : nullptr); }
+
+int CXlsxSheetData::GetColBreak(int index, int32_t* id) const {
+  return BreakAt(m_worksheet ? m_worksheet->m_colBreaks : nullptr, index, id);
+}
+
+int CXlsxSheetData::GetShapeCount() const { return m_drawing && m_drawing->GetRoot() ? m_drawing->GetShapeCount() : 0; }
+
+const ShapeRecord* CXlsxSheetData::GetShape(int index) const {
+  return m_drawing ? m_drawing->GetShape(index) : nullptr;
+}
+
+int CXlsxSheetData::GetColRecordCount() const {
+  return m_worksheet && m_worksheet->m_cols ? m_worksheet->m_cols->GetColCount() : 0;
+}
+
+CT_col* CXlsxSheetData::GetColRecord(int index) const {
+  return index >= 0 && index < GetColRecordCount() ? m_worksheet->m_cols->GetColAt(index) : nullptr;
+}
+
+int CXlsxSheetData::GetRowRecordCount() const { return SheetData() ? SheetData()->GetRowCount() : 0; }
+
+CT_row* CXlsxSheetData::GetRowRecord(int index) const {
+  return index >= 0 && index < GetRowRecordCount() ? SheetData()->GetRowAt(index) : nullptr;
+}
+
+bool CXlsxSheetData::GetHeaderFooterText(bool footer, int kind, std::u16string& text) const {
+  text.clear();
+  CT_headerFooter* hf = m_worksheet ? m_worksheet->m_headerFooter : nullptr;
+  if (!hf) return false;
+  CT_COMMON_HeaderFooter** member = hf->MemberFor(footer, kind);
+  if (member && *member) text = (*member)->GetTextContent();
+  return true;
+}
+
+bool CXlsxSheetData::GetHeaderText(int kind, std::u16string& text) const {
+  return GetHeaderFooterText(false, kind, text);
+}
+
+bool CXlsxSheetData::GetFooterText(int kind, std::u16string& text) const {
+  return GetHeaderFooterText(true, kind, text);
+}
+
+int CXlsxSheetData::SetTabSelected(int flag) {
+  CT_sheetViews* views = m_worksheet ? m_worksheet->m_sheetViews : nullptr;
+  if (!views || views->GetViewCount() == 0) return 0;
+  return views->GetViewAt(0)->SetTabSelected(flag != 0);
+}
+
+int CXlsxSheetData::GetRowHeight(int32_t row, double* height) const {
+  if (height) *height = -1.0;
+  if (row == -1) {
+    const CT_sheetFormatPr* format = m_worksheet ? m_worksheet->m_sheetFormatPr : nullptr;
+    double h = 0;
+    if (!format || !format->GetDefaultRowHeight(h)) return 0;
+    if (height) *height = h;
+    return 1;
+  }
+  return SheetData() ? SheetData()->GetRowHeight(row, height) : 0;
+}
+
+namespace {
+
+// A default size of "sheetFormatPr": the attribute is added when it had none.
+int PutDefaultSize(CT_sheetFormatPr* format, cf::Bstr& member, std::u16string_view name, double value) {
+  const std::u16string text = DoubleToString(value);
+  if (!format || text.empty()) return 0;
+  member = cf::Bstr(text);
+  format->BindAttribute(name, &member);
+  format->SetDirty();
+  return 1;
+}
+
+}  // namespace
+
+int CXlsxSheetData::PutRowHeight(int32_t row, double height) {
+  if (row == -1) {
+    CT_sheetFormatPr* format = m_worksheet ? m_worksheet->m_sheetFormatPr : nullptr;
+    if (!(height >= 0) || !format) return 0;
+    return PutDefaultSize(format, format->m_defaultRowHeight, u"defaultRowHeight", height);
+  }
+  return SheetData() ? SheetData()->PutRowHeight(row, height) : 0;
+}
+
+int CXlsxSheetData::GetColWidth(int32_t col, double* width) const {
+  if (col == -1) {
+    if (width) *width = -1.0;
+    const CT_sheetFormatPr* format = m_worksheet ? m_worksheet->m_sheetFormatPr : nullptr;
+    double w = 0;
+    if (!format || !format->GetDefaultColWidth(w)) return 0;
+    if (width) *width = w;
+    return 1;
+  }
+  return m_worksheet ? m_worksheet->GetColWidth(col, width) : 0;
+}
+
+int CXlsxSheetData::PutColWidth(int32_t col, double width) {
+  if (!(width >= 0)) return 0;
+  if (col == -1) {
+    CT_sheetFormatPr* format = m_worksheet ? m_worksheet->m_sheetFormatPr : nullptr;
+    return format ? PutDefaultSize(format, format->m_defaultColWidth, u"defaultColWidth", width) : 0;
+  }
+  if (!m_worksheet) return 1;
+  return m_worksheet->SetColWidth(col, width);
+}
+
+// ============================================================ Forwarders
+
+int CXlsxSheetData::SeekCell(int32_t col, int32_t row) { return SheetData() ? SheetData()->SeekCell(col, row) : 0; }
+
+int CXlsxSheetData::NextCell(int32_t* col, int32_t* row, CT_row** rowElement, CT_c** cell) {
+  return SheetData() ? SheetData()->NextCell(col, row, rowElement, cell) : 0;
+}
+
+CT_row* CXlsxSheetData::GetRow(int32_t row, int create) {
+  return SheetData() ? SheetData()->GetRow(row, create) : nullptr;
+}
+
+int CXlsxSheetData::DeleteRow(int32_t row) { return SheetData() ? SheetData()->DeleteRow(row) : 0; }
+
+CT_col* CXlsxSheetData::GetColRecordFor(int32_t col) const {
+  return m_worksheet ? m_worksheet->FindColRecord(col) : nullptr;
+}
+
+CT_col* CXlsxSheetData::SetColRecord(const ClipColumnRecord& record) {
+  return m_worksheet ? m_worksheet->SetColRecord(record) : nullptr;
+}
+
+int32_t CXlsxSheetData::GetColXfNo(int32_t col) const { return m_worksheet ? m_worksheet->GetColXfNo(col) : -1; }
+
+int CXlsxSheetData::SetMergeCell(int32_t col1, int32_t row1, int32_t col2, int32_t row2, int remove) {
+  return m_worksheet ? m_worksheet->SetMergeCell(col1, row1, col2, row2, remove) : 0;
+}

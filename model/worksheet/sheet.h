@@ -1,0 +1,154 @@
+// CXlsxSheetData, one worksheet of an open book: its element tree, its
+// relationships and the parts they name, its drawing (with the objects as
+// shape records), its template variables and its name; loading, saving and
+// the accessors the report engine reads the sheet through.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "model/worksheet/template_vars.h"
+#include "model/worksheet/worksheet_elements.h"
+
+class CQorXml;
+class CT_Relationship;
+class CT_Relationships;
+class CT_sheet;
+class CXlsxBookData;
+class CXlsxDrawing;
+class CXmlsEntry;
+class ShapeRecord;
+
+class CXlsxSheetData {
+ public:
+  CXlsxSheetData();
+  virtual ~CXlsxSheetData();
+  CXlsxSheetData(const CXlsxSheetData&) = delete;
+  CXlsxSheetData& operator=(const CXlsxSheetData&) = delete;
+
+  // ----- What the book sets
+
+  CXlsxBookData* GetBook() const { return m_book; }
+  void SetBook(CXlsxBookData* book) { m_book = book; }
+  // The "sheet" element of the workbook part (owned by the workbook).
+  CT_sheet* GetSheetElement() const { return m_sheetElement; }
+  void SetSheetElement(CT_sheet* sheet) { m_sheetElement = sheet; }
+  // The worksheet part (not owned).
+  CXmlsEntry* GetPart() const { return m_part; }
+  void SetPart(CXmlsEntry* part) { m_part = part; }
+  // The workbook relationship that names the part; watched, so it becomes
+  // null when the workbook relationships drop it.
+  CT_Relationship* GetWorkbookRelation() const { return m_workbookRelation; }
+  void SetWorkbookRelation(CT_Relationship* relationship);
+  // The sheetId of the sheet element (0 when it has none that reads as a
+  // number), -1 without a sheet element.
+  int32_t GetSheetId() const;
+
+  // ----- Loading
+
+  // Builds the worksheet tree from the part, streamed from `parser` when
+  // given (the part's DOM is then not built), else from the part's DOM. 0
+  // (no tree) when the root is no worksheet.
+  int LoadWorksheet(CXmlsEntry& part, CQorXml* parser);
+  // Loads the relationships part, points each relationship at the part it
+  // names and loads the first drawing. 0 when the sheet has no
+  // relationships part, else 1.
+  int LoadRelations();
+  // Collects the template variables and empties their places (run once,
+  // when the book is opened). 1.
+  int ScanVariables();
+
+  // ----- Saving
+
+  // Writes the drawing, the relationships and the worksheet back: the
+  // worksheet as text through the part's parser with `text`, else into its
+  // DOM. 0 without a worksheet or when a write failed.
+  int Save(bool text);
+
+  // ----- Parts
+
+  CT_worksheet* GetWorksheet() const { return m_worksheet.get(); }
+  CXlsxDrawing* GetDrawing() const { return m_drawing.get(); }
+  CXmlsEntry* GetRelationsPart() const { return m_relationsPart; }
+  CT_Relationships* GetRelations() const { return m_relations.get(); }
+  // The kinds of relationship found (the book's relation-kind bits).
+  uint32_t GetRelationKinds() const { return m_relationKinds; }
+  // The sheet's relationships, created with their part when it has none.
+  // Null when the part cannot be made.
+  CT_Relationships* CreateSheetRels();
+  // A new sheet's copy of the parts the source's relationships name (see
+  // sheet.cpp). 1.
+  int CopyRelatedParts(const CXlsxSheetData& source);
+  // Drops every pointer into the part (before the book removes it).
+  void ForgetPart(const CXmlsEntry* part);
+
+  CXlsxVarName& GetVariables() { return m_variables; }
+  const CXlsxVarName& GetVariables() const { return m_variables; }
+
+  // ----- Name
+
+  std::u16string GetSheetName() const { return m_name; }
+  const std::u16string& GetName() const { return m_name; }
+  void SetName(std::u16string_view name) { m_name.assign(name); }
+  // Renames the sheet through the book. 1 when renamed.
+  int PutSheetName(std::u16string_view name);
+
+  // ----- Accessors of the worksheet
+
+  int GetMergeCellCount() const;
+  int GetMergeCell(int index, int32_t* col1, int32_t* row1, int32_t* col2, int32_t* row2) const;
+  int GetRowBreakCount() const;
+  int GetRowBreak(int index, int32_t* id) const;
+  int GetColBreakCount() const;
+  int GetColBreak(int index, int32_t* id) const;
+  int GetShapeCount() const;
+  const ShapeRecord* GetShape(int index) const;
+  int GetColRecordCount() const;
+  // Null outside 0 .. count - 1.
+  CT_col* GetColRecord(int index) const;
+  int GetRowRecordCount() const;
+  CT_row* GetRowRecord(int index) const;
+  // The text of the header or footer of a kind (CT_headerFooter::kOddPages,
+  // kEvenPages, kFirstPage): false without "headerFooter", an empty text
+  // when that one is absent.
+  bool GetHeaderText(int kind, std::u16string& text) const;
+  bool GetFooterText(int kind, std::u16string& text) const;
+  // Sets or clears "tabSelected" of the first sheet view: 1, or 0 without one.
+  int SetTabSelected(int flag);
+  // Row -1 is the default row height, column -1 the default column width.
+  int GetRowHeight(int32_t row, double* height) const;
+  int PutRowHeight(int32_t row, double height);
+  int GetColWidth(int32_t col, double* width) const;
+  int PutColWidth(int32_t col, double width);
+
+  // ----- Forwarders
+
+  int SeekCell(int32_t col, int32_t row);
+  int NextCell(int32_t* col, int32_t* row, CT_row** rowElement, CT_c** cell);
+  CT_row* GetRow(int32_t row, int create);
+  int DeleteRow(int32_t row);
+  CT_col* GetColRecordFor(int32_t col) const;
+  CT_col* SetColRecord(const ClipColumnRecord& record);
+  int32_t GetColXfNo(int32_t col) const;
+  int SetMergeCell(int32_t col1, int32_t row1, int32_t col2, int32_t row2, int remove);
+
+ private:
+  CT_sheetData* SheetData() const { return m_worksheet ? m_worksheet->m_sheetData : nullptr; }
+  bool GetHeaderFooterText(bool footer, int kind, std::u16string& text) const;
+  int ScanCellVariables(int32_t mode);
+  int ScanTextBoxVariables();
+
+  CXlsxBookData* m_book = nullptr;
+  std::unique_ptr<CT_worksheet> m_worksheet;
+  CT_sheet* m_sheetElement = nullptr;
+  std::unique_ptr<CXlsxDrawing> m_drawing;
+  CXmlsEntry* m_part = nullptr;
+  CXmlsEntry* m_relationsPart = nullptr;
+  CXlsxVarName m_variables;
+  CT_Relationship* m_workbookRelation = nullptr;
+  std::unique_ptr<CT_Relationships> m_relations;
+  uint32_t m_relationKinds = 0;
+  std::u16string m_name;
+};

@@ -1,0 +1,195 @@
+// Template variables: the sorted list of a sheet, the process-wide keyword
+// and insert mode, and the scan that collects a sheet's variables when the
+// book is opened.
+#include "model/worksheet/template_vars.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "model/drawing/drawing_part.h"
+#include "model/drawing/text_body_elements.h"
+#include "model/workbook/book.h"
+#include "model/workbook/number_text.h"
+#include "model/worksheet/sheet.h"
+#include "platform/win/text.h"
+
+// ============================================================ Process-wide settings
+
+namespace {
+
+constexpr size_t kMaxKeyWordLength = 64;
+
+std::u16string& KeyWord() {
+  static std::u16string keyword(u"**");
+  return keyword;
+}
+
+int32_t g_insertMode = xvmValidAll;
+
+}  // namespace
+
+int StartsWithKeyWord(const char16_t* text, size_t length) {
+  if (!text) return 0;
+  return StartsWithKeyWord(std::u16string_view(text, length));
+}
+
+int StartsWithKeyWord(std::u16string_view text) {
+  const std::u16string& keyword = KeyWord();
+  return text.size() >= keyword.size() && text.compare(0, keyword.size(), keyword) == 0 ? 1 : 0;
+}
+
+void SetVarKeyWord(std::u16string_view text) {
+  if (text.empty() || text.size() > kMaxKeyWordLength) return;
+  KeyWord().assign(text);
+}
+
+const std::u16string& GetVarKeyWord() { return KeyWord(); }
+
+void SetVarInsertMode(int32_t mode) { g_insertMode = mode; }
+
+int32_t GetVarInsertMode() { return g_insertMode; }
+
+// ============================================================ CXlsxVarName
+
+int CXlsxVarName::Compare(const void* item, const void* key) const {
+  const auto* a = static_cast<const VarNameEntry*>(item);
+  const auto* b = static_cast<const VarNameEntry*>(key);
+  if (const int byName = cf::CompareNoCaseAscii(a->name, b->name)) return byName;
+  if (a->kind != b->kind) return a->kind < b->kind ? -1 : 1;
+  if (a->kind == kVarTextBox && a->textBody != b->textBody)
+    return std::less<const CT_txBody*>()(a->textBody, b->textBody) ? -1 : 1;
+  if (a->row != b->row) return a->row < b->row ? -1 : 1;
+  if (a->col != b->col) return a->col < b->col ? -1 : 1;
+  return 0;
+}
+
+int CXlsxVarName::AddIfAbsent(const VarNameEntry& entry) {
+  const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), &entry,
+                                   [this](const auto& e, const VarNameEntry* k) { return Compare(e.get(), k) < 0; });
+  if (at != m_entries.end() && Compare(at->get(), &entry) == 0) return 0;
+  m_entries.insert(at, std::make_unique<VarNameEntry>(entry));
+  return 1;
+}
+
+int CXlsxVarName::FindName(std::u16string_view name, int32_t* first, int32_t* count) const {
+  VarNameEntry key;
+  key.name.assign(name);
+  const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), &key,
+                                   [this](const auto& e, const VarNameEntry* k) { return Compare(e.get(), k) < 0; });
+  int32_t n = 0;
+  for (auto it = at; it != m_entries.end() && cf::CompareNoCaseAscii((*it)->name, name) == 0; ++it) ++n;
+  if (first) *first = static_cast<int32_t>(at - m_entries.begin());
+  if (count) *count = n;
+  return n > 0 ? 1 : 0;
+}
+
+const VarNameEntry* CXlsxVarName::GetAt(int32_t index) const {
+  return index >= 0 && index < GetCount() ? m_entries[static_cast<size_t>(index)].get() : nullptr;
+}
+
+void CXlsxVarName::CopyFrom(const CXlsxVarName& other) {
+  if (&other == this) return;
+  for (const auto& e : other.m_entries) m_entries.push_back(std::make_unique<VarNameEntry>(*e));
+}
+
+void CXlsxVarName::RemoveAt(int32_t index) {
+  if (index >= 0 && index < GetCount()) m_entries.erase(m_entries.begin() + index);
+}
+
+// ============================================================ The scan
+
+namespace {
+
+// Empties a variable's cell for its value: value, formula, inline string and
+// "t" go, the style stays. A shared group that the cell is the master of
+// becomes plain formulas first, so that its members keep theirs.
+void EmptyVariableCell(CXlsxSheetData& sheet, CT_c& cell) {
+  if (cell.m_formula && cell.m_formula->IsSharedMaster() && sheet.GetBook())
+    sheet.GetBook()->ExpandSharedFormulaGroup(&sheet, cell.m_formula->GetSharedIndex());
+  cell.RemoveFormula();
+  cell.RemoveValue();
+  for (int i = cell.GetChildEntryCount() - 1; i >= 0; --i) cell.RemoveChildAt(i);
+  if (!cell.m_t.View().empty() || cell.HasAttribute(u"t")) {
+    cell.m_t = cf::Bstr();
+    cell.RemoveAttribute(u"t");
+  }
+  cell.SetDirty();
+}
+
+}  // namespace
+
+int CXlsxSheetData::ScanCellVariables(int32_t mode) {
+  CT_sheetData* data = SheetData();
+  if (!data) return 1;
+  const bool readStrings = !(mode & xvmInvalidCellText);
+  // The cells are read without their objects; only the places that are
+  // variables are made into objects, to be emptied, after the walk.
+  std::vector<VarNameEntry> found;
+  std::u16string text;
+  data->ForEachCell([&](const SheetCellView& cell) {
+    bool readable = false;
+    if (cell.direct && cell.type == "s" && readStrings) {
+      readable = m_book && m_book->GetSharedString(cell.directValue, text);
+    } else if (cell.type.empty() || !cell.hasValue) {
+      return true;
+    } else if (cell.type == "s" && readStrings) {
+      // An empty or unreadable index names no string (it is not string 0).
+      int32_t index = 0;
+      readable = cf::ParseBoundedInt(cell.value, 0, INT32_MAX, index) && m_book && m_book->GetSharedString(index, text);
+    } else if ((mode & xvmInvalidAnswer) || cell.type != "str") {
+      return true;
+    } else {
+      readable = cf::Utf8ToUtf16(cell.value, text);
+    }
+    if (!readable || !StartsWithKeyWord(text)) return true;
+    VarNameEntry entry;
+    entry.name = text;
+    entry.col = cell.col;
+    entry.row = cell.row;
+    entry.styleIndex = cell.styleIndex;
+    entry.kind = kVarCell;
+    found.push_back(std::move(entry));
+    return true;
+  });
+  for (const VarNameEntry& entry : found) {
+    m_variables.AddIfAbsent(entry);
+    if (CT_c* cell = data->GetCell(entry.col, entry.row)) EmptyVariableCell(*this, *cell);
+  }
+  return 1;
+}
+
+int CXlsxSheetData::ScanTextBoxVariables() {
+  if (!m_drawing) return 1;
+  const std::u16string& keyword = GetVarKeyWord();
+  for (int i = 0; i < m_drawing->GetShapeCount(); ++i) {
+    ShapeRecord* shape = m_drawing->GetShapeToEdit(i);
+    if (!shape->isTextBox || !shape->textBodyElement || shape->textBody.paragraphs.size() != 1) continue;
+    auto& runs = shape->textBody.paragraphs.front()->runs;
+    if (runs.empty() || runs.front()->text.empty() || !StartsWithKeyWord(runs.front()->text)) continue;
+    std::u16string name;
+    if (runs.size() > 1) {
+      // A name split into runs counts only when the keyword is a run of its own.
+      if (runs.front()->text != keyword) continue;
+      for (const auto& run : runs) name += run->text;
+    } else {
+      name = runs.front()->text;
+    }
+    shape->textBodyElement->SetFirstRunText(u"");
+    VarNameEntry entry;
+    entry.name = name;
+    entry.col = entry.row = entry.styleIndex = -1;
+    entry.kind = kVarTextBox;
+    entry.textBody = shape->textBodyElement;
+    m_variables.AddIfAbsent(entry);
+    runs.erase(runs.begin() + 1, runs.end());
+  }
+  return 1;
+}
+
+int CXlsxSheetData::ScanVariables() {
+  const int32_t mode = GetVarInsertMode();
+  ScanCellVariables(mode);
+  if (!(mode & xvmInvalidTextBox)) ScanTextBoxVariables();
+  return 1;
+}

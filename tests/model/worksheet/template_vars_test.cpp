@@ -1,0 +1,225 @@
+// Template variables: which cells and text boxes the scan takes, what it
+// leaves of them, the order and lookup of the list, the keyword and the
+// insert mode, and the variables of a copied sheet.
+#include <gtest/gtest.h>
+
+#include "model/drawing/drawing_part.h"
+#include "model/drawing/text_body_elements.h"
+#include "tests/model/workbook/book_test_support.h"
+
+namespace {
+
+using cf::test::OpenedBook;
+using cf::test::WorksheetXml;
+using cf::test::WriteBook;
+
+// Restores the process-wide settings every test may change.
+class TemplateVars : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    SetVarKeyWord(u"**");
+    SetVarInsertMode(xvmValidAll);
+  }
+};
+
+std::string Strings(const std::vector<std::string>& texts) {
+  std::string sst = std::string("<sst xmlns=\"") + cf::test::kMainNs + "\">";
+  for (const std::string& t : texts) sst += "<si><t>" + t + "</t></si>";
+  return sst + "</sst>";
+}
+
+std::string WorkbookRels() {
+  return cf::test::RelsXml(cf::test::RelXml("rId1", "worksheet", "worksheets/sheet1.xml") +
+                           cf::test::RelXml("rId2", "styles", "styles.xml") +
+                           cf::test::RelXml("rId3", "sharedStrings", "sharedStrings.xml"));
+}
+
+// A text box whose one paragraph (or more) holds the runs.
+std::string TextBox(int id, const std::vector<std::vector<std::string>>& paragraphs) {
+  std::string body;
+  for (const auto& runs : paragraphs) {
+    body += "<a:p>";
+    for (const std::string& r : runs) body += "<a:r><a:rPr lang=\"en-US\"/><a:t>" + r + "</a:t></a:r>";
+    body += "</a:p>";
+  }
+  return "<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row>"
+         "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>3</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>4"
+         "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" +
+         std::to_string(id) + "\" name=\"TextBox " + std::to_string(id) +
+         "\"/><xdr:cNvSpPr txBox=\"1\"/></xdr:nvSpPr><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"100\" "
+         "cy=\"100\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr><xdr:txBody><a:bodyPr/>"
+         "<a:lstStyle/>" +
+         body + "</xdr:txBody></xdr:sp><xdr:clientData/></xdr:twoCellAnchor>";
+}
+
+std::string Drawing(const std::string& anchors) {
+  return "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">" +
+         anchors + "</xdr:wsDr>";
+}
+
+// One sheet "Vars" with the cells, the shared strings and text boxes.
+struct VarBook {
+  cf::test::ScratchDir scratch;
+  OpenedBook opened;
+  CXlsxSheetData* sheet = nullptr;
+
+  bool Open(const std::string& rows, const std::vector<std::string>& strings, const std::string& anchors = "") {
+    cf::test::PartList parts = {{"xl/sharedStrings.xml", Strings(strings)},
+                                {"xl/_rels/workbook.xml.rels", WorkbookRels()}};
+    std::string after;
+    if (!anchors.empty()) {
+      parts.push_back({"xl/drawings/drawing1.xml", Drawing(anchors)});
+      parts.push_back({"xl/worksheets/_rels/sheet1.xml.rels",
+                       cf::test::RelsXml(cf::test::RelXml("rId1", "drawing", "../drawings/drawing1.xml"))});
+      after = "<drawing r:id=\"rId1\"/>";
+    }
+    const std::string path = scratch.File("in.xlsx");
+    if (!WriteBook(path, {{"Vars", WorksheetXml(rows, after)}}, parts)) return false;
+    if (!opened.Open(path)) return false;
+    sheet = opened.Sheet("Vars");
+    return sheet != nullptr;
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> out;
+    const CXlsxVarName& vars = sheet->GetVariables();
+    for (int32_t i = 0; i < vars.GetCount(); ++i) {
+      const VarNameEntry* e = vars.GetAt(i);
+      out.push_back(cf::test::Narrow(e->name) + (e->kind == kVarTextBox
+                                                     ? std::string(" box")
+                                                     : std::string(" ") + CellRefText(e->col, e->row).c_str()));
+    }
+    return out;
+  }
+};
+
+std::string S(const char* ref, int index, int style = 0) {
+  return std::string("<c r=\"") + ref + "\" s=\"" + std::to_string(style) + "\" t=\"s\"><v>" + std::to_string(index) +
+         "</v></c>";
+}
+
+const std::vector<std::string> kStrings = {"**Name", "*Name", "**Other"};
+
+TEST_F(TemplateVars, SharedStringCellsWithTheKeywordAreVariablesAndAreEmptied) {
+  VarBook b;
+  ASSERT_TRUE(b.Open("<row r=\"2\">" + S("B2", 0, 1) + S("C2", 1) +
+                         "<c r=\"D2\"><v>12</v></c></row>"
+                         "<row r=\"5\">" +
+                         S("A5", 0) + "<c r=\"B5\" t=\"s\"><v></v></c></row>",
+                     kStrings));
+  EXPECT_EQ(b.Entries(), (std::vector<std::string>{"**Name B2", "**Name A5"}));
+  int32_t first = -1, count = 0;
+  EXPECT_EQ(b.sheet->GetVariables().FindName(u"**NAME", &first, &count), 1);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(b.sheet->GetVariables().GetAt(0)->styleIndex, 1);
+  EXPECT_EQ(b.sheet->GetVariables().FindName(u"**Missing", &first, &count), 0);
+  // The place keeps its style and nothing else.
+  const CT_c* cell = b.sheet->GetWorksheet()->m_sheetData->GetCell(1, 1);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_FALSE(cell->m_direct);
+  EXPECT_EQ(cell->m_value, nullptr);
+  EXPECT_TRUE(cell->m_t.View().empty());
+  EXPECT_EQ(cell->m_s.View(), u"1");
+  const std::string out = b.scratch.File("out.xlsx");
+  ASSERT_TRUE(b.opened.SaveTo(out));
+  const std::string saved = cf::test::PartOf(out, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(saved.find("<c r=\"B2\" s=\"1\"/><c r=\"C2\" s=\"0\" t=\"s\"><v>1</v></c>"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<c r=\"A5\" s=\"0\"/>"), std::string::npos) << saved;
+}
+
+TEST_F(TemplateVars, FormulaResultsAreVariablesUnlessTheModeSaysOtherwise) {
+  const std::string rows =
+      "<row r=\"1\"><c r=\"A1\" t=\"str\"><f>\"**\"&amp;\"Total\"</f><v>**Total</v></c>" + S("B1", 2) + "</row>";
+  struct Case {
+    int32_t mode;
+    std::vector<std::string> expected;
+  };
+  for (const Case& c : std::vector<Case>{{xvmValidAll, {"**Other B1", "**Total A1"}},
+                                         {xvmInvalidAnswer, {"**Other B1"}},
+                                         {xvmInvalidTextBox | xvmInvalidCellText, {"**Total A1"}},
+                                         {7, {}}}) {
+    SCOPED_TRACE(c.mode);
+    SetVarInsertMode(c.mode);
+    VarBook b;
+    ASSERT_TRUE(b.Open(rows, kStrings));
+    EXPECT_EQ(b.Entries(), c.expected);
+    // A formula whose result became a variable is gone with its index entry.
+    const bool taken = !(c.mode & xvmInvalidAnswer);
+    EXPECT_EQ(b.opened.book.GetFormulaIndex().Contains(1, 0, 0), !taken);
+  }
+}
+
+TEST_F(TemplateVars, TextBoxesWithTheKeywordAreVariablesWhenTheirTextIsOneName) {
+  VarBook b;
+  ASSERT_TRUE(b.Open(S("B2", 0).insert(0, "<row r=\"2\">") + "</row>", kStrings,
+                     TextBox(2, {{"**", "Title"}}) + TextBox(3, {{"**Ti", "tle"}}) + TextBox(4, {{"**A"}, {"B"}}) +
+                         TextBox(5, {{"**Name"}})));
+  EXPECT_EQ(b.Entries(), (std::vector<std::string>{"**Name B2", "**Name box", "**Title box"}));
+  CXlsxDrawing* drawing = b.sheet->GetDrawing();
+  ASSERT_NE(drawing, nullptr);
+  // The record keeps the name in its one run; the text box keeps one empty run.
+  const ShapeRecord* title = b.sheet->GetShape(0);
+  ASSERT_NE(title, nullptr);
+  ASSERT_EQ(title->textBody.paragraphs.size(), 1u);
+  ASSERT_EQ(title->textBody.paragraphs[0]->runs.size(), 1u);
+  EXPECT_EQ(title->textBody.paragraphs[0]->runs[0]->text, u"**");
+  EXPECT_EQ(b.sheet->GetVariables().GetAt(2)->textBody, title->textBodyElement);
+  const std::string out = b.scratch.File("out.xlsx");
+  ASSERT_TRUE(b.opened.SaveTo(out));
+  const std::string saved = cf::test::PartOf(out, "xl/drawings/drawing1.xml");
+  EXPECT_EQ(saved.find("<a:t>Title</a:t>"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<a:t>tle</a:t>"), std::string::npos) << saved;
+  std::string output;
+  EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &output)) << output;
+}
+
+TEST_F(TemplateVars, AnotherKeywordFindsOtherNames) {
+  SetVarKeyWord(u"");
+  SetVarKeyWord(std::u16string(65, u'#'));
+  EXPECT_EQ(GetVarKeyWord(), u"**");
+  SetVarKeyWord(u"##");
+  VarBook b;
+  ASSERT_TRUE(b.Open("<row r=\"1\">" + S("A1", 0) + S("B1", 1) + "</row>", {"**Name", "##Name"}));
+  EXPECT_EQ(b.Entries(), (std::vector<std::string>{"##Name B1"}));
+  EXPECT_EQ(StartsWithKeyWord(nullptr, 0), 0);
+}
+
+TEST_F(TemplateVars, ACopiedSheetCarriesItsCellVariables) {
+  VarBook b;
+  ASSERT_TRUE(b.Open("<row r=\"3\">" + S("C3", 0) + "</row>", kStrings, TextBox(2, {{"**Box"}})));
+  ASSERT_TRUE(b.opened.book.AddSheet(u"Copy", -1, std::u16string_view(u"Vars")));
+  CXlsxSheetData* copy = b.opened.Sheet("Copy");
+  ASSERT_NE(copy, nullptr);
+  // The copy has no drawing yet, so no text box to fill.
+  ASSERT_EQ(copy->GetVariables().GetCount(), 1);
+  EXPECT_EQ(copy->GetVariables().GetAt(0)->name, u"**Name");
+  EXPECT_EQ(copy->GetVariables().GetAt(0)->row, 2);
+  // The copy was made from the emptied source.
+  EXPECT_EQ(copy->GetWorksheet()->m_sheetData->GetCell(2, 2)->m_value, nullptr);
+}
+
+TEST_F(TemplateVars, TheListKeepsOneOfEachPlaceInNameOrder) {
+  CXlsxVarName vars;
+  VarNameEntry e;
+  e.name = u"**b";
+  e.row = 4;
+  EXPECT_EQ(vars.AddIfAbsent(e), 1);
+  EXPECT_EQ(vars.AddIfAbsent(e), 0);
+  e.name = u"**A";
+  EXPECT_EQ(vars.AddIfAbsent(e), 1);
+  e.row = 1;
+  EXPECT_EQ(vars.AddIfAbsent(e), 1);
+  e.kind = kVarTextBox;
+  e.row = e.col = -1;
+  EXPECT_EQ(vars.AddIfAbsent(e), 1);
+  ASSERT_EQ(vars.GetCount(), 4);
+  EXPECT_EQ(vars.GetAt(0)->row, 1);
+  EXPECT_EQ(vars.GetAt(1)->row, 4);
+  EXPECT_EQ(vars.GetAt(2)->kind, kVarTextBox);
+  EXPECT_EQ(vars.GetAt(3)->name, u"**b");
+  EXPECT_EQ(vars.GetAt(4), nullptr);
+  EXPECT_EQ(vars.GetAt(-1), nullptr);
+}
+
+}  // namespace
