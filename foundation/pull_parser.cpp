@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/win/text.h"
+#include "platform/xml/xml_chars.h"
 
 // =============================================================== Text helpers
 
@@ -20,25 +21,8 @@ constexpr size_t kMaxTextBytes = INT32_MAX;  // token lengths and depths are 32-
 
 inline bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Does [p, end) begin with the ASCII text `s`?
-template <size_t N>
-inline bool StartsWith(const char* p, const char* end, const char (&s)[N]) {
-  constexpr size_t n = N - 1;
-  return static_cast<size_t>(end - p) >= n && std::memcmp(p, s, n) == 0;
-}
-
-// The first occurrence of the ASCII text `s` in [p, end), or null.
-template <size_t N>
-const char* Find(const char* p, const char* end, const char (&s)[N]) {
-  constexpr size_t n = N - 1;
-  while (static_cast<size_t>(end - p) >= n) {
-    p = static_cast<const char*>(std::memchr(p, s[0], static_cast<size_t>(end - p) - n + 1));
-    if (!p) return nullptr;
-    if (std::memcmp(p, s, n) == 0) return p;
-    ++p;
-  }
-  return nullptr;
-}
+using cf::xml::Find;
+using cf::xml::StartsWith;
 
 // Strict UTF-8: no overlong forms, surrogates, values past U+10FFFF or
 // truncated sequences.

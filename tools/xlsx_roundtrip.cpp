@@ -9,7 +9,6 @@
 
 #include "foundation/package.h"
 #include "model/workbook/book.h"
-#include "model/worksheet/child_order.h"
 #include "model/worksheet/sheet.h"
 #include "model/worksheet/worksheet_elements.h"
 #include "platform/crypto/crypto.h"
@@ -42,19 +41,6 @@ void PrintUsage(FILE* out) {
                "bits; a read-only OUT is refused.\n"
                "\n"
                "Exit status 0 on success, 1 with a one-line error otherwise.\n");
-}
-
-// Every worksheet read into its element tree, marked changed and written
-// back as text: the road a report takes through a changed sheet.
-bool RewriteWorksheets(CXlsxZip& zip) {
-  for (size_t i = 0; i < zip.GetCount(); ++i) {
-    CXmlsEntry* part = zip.GetEntry(i);
-    if (!part->IsXml() || cf::LocalName(part->GetRootName()) != u"worksheet") continue;
-    CT_worksheet sheet(*part, nullptr, &part->GetParser());
-    sheet.SetDirty();
-    if (!sheet.WriteText(part, part->GetParser())) return false;
-  }
-  return true;
 }
 
 int UsageError(const char* what) {
@@ -140,7 +126,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!model && rewrite && !RewriteWorksheets(zip)) {
+  if (!model && rewrite && cf::RewriteWorksheets(zip) < 0) {
     std::fprintf(stderr, "xlsx-roundtrip: cannot rewrite the worksheets of %s\n", in);
     return 1;
   }

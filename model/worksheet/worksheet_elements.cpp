@@ -141,6 +141,19 @@ const cf::ISheetNameLookup* CT_worksheet::GetSheetNameLookup() const {
   return m_book ? m_book->GetSheetNameLookup() : nullptr;
 }
 
+int cf::RewriteWorksheets(CXlsxZip& package) {
+  int written = 0;
+  for (size_t i = 0; i < package.GetCount(); ++i) {
+    CXmlsEntry* part = package.GetEntry(i);
+    if (!part->IsXml() || LocalName(part->GetRootName()) != u"worksheet") continue;
+    CT_worksheet sheet(*part, nullptr, &part->GetParser());
+    sheet.SetDirty();
+    if (!sheet.WriteText(part, part->GetParser())) return -1;
+    ++written;
+  }
+  return written;
+}
+
 // ============================================================ Schema order
 
 int CT_worksheet::RankOfEntry(const CXlsxBase* entry) {

@@ -16,6 +16,7 @@
 
 class CQorXml;
 class CXlsxSheetData;
+class CXlsxZip;
 
 namespace cf {
 
@@ -144,3 +145,13 @@ class CT_worksheet : public CXlsxBase {
   int32_t m_sheetId = -1;
   CQorXml* m_parser = nullptr;
 };
+
+namespace cf {
+
+// Every worksheet of the package read into its tree, marked changed and
+// written back as text into its parser's output file (which the package
+// saves with option bit 1): the road a report takes through a changed
+// sheet. The number of worksheets written, or -1 when a write failed.
+int RewriteWorksheets(CXlsxZip& package);
+
+}  // namespace cf

@@ -38,24 +38,6 @@ constexpr NameBytes kNames;
 inline uint8_t ClassOf(char c) { return kNames.of[static_cast<unsigned char>(c)]; }
 inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-template <size_t N>
-inline bool StartsWith(const char* p, const char* end, const char (&s)[N]) {
-  return static_cast<size_t>(end - p) >= N - 1 && std::memcmp(p, s, N - 1) == 0;
-}
-
-// The first occurrence of `s` in [p, end), or null.
-template <size_t N>
-const char* Find(const char* p, const char* end, const char (&s)[N]) {
-  constexpr size_t n = N - 1;
-  while (static_cast<size_t>(end - p) >= n) {
-    p = static_cast<const char*>(std::memchr(p, s[0], static_cast<size_t>(end - p) - n + 1));
-    if (!p) return nullptr;
-    if (std::memcmp(p, s, n) == 0) return p;
-    ++p;
-  }
-  return nullptr;
-}
-
 // An ASCII qualified name at p: one name, or two joined by one colon. The
 // end of the name, or null when there is none here (or it goes on beyond
 // ASCII). `colon` is its offset, npos without a prefix.
@@ -120,6 +102,21 @@ const char* ScanReference(const char* p, const char* end, char32_t& value) {
     }
   }
   return nullptr;
+}
+
+// = "value" (or 'value') after an attribute name, whitespace around "=":
+// the position after the closing quote and the value as written, or null.
+const char* ScanValue(const char* q, const char* end, std::string_view& value) {
+  while (q < end && IsSpace(*q)) ++q;
+  if (q >= end || *q != '=') return nullptr;
+  ++q;
+  while (q < end && IsSpace(*q)) ++q;
+  if (q >= end || (*q != '"' && *q != '\'')) return nullptr;
+  const char quote = *q++;
+  const char* close = static_cast<const char*>(std::memchr(q, quote, static_cast<size_t>(end - q)));
+  if (!close) return nullptr;
+  value = std::string_view(q, static_cast<size_t>(close - q));
+  return close + 1;
 }
 
 // Every "&" in [p, end) starts a reference the DOM reads.
@@ -236,19 +233,13 @@ bool Checker::Declaration() {
     while (q < m_end && IsSpace(*q)) ++q;
     if (StartsWith(q, m_end, "?>")) break;
     size_t colon;
-    if (q == spaceStart || !(q = ScanName(q, m_end, colon)) || colon != std::string::npos) return false;
-    while (q < m_end && IsSpace(*q)) ++q;
-    if (q >= m_end || *q != '=') return false;
-    ++q;
-    while (q < m_end && IsSpace(*q)) ++q;
-    if (q >= m_end || (*q != '"' && *q != '\'')) return false;
-    const char quote = *q++;
-    const char* close = static_cast<const char*>(std::memchr(q, quote, static_cast<size_t>(m_end - q)));
-    if (!close) return false;
-    for (; q < close; ++q) {
-      if (!(ClassOf(*q) & kNamePart)) return false;
+    std::string_view value;
+    if (q == spaceStart || !(q = ScanName(q, m_end, colon)) || colon != std::string::npos ||
+        !(q = ScanValue(q, m_end, value)))
+      return false;
+    for (char c : value) {
+      if (!(ClassOf(c) & kNamePart)) return false;
     }
-    ++q;
   }
   m_p = q + 2;
   return true;
@@ -324,16 +315,10 @@ bool Checker::StartTag(DocumentCheck& out) {
     q = ScanName(q, m_end, attrColon);
     if (!q) return false;
     const std::string_view aname(attrName, static_cast<size_t>(q - attrName));
-    while (q < m_end && IsSpace(*q)) ++q;
-    if (q >= m_end || *q != '=') return false;
-    ++q;
-    while (q < m_end && IsSpace(*q)) ++q;
-    if (q >= m_end || (*q != '"' && *q != '\'')) return false;
-    const char quote = *q++;
-    const char* close = static_cast<const char*>(std::memchr(q, quote, static_cast<size_t>(m_end - q)));
-    if (!close || std::memchr(q, '<', static_cast<size_t>(close - q)) || !ReferencesAreSound(q, close)) return false;
-    const std::string_view value(q, static_cast<size_t>(close - q));
-    q = close + 1;
+    std::string_view value;
+    q = ScanValue(q, m_end, value);
+    if (!q || std::memchr(value.data(), '<', value.size()) || !ReferencesAreSound(value.data(), value.data() + value.size()))
+      return false;
 
     // The same name twice: pairwise for the usual handful, a set beyond.
     if (m_attributes.size() < 16) {
