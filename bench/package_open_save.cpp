@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 struct Run {
   double seconds = 0;
