@@ -19,9 +19,6 @@ constexpr INT kBookVersionEx = 2;
 // strings are streamed in and saved from the text writer.
 constexpr uint32_t kEnginePackageOptions = CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten;
 
-// A text from a caller: null counts as empty.
-std::u16string_view CallerText(const WCHAR* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

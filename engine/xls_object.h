@@ -65,6 +65,10 @@ class CXlsObject : public cf::RefCounted<IXlsObject> {
   friend struct cf::test::XlsObjectTestAccess;
 
   // ---- Books, errors and the keyword (xls_object.cpp) ----
+  // A text from a caller: null counts as empty.
+  static std::u16string_view CallerText(const WCHAR* text) {
+    return text ? std::u16string_view(text) : std::u16string_view();
+  }
   // Stores the number as the last error (folded, see FoldErrorNumber) and
   // returns what was stored.
   int StoreError(int64_t number);
@@ -121,6 +125,25 @@ class CXlsObject : public cf::RefCounted<IXlsObject> {
   int32_t GetThemeColor(int32_t theme);
   // A colour with luminance modulation and offset (1/1000 percent).
   static int32_t AdjustLuminance(int32_t color, int32_t lumMod, int32_t lumOff, int32_t extra);
+
+  // ---- Sizes, sheets, page setup and the read side (sheets_page.cpp,
+  // read_side.cpp) ----
+  // The current book's workbook model: 0, or errNotOpen without a book (a
+  // stand-in book has no model either).
+  int CheckModelBook(CXlsxBookData*& book) const;
+  // The same with the current sheet: 0, errNotOpen or errSheetNo.
+  int CheckModelSheet(CXlsxSheetData*& sheet) const;
+  // The sheet that page setup changes, with its workbook index: the
+  // current one, or while the host has a page band open the band's output
+  // sheet two places after it. 0, errNotOpen or errSheetNo.
+  int PageSetupTarget(CXlsxSheetData*& sheet, int32_t& index) const;
+  // The current sheet and the start cell of the first item of the current
+  // reference (a variable at its first cell position): 0, errNotOpen,
+  // errSheetNo, errLocate or errVarPoint.
+  int FirstItemCell(CXlsxSheetData*& sheet, int32_t& col, int32_t& row);
+  // Gives every column (or row) of the current reference the width in
+  // characters (or the height in points): 0 or the first error.
+  int PutSizes(bool columns, double value);
 
   EngineState m_state;
 };
