@@ -48,10 +48,10 @@ class CXlsxSheetData {
 
   // ----- Loading
 
-  // Builds the worksheet tree from the part's root element, streaming the
-  // sheet data from `parser` when given. 0 (no tree) when the root is no
-  // worksheet.
-  int LoadWorksheet(const cf::xml::Node& root, CQorXml* parser);
+  // Builds the worksheet tree from the part, streamed from `parser` when
+  // given (the part's DOM is then not built), else from the part's DOM. 0
+  // (no tree) when the root is no worksheet.
+  int LoadWorksheet(CXmlsEntry& part, CQorXml* parser);
   // Loads the relationships part, points each relationship at the part it
   // names and loads the first drawing. 0 when the sheet has no
   // relationships part, else 1.
