@@ -1419,14 +1419,29 @@ int CT_sheetData::AttachParser(CQorXml* parser) {
   m_parser = parser;
   if (!parser) return 0;
   SetName(u"sheetData");
-  return ReadFromParser(*parser);
+  return StreamFromStart(*parser);
+}
+
+int CT_sheetData::StreamFromStart(CQorXml& parser) {
+  if (!parser.BeginParse()) return 0;
+  bool found = false;
+  while (parser.ReadNext(1)) {
+    const XmlToken& t = parser.GetToken();
+    if (t.IsTag() && t.GetDepth() == 2 && cf::LocalName(t.GetNameText()) == u"sheetData") {
+      found = true;
+      break;
+    }
+  }
+  const int ok = found ? ReadFromParser(parser) : 0;
+  parser.ReleaseText();
+  return ok;
 }
 
 int CT_sheetData::GetElementData(const cf::xml::Node& node) {
   const CT_worksheet* ws = GetWorksheet();
   CQorXml* parser = ws ? ws->GetStreamParser() : nullptr;
   if (parser && parser->IsLoaded()) {
-    if (ReadFromParser(*parser)) return 1;
+    if (StreamFromStart(*parser)) return 1;
     // Text the parser cannot read the way the DOM does: the DOM decides.
     ResetForDomRead();
   }
@@ -1449,21 +1464,9 @@ void CT_sheetData::AdoptTypedRows() {
 }
 
 int CT_sheetData::ReadFromParser(CQorXml& parser) {
-  if (!parser.BeginParse()) return 0;
-  m_parser = &parser;
-  bool found = false;
-  while (parser.ReadNext(1)) {
-    const XmlToken& t = parser.GetToken();
-    if (t.IsTag() && t.GetDepth() == 2 && cf::LocalName(t.GetNameText()) == u"sheetData") {
-      found = true;
-      break;
-    }
-  }
-  if (!found) {
-    m_parser = nullptr;
-    return 0;
-  }
   const XmlToken& tag = parser.GetToken();
+  if (!tag.IsTag() || tag.GetKind() == XmlToken::kEndTag) return 0;
+  m_parser = &parser;
   SetNameFromParser(parser);
   for (int i = 0; parser.GetAttribute(i); ++i) SetAttribute(parser.GetAttributeName(), parser.GetAttributeValue(), nullptr);
   if (tag.GetKind() != XmlToken::kEmptyTag) {
@@ -1481,7 +1484,6 @@ int CT_sheetData::ReadFromParser(CQorXml& parser) {
     }
   }
   const bool failed = parser.Failed();
-  parser.ReleaseText();
   m_parser = nullptr;
   if (failed) return 0;
   m_rows.shrink_to_fit();

@@ -374,10 +374,12 @@ class CT_sheetData : public CXlsxBase {
   // Streams the rows from the worksheet's parser when it holds the part's
   // text, else reads them from the node.
   int GetElementData(const cf::xml::Node& node) override;
-  // Finds "sheetData" in the parser's text and streams it; the parser's
-  // text is released afterwards. 0 without text or when it cannot be read.
+  // Streams the sheet data from the parser's current tag ("sheetData").
+  // 0 when the text cannot be read.
   int ReadFromParser(CQorXml& parser) override;
-  // Keeps the parser, names the element and streams it.
+  // Keeps the parser, names the element, finds "sheetData" in the parser's
+  // text and streams it; the parser's text is released afterwards. 0
+  // without text or when it cannot be read.
   int AttachParser(CQorXml* parser);
 
   // ----- Rows and cells
@@ -515,6 +517,8 @@ class CT_sheetData : public CXlsxBase {
   friend struct RowKeys;
   void AfterRead();
   void ResetForDomRead();
+  // Finds "sheetData" in the parser's text, streams it and releases the text.
+  int StreamFromStart(CQorXml& parser);
   // Takes the rows a DOM read put into the typed children.
   void AdoptTypedRows();
   // Reads one row (the parser on its start tag) into a new slot.
