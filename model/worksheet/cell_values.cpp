@@ -3,7 +3,6 @@
 // cell, keeping shared strings, shared-formula groups and the book's index of
 // formula cells in step.
 #include <charconv>
-#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -262,12 +261,6 @@ const char* Prepare(const CellValueRecord& record, const CT_worksheet* ws, int32
   return nullptr;
 }
 
-void SetStyle(CT_c& cell, int32_t style) {
-  cell.m_s = cf::Bstr(IntToString(style));
-  cell.BindAttribute(u"s", &cell.m_s);
-  cell.m_styleIndex = style;
-}
-
 void SetType(CT_c& cell, std::u16string_view type) {
   cell.m_t = cf::Bstr(type);
   cell.BindAttribute(u"t", &cell.m_t);
@@ -279,13 +272,11 @@ void SetType(CT_c& cell, std::u16string_view type) {
 int Apply(CT_c& cell, const CellValueRecord& record, const PreparedValue& prepared, int32_t inherited) {
   cell.ClearForPut(record);
   if (record.styleIndex >= 0) {
-    SetStyle(cell, record.styleIndex);
+    cell.SetStyleIndex(record.styleIndex);
   } else if (cell.m_s.View().empty()) {
-    if (inherited >= 0) SetStyle(cell, inherited);
+    if (inherited >= 0) cell.SetStyleIndex(inherited);
   } else if (record.type == CellValueRecord::kStyle) {
-    cell.RemoveAttribute(u"s");
-    cell.m_s = cf::Bstr();
-    cell.m_styleIndex = -1;
+    cell.SetStyleIndex(-1);
   }
   switch (record.type) {
     case CellValueRecord::kInteger:
@@ -410,6 +401,18 @@ void CT_c::ClearForPut(const CellValueRecord& record) {
   // Metadata of the formula and of the value go with them.
   if (FindAttribute(u"cm") >= 0) RemoveAttribute(u"cm");
   if (FindAttribute(u"vm") >= 0) RemoveAttribute(u"vm");
+  SetDirty();
+}
+
+void CT_c::SetStyleIndex(int32_t style) {
+  if (style >= 0) {
+    m_s = cf::Bstr(IntToString(style));
+    BindAttribute(u"s", &m_s);
+  } else {
+    if (FindAttribute(u"s") >= 0) RemoveAttribute(u"s");
+    m_s = cf::Bstr();
+  }
+  m_styleIndex = style < 0 ? -1 : style;
   SetDirty();
 }
 

@@ -210,9 +210,10 @@ class CXlsxSheetData {
   // after the change. A new cell starts from the format it showed (its
   // row's, else its column's). A range of whole columns sets the columns'
   // format and a range of whole rows the rows' format, and formats the
-  // cells they hold; no other cell is made. 0 for a range outside the sheet
-  // or a mode that is none of those below (nothing changed), or a style
-  // sheet that cannot take the format.
+  // cells they hold; no other cell is made. 0 for a range outside the sheet,
+  // a range of more than 2^24 cells that spans neither whole rows nor whole
+  // columns, or a mode that is none of those below (nothing changed), or a
+  // style sheet that cannot take the format.
 
   // The part of the format a FormatRange changes, and its record.
   static constexpr int kFormatBorder = 0;     // BorderRecord: its sides with a style, over the cell's

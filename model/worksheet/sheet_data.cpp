@@ -1221,19 +1221,6 @@ int CT_row::DeleteCell(int32_t col) { return Cells::Delete(*this, col); }
 
 namespace {
 
-// The format of a cell object ("s"; -1 removes it).
-void SetCellObjectStyle(CT_c& cell, int32_t style) {
-  if (style >= 0) {
-    cell.m_s = cf::Bstr(IntToString(style));
-    cell.BindAttribute(u"s", &cell.m_s);
-  } else {
-    if (cell.FindAttribute(u"s") >= 0) cell.RemoveAttribute(u"s");
-    cell.m_s = cf::Bstr();
-  }
-  cell.m_styleIndex = style < 0 ? -1 : style;
-  cell.SetDirty();
-}
-
 int32_t StyleOf(const cf::CellSlot& c) { return c.IsObject() ? c.object->m_styleIndex : c.style; }
 
 }  // namespace
@@ -1242,7 +1229,7 @@ bool CT_row::SetCellStyleAt(int index, int32_t style) {
   if (index < 0 || static_cast<size_t>(index) >= m_cells.cells.size()) return false;
   cf::CellSlot& slot = m_cells.cells[static_cast<size_t>(index)];
   if (slot.IsObject()) {
-    SetCellObjectStyle(*slot.object, style);
+    slot.object->SetStyleIndex(style);
   } else {
     slot.style = style < 0 ? -1 : style;
   }
@@ -1749,7 +1736,7 @@ bool CT_sheetData::RestyleColumns(int32_t col1, int32_t col2, bool rows,
       const int32_t style = restyle(StyleOf(c));
       if (style < 0) return false;
       if (c.IsObject()) {
-        SetCellObjectStyle(*c.object, style);
+        c.object->SetStyleIndex(style);
       } else {
         c.style = style;
       }

@@ -211,6 +211,8 @@ class CT_c : public CXlsxBase {
   // Empties the cell for a record of that type (kStyle changes nothing):
   // children, "t", and the formula with its group role and index entry.
   void ClearForPut(const CellValueRecord& record);
+  // Gives the cell the cell format ("s"; -1 removes it).
+  void SetStyleIndex(int32_t style);
 
  private:
   friend class CT_row;

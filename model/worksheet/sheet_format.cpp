@@ -18,6 +18,11 @@ namespace {
 // spreadsheet program shows a record without one as a column of width 0.
 constexpr char16_t kStandardColumnWidth[] = u"9.140625";
 
+// The most cells one range may hold unless it spans whole rows or columns
+// (which make no cells): a range beyond it would make more cells than the
+// memory holds, and is refused instead.
+constexpr int64_t kMostRangeCells = int64_t{1} << 24;
+
 BorderLineRecord BorderRecord::*const kSides[] = {&BorderRecord::left,     &BorderRecord::right,
                                                   &BorderRecord::top,      &BorderRecord::bottom,
                                                   &BorderRecord::diagonal, &BorderRecord::vertical,
@@ -222,6 +227,7 @@ int CXlsxSheetData::FormatRange(int32_t col1, int32_t row1, int32_t col2, int32_
     return data->RestyleColumns(col1, col2, wholeRows, [&](int32_t style) { return change.Restyle(style); }) ? 1 : 0;
   }
   const bool wholeRows = col1 == 0 && col2 == cf::kLastColumn;
+  if (!wholeRows && (int64_t{col2} - col1 + 1) * (int64_t{row2} - row1 + 1) > kMostRangeCells) return 0;
   SheetCellView view;
   std::string scratch;
   for (int32_t r = row1; r <= row2; ++r) {

@@ -277,6 +277,8 @@ TEST(SheetFormat, NumberFormatsByIdOrCodeAndRangesOutsideTheSheet) {
   EXPECT_EQ(b.sheet->SetFont(0, 0, 0, cf::kLastRow + 1, &font), 0);
   EXPECT_EQ(b.sheet->FormatRange(0, 0, 0, 0, 4, &font), 0);
   EXPECT_EQ(b.sheet->FormatRange(0, 0, 0, 0, 6, &font), 0);
+  // Billions of cells would be made: refused (whole rows or columns make none).
+  EXPECT_EQ(b.sheet->SetFont(1, 1, cf::kLastColumn - 1, cf::kLastRow - 1, &font), 0);
   EXPECT_EQ(b.XfCount(), xfs);
   // Corners given the other way round name the same range.
   ASSERT_EQ(b.sheet->SetFont(1, 1, 0, 0, &font), 1);
