@@ -35,6 +35,7 @@
 #include "platform/crypto/crypto.h"
 #include "platform/win/files.h"
 #include "platform/win/text.h"
+#include "platform/xml/document_check.h"
 
 namespace {
 
@@ -200,19 +201,24 @@ bool WriteInZip(zipFile zip, const void* data, size_t size) {
 
 // One raw-deflate stream (level 1) for all the parts of a save, reset for
 // each: a stream made and ended per part costs more than deflating a small
-// part does.
+// part does. The deflated bytes go into the open raw entry as they come.
 struct CXlsxZip::PartDeflater {
+  static constexpr size_t kOutSize = 65536;
   z_stream z{};
   bool ready = false;
-  std::string out;  // reused from part to part
+  std::unique_ptr<char[]> out;
+  uLong crc = 0;
 
   ~PartDeflater() {
     if (ready) deflateEnd(&z);
   }
 
-  // The deflated bytes (valid until the next call) and the CRC-32 of `in`;
-  // false when zlib fails.
-  bool Deflate(const std::string& in, std::string_view& deflated, uLong& crc) {
+  // Starts a part. False when zlib cannot.
+  bool Begin() {
+    if (!out) {
+      out.reset(new (std::nothrow) char[kOutSize]);
+      if (!out) return false;
+    }
     if (!ready) {
       if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) return false;
       ready = true;
@@ -220,27 +226,32 @@ struct CXlsxZip::PartDeflater {
       return false;
     }
     crc = crc32(0, Z_NULL, 0);
-    const size_t bound = deflateBound(&z, static_cast<uLong>(std::min<size_t>(in.size(), ULONG_MAX))) + 64;
-    if (out.size() < bound) out.resize(bound);
-    size_t read = 0, written = 0;
-    int rc = Z_OK;
+    return true;
+  }
+
+  // The next bytes of the part (at most kWriteChunk), the last with `last`.
+  bool Write(zipFile zip, const char* bytes, size_t count, bool last) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+    z.avail_in = static_cast<uInt>(count);
+    if (count) crc = crc32(crc, z.next_in, z.avail_in);
     do {
-      if (z.avail_in == 0 && read < in.size()) {
-        const size_t chunk = std::min(in.size() - read, kWriteChunk);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data() + read));
-        z.avail_in = static_cast<uInt>(chunk);
-        crc = crc32(crc, z.next_in, z.avail_in);
-        read += chunk;
-      }
-      if (written == out.size()) out.resize(out.size() + out.size() / 2 + 64);
-      z.next_out = reinterpret_cast<Bytef*>(out.data() + written);
-      z.avail_out = static_cast<uInt>(std::min(out.size() - written, kWriteChunk));
-      const uInt room = z.avail_out;
-      rc = deflate(&z, read == in.size() ? Z_FINISH : Z_NO_FLUSH);
-      written += room - z.avail_out;
-      if (rc == Z_STREAM_ERROR) return false;
-    } while (rc != Z_STREAM_END);
-    deflated = std::string_view(out.data(), written);
+      z.next_out = reinterpret_cast<Bytef*>(out.get());
+      z.avail_out = static_cast<uInt>(kOutSize);
+      if (deflate(&z, last ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR) return false;
+      const size_t have = kOutSize - z.avail_out;
+      if (have && !WriteInZip(zip, out.get(), have)) return false;
+    } while (z.avail_out == 0);
+    return true;
+  }
+
+  // A whole part held in memory.
+  bool WriteAll(zipFile zip, const std::string& content) {
+    size_t at = 0;
+    do {
+      const size_t n = std::min(content.size() - at, kWriteChunk);
+      if (!Write(zip, content.data() + at, n, at + n == content.size())) return false;
+      at += n;
+    } while (at < content.size());
     return true;
   }
 };
@@ -379,6 +390,9 @@ CXmlsEntry::CXmlsEntry(std::u16string fullName)
 CXmlsEntry::~CXmlsEntry() = default;
 
 void CXmlsEntry::SetRawBytes(const void* bytes, uint32_t count) {
+  // An XML part keeps being saved from its DOM, which needs the original
+  // bytes to be built.
+  if (m_documentPending) BuildDocument();
   m_raw.assign(static_cast<size_t>(count) + 2, '\0');
   if (count) std::memcpy(m_raw.data(), bytes, count);
   m_rawCount = count;
@@ -386,21 +400,30 @@ void CXmlsEntry::SetRawBytes(const void* bytes, uint32_t count) {
   m_originalCompressed.clear();
 }
 
+bool CXmlsEntry::OriginalBytes(std::string& holder, std::string_view& bytes) const {
+  if (!m_hasOriginal) return false;
+  if (GetCompressionMethod() == 0) {
+    bytes = m_originalCompressed;
+    return true;
+  }
+  // Checked at open: the stream gives exactly these bytes.
+  const uint64_t size = m_info.uncompressed_size;
+  holder.reserve(static_cast<size_t>(size) + 2);
+  uLong crc;
+  if (!Inflate(m_originalCompressed, size, crc, &holder, size)) return false;
+  bytes = holder;
+  return true;
+}
+
 bool CXmlsEntry::EnsureRawBytes() const {
   if (!m_raw.empty() || m_rawCount == 0) return true;
-  if (!m_hasOriginal) return false;
   try {
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(m_rawCount) + 2);
-    if (GetCompressionMethod() == 0) {
-      bytes = m_originalCompressed;
-    } else {
-      // Checked at open: the stream gives exactly these bytes.
-      uLong crc;
-      if (!Inflate(m_originalCompressed, m_rawCount, crc, &bytes, m_rawCount)) return false;
-    }
-    bytes.append(2, '\0');
-    m_raw = std::move(bytes);
+    std::string holder;
+    std::string_view bytes;
+    if (!OriginalBytes(holder, bytes)) return false;
+    if (bytes.data() != holder.data()) holder.assign(bytes);
+    holder.append(2, '\0');
+    m_raw = std::move(holder);
     return true;
   } catch (const std::bad_alloc&) {
     return false;
@@ -414,10 +437,43 @@ const uint8_t* CXmlsEntry::GetRawBytes() const {
 
 uint32_t CXmlsEntry::GetRawCount() const { return EnsureRawBytes() ? m_rawCount : 0; }
 
-void CXmlsEntry::SetDocument(cf::xml::Document document) {
+const cf::xml::Document& CXmlsEntry::GetDocument() const {
+  if (m_documentPending) BuildDocument();
+  return m_document;
+}
+
+const cf::xml::Node& CXmlsEntry::GetRoot() const {
+  if (m_documentPending) BuildDocument();
+  return m_root;
+}
+
+void CXmlsEntry::SetDocument(cf::xml::Document document) const {
   m_document = std::move(document);
   m_root = m_document.DocumentElement();
+  m_rootName = m_root ? m_root.Name() : std::u16string();
   m_namespace = m_root ? m_root.NamespaceUri() : std::u16string();
+  m_xml = !m_root.IsNull();
+  m_documentPending = false;
+}
+
+void CXmlsEntry::BuildDocument() const {
+  m_documentPending = false;
+  try {
+    std::string holder;
+    std::string_view bytes;
+    cf::xml::Document doc = cf::xml::Document::Create();
+    if (OriginalBytes(holder, bytes) && doc.Load(bytes.data(), bytes.size()) == S_OK && doc.DocumentElement()) {
+      SetDocument(std::move(doc));
+      return;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  // Found well-formed at open, and still not loaded (memory ran out): from
+  // now on a part of bytes, as one the DOM refuses, saved unchanged.
+  m_xml = false;
+  m_rootName.clear();
+  m_namespace.clear();
+  m_rawCount = static_cast<uint32_t>(m_info.uncompressed_size);
 }
 
 bool CXmlsEntry::IsUnchangedSinceOpen() const {
@@ -776,13 +832,25 @@ PackageError CXlsxZip::ReadEntry(const Source& source, const EntryPlan& entry) {
     }
     if (crc != info.crc) return PackageError::DamagedArchive;
     const std::string_view data = stored ? std::string_view(compressed) : std::string_view(inflated);
-    cf::xml::Document doc = cf::xml::Document::Create();
-    if (doc.Load(data.data(), data.size()) == S_OK && doc.DocumentElement()) {
-      part->SetDocument(std::move(doc));
-      isXml = true;
-      if ((m_options & kOptionStreamParts) && IsStreamedFileName(part->m_fileName)) {
-        // Text that is not valid UTF-8 stays with its DOM only.
+    // A part the quick check finds well-formed gets its DOM when asked for;
+    // what the check cannot tell, the DOM decides now.
+    cf::xml::DocumentCheck check = cf::xml::CheckDocument(data);
+    if (check.wellFormed) {
+      part->m_xml = part->m_documentPending = true;
+      part->m_rootName = std::move(check.rootName);
+      part->m_namespace = std::move(check.rootNamespace);
+    } else {
+      cf::xml::Document doc = cf::xml::Document::Create();
+      if (doc.Load(data.data(), data.size()) == S_OK && doc.DocumentElement()) part->SetDocument(std::move(doc));
+    }
+    isXml = part->m_xml;
+    if (isXml && (m_options & kOptionStreamParts) && IsStreamedFileName(part->m_fileName)) {
+      // The inflated text goes to the parser as it is, and lives only until
+      // the part is read. Text that is not valid UTF-8 stays with its DOM only.
+      if (stored) {
         part->m_parser.Load(data.data(), data.size());
+      } else {
+        part->m_parser.Load(std::move(inflated));
       }
     }
     // An XML part that does not parse (or carries a DTD) is kept as bytes, so
@@ -876,14 +944,31 @@ bool CXlsxZip::WritePart(void* zipHandle, CXmlsEntry& part, PartDeflater& deflat
   if (written && !written->GetName().empty()) {
     // A text whose writing failed anywhere must not be stored as the part.
     if (written->IsOpen() && !written->Close()) return false;
-    if (written->HasFailed() || !cf::ReadWholeFile(written->GetName(), content)) return false;
+    if (written->HasFailed()) return false;
+    // Deflated as it is read, a chunk at a time: never held whole.
+    int fd = -1;
+    uint64_t size = 0;
+    if (cf::OpenFileForReading(written->GetName(), fd, size) != cf::FileReadOpen::Ok) return false;
+    DescriptorCloser closer{fd};
+    if (!openEntry(!stored, size)) return false;
+    std::unique_ptr<char[]> chunk(new (std::nothrow) char[kWriteChunk]);
+    bool ok = chunk != nullptr && (stored || deflater.Begin());
+    uint64_t at = 0;
+    do {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kWriteChunk, size - at));
+      ok = ok && cf::ReadAt(fd, at, chunk.get(), n) &&
+           (stored ? WriteInZip(zip, chunk.get(), n) : deflater.Write(zip, chunk.get(), n, at + n == size));
+      at += n;
+    } while (ok && at < size);
+    if ((stored ? zipCloseFileInZip(zip) : zipCloseFileInZipRaw64(zip, size, deflater.crc)) != ZIP_OK) ok = false;
+    return ok;
   } else if (part.IsUnchangedSinceOpen()) {
     const ZPOS64_T size = part.m_info.uncompressed_size;
     if (!openEntry(true, size)) return false;
     bool ok = WriteInZip(zip, part.m_originalCompressed.data(), part.m_originalCompressed.size());
     if (zipCloseFileInZipRaw64(zip, size, part.m_info.crc) != ZIP_OK) ok = false;
     return ok;
-  } else if (part.m_document) {
+  } else if (part.IsXml() && part.GetDocument()) {
     if (part.m_document.Save(content) != S_OK) return false;
   } else {
     if (!part.EnsureRawBytes()) return false;
@@ -896,11 +981,9 @@ bool CXlsxZip::WritePart(void* zipHandle, CXmlsEntry& part, PartDeflater& deflat
     if (zipCloseFileInZip(zip) != ZIP_OK) ok = false;
     return ok;
   }
-  std::string_view deflated;
-  uLong crc = 0;
-  if (!deflater.Deflate(content, deflated, crc) || !openEntry(true, content.size())) return false;
-  bool ok = WriteInZip(zip, deflated.data(), deflated.size());
-  if (zipCloseFileInZipRaw64(zip, content.size(), crc) != ZIP_OK) ok = false;
+  if (!openEntry(true, content.size())) return false;
+  bool ok = deflater.Begin() && deflater.WriteAll(zip, content);
+  if (zipCloseFileInZipRaw64(zip, content.size(), deflater.crc) != ZIP_OK) ok = false;
   return ok;
 }
 
@@ -1000,12 +1083,20 @@ CXmlsEntry* CXlsxZip::AddXmlEntry(std::u16string_view fullName, std::u16string_v
 
 CXmlsEntry* CXlsxZip::CopyEntry(std::u16string_view fullName, const CXmlsEntry* source) {
   if (!source) return nullptr;
-  if (!source->m_document) {
+  if (!source->IsXml()) {
     if (!source->EnsureRawBytes()) return nullptr;
     return AddBinaryEntry(fullName, source->m_raw.data(), source->m_rawCount);
   }
-  std::string bytes;
-  if (source->m_document.Save(bytes) != S_OK) return nullptr;
+  // A source without its DOM yet is as it was read: its bytes are what its
+  // DOM would save.
+  std::string holder;
+  std::string_view bytes;
+  if (source->m_documentPending) {
+    if (!source->OriginalBytes(holder, bytes)) return nullptr;
+  } else {
+    if (source->m_document.Save(holder) != S_OK) return nullptr;
+    bytes = holder;
+  }
   cf::xml::Document doc = cf::xml::Document::Create();
   if (doc.Load(bytes.data(), bytes.size()) != S_OK) return nullptr;
   auto part = std::make_unique<CXmlsEntry>(std::u16string(fullName));

@@ -259,7 +259,7 @@ int CXlsxBookData::AddSheet(std::optional<std::u16string_view> name, int32_t pos
   if (source) {
     loaded = sheet->LoadWorksheetCopy(*source) != 0;
   } else {
-    loaded = sheet->LoadWorksheet(part->GetRoot(), nullptr) != 0;
+    loaded = sheet->LoadWorksheet(*part, nullptr) != 0;
   }
   if (!loaded) {
     m_package->RemoveEntry(part);

@@ -23,6 +23,11 @@ bool CFormulaIndex::Add(int32_t sheetId, int32_t col, int32_t row, uint8_t flags
     if (it->second == flags) return false;
     it->second = flags;
   }
+  if (flags & kArray) {
+    sheet.arrays.insert_or_assign(Key(col, row), flags);
+  } else {
+    sheet.arrays.erase(Key(col, row));
+  }
   ++m_version;
   return added;
 }
@@ -31,6 +36,7 @@ bool CFormulaIndex::Remove(int32_t sheetId, int32_t col, int32_t row) {
   Sheet* sheet = Find(sheetId);
   if (!sheet || col < 0 || col > cf::kLastColumn || row < 0) return false;
   if (sheet->cells.erase(Key(col, row)) == 0) return false;
+  sheet->arrays.erase(Key(col, row));
   ++m_version;
   return true;
 }
@@ -41,6 +47,23 @@ bool CFormulaIndex::Contains(int32_t sheetId, int32_t col, int32_t row) const {
   return sheet->cells.count(Key(col, row)) != 0;
 }
 
+size_t CFormulaIndex::RemoveMapRange(CellMap& map, int32_t col1, int32_t row1, int32_t col2, int32_t row2) {
+  size_t removed = 0;
+  auto it = map.lower_bound(Key(col1, row1));
+  const int64_t end = Key(col2, row2);
+  while (it != map.end() && it->first <= end) {
+    const int32_t col = ColOf(it->first);
+    if (col >= col1 && col <= col2) {
+      it = map.erase(it);
+      ++removed;
+      continue;
+    }
+    // Past the range's columns: go on at its first column of the next row.
+    it = col > col2 ? map.lower_bound(Key(col1, RowOf(it->first) + 1)) : map.lower_bound(Key(col1, RowOf(it->first)));
+  }
+  return removed;
+}
+
 size_t CFormulaIndex::RemoveRange(int32_t sheetId, int32_t col1, int32_t row1, int32_t col2, int32_t row2) {
   Sheet* sheet = Find(sheetId);
   if (!sheet) return 0;
@@ -49,20 +72,8 @@ size_t CFormulaIndex::RemoveRange(int32_t sheetId, int32_t col1, int32_t row1, i
   col2 = std::min(col2, cf::kLastColumn);
   row2 = std::min(row2, cf::kLastRow);
   if (col1 > col2 || row1 > row2) return 0;
-  size_t removed = 0;
-  auto it = sheet->cells.lower_bound(Key(col1, row1));
-  const int64_t end = Key(col2, row2);
-  while (it != sheet->cells.end() && it->first <= end) {
-    const int32_t col = ColOf(it->first);
-    if (col >= col1 && col <= col2) {
-      it = sheet->cells.erase(it);
-      ++removed;
-      continue;
-    }
-    // Past the range's columns: go on at its first column of the next row.
-    it = col > col2 ? sheet->cells.lower_bound(Key(col1, RowOf(it->first) + 1))
-                    : sheet->cells.lower_bound(Key(col1, RowOf(it->first)));
-  }
+  const size_t removed = RemoveMapRange(sheet->cells, col1, row1, col2, row2);
+  RemoveMapRange(sheet->arrays, col1, row1, col2, row2);
   if (removed) ++m_version;
   return removed;
 }
@@ -71,24 +82,30 @@ void CFormulaIndex::RemoveSheet(int32_t sheetId) {
   if (m_sheets.erase(sheetId)) ++m_version;
 }
 
-void CFormulaIndex::MoveKeys(Sheet& sheet, int64_t first, int64_t last, int64_t delta, int64_t lowest,
-                             int64_t highest) {
-  if (delta == 0) return;
-  auto from = sheet.cells.lower_bound(first);
-  auto to = sheet.cells.lower_bound(last);
-  if (from == to) return;
+bool CFormulaIndex::MoveMapKeys(CellMap& map, int64_t first, int64_t last, int64_t delta, int64_t lowest,
+                                int64_t highest) {
+  auto from = map.lower_bound(first);
+  auto to = map.lower_bound(last);
+  if (from == to) return false;
   std::vector<std::pair<int64_t, uint8_t>> moved(from, to);
-  sheet.cells.erase(from, to);
+  map.erase(from, to);
   // Every key moves by the same amount, so their order stays; the hint keeps
   // the reinsertion linear.
-  auto hint = sheet.cells.end();
+  auto hint = map.end();
   for (const auto& [key, flags] : moved) {
     const int64_t next = key + delta;
     if (next < lowest || next > highest) continue;
-    hint = sheet.cells.insert_or_assign(hint, next, flags);
+    hint = map.insert_or_assign(hint, next, flags);
     ++hint;
   }
-  ++m_version;
+  return true;
+}
+
+void CFormulaIndex::MoveKeys(Sheet& sheet, int64_t first, int64_t last, int64_t delta, int64_t lowest,
+                             int64_t highest) {
+  if (delta == 0) return;
+  MoveMapKeys(sheet.arrays, first, last, delta, lowest, highest);
+  if (MoveMapKeys(sheet.cells, first, last, delta, lowest, highest)) ++m_version;
 }
 
 void CFormulaIndex::MoveRows(int32_t sheetId, int32_t fromRow, int32_t delta) {
@@ -110,7 +127,7 @@ std::vector<CFormulaIndex::Position> CFormulaIndex::Cells(int32_t sheetId, uint8
   const Sheet* sheet = Find(sheetId);
   if (!sheet) return out;
   out.reserve(mask ? 0 : sheet->cells.size());
-  for (const auto& [key, flags] : sheet->cells) {
+  for (const auto& [key, flags] : mask == kArray ? sheet->arrays : sheet->cells) {
     if (mask && !(flags & mask)) continue;
     out.push_back({ColOf(key), RowOf(key)});
   }

@@ -14,6 +14,7 @@ class CFormulaIndex {
  public:
   // Flags of one formula cell.
   static constexpr uint8_t kQualified = 1;  // its text names a sheet ("!"): it may point into another sheet
+  static constexpr uint8_t kArray = 2;      // an array formula (its range belongs to it)
 
   struct Position {
     int32_t col = 0;
@@ -37,7 +38,7 @@ class CFormulaIndex {
   void MoveCells(int32_t sheetId, int32_t row, int32_t fromCol, int32_t delta);
 
   // The sheet's cells in row, then column order; with `mask`, only the cells
-  // that have one of those flags.
+  // that have one of those flags (kArray alone is looked up without a walk).
   std::vector<Position> Cells(int32_t sheetId, uint8_t mask = 0) const;
   size_t Count(int32_t sheetId) const;
   size_t Count() const;
@@ -64,8 +65,10 @@ class CFormulaIndex {
   static int32_t RowOf(int64_t key) { return static_cast<int32_t>(key >> 14); }
   static int32_t ColOf(int64_t key) { return static_cast<int32_t>(key & 0x3FFF); }
 
+  using CellMap = std::map<int64_t, uint8_t>;
   struct Sheet {
-    std::map<int64_t, uint8_t> cells;
+    CellMap cells;
+    CellMap arrays;  // the cells flagged kArray, also in `cells`
     std::vector<int32_t> refersTo;  // sorted
     bool refersStale = false;
   };
@@ -74,6 +77,8 @@ class CFormulaIndex {
   // Moves the keys from `first` to `last` (excluded) of one sheet by `delta`
   // (in key units); keys that leave [lowest, highest] are dropped.
   void MoveKeys(Sheet& sheet, int64_t first, int64_t last, int64_t delta, int64_t lowest, int64_t highest);
+  static bool MoveMapKeys(CellMap& map, int64_t first, int64_t last, int64_t delta, int64_t lowest, int64_t highest);
+  static size_t RemoveMapRange(CellMap& map, int32_t col1, int32_t row1, int32_t col2, int32_t row2);
 
   std::map<int32_t, Sheet> m_sheets;
   uint64_t m_version = 0;

@@ -45,9 +45,10 @@ uint8_t CXlsxBookData::FormulaFlags(int32_t sheetId, std::u16string_view text) {
 }
 
 uint8_t CXlsxBookData::FormulaFlags(int32_t sheetId, const SheetCellView& cell) {
-  if (cell.formula.find('!') == std::string_view::npos) return 0;
+  const uint8_t array = cell.formulaType == "array" ? CFormulaIndex::kArray : 0;
+  if (cell.formula.find('!') == std::string_view::npos) return array;
   std::u16string text;
-  return cf::Utf8ToUtf16(cell.formula, text) ? FormulaFlags(sheetId, text) : CFormulaIndex::kQualified;
+  return array | (cf::Utf8ToUtf16(cell.formula, text) ? FormulaFlags(sheetId, text) : CFormulaIndex::kQualified);
 }
 
 void CXlsxBookData::IndexSheetFormulas(CXlsxSheetData& sheet) {
@@ -89,7 +90,9 @@ int CXlsxBookData::SetCalcChainCell(int32_t col, int32_t row, int32_t sheetId, i
     m_formulas.Remove(sheetId, col, row);
     return -1;
   }
-  m_formulas.Add(sheetId, col, row, FormulaFlags(sheetId, cell->m_formula->GetText()));
+  m_formulas.Add(sheetId, col, row,
+                 FormulaFlags(sheetId, cell->m_formula->GetText()) |
+                     (cell->m_formula->IsArray() ? CFormulaIndex::kArray : 0));
   if (m_loaded) m_wantCalcChain = true;
   return 0;
 }

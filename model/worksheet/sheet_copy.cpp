@@ -304,10 +304,22 @@ int CXlsxSheetData::LoadWorksheetCopy(CXlsxSheetData& source) {
   CQorXml& parser = m_part->GetParser();
   std::string text;
   if (!tree->WriteXmlText(parser, text)) return 0;
+  m_drawing.reset();
+  m_worksheet.reset();
+  // Comments, CDATA and processing instructions are read from a DOM, as in
+  // a sheet opened from a file; so is a text the parser did not take whole.
+  const bool markup = text.find("<!--") != std::string::npos || text.find("<![CDATA[") != std::string::npos ||
+                      text.find("<?", 2) != std::string::npos;
+  if (!markup) {
+    parser.Load(std::string(text));
+    m_worksheet = std::make_unique<CT_worksheet>(cf::xml::Node(), nullptr, &parser);
+    if (m_worksheet->m_sheetData || !tree->m_sheetData) return 1;
+  }
   cf::xml::Document document = cf::xml::Document::Create();
   if (document.Load(text.data(), text.size()) != S_OK || !document.DocumentElement()) return 0;
   parser.Load(std::move(text));
-  return LoadWorksheet(document.DocumentElement(), &parser);
+  m_worksheet = std::make_unique<CT_worksheet>(document.DocumentElement(), nullptr, &parser);
+  return 1;
 }
 
 int CXlsxSheetData::CopyRelatedParts(const CXlsxSheetData& source) {
