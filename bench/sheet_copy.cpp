@@ -27,6 +27,7 @@
 #include "model/workbook/book.h"
 #include "model/drawing/shape_record.h"
 #include "model/workbook/enum_tables.h"
+#include "model/worksheet/cell_value.h"
 #include "model/worksheet/sheet.h"
 #include "model/worksheet/template_vars.h"
 #include "platform/win/files.h"
@@ -53,18 +54,17 @@ int Job(const std::string& in, const std::string& out, int pages) {
   CXlsxBookData book;
   if (!book.Load(zip)) return 1;
   phase("load");
-  std::u16string text;
+  CellValueRecord value;
+  value.type = CellValueRecord::kInteger;
   for (int page = 1; page <= pages; ++page) {
     const std::u16string name = u"Page " + cf::U16(std::to_string(page));
     if (!book.AddSheet(name, -1, std::u16string_view(u"Template"))) return 1;
     CXlsxSheetData* sheet = book.GetSheetByName(name);
     if (!sheet) return 1;
     for (int r = 0; r < kValueRows; ++r) {
-      CT_row* row = sheet->GetRow(6 + r, 1);
-      for (int c = 4; c <= 5 && row; ++c) {
-        CT_c* cell = row->GetCell(c, 1);
-        if (!cell) return 1;
-        cell->CreateValue(1)->SetText(cf::U16(std::to_string(page * 100 + r * 2 + c)));
+      for (int c = 4; c <= 5; ++c) {
+        value.integer = page * 100 + r * 2 + c;
+        if (!sheet->PutValue(c, 6 + r, value)) return 1;
       }
     }
   }

@@ -51,10 +51,10 @@ bool IsUtf8Declaration(std::u16string_view declaration) {
 // ============================================================ CXlsxTextWriter
 
 CXlsxTextWriter::CXlsxTextWriter(CQorXml& parser, CXlsTemporaryFile& file)
-    : m_parser(parser), m_file(&file), m_buffer(std::make_unique<char[]>(kBufferSize)) {}
+    : m_parser(parser), m_file(&file), m_buffer(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
 CXlsxTextWriter::CXlsxTextWriter(CQorXml& parser, std::string& text)
-    : m_parser(parser), m_text(&text), m_buffer(std::make_unique<char[]>(kBufferSize)) {}
+    : m_parser(parser), m_text(&text), m_buffer(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
 bool CXlsxTextWriter::Store(const char* bytes, size_t count) {
   if (m_file) return m_file->WriteBuffered(bytes, count) != 0;

@@ -43,7 +43,12 @@ std::map<std::string, std::string> CheckCopies(const std::vector<CopyJob>& jobs)
   const std::string script =
       (std::filesystem::path(__FILE__).parent_path() / "sheet_copy_check.py").string();
   std::string command = std::string(CELLFORGE_PYTHON) + " " + Quote(script);
-  for (const CopyJob& j : jobs) command += " " + Quote(j.input) + " " + Quote(j.output) + " " + Quote(j.source) + " " + Quote(j.copy);
+  for (const CopyJob& j : jobs) {
+    for (const std::string* field : {&j.input, &j.output, &j.source, &j.copy}) {
+      command += ' ';
+      command += Quote(*field);
+    }
+  }
   std::string output;
   std::map<std::string, std::string> result;
   if (cf::test::RunCommand(command, &output) != 0) {
