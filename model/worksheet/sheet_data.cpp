@@ -1661,6 +1661,85 @@ int CT_sheetData::EraseRows(int32_t firstRow, int32_t lastRow) { return Rows::Er
 
 int CT_sheetData::ShiftRowNumbers(int32_t fromRow, int32_t delta) { return Rows::Shift(*this, fromRow, delta); }
 
+int CT_sheetData::EraseCellRange(int32_t col1, int32_t row1, int32_t col2, int32_t row2) {
+  if (col1 > col2 || row1 > row2) return 0;
+  CT_worksheet* ws = GetWorksheet();
+  int erased = 0;
+  bool compact = false;
+  const int first = FindRowIndex(row1, true);
+  for (size_t i = first < 0 ? m_rows.size() : static_cast<size_t>(first); i < m_rows.size(); ++i) {
+    cf::RowSlot& slot = m_rows[i];
+    const int32_t number = RowNumberOf(i);
+    if (number > row2) break;
+    if (slot.object) {
+      erased += slot.object->EraseCells(col1, col2);
+      continue;
+    }
+    const cf::CellSpan cells = slot.CompactCells();
+    const int a = Cells::FindIndex(cells, col1, true);
+    if (a < 0) continue;
+    int b = col2 >= cf::kLastColumn ? -1 : Cells::FindIndex(cells, col2 + 1, true);
+    if (b < 0) b = static_cast<int>(cells.size());
+    if (b <= a) continue;
+    for (int k = a; k < b; ++k) {
+      if (cells[static_cast<size_t>(k)].flags & cf::CellSlot::kFormula) DropChainEntry(ws, cells[static_cast<size_t>(k)].col, number);
+    }
+    slot.block.EraseRecords(static_cast<size_t>(a), static_cast<size_t>(b));
+    erased += b - a;
+    compact = true;
+  }
+  if (compact) RowKeys::NoteChanged(*this);
+  return erased;
+}
+
+int CT_sheetData::ShiftColumns(int32_t fromCol, int32_t delta) {
+  if (delta == 0) return 1;
+  CT_worksheet* ws = GetWorksheet();
+  // Every row is checked first, so that a refused move changes nothing.
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    const cf::CellSpan cells = CellsOfRow(i);
+    const int a = Cells::FindIndex(cells, fromCol, true);
+    if (a < 0 || delta > 0) continue;
+    const int64_t moved = int64_t{CellKeys::KeyOf(cells[static_cast<size_t>(a)])} + delta;
+    if (moved < 0 || (a > 0 && moved <= CellKeys::KeyOf(cells[static_cast<size_t>(a) - 1]))) return 0;
+  }
+  bool compact = false;
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    cf::RowSlot& slot = m_rows[i];
+    if (slot.object) {
+      slot.object->ShiftCellColumns(fromCol, delta);
+      continue;
+    }
+    cf::CellSpan cells = slot.CompactCells();
+    const int a = Cells::FindIndex(cells, fromCol, true);
+    if (a < 0) continue;
+    const int32_t number = slot.number;
+    if (delta > 0) {
+      // Cells pushed past the last column go, their index entries first.
+      size_t cut = cells.size();
+      for (size_t k = static_cast<size_t>(a); k < cells.size(); ++k) {
+        if (int64_t{cells[k].col} + delta > cf::kLastColumn) {
+          cut = k;
+          break;
+        }
+      }
+      if (cut < cells.size()) {
+        for (size_t k = cut; k < cells.size(); ++k) {
+          if (cells[k].flags & cf::CellSlot::kFormula) DropChainEntry(ws, cells[k].col, number);
+        }
+        slot.block.EraseRecords(cut, cells.size());
+        cells = slot.CompactCells();
+      }
+    }
+    for (size_t k = static_cast<size_t>(a); k < cells.size(); ++k)
+      cells[k].col = static_cast<int16_t>(cells[k].col + delta);
+    if (ws && ws->GetBook()) ws->GetBook()->OnCellsMoved(ws->GetSheetId(), number, fromCol, delta);
+    compact = true;
+  }
+  if (compact) RowKeys::NoteChanged(*this);
+  return 1;
+}
+
 // ----- Writing
 
 int CT_sheetData::WriteHeldChildrenText(CXlsxTextWriter& out, int level) {

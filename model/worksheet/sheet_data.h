@@ -371,6 +371,14 @@ class CT_sheetData : public CXlsxBase {
   // the last row are deleted. 0 (nothing changed) when a row would land on
   // or before a row that stays.
   int ShiftRowNumbers(int32_t fromRow, int32_t delta);
+  // Deletes the cells of the range from their rows (the rows stay), compact
+  // rows in place. The number deleted.
+  int EraseCellRange(int32_t col1, int32_t row1, int32_t col2, int32_t row2);
+  // Moves every cell at or after column `fromCol` by `delta` columns in every
+  // row, compact rows in place; cells pushed past the last column are
+  // deleted. 0 (nothing changed) when a cell would land on or before a cell
+  // that stays.
+  int ShiftColumns(int32_t fromCol, int32_t delta);
 
   // ----- Reading cells without their objects
 

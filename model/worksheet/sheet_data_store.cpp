@@ -211,6 +211,28 @@ void TextBlock::CopyFrom(const TextBlock& other) {
   Assign(std::string_view(other.m_data.get(), other.Size()));
 }
 
+void TextBlock::EraseRecords(size_t first, size_t last) {
+  const uint32_t count = RecordCount();
+  if (!m_data || first >= last || last > count) return;
+  const size_t dropped = last - first;
+  const uint32_t size = Size();
+  const auto newSize = static_cast<uint32_t>(size - dropped * sizeof(CellSlot));
+  const auto newCount = static_cast<uint32_t>(count - dropped);
+  std::unique_ptr<char[]> data(new char[newSize]);
+  const char* from = m_data.get();
+  std::memcpy(data.get(), &newSize, sizeof newSize);
+  std::memcpy(data.get() + sizeof newSize, &newCount, sizeof newCount);
+  char* w = data.get() + kHeader;
+  std::memcpy(w, from + kHeader, first * sizeof(CellSlot));
+  w += first * sizeof(CellSlot);
+  std::memcpy(w, from + kHeader + last * sizeof(CellSlot), (count - last) * sizeof(CellSlot));
+  w += (count - last) * sizeof(CellSlot);
+  // Text offsets count from the start of the texts, which move as a whole.
+  const size_t texts = size - kHeader - count * sizeof(CellSlot);
+  std::memcpy(w, from + kHeader + count * sizeof(CellSlot), texts);
+  m_data = std::move(data);
+}
+
 std::string_view TextBlock::TextAt(uint32_t& offset) const {
   const char* texts = Texts();
   const uint32_t length = ReadLength(texts, offset);

@@ -132,6 +132,9 @@ class TextBlock {
   // A block of the given bytes (a whole block as built).
   void Assign(std::string_view bytes);
   void CopyFrom(const TextBlock& other);
+  // Drops the cell records [first, last) of a block that holds records;
+  // the texts stay as they are.
+  void EraseRecords(size_t first, size_t last);
 
   // A length-prefixed text at `offset`; `offset` moves past it.
   std::string_view TextAt(uint32_t& offset) const;
