@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -251,3 +252,205 @@ TEST(SheetRows, EditsRecalculateAsASpreadsheetProgramDoes) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ Single edits
+
+struct EditBook {
+  cf::test::ScratchDir scratch;
+  OpenedBook opened;
+  CXlsxSheetData* sheet = nullptr;
+
+  bool Open(const std::string& worksheet, const cf::test::PartList& parts = {}, const std::string& names = "") {
+    const std::string path = scratch.File("in.xlsx");
+    if (!WriteBook(path, {{"S", worksheet}, {"Other", WorksheetXml(Row(1, Fx("A1", "S!A6+S!$A$6+S!C4")))}}, parts,
+                   {}, names))
+      return false;
+    if (!opened.Open(path)) return false;
+    sheet = opened.Sheet("S");
+    return sheet != nullptr;
+  }
+  CT_sheetData& Data() { return *sheet->GetWorksheet()->m_sheetData; }
+  std::u16string FormulaAt(const char* sheetName, int32_t col, int32_t row) {
+    CT_c* cell = opened.Sheet(sheetName)->GetWorksheet()->m_sheetData->GetCell(col, row);
+    return cell && cell->m_formula ? std::u16string(cell->m_formula->GetFormulaText()) : u"<none>";
+  }
+  // Saves and checks the package; the saved worksheet's XML.
+  std::string Saved(const std::string& part = "xl/worksheets/sheet1.xml") {
+    const std::string out = scratch.File("out.xlsx");
+    if (!opened.SaveTo(out)) return "<not saved>";
+    std::string check;
+    if (!cf::test::OoxmlCheck({out}, false, &check)) return "<check failed> " + check;
+    return PartOf(out, part);
+  }
+};
+
+bool Has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+TEST(SheetRows, InsertedRowsWidenAMergeAndMoveReferencesAbsoluteOnesToo) {
+  EditBook b;
+  ASSERT_TRUE(b.Open(WorksheetXml(Row(1, Fx("B1", "A6+$A$6")) + Row(6, Num("A6", 3)),
+                                  "<mergeCells count=\"1\"><mergeCell ref=\"A5:B8\"/></mergeCells>")));
+  ASSERT_EQ(b.sheet->InsertRows(5, 3), 1);
+  EXPECT_EQ(b.FormulaAt("S", 1, 0), u"A9+$A$9");
+  EXPECT_EQ(b.FormulaAt("Other", 0, 0), u"S!A9+S!$A$9+S!C4");
+  EXPECT_NE(b.Data().GetCell(0, 8), nullptr);
+  const std::string xml = b.Saved();
+  EXPECT_TRUE(Has(xml, "<mergeCell ref=\"A5:B11\"/>")) << xml;
+  EXPECT_TRUE(Has(xml, "<c r=\"A9\"><v>3</v></c>")) << xml;
+}
+
+TEST(SheetRows, RowsPushedPastTheEndGoWithTheirFormulas) {
+  EditBook b;
+  ASSERT_TRUE(b.Open(WorksheetXml(Row(1, Fx("A1", "B1048575+B1048576")) + Row(1048575, Fx("A1048575", "A1+1")))));
+  const CFormulaIndex& index = b.opened.book.GetFormulaIndex();
+  ASSERT_TRUE(index.Contains(1, 0, cf::kLastRow - 1));
+  ASSERT_EQ(b.sheet->InsertRows(1, 2), 1);
+  EXPECT_EQ(b.Data().GetRowCount(), 1);
+  EXPECT_EQ(index.Count(1), 1u);
+  EXPECT_FALSE(index.Contains(1, 0, cf::kLastRow));
+  EXPECT_EQ(b.FormulaAt("S", 0, 0), u"#REF!+#REF!");
+  EXPECT_FALSE(Has(b.Saved(), "A1048576"));
+}
+
+TEST(SheetRows, DeletedRowsTakeWhatLiesInTheBandAndReferencesBecomeRef) {
+  EditBook b;
+  ASSERT_TRUE(b.Open(
+      WorksheetXml(Row(1, Fx("E1", "C4+C7+SUM(C2:C9)")) + Row(4, Num("C4", 1)) + Row(7, Num("C7", 2)),
+                   "<mergeCells count=\"3\"><mergeCell ref=\"A3:B4\"/><mergeCell ref=\"D1:E4\"/>"
+                   "<mergeCell ref=\"F4:F6\"/></mergeCells><hyperlinks><hyperlink ref=\"C4\" location=\"S!A1\"/>"
+                   "<hyperlink ref=\"C5:D9\" location=\"S!A1\"/></hyperlinks>"),
+      {}, "<definedNames><definedName name=\"Four\">S!$C$4</definedName></definedNames>"));
+  ASSERT_EQ(b.sheet->DeleteRows(2, 3, 1), 1);
+  EXPECT_EQ(b.FormulaAt("S", 4, 0), u"#REF!+C4+SUM(C2:C6)");
+  EXPECT_EQ(b.FormulaAt("Other", 0, 0), u"S!A3+S!$A$3+S!#REF!");
+  const std::string out = b.scratch.File("out.xlsx");
+  const std::string xml = b.Saved();
+  EXPECT_TRUE(Has(xml, "<mergeCells count=\"1\"><mergeCell ref=\"D1:E2\"/></mergeCells>")) << xml;
+  EXPECT_TRUE(Has(xml, "<hyperlinks><hyperlink ref=\"C3:D6\" location=\"S!A1\"/></hyperlinks>")) << xml;
+  // The name stays, showing the deleted reference.
+  EXPECT_TRUE(Has(PartOf(out, "xl/workbook.xml"), "<definedName name=\"Four\">S!#REF!</definedName>"));
+}
+
+TEST(SheetRows, InsertedColumnsPushCellsAndRecordsOnAndKeepAWholeSheetRecord) {
+  EditBook b;
+  ASSERT_TRUE(b.Open(WorksheetXml(Row(1, Num("A1", 1) + Num("XFB1", 2) + Num("XFC1", 3)) + Row(2, Fx("A2", "XFB1")))));
+  auto& cols = *b.sheet;
+  ClipColumnRecord ce;
+  ce.firstColumn = 2;
+  ce.lastColumn = 4;
+  ce.width = 7;
+  ASSERT_NE(cols.SetColRecord(ce), nullptr);
+  ClipColumnRecord rest;
+  rest.firstColumn = 10;
+  rest.lastColumn = cf::kLastColumn;
+  rest.styleIndex = 0;
+  ASSERT_NE(cols.SetColRecord(rest), nullptr);
+  ASSERT_EQ(b.sheet->InsertColumns(2, 2), 1);
+  EXPECT_EQ(b.Data().GetCell(cf::kLastColumn - 1, 0), nullptr);
+  EXPECT_NE(b.Data().GetCell(cf::kLastColumn, 0), nullptr);
+  EXPECT_EQ(b.FormulaAt("S", 0, 1), u"XFD1");
+  const std::string xml = b.Saved();
+  EXPECT_TRUE(Has(xml, "<col min=\"5\" max=\"7\" width=\"7\" customWidth=\"1\"/>")) << xml;
+  EXPECT_TRUE(Has(xml, "<col min=\"13\" max=\"16384\" style=\"0\"/>")) << xml;
+  EXPECT_TRUE(Has(xml, "<c r=\"XFD1\"><v>2</v></c>")) << xml;
+}
+
+TEST(SheetRows, VariablesAndBreaksFollowAndGoWithTheirRowsOrColumns) {
+  EditBook b;
+  ASSERT_TRUE(b.Open(WorksheetXml(Row(1, Num("A1", 1)),
+                                  "<rowBreaks count=\"3\" manualBreakCount=\"3\"><brk id=\"2\" max=\"16383\" man=\"1\"/>"
+                                  "<brk id=\"5\" max=\"16383\" man=\"1\"/><brk id=\"9\" max=\"16383\" man=\"1\"/>"
+                                  "</rowBreaks><colBreaks count=\"1\" manualBreakCount=\"1\"><brk id=\"3\" "
+                                  "max=\"1048575\" man=\"1\"/></colBreaks>")));
+  CXlsxVarName& vars = b.sheet->GetVariables();
+  VarNameEntry keep;
+  keep.name = u"**Keep";
+  keep.col = 1;
+  keep.row = 8;
+  VarNameEntry lose = keep;
+  lose.name = u"**Lose";
+  lose.row = 5;
+  VarNameEntry box;
+  box.name = u"**Box";
+  box.col = box.row = -1;
+  box.kind = kVarTextBox;
+  ASSERT_EQ(vars.AddIfAbsent(keep) + vars.AddIfAbsent(lose) + vars.AddIfAbsent(box), 3);
+  ASSERT_EQ(b.sheet->DeleteRows(4, 3, 1), 1);
+  int32_t first = 0, count = 0;
+  ASSERT_EQ(vars.FindName(u"**Keep", &first, &count), 1);
+  EXPECT_EQ(vars.GetAt(first)->row, 5);
+  EXPECT_EQ(vars.FindName(u"**Lose", &first, &count), 0);
+  ASSERT_EQ(vars.FindName(u"**Box", &first, &count), 1);
+  EXPECT_EQ(vars.GetAt(first)->row, -1);
+  ASSERT_EQ(b.sheet->InsertColumns(0, 2), 1);
+  ASSERT_EQ(vars.FindName(u"**Keep", &first, &count), 1);
+  EXPECT_EQ(vars.GetAt(first)->col, 3);
+  const std::string xml = b.Saved();
+  EXPECT_TRUE(Has(xml, "<rowBreaks count=\"2\" manualBreakCount=\"2\"><brk id=\"2\" max=\"16383\" man=\"1\"/>"
+                       "<brk id=\"6\" max=\"16383\" man=\"1\"/></rowBreaks>"))
+      << xml;
+  EXPECT_TRUE(Has(xml, "<brk id=\"5\" max=\"1048575\" man=\"1\"/>")) << xml;
+}
+
+TEST(SheetRows, ExtensionFormatsAndValidationsFollowToo) {
+  const std::string ext =
+      "<extLst><ext uri=\"{78C0D931-6437-407d-A8EE-F0AAD7539E65}\" "
+      "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\"><x14:conditionalFormattings>"
+      "<x14:conditionalFormatting xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\"><x14:cfRule "
+      "type=\"expression\" priority=\"2\" id=\"{00000000-0000-0000-0000-000000000001}\"><xm:f>Other!$A$1&gt;B4</xm:f>"
+      "</x14:cfRule><xm:sqref>B4:B6 D9</xm:sqref></x14:conditionalFormatting></x14:conditionalFormattings></ext>"
+      "</extLst>";
+  EditBook b;
+  ASSERT_TRUE(b.Open(WorksheetXml(Row(1, Num("A1", 1)), ext)));
+  ASSERT_EQ(b.sheet->DeleteRows(8, 1, 1), 1);
+  ASSERT_EQ(b.sheet->InsertRows(0, 1), 1);
+  const std::string xml = b.Saved();
+  EXPECT_TRUE(Has(xml, "<xm:f>Other!$A$1&gt;B5</xm:f>")) << xml;
+  EXPECT_TRUE(Has(xml, "<xm:sqref>B5:B7</xm:sqref>")) << xml;
+}
+
+TEST(SheetRows, ATableWhoseColumnsAreAllDeletedGoesWithItsPart) {
+  EditBook b;
+  ASSERT_TRUE(b.Open(TblSheet(),
+                     {{"xl/worksheets/_rels/sheet1.xml.rels",
+                       cf::test::RelsXml(cf::test::RelXml("rId1", "table", "../tables/table1.xml") +
+                                         cf::test::RelXml("rId2", "table", "../tables/table2.xml"))},
+                      {"xl/tables/table1.xml", TableXml(1, "T1", "B2:D5", {"x", "y", "z"})},
+                      {"xl/tables/table2.xml", TableXml(2, "T2", "F2:F4", {"w"})}}));
+  ASSERT_EQ(b.sheet->DeleteColumns(1, 5, 1), 1);
+  const std::string out = b.scratch.File("out.xlsx");
+  const std::string xml = b.Saved();
+  EXPECT_FALSE(Has(xml, "tablePart")) << xml;
+  const auto parts = cf::test::PartNames(out);
+  EXPECT_EQ(std::count_if(parts.begin(), parts.end(), [](const std::string& p) { return Has(p, "tables/"); }), 0);
+  EXPECT_FALSE(Has(PartOf(out, "[Content_Types].xml"), "table"));
+  EXPECT_FALSE(Has(PartOf(out, "xl/worksheets/_rels/sheet1.xml.rels"), "table"));
+}
+
+TEST(SheetRows, EditsOffTheSheetAreRefusedWithAReason) {
+  EditBook b;
+  ASSERT_TRUE(b.Open(WorksheetXml(Row(1, Num("A1", 1)))));
+  struct Refused {
+    std::function<int(CXlsxSheetData&, const char**)> edit;
+  };
+  const Refused refused[] = {
+      {[](CXlsxSheetData& s, const char** r) { return s.InsertRows(-1, 1, r); }},
+      {[](CXlsxSheetData& s, const char** r) { return s.InsertRows(0, 0, r); }},
+      {[](CXlsxSheetData& s, const char** r) { return s.InsertRows(cf::kLastRow, 2, r); }},
+      {[](CXlsxSheetData& s, const char** r) { return s.DeleteRows(cf::kLastRow + 1, 1, 1, r); }},
+      {[](CXlsxSheetData& s, const char** r) { return s.DeleteRows(cf::kLastRow, 2, 1, r); }},
+      {[](CXlsxSheetData& s, const char** r) { return s.InsertColumns(cf::kLastColumn, 2, r); }},
+      {[](CXlsxSheetData& s, const char** r) { return s.DeleteColumns(0, 0, 1, r); }},
+      {[](CXlsxSheetData& s, const char** r) { return s.DeleteColumns(-1, 1, 0, r); }},
+  };
+  for (const Refused& r : refused) {
+    const char* reason = nullptr;
+    EXPECT_EQ(r.edit(*b.sheet, &reason), 0);
+    EXPECT_NE(reason, nullptr);
+  }
+  EXPECT_NE(b.Data().GetCell(0, 0), nullptr);
+  EXPECT_FALSE(b.sheet->GetWorksheet()->IsDirty());
+  // The last row and column themselves can go.
+  EXPECT_EQ(b.sheet->DeleteRows(cf::kLastRow, 1, 1), 1);
+  EXPECT_EQ(b.sheet->DeleteColumns(cf::kLastColumn, 1, 1), 1);
+}
