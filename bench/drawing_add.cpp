@@ -1,18 +1,24 @@
 // Adding many pictures (one PNG file, read again for each) and shapes to one
 // drawing, then writing the drawing and saving the package: the time per
-// object must stay flat as the count grows.
+// object must stay flat as the count grows. Measured twice: on the drawing
+// holder alone, and through the sheet of a workbook (the file and the
+// record checked, the drawing made on first use, the book saved).
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.h"
 #include "foundation/builtin_parts.h"
 #include "foundation/package.h"
 #include "model/drawing/drawing_part.h"
+#include "model/workbook/book.h"
 #include "model/workbook/content_types.h"
 #include "model/workbook/enum_tables.h"
+#include "model/worksheet/sheet.h"
 #include "platform/image/image.h"
 
 namespace {
@@ -79,6 +85,29 @@ bool Run(int count, const std::string& picturePath, const std::string& outPath, 
   return drawing->GetShapeCount() == 2 * count;
 }
 
+// The same through the sheet of a new workbook.
+bool RunSheet(int count, const std::string& picturePath, const std::string& outPath, Timing& timing) {
+  CXlsxZip zip;
+  CXlsxBookData book;
+  if (!zip.CreateNew() || !book.Load(zip) || !book.AddSheet(std::nullopt, -1, std::nullopt)) return false;
+  CXlsxSheetData* sheet = book.GetSheet(0);
+  if (!sheet) return false;
+  const std::u16string path = cf::U16(picturePath);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) {
+    ShapeRecord pic;
+    Place(pic, kShapeKindPicture, 3 * i).path = path;
+    if (!sheet->AddDrawingObject(&pic)) return false;
+    ShapeRecord shape;
+    if (!sheet->AddDrawingObject(&Place(shape, kShapeKindShape, 3 * i + 1))) return false;
+  }
+  timing.add = cf::bench::Seconds(start);
+  const auto saveStart = std::chrono::steady_clock::now();
+  if (!book.Save() || !zip.Save(cf::U16(outPath))) return false;
+  timing.save = cf::bench::Seconds(saveStart);
+  return sheet->GetShapeCount() == 2 * count;
+}
+
 }  // namespace
 
 int main() {
@@ -88,15 +117,18 @@ int main() {
     std::fprintf(stderr, "cannot write %s\n", picture.c_str());
     return 1;
   }
-  std::printf("%8s %10s %10s %14s %14s\n", "pictures", "add s", "save s", "add us/object", "save us/object");
-  for (int count : {1000, 2000, 4000}) {
-    Timing t;
-    if (!Run(count, picture, out, t)) {
-      std::fprintf(stderr, "run of %d failed\n", count);
-      return 1;
+  std::printf("%-8s %8s %10s %10s %14s %14s\n", "through", "pictures", "add s", "save s", "add us/object",
+              "save us/object");
+  for (const auto& [label, run] : {std::pair{"holder", &Run}, std::pair{"sheet", &RunSheet}}) {
+    for (int count : {1000, 2000, 4000}) {
+      Timing t;
+      if (!run(count, picture, out, t)) {
+        std::fprintf(stderr, "%s run of %d failed\n", label, count);
+        return 1;
+      }
+      std::printf("%-8s %8d %10.3f %10.3f %14.1f %14.1f\n", label, count, t.add, t.save, 1e6 * t.add / (2 * count),
+                  1e6 * t.save / (2 * count));
     }
-    std::printf("%8d %10.3f %10.3f %14.1f %14.1f\n", count, t.add, t.save, 1e6 * t.add / (2 * count),
-                1e6 * t.save / (2 * count));
   }
   std::printf("peak %ld MiB\n", cf::bench::PeakMiB());
   std::remove(picture.c_str());

@@ -134,7 +134,59 @@ class CXlsxSheetData {
   int32_t GetColXfNo(int32_t col) const;
   int SetMergeCell(int32_t col1, int32_t row1, int32_t col2, int32_t row2, int remove);
 
-  // ----- Rows and columns inserted, deleted and emptied (sheet_rows.cpp); ranges, rows and columns copied, pasted and cleared (sheet_clip.cpp)
+  // ----- Drawing objects, tables and charts (sheet_drawing.cpp, table_shift.cpp)
+
+  // Why AddDrawingObject added nothing.
+  enum class DrawingAddError {
+    kNone,
+    kNoRecord,           // no record
+    kBadKind,            // a kind other than picture (1) or shape (2)
+    kNoPictureFile,      // a picture without a file name
+    kNoExtension,        // the file name has no extension
+    kUnsupportedType,    // an extension that is no picture type
+    kPictRefused,        // a PICT picture (nothing here converts it)
+    kUnreadableFile,     // missing, not a regular file, empty or too large
+    kWrongContent,       // the bytes are not the type the extension says
+    kNotConverted,       // a bitmap that could not be converted to PNG
+    kBadRecord,          // anchor, extent, geometry, colours or font size out of range
+    kNoWorksheet,        // the sheet has no worksheet tree, part or book
+    kDrawingUnreadable,  // the sheet names a drawing that is missing or no drawing
+    kPartFailed,         // a part or relationship could not be made
+  };
+  static const char* DrawingAddErrorText(DrawingAddError error);
+
+  // Adds a picture (kind 1, from the image file the record's path names)
+  // or a shape, line or text box (kind 2) to the sheet's drawing, made on
+  // first use with its part, its relationship and the "drawing" element.
+  // The record and the file are checked before anything is made, and a
+  // failure takes away what the call had made: 0 leaves the book as it was,
+  // with the reason in *error. 1 when added: the object is the drawing's
+  // last shape record.
+  int AddDrawingObject(const ShapeRecord* record, DrawingAddError* error = nullptr);
+  // Replaces the text of a text box of this sheet's drawing (the first run
+  // of its first paragraph keeps its formatting; what followed it goes), as
+  // a template value written into a text-box variable. 0 when `body` is no
+  // text body of the drawing's shapes (a variable whose drawing is gone)
+  // or has no paragraph; 1 otherwise.
+  int SetTextBoxText(const CT_txBody* body, std::u16string_view text);
+
+  // Rows were inserted (count > 0) or deleted (count < 0, -count rows) at
+  // `row`: the sheet's tables (ref, the auto-filter's ref and the sort
+  // ranges inside) follow, a table whose rows were all deleted goes (see
+  // RemoveTable), and the references into this sheet of every chart of the
+  // book follow, absolute ones too. A table whose ref does not parse, or
+  // which would be pushed off the sheet, is left as it was and named in
+  // *left with the reason. The cells themselves are moved by the row
+  // operations, not here. 1.
+  int ShiftTables(int32_t row, int32_t count, std::vector<std::u16string>* left = nullptr);
+  // Removes the table that the sheet's relationship names: its part, the
+  // part's content-type Override, its own relationships and the parts only
+  // they reach, the relationship and the worksheet's "tablePart" for it.
+  // 0 (nothing changed) for a relationship that is no table relationship
+  // of this sheet.
+  int RemoveTable(CT_Relationship* relationship);
+
+  // ----- Row and column edits; copy, paste and clear (sheet_rows.cpp, sheet_clip.cpp)
   //
   // Each returns 1 when done, or 0 with nothing changed and *reason (when
   // given) saying why. Positions are 0-based.

@@ -1681,8 +1681,8 @@ int CT_sheetData::EraseCellRange(int32_t col1, int32_t row1, int32_t col2, int32
     int b = col2 >= cf::kLastColumn ? -1 : Cells::FindIndex(cells, col2 + 1, true);
     if (b < 0) b = static_cast<int>(cells.size());
     if (b <= a) continue;
-    for (int k = a; k < b; ++k) {
-      if (cells[static_cast<size_t>(k)].flags & cf::CellSlot::kFormula) DropChainEntry(ws, cells[static_cast<size_t>(k)].col, number);
+    for (size_t k = static_cast<size_t>(a); k < static_cast<size_t>(b); ++k) {
+      if (cells[k].flags & cf::CellSlot::kFormula) DropChainEntry(ws, cells[k].col, number);
     }
     slot.block.EraseRecords(static_cast<size_t>(a), static_cast<size_t>(b));
     erased += b - a;

@@ -172,7 +172,8 @@ bool ShiftAutoFilter(CXlsxBase& autoFilter, const Edit& edit) {
   if (r == cf::kShiftChanged) {
     autoFilter.SetAttributeValue(u"ref", ref);
     int32_t n1 = 0, m1 = 0, n2 = 0, m2 = 0;
-    if (parsed && ParseRangeRef(std::u16string_view(ref), n1, m1, n2, m2)) RebaseFilterColumns(autoFilter, edit, c1, n1);
+    if (parsed && ParseRangeRef(std::u16string_view(ref), n1, m1, n2, m2))
+      RebaseFilterColumns(autoFilter, edit, c1, n1);
   }
   for (int i = autoFilter.GetChildEntryCount() - 1; i >= 0; --i) {
     CXlsxBase* child = autoFilter.GetChildEntry(i);
@@ -232,19 +233,6 @@ void ShiftFilters(CT_worksheet& ws, const Edit& edit) {
 
 // ----- Tables (column edits)
 
-// The "r:id" of a worksheet child (prefix bound to the relationships
-// namespace, whatever it is).
-std::u16string_view RelationshipIdOf(const CXlsxBase& element) {
-  for (int i = 0; i < element.GetAttributeCount(); ++i) {
-    const ElementAttribute* a = element.GetAttributeRecord(i);
-    const std::u16string_view name = a->name.View();
-    const size_t colon = name.find(u':');
-    if (colon == std::u16string_view::npos || name.substr(colon + 1) != u"id") continue;
-    if (element.LookupNamespace(name.substr(0, colon)) == kRelationshipsNamespace) return a->Value();
-  }
-  return {};
-}
-
 // Header text of a new table column in an empty header cell, as a
 // spreadsheet program puts it there.
 void PutHeaderName(CXlsxSheetData& sheet, int32_t col, int32_t row, std::u16string_view name) {
@@ -268,45 +256,9 @@ void PutHeaderName(CXlsxSheetData& sheet, int32_t col, int32_t row, std::u16stri
 
 namespace {
 
-// Removes a table of the sheet: its "tablePart" (and "tableParts" when it
-// was the last), its relationship, its part with what only it reaches, and
-// its content type.
-void RemoveTable(CXlsxSheetData& sheet, CT_Relationship& relationship) {
-  CXlsxBookData* book = sheet.GetBook();
-  CT_worksheet* ws = sheet.GetWorksheet();
-  const std::u16string id(relationship.GetId());
-  for (int i = ws ? ws->GetChildEntryCount() - 1 : -1; i >= 0; --i) {
-    CXlsxBase* parts = ws->GetChildEntry(i);
-    if (!IsElementNamed(parts, u"tableParts")) continue;
-    int left = 0;
-    for (int k = parts->GetChildEntryCount() - 1; k >= 0; --k) {
-      CXlsxBase* part = parts->GetChildEntry(k);
-      if (!IsElementNamed(part, u"tablePart")) continue;
-      if (RelationshipIdOf(*part) == id) {
-        parts->RemoveChildAt(k);
-      } else {
-        ++left;
-      }
-    }
-    if (left == 0) {
-      ws->RemoveChildAt(i);
-    } else {
-      parts->SetAttributeValue(u"count", IntToString(left));
-    }
-  }
-  CXmlsEntry* part = relationship.m_part;
-  if (CT_Relationships* relations = sheet.GetRelations()) relations->RemoveRelationship(&relationship);
-  if (!part || !book || !book->GetPackage()) return;
-  const std::u16string name = part->GetFullName();
-  book->DeleteRelatedParts(name);
-  sheet.ForgetPart(part);
-  book->RemoveOverride(name);
-  book->GetPackage()->RemoveEntry(part);
-}
-
 // One table of the sheet follows a column edit (already applied to the
-// cells): moved, widened by new columns, narrowed, or removed. False when
-// the table is to be removed.
+// cells): moved, widened by new columns, narrowed, or removed (false). A
+// table whose ref does not parse is left as it is.
 bool ShiftTable(CXlsxSheetData& sheet, CXmlsEntry& part, const Edit& edit) {
   CT_table table(part.GetRoot(), nullptr);
   std::u16string ref(table.m_ref.View());
@@ -337,14 +289,12 @@ bool ShiftTable(CXlsxSheetData& sheet, CXmlsEntry& part, const Edit& edit) {
     // Columns inserted inside the table become table columns.
     const bool header = table.GetAttribute(u"headerRowCount") != u"0";
     if (edit.colOffset > 0 && edit.colPos > c1 && edit.colPos <= c2) {
-      for (int32_t k = 0; k < edit.colOffset && n1 + (edit.colPos - c1) + k <= n2; ++k) {
+      for (int32_t k = 0; k < edit.colOffset; ++k) {
         const int32_t col = edit.colPos + k;
         CT_tableColumn* added = columns->NewColumn(u"", col - n1);
-        if (added && header) PutHeaderName(sheet, col, n1 == c1 ? r1 : m1, added->m_name.View());
+        if (added && header) PutHeaderName(sheet, col, r1, added->m_name.View());
       }
     }
-    // A table pushed against the sheet's end loses the columns beyond it.
-    while (columns->GetColumnCount() > n2 - n1 + 1) columns->RemoveChildren(columns->GetColumnCount() - 1, 1);
     columns->UpdateCount();
     if (columns->GetColumnCount() == 0) return false;
   }
@@ -400,7 +350,7 @@ void ShiftReferences(CXlsxSheetData& sheet, const Edit& edit) {
 }
 
 // The sheet's tables follow a column edit made to the cells.
-void ShiftTables(CXlsxSheetData& sheet, const Edit& edit) {
+void ShiftTablesForColumns(CXlsxSheetData& sheet, const Edit& edit) {
   CT_Relationships* relations = sheet.GetRelations();
   if (!relations) return;
   std::vector<CT_Relationship*> doomed;
@@ -411,7 +361,26 @@ void ShiftTables(CXlsxSheetData& sheet, const Edit& edit) {
     if (!part || !part->IsXml() || !part->GetRoot()) continue;
     if (!ShiftTable(sheet, *part, edit)) doomed.push_back(relationship);
   }
-  for (CT_Relationship* relationship : doomed) RemoveTable(sheet, *relationship);
+  for (CT_Relationship* relationship : doomed) sheet.RemoveTable(relationship);
+}
+
+// Would inserting `count` columns at `col` push a table of the sheet past
+// the last column? Such an insert is refused: the table would lose columns.
+bool PushesTableOff(const CXlsxSheetData& sheet, int32_t col, int32_t count) {
+  const CT_Relationships* relations = sheet.GetRelations();
+  for (int i = 0; relations && i < relations->GetRelationshipCount(); ++i) {
+    const CT_Relationship* relationship = relations->GetRelationship(i);
+    const CXmlsEntry* part = relationship->m_part;
+    if (CXlsxBookData::GetRelationKind(relationship->GetType(), nullptr) != CXlsxBookData::kRelationTable || !part ||
+        !part->IsXml() || !part->GetRoot())
+      continue;
+    const CT_table table(part->GetRoot(), nullptr);
+    int32_t c1, r1, c2, r2;
+    if (ParseRangeRef(table.m_ref.View(), c1, r1, c2, r2) && NormalizeRange(c1, r1, c2, r2) && c2 >= col &&
+        int64_t{c2} + count > cf::kLastColumn)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -458,13 +427,15 @@ int CXlsxSheetData::InsertColumns(int32_t col, int32_t count, const char** reaso
   if (col < 0 || col > cf::kLastColumn) return Refuse(reason, "the column is outside the sheet");
   if (count < 1 || int64_t{col} + count > int64_t{cf::kLastColumn} + 1)
     return Refuse(reason, "the columns inserted must number 1 or more and fit on the sheet");
+  if (PushesTableOff(*this, col, count))
+    return Refuse(reason, "a table would be pushed past the sheet's last column");
   const int32_t firstLost = cf::kLastColumn + 1 - count;
   Clear(firstLost, 0, count, cf::kLastRow + 1);
   const Edit edit = Edit::InsertColumns(col, count);
   ShiftReferences(*this, edit);
   data->ShiftColumns(col, count);
   if (m_worksheet->m_cols) m_worksheet->m_cols->InsertColumns(col, count);
-  ShiftTables(*this, edit);
+  ShiftTablesForColumns(*this, edit);
   m_worksheet->SetDirty();
   return 1;
 }
@@ -481,7 +452,7 @@ int CXlsxSheetData::DeleteColumns(int32_t col, int32_t count, int shift, const c
     ShiftReferences(*this, edit);
     if (col + count <= cf::kLastColumn) data->ShiftColumns(col + count, -count);
     if (m_worksheet->m_cols) m_worksheet->m_cols->DeleteColumns(col, count, 1);
-    ShiftTables(*this, edit);
+    ShiftTablesForColumns(*this, edit);
   } else if (m_worksheet->m_cols) {
     m_worksheet->m_cols->DeleteColumns(col, count, 0);
   }

@@ -224,6 +224,13 @@ bool AtomicFileWriter::Begin(const std::string& target, bool privateFile) {
   } else {
     m_mode = privateFile ? 0600 : (0644 & ~CurrentUmask());
   }
+  // A folder its owner may not write is read-only to us too, as a file is,
+  // even for a user (root) whom the permission bits would not stop.
+  struct stat folder;
+  if (stat(FolderOf(target).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && !(folder.st_mode & S_IWUSR)) {
+    m_error = FileWriteError::CannotCreate;
+    return false;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%X.part", NextTempNumber());

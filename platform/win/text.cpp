@@ -223,6 +223,26 @@ bool WideToAnsi(std::u16string_view in, std::string& out) {
   return WideToCodePage(AnsiCodePage(), in, out);
 }
 
+bool WideToCodePagePrefix(unsigned codePage, std::u16string_view in, size_t maxBytes, std::string& out) {
+  if (WideToCodePage(codePage, in, out) && out.size() <= maxBytes) return true;
+  out.clear();
+  // Character by character: only texts that do not fit (or do not map) get here.
+  std::string piece;
+  for (size_t i = 0; i < in.size();) {
+    size_t n = 1;
+    if (in[i] >= 0xD800 && in[i] <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) n = 2;
+    if (!WideToCodePage(codePage, in.substr(i, n), piece)) return false;
+    if (out.size() + piece.size() > maxBytes) return true;
+    out += piece;
+    i += n;
+  }
+  return true;
+}
+
+bool WideToAnsiPrefix(std::u16string_view in, size_t maxBytes, std::string& out) {
+  return WideToCodePagePrefix(AnsiCodePage(), in, maxBytes, out);
+}
+
 char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + 32 : c; }
 
 bool EqualsNoCaseAscii(std::u16string_view a, std::u16string_view b) {

@@ -33,6 +33,14 @@ bool WideToCodePage(unsigned codePage, std::u16string_view in, std::string& out)
 bool AnsiToWide(std::string_view in, std::u16string& out);
 bool WideToAnsi(std::u16string_view in, std::string& out);
 
+// As much of the text as fits in `maxBytes` bytes of the code page, cut
+// before a character that would not fit whole (a surrogate pair counts as
+// one character), so a caller's buffer never ends in half a character.
+// False when a character has no mapping; `out` then holds the characters
+// before it.
+bool WideToCodePagePrefix(unsigned codePage, std::u16string_view in, size_t maxBytes, std::string& out);
+bool WideToAnsiPrefix(std::u16string_view in, size_t maxBytes, std::string& out);
+
 // Conveniences for literals and tests: ASCII/UTF-8 <-> UTF-16.
 inline std::u16string U16(std::string_view utf8) { return Utf8ToUtf16Lossy(utf8); }
 inline std::string U8(std::u16string_view utf16) { return Utf16ToUtf8(utf16); }

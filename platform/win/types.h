@@ -21,6 +21,15 @@ using HRESULT = int32_t;
 using VARIANT_BOOL = int16_t;
 using COLORREF = DWORD;  // 0x00BBGGRR
 
+// A rectangle of positions (cells or pixels), inclusive as each caller says.
+struct RECT {
+  LONG left = 0;
+  LONG top = 0;
+  LONG right = 0;
+  LONG bottom = 0;
+};
+using tagRECT = RECT;
+
 constexpr VARIANT_BOOL VARIANT_TRUE = -1;
 constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 

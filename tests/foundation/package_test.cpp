@@ -788,14 +788,13 @@ TEST(PackageSave, FailedSaveLeavesThePreviousFileIntact) {
   for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
     EXPECT_TRUE(e.path().filename() == "report.xlsx") << "left behind: " << e.path();
 
-  if (geteuid() != 0) {  // root writes into read-only folders anyway
-    styles->GetParser().DeleteOutputFile();
-    std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_EQ(zip.Save(W(target)), 0);
-    std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
-    ASSERT_TRUE(cf::ReadWholeFile(target, now));
-    EXPECT_EQ(now, "previous contents");
-  }
+  // A folder its owner may not write is refused, for root too.
+  styles->GetParser().DeleteOutputFile();
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  EXPECT_EQ(zip.Save(W(target)), 0);
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
+  ASSERT_TRUE(cf::ReadWholeFile(target, now));
+  EXPECT_EQ(now, "previous contents");
 }
 
 // ---------------------------------------------------------------- saving over a file

@@ -25,6 +25,7 @@ namespace {
 
 using cf::U16;
 using cf::U8;
+using cf::drawingtest::Placed;
 
 struct Book {
   CXlsxZip zip;
@@ -104,20 +105,6 @@ bool ExtractPart(const std::string& workbook, std::u16string_view partName, cons
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(part->GetRawBytes()), part->GetRawCount());
   return static_cast<bool>(out);
-}
-
-// A record at a cell, `rows` high and two columns wide.
-ShapeRecord& Placed(ShapeRecord& r, int32_t kind, const char16_t* preset, int32_t row) {
-  r.kind = kind;
-  r.from = AnchorPoint{1, 0, row, 0};
-  r.to = AnchorPoint{3, 0, row + 3, 0};
-  r.presetShape = ParsePresetShape(preset);
-  r.cx = 1219200;
-  r.cy = 571500;
-  r.noFill = 1;
-  r.line.color.rgb = u"000000";
-  r.textBody.defaultRun.size = 1100;
-  return r;
 }
 
 std::string PartBytes(const CXmlsEntry& part) {

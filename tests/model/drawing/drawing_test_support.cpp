@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include "foundation/package.h"
+#include "model/workbook/enum_tables.h"
 #include "platform/win/text.h"
 #include "tests/support/test_support.h"
 
@@ -140,6 +141,19 @@ std::string WrapAnchor(const std::string& object) {
       "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>2</xdr:col><xdr:colOff>0</xdr:colOff>"
       "<xdr:row>4</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>" +
       object + "<xdr:clientData/></xdr:twoCellAnchor>");
+}
+
+ShapeRecord& Placed(ShapeRecord& r, int32_t kind, const char16_t* preset, int32_t row) {
+  r.kind = kind;
+  r.from = AnchorPoint{1, 0, row, 0};
+  r.to = AnchorPoint{3, 0, row + 3, 0};
+  r.presetShape = ParsePresetShape(preset);
+  r.cx = 1219200;
+  r.cy = 571500;
+  r.noFill = 1;
+  r.line.color.rgb = u"000000";
+  r.textBody.defaultRun.size = 1100;
+  return r;
 }
 
 std::vector<std::string> EntryNames(const CXlsxBase& element) {

@@ -12,6 +12,7 @@
 
 #include "foundation/package.h"
 #include "model/drawing/drawing_elements.h"
+#include "model/drawing/shape_record.h"
 
 namespace cf::drawingtest {
 
@@ -62,6 +63,10 @@ inline CT_sp* FirstShape(const LoadedDrawing* drawing) { return drawing ? FirstS
 std::string WrapDrawing(const std::string& anchors);
 // A two-cell anchor from A1 to C5 around one drawing object.
 std::string WrapAnchor(const std::string& object);
+
+// A record of `kind` with the preset geometry at column B from `row`, three
+// rows high and two columns wide, no fill, a black line, 11-point text.
+ShapeRecord& Placed(ShapeRecord& r, int32_t kind, const char16_t* preset, int32_t row);
 
 // The names of an element's ordered entries ("#text" for a text entry).
 std::vector<std::string> EntryNames(const CXlsxBase& element);

@@ -216,27 +216,42 @@ std::vector<std::string> DifferingParts(const std::string& a, const std::string&
   return out;
 }
 
-std::map<std::string, std::string> OpenpyxlCells(const std::vector<std::string>& paths) {
-  std::map<std::string, std::string> cells;
+namespace {
+
+// book_cells.py with `option` (none, or "--tables") over the files: its
+// lines by file.
+std::map<std::string, std::string> RunBookScript(const std::string& option, const std::vector<std::string>& paths) {
+  std::map<std::string, std::string> lines;
   const std::string script = (std::filesystem::path(__FILE__).parent_path() / "book_cells.py").string();
   std::string command = std::string(CELLFORGE_PYTHON) + " " + Quote(script);
+  if (!option.empty()) command += " " + option;
   for (const std::string& p : paths) command += " " + Quote(p);
   std::string output;
   if (RunCommand(command, &output) != 0) {
-    for (const std::string& p : paths) cells[p] = "!! openpyxl did not run: " + output;
-    return cells;
+    for (const std::string& p : paths) lines[p] = "!! openpyxl did not run: " + output;
+    return lines;
   }
   std::istringstream in(output);
   std::string line;
   std::string* current = nullptr;
   while (std::getline(in, line)) {
     if (line.rfind("== ", 0) == 0) {
-      current = &cells[line.substr(3)];
+      current = &lines[line.substr(3)];
       continue;
     }
     if (current) *current += line + "\n";
   }
-  return cells;
+  return lines;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> OpenpyxlCells(const std::vector<std::string>& paths) {
+  return RunBookScript("", paths);
+}
+
+std::map<std::string, std::string> OpenpyxlTables(const std::vector<std::string>& paths) {
+  return RunBookScript("--tables", paths);
 }
 
 bool LibreOfficeSheets(const std::vector<std::string>& files, const std::string& scratch,

@@ -72,6 +72,9 @@ std::vector<std::string> DifferingParts(const std::string& a, const std::string&
 // "sheet!A1=value" per cell (formulas as their text); "!! reason" when
 // openpyxl cannot read the file. One run of openpyxl for all the files.
 std::map<std::string, std::string> OpenpyxlCells(const std::vector<std::string>& paths);
+// The tables of each file as openpyxl reads them, the same way: one line
+// "sheet!name=ref filter=ref" per table (the filter empty without one).
+std::map<std::string, std::string> OpenpyxlTables(const std::vector<std::string>& paths);
 
 // LibreOffice converts each file to CSV, every sheet, recalculating every
 // formula on load. Result: file -> sheet name -> CSV text. False (and a

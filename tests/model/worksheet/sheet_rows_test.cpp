@@ -24,7 +24,9 @@ using cf::test::WriteBook;
 
 std::string Row(int r, const std::string& cells) { return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>"; }
 std::string Num(const std::string& ref, int v) { return "<c r=\"" + ref + "\"><v>" + std::to_string(v) + "</v></c>"; }
-std::string Fx(const std::string& ref, const std::string& f) { return "<c r=\"" + ref + "\"><f>" + f + "</f><v>0</v></c>"; }
+std::string Fx(const std::string& ref, const std::string& f) {
+  return "<c r=\"" + ref + "\"><f>" + f + "</f><v>0</v></c>";
+}
 std::string Text(const std::string& ref, const std::string& t) {
   return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
 }
@@ -70,7 +72,8 @@ std::string TblSheet() {
     rows += Row(r, Num("B" + n, (r - 3) * 3 + 1) + Num("C" + n, (r - 3) * 3 + 2) + Num("D" + n, (r - 3) * 3 + 3) +
                        (r <= 4 ? Num("F" + n, 7) : ""));
   }
-  return WorksheetXml(rows, "<tableParts count=\"2\"><tablePart r:id=\"rId1\"/><tablePart r:id=\"rId2\"/></tableParts>");
+  return WorksheetXml(rows,
+                      "<tableParts count=\"2\"><tablePart r:id=\"rId1\"/><tablePart r:id=\"rId2\"/></tableParts>");
 }
 
 std::string TableXml(int id, const std::string& name, const std::string& ref, const std::vector<std::string>& cols) {
@@ -357,11 +360,11 @@ TEST(SheetRows, InsertedColumnsPushCellsAndRecordsOnAndKeepAWholeSheetRecord) {
 
 TEST(SheetRows, VariablesAndBreaksFollowAndGoWithTheirRowsOrColumns) {
   EditBook b;
-  ASSERT_TRUE(b.Open(WorksheetXml(Row(1, Num("A1", 1)),
-                                  "<rowBreaks count=\"3\" manualBreakCount=\"3\"><brk id=\"2\" max=\"16383\" man=\"1\"/>"
-                                  "<brk id=\"5\" max=\"16383\" man=\"1\"/><brk id=\"9\" max=\"16383\" man=\"1\"/>"
-                                  "</rowBreaks><colBreaks count=\"1\" manualBreakCount=\"1\"><brk id=\"3\" "
-                                  "max=\"1048575\" man=\"1\"/></colBreaks>")));
+  ASSERT_TRUE(b.Open(WorksheetXml(
+      Row(1, Num("A1", 1)),
+      "<rowBreaks count=\"3\" manualBreakCount=\"3\"><brk id=\"2\" max=\"16383\" man=\"1\"/><brk id=\"5\" "
+      "max=\"16383\" man=\"1\"/><brk id=\"9\" max=\"16383\" man=\"1\"/></rowBreaks><colBreaks count=\"1\" "
+      "manualBreakCount=\"1\"><brk id=\"3\" max=\"1048575\" man=\"1\"/></colBreaks>")));
   CXlsxVarName& vars = b.sheet->GetVariables();
   VarNameEntry keep;
   keep.name = u"**Keep";

@@ -1,0 +1,149 @@
+// CXlsObject: the report engine behind IXlsObject. It keeps any number of
+// open workbooks as book handles, one of them current, and works on the
+// current handle's current sheet.
+//
+// The methods are implemented by topic, one file per group:
+//   xls_object.cpp          books, handles, errors, keyword, font measurement
+//   reference_resolver.cpp  the current reference, its items and the item walk
+//   values.cpp              values, texts and formulas
+//   attributes.cpp          cell formats and colours
+//   sheets_page.cpp         sizes, breaks, sheets, page setup
+//   editing.cpp             clear, copy, paste, row and column edits
+//   drawing_objects.cpp     pictures, lines, shapes, text boxes; their reading
+//   read_side.cpp           what the preview reads
+// A group not built yet answers every method with errOther (stored).
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "engine/engine_services.h"
+#include "engine/engine_state.h"
+#include "engine/xls_interface.h"
+#include "model/workbook/format_records.h"
+#include "platform/com/unknown.h"
+
+namespace cf::test {
+struct XlsObjectTestAccess;
+}
+
+class CXlsObject : public cf::RefCounted<IXlsObject> {
+ public:
+  // `books` provides the books (borrowed; null: the workbook model).
+  explicit CXlsObject(IBookModelProvider* books = nullptr);
+
+#define CF_DECLARE_OVERRIDE(name, params) HRESULT name params override;
+  CF_XLS_OBJECT_METHODS(CF_DECLARE_OVERRIDE)
+#undef CF_DECLARE_OVERRIDE
+
+  // The control that owns the engine (borrowed, not counted).
+  void SetHostControl(IEngineHost* host) { m_state.host = host; }
+
+  // The default font of the current book, measured the first time it is
+  // asked for: the column width in 1/256 character and the pixel width of
+  // the digit "9" (always at least 1).
+  int32_t GetDefaultColWidth();
+  int32_t GetDigitWidth();
+
+  // One place that a variable item names: a cell position moved by the
+  // item's offset (on the sheet), or a text box (isCell false, column and
+  // row -1). `entry` is the index in the sheet's variable list.
+  struct VariableTarget {
+    int32_t entry = -1;
+    int32_t column = -1;
+    int32_t row = -1;
+    bool isCell = false;
+  };
+  // A rectangle of an item: corners in order and on the sheet.
+  using RangeVisitor = std::function<int(int32_t sx, int32_t sy, int32_t ex, int32_t ey)>;
+  using VariableVisitor = std::function<int(const VariableTarget& target)>;
+
+ protected:
+  ~CXlsObject() override;
+
+ private:
+  friend struct cf::test::XlsObjectTestAccess;
+
+  // ---- Books, errors and the keyword (xls_object.cpp) ----
+  // A text from a caller: null counts as empty.
+  static std::u16string_view CallerText(const WCHAR* text) {
+    return text ? std::u16string_view(text) : std::u16string_view();
+  }
+  // Stores the number as the last error (folded, see FoldErrorNumber) and
+  // returns what was stored.
+  int StoreError(int64_t number);
+  // The answer of a method whose group is not built yet: errOther, stored.
+  HRESULT NotBuilt();
+  // 0 when a book is open, else errNotOpen; with a sheet too, else errSheetNo.
+  int CheckBook() const;
+  int CheckSheet() const;
+  CXlsxBookData* CurrentBookData() const { return m_state.current ? m_state.current->BookData() : nullptr; }
+  CXlsxSheetData* CurrentSheet() const { return m_state.current ? m_state.current->sheet : nullptr; }
+  // Opens, reads or creates a book into a new handle (when the caller wants
+  // an id) or into the default handle, reset first; `source` is the package
+  // to read. On success the handle is current with sheet 0 and *pID is set;
+  // on failure nothing half-built stays and *pID is not written.
+  int OpenHandle(INT* pID, int32_t mode, std::u16string_view fileName, std::u16string_view source, INT sheetsToAdd);
+  int BuildBook(BookHandle& handle, int32_t mode, std::u16string_view source, INT sheetsToAdd);
+  // Writes the book of a handle back when asked and it is not read-only:
+  // 0, or errWrite (nothing is written when the model cannot be saved).
+  int WriteHandle(BookHandle& handle, bool write);
+  // Gives up a handle: a caller's handle leaves the table, the default one
+  // is reset.
+  void FreeHandle(BookHandle& handle);
+  void MeasureDefaultFont(BookHandle& handle);
+  // The current handle (or `scratch` without one), measured.
+  BookHandle& MeasuredHandle(BookHandle& scratch);
+  void SetKeywordText(std::u16string_view keyword);
+
+  // ---- The current reference (reference_resolver.cpp) ----
+  // Resolves the item of `text` at `pos` against the current sheet.
+  cf::ResolvedRef ResolveRef(std::u16string_view text, size_t pos) const;
+  // The first cell of a variable's entries that is a cell position, moved
+  // by (dx, dy): 0, errNotVariable when the sheet lacks it, errLocate when
+  // the moved cell leaves the sheet, or kOnlyTextBoxes (with the outputs
+  // untouched) when it has only text boxes.
+  static constexpr int kOnlyTextBoxes = -1;
+  int FirstVariableCell(std::u16string_view name, int32_t dx, int32_t dy, int32_t& col, int32_t& row) const;
+  // The range of the first item, variables taken at their first cell
+  // position and a missing end filled with the start: 0, errLocate,
+  // errNotVariable or errSheetNo.
+  int GetCurrentRange(RECT& range);
+  // Walks the items of the current reference from left to right. A range
+  // goes whole to `onRange`; a variable goes entry by entry to `onVariable`
+  // (a variable the sheet lacks gives `missingVariable`). An item off the
+  // sheet gives errLocate. The first nonzero result ends the walk and is
+  // returned; earlier items keep their effects.
+  int WalkReference(const RangeVisitor& onRange, const VariableVisitor& onVariable, int missingVariable = errVarPoint);
+
+  // ---- Attributes and colours (attributes.cpp); the read side and the
+  // drawing objects use them too ----
+  // A stored colour as a Windows colour; `flag` picks white (1) or black
+  // (0) for a colour without any part.
+  int32_t ResolveColor(const ColorRecord& color, int flag);
+  // The book's colour of a theme index, -1 outside the table.
+  int32_t GetThemeColor(int32_t theme);
+  // A colour with luminance modulation and offset (1/1000 percent).
+  static int32_t AdjustLuminance(int32_t color, int32_t lumMod, int32_t lumOff, int32_t extra);
+
+  // ---- Sizes, sheets, page setup and the read side (sheets_page.cpp,
+  // read_side.cpp) ----
+  // The current book's workbook model: 0, or errNotOpen without a book (a
+  // stand-in book has no model either).
+  int CheckModelBook(CXlsxBookData*& book) const;
+  // The same with the current sheet: 0, errNotOpen or errSheetNo.
+  int CheckModelSheet(CXlsxSheetData*& sheet) const;
+  // The sheet that page setup changes, with its workbook index: the
+  // current one, or while the host has a page band open the band's output
+  // sheet two places after it. 0, errNotOpen or errSheetNo.
+  int PageSetupTarget(CXlsxSheetData*& sheet, int32_t& index) const;
+  // The current sheet and the start cell of the first item of the current
+  // reference (a variable at its first cell position): 0, errNotOpen,
+  // errSheetNo, errLocate or errVarPoint.
+  int FirstItemCell(CXlsxSheetData*& sheet, int32_t& col, int32_t& row);
+  // Gives every column (or row) of the current reference the width in
+  // characters (or the height in points): 0 or the first error.
+  int PutSizes(bool columns, double value);
+
+  EngineState m_state;
+};
