@@ -10,10 +10,15 @@
 #include <map>
 #include <vector>
 
+// The cells of a sheet are held in one array sorted by position, so that
+// moving every row after an inserted one is a pass over plain numbers, with
+// no allocation, however many rows are inserted one after another.
+
 class CFormulaIndex {
  public:
   // Flags of one formula cell.
   static constexpr uint8_t kQualified = 1;  // its text names a sheet ("!"): it may point into another sheet
+  static constexpr uint8_t kGroup = 4;      // it has a range of its own ("ref": a shared group's master, an array)
 
   struct Position {
     int32_t col = 0;
@@ -24,6 +29,8 @@ class CFormulaIndex {
   bool Add(int32_t sheetId, int32_t col, int32_t row, uint8_t flags);
   // True when the cell was held.
   bool Remove(int32_t sheetId, int32_t col, int32_t row);
+  // Sets or clears one flag of a cell held (nothing for a cell not held).
+  void SetFlag(int32_t sheetId, int32_t col, int32_t row, uint8_t flag, bool on);
   bool Contains(int32_t sheetId, int32_t col, int32_t row) const;
   // Removes the cells of the range (corners inclusive). The number removed.
   size_t RemoveRange(int32_t sheetId, int32_t col1, int32_t row1, int32_t col2, int32_t row2);
@@ -64,8 +71,13 @@ class CFormulaIndex {
   static int32_t RowOf(int64_t key) { return static_cast<int32_t>(key >> 14); }
   static int32_t ColOf(int64_t key) { return static_cast<int32_t>(key & 0x3FFF); }
 
+  struct Entry {
+    int64_t key;
+    uint8_t flags;
+  };
   struct Sheet {
-    std::map<int64_t, uint8_t> cells;
+    std::vector<Entry> cells;  // by key
+    size_t groups = 0;         // cells flagged kGroup
     std::vector<int32_t> refersTo;  // sorted
     bool refersStale = false;
   };
@@ -74,6 +86,11 @@ class CFormulaIndex {
   // Moves the keys from `first` to `last` (excluded) of one sheet by `delta`
   // (in key units); keys that leave [lowest, highest] are dropped.
   void MoveKeys(Sheet& sheet, int64_t first, int64_t last, int64_t delta, int64_t lowest, int64_t highest);
+  // The entries of [first, last) flagged kGroup.
+  static size_t CountGroups(std::vector<Entry>::const_iterator first, std::vector<Entry>::const_iterator last);
+  // The first entry at or after the key.
+  static std::vector<Entry>::iterator LowerBound(std::vector<Entry>& cells, int64_t key);
+  static std::vector<Entry>::const_iterator LowerBound(const std::vector<Entry>& cells, int64_t key);
 
   std::map<int32_t, Sheet> m_sheets;
   uint64_t m_version = 0;

@@ -243,6 +243,25 @@ void FillCellView(const cf::CellSlot& c, const cf::TextBlock& store, int32_t row
   view.formulaRef = all.substr(at[4], at[5] - at[4]);
 }
 
+// The texts of a sheet data's compact formulas brought up to date as they
+// are written.
+class CompactFormulas : public cf::FormulaTextSource {
+ public:
+  explicit CompactFormulas(const CT_sheetData* data) : m_data(data) {
+    const CT_worksheet* ws = data ? data->GetWorksheet() : nullptr;
+    const cf::FormulaShiftLog* log = ws && ws->GetBook() ? ws->GetBook()->GetShiftLog() : nullptr;
+    m_needed = log && data->GetReadShiftVersion() < log->Version();
+  }
+  bool Needed() const { return m_needed; }
+  std::string_view Current(std::string_view text, std::string& scratch) const override {
+    return m_data->CurrentFormulaText(text, scratch);
+  }
+
+ private:
+  const CT_sheetData* m_data;
+  bool m_needed = false;
+};
+
 }  // namespace
 
 // ----- Keyed slots
@@ -484,12 +503,14 @@ CT_f::CT_f(CQorXml& parser, CXlsxBase* parent) {
 int CT_f::GetElementData(const cf::xml::Node& node) {
   const int ok = ReadElement(node, kFormulaFields);
   ParseSharedRef();
+  MarkAsRead();
   return ok;
 }
 
 int CT_f::ReadFromParser(CQorXml& parser) {
   const int ok = ReadElement(parser, kFormulaFields);
   ParseSharedRef();
+  MarkAsRead();
   return ok;
 }
 
@@ -509,6 +530,12 @@ void CT_f::ParseSharedRef() {
 }
 
 void CT_f::NoteSharedIndex() {
+  // The book knows which formulas have a range of their own.
+  if (const auto* cell = dynamic_cast<const CT_c*>(GetParent()); cell && cell->m_formula == this) {
+    const CT_worksheet* ws = WorksheetAbove(cell);
+    if (ws && ws->GetBook())
+      ws->GetBook()->OnFormulaRangeChanged(ws->GetSheetId(), cell->m_col, cell->GetRow(), m_groupCol1 >= 0);
+  }
   CT_sheetData* sd = SheetDataAbove(this);
   if (!sd) return;
   // Every "si" counts, followers included, so that a new group never takes
@@ -522,14 +549,44 @@ int32_t CT_f::SheetIdOfCell() const {
   return ws ? ws->GetSheetId() : -1;
 }
 
-int CT_f::ParseFormula() {
+void CT_f::ParseText() {
   const CT_worksheet* ws = WorksheetAbove(this);
   m_formula.Parse(GetText(), ws ? ws->GetSheetNameLookup() : nullptr, ws ? ws->GetSheetId() : -1);
   m_parsed = true;
+}
+
+void CT_f::CatchUpShifts() {
+  const CT_worksheet* ws = WorksheetAbove(this);
+  const cf::FormulaShiftLog* log = ws && ws->GetBook() ? ws->GetBook()->GetShiftLog() : nullptr;
+  if (!log) return;
+  if (m_shiftVersion == kShiftNew) {
+    m_shiftVersion = log->Version();
+    return;
+  }
+  if (m_shiftVersion == kShiftAsRead) {
+    const CT_sheetData* sd = SheetDataAbove(this);
+    const uint64_t read = sd ? sd->GetReadShiftVersion() : UINT64_MAX;
+    m_shiftVersion = read != UINT64_MAX ? read : log->Version();
+  }
+  if (m_shiftVersion >= log->Version()) return;
+  if (!m_parsed) ParseText();
+  if (log->ApplyPending(m_formula, m_shiftVersion)) SetDirty();
+}
+
+void CT_f::TakeCurrentText() {
+  m_shiftVersion = kShiftNew;
+  CatchUpShifts();
+}
+
+int CT_f::ParseFormula() {
+  // A text that edits changed is rebuilt first, so that they stay.
+  UpdateText();
+  ParseText();
   return GetText().empty() ? 0 : 1;
 }
 
 int CT_f::UpdateText() {
+  CatchUpShifts();
   if (m_parsed && m_formula.IsModified()) {
     std::u16string text;
     m_formula.BuildText(text);
@@ -546,7 +603,8 @@ std::u16string_view CT_f::GetFormulaText() {
 int CT_f::SetFormulaText(std::u16string_view text) {
   if (!text.empty() && text.front() == u'=') text.remove_prefix(1);
   PutText(text);
-  ParseFormula();
+  TakeCurrentText();
+  ParseText();
   SetDirty();
   // The book keeps what it knows of the formula current.
   if (auto* cell = dynamic_cast<CT_c*>(GetParent()); cell && cell->m_formula == this)
@@ -556,7 +614,8 @@ int CT_f::SetFormulaText(std::u16string_view text) {
 
 int CT_f::ShiftRefs(int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
                     int32_t colOffset, int32_t rowOffset, int moveAbsolute) {
-  if (!m_parsed) ParseFormula();
+  CatchUpShifts();
+  if (!m_parsed) ParseText();
   m_formula.ShiftRefs(sheetId, colPos, rowPos, colCount, rowCount, colOffset, rowOffset, moveAbsolute != 0);
   if (m_formula.IsModified()) SetDirty();
   return 1;
@@ -574,7 +633,8 @@ int CT_f::ShiftGroupRange(int32_t colPos, int32_t rowPos, int32_t colCount, int3
 
 int CT_f::MoveForCopy(int32_t colOffset, int32_t rowOffset) {
   if (colOffset == 0 && rowOffset == 0) return 1;
-  if (!m_parsed) ParseFormula();
+  CatchUpShifts();
+  if (!m_parsed) ParseText();
   m_formula.ShiftRefsForCopy(colOffset, rowOffset);
   if (m_formula.IsModified()) SetDirty();
   if (m_groupCol1 < 0) return 1;
@@ -596,7 +656,8 @@ int CT_f::MoveForCopy(int32_t colOffset, int32_t rowOffset) {
 }
 
 int CT_f::MarkSheetRefs(int32_t sheetId) {
-  if (!m_parsed) ParseFormula();
+  CatchUpShifts();
+  if (!m_parsed) ParseText();
   m_formula.MarkSheetRefs(sheetId);
   if (m_formula.IsModified()) SetDirty();
   return 1;
@@ -650,6 +711,7 @@ void CT_f::ExpandFrom(std::u16string_view masterText, int32_t colOffset, int32_t
   m_parsed = false;
   ClearShared();
   PutText(text);
+  TakeCurrentText();
 }
 
 int CT_f::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -1122,6 +1184,8 @@ std::unique_ptr<CT_c> CT_row::MakeCell(const cf::CellSlot& slot, const cf::TextB
     }
     f->PutText(Wide(parts.text));
     f->ParseSharedRef();
+    // Its text is the compact one, current as of the sheet's joining the book.
+    f->MarkAsRead();
     c->m_formula = f.get();
     c->AdoptChild(std::move(f));
   }
@@ -1179,6 +1243,9 @@ int32_t CT_row::GetCellColumnAt(int index) const {
 bool CT_row::GetCellView(int index, SheetCellView& view, std::string& scratch) const {
   if (index < 0 || static_cast<size_t>(index) >= m_cells.cells.size()) return false;
   FillCellView(m_cells.cells[static_cast<size_t>(index)], m_cells.texts, m_rowNumber, view, scratch);
+  if (view.hasFormula && !view.object) {
+    if (const CT_sheetData* sd = GetSheetData()) view.formula = sd->CurrentFormulaText(view.formula, scratch);
+  }
   return true;
 }
 
@@ -1269,10 +1336,13 @@ int CT_row::WriteElementText(CXlsxTextWriter& out, int level) {
 
 int CT_row::WriteHeldChildrenText(CXlsxTextWriter& out, int level) {
   const cf::RowDigits number(m_rowNumber);
+  const CT_sheetData* sd = GetSheetData();
+  const CompactFormulas current(sd);
+  const cf::FormulaTextSource* formulas = current.Needed() ? &current : nullptr;
   for (const cf::CellSlot& c : m_cells.cells) {
     if (c.IsObject()) {
       if (!c.object->WriteElementText(out, level + 1)) return 0;
-    } else if (!cf::WriteCompactCell(out, c, m_cells.texts, number)) {
+    } else if (!cf::WriteCompactCell(out, c, m_cells.texts, number, formulas)) {
       return 0;
     }
   }
@@ -1301,11 +1371,17 @@ int CT_row::WriteHeldChildrenDom(CXmlsEntry* part, const cf::xml::Node& target) 
 }
 
 void CT_row::CloneHeldChildren(CXlsxBase& copy) const {
+  // A generic copy takes a formula's text as it stands: it is brought up
+  // to date first.
+  auto current = [](CT_c& cell) -> CT_c& {
+    if (cell.m_formula) cell.m_formula->GetFormulaText();
+    return cell;
+  };
   for (const cf::CellSlot& c : m_cells.cells) {
     if (c.IsObject()) {
-      copy.AdoptChild(c.object->CloneGeneric());
+      copy.AdoptChild(current(*c.object).CloneGeneric());
     } else {
-      copy.AdoptChild(MakeCell(c, m_cells.texts, const_cast<CT_row*>(this))->CloneGeneric());
+      copy.AdoptChild(current(*MakeCell(c, m_cells.texts, const_cast<CT_row*>(this))).CloneGeneric());
     }
   }
 }
@@ -1655,6 +1731,28 @@ bool CT_sheetData::GetCellView(int32_t col, int32_t row, SheetCellView& view, st
 void CT_sheetData::ViewCell(size_t rowIndex, size_t cellIndex, SheetCellView& view, std::string& scratch) const {
   const cf::CellSpan cells = CellsOfRow(rowIndex);
   FillCellView(cells[cellIndex], *cells.texts, RowNumberOf(rowIndex), view, scratch);
+  // A compact formula's text is as read: the edits since come in here.
+  if (view.hasFormula && !view.object) view.formula = CurrentFormulaText(view.formula, scratch);
+}
+
+void CT_sheetData::StampShifts(const cf::FormulaShiftLog* log) {
+  if (log && m_readShiftVersion == UINT64_MAX) m_readShiftVersion = log->Version();
+}
+
+std::string_view CT_sheetData::CurrentFormulaText(std::string_view text, std::string& scratch) const {
+  const CT_worksheet* ws = GetWorksheet();
+  const cf::FormulaShiftLog* log = ws && ws->GetBook() ? ws->GetBook()->GetShiftLog() : nullptr;
+  if (!log || text.empty() || m_readShiftVersion >= log->Version()) return text;
+  std::u16string wide;
+  if (!cf::Utf8ToUtf16(text, wide)) return text;
+  CXlsxFormula formula;
+  formula.Parse(wide, ws->GetSheetNameLookup(), ws->GetSheetId());
+  uint64_t version = m_readShiftVersion;
+  if (!log->ApplyPending(formula, version)) return text;
+  std::u16string rebuilt;
+  formula.BuildText(rebuilt);
+  scratch = cf::Utf16ToUtf8(rebuilt);
+  return scratch;
 }
 
 int CT_sheetData::EraseRows(int32_t firstRow, int32_t lastRow) { return Rows::Erase(*this, firstRow, lastRow); }
@@ -1743,10 +1841,12 @@ int CT_sheetData::ShiftColumns(int32_t fromCol, int32_t delta) {
 // ----- Writing
 
 int CT_sheetData::WriteHeldChildrenText(CXlsxTextWriter& out, int level) {
+  const CompactFormulas current(this);
+  const cf::FormulaTextSource* formulas = current.Needed() ? &current : nullptr;
   for (const cf::RowSlot& r : m_rows) {
     if (r.object) {
       if (!r.object->WriteElementText(out, level + 1)) return 0;
-    } else if (!cf::WriteCompactRow(out, r)) {
+    } else if (!cf::WriteCompactRow(out, r, formulas)) {
       return 0;
     }
   }

@@ -457,3 +457,50 @@ TEST(SheetRows, EditsOffTheSheetAreRefusedWithAReason) {
   EXPECT_EQ(b.sheet->DeleteRows(cf::kLastRow, 1, 1), 1);
   EXPECT_EQ(b.sheet->DeleteColumns(cf::kLastColumn, 1, 1), 1);
 }
+
+// The value openpyxl gives a cell ("<none>" when it has none); `cells` as
+// OpenpyxlCells gives them for one file.
+std::string CellAt(const std::string& cells, const std::string& ref) {
+  const size_t at = cells.find(ref + "=");
+  if (at == std::string::npos) return "<none>";
+  return cells.substr(at + ref.size() + 1, cells.find('\n', at) - at - ref.size() - 1);
+}
+
+// Formulas take the edits of the book when they are next read: held
+// compactly, as objects read from the file, in shared groups, copied into
+// the copy buffer, made after an edit, in a sheet copied after one, on a
+// sheet renamed after one; each takes every edit once.
+TEST(SheetRows, FormulasOfEveryFormTakeEachEditOnce) {
+  EditBook b;
+  ASSERT_TRUE(b.Open(WorksheetXml(Row(1, Fx("A1", "B10")) + Row(2, "<c r=\"A2\" cm=\"1\"><f>B10+1</f><v>0</v></c>") +
+                                  Row(3, "<c r=\"A3\"><f t=\"shared\" ref=\"A3:A4\" si=\"0\">B10</f><v>0</v></c>") +
+                                  Row(4, "<c r=\"A4\"><f t=\"shared\" si=\"0\"/><v>0</v></c>"))));
+  CXlsxBookData& book = b.opened.book;
+  ASSERT_EQ(b.sheet->InsertRows(0, 2), 1);
+  ASSERT_EQ(b.sheet->Copy(0, 2, 1, 2), 1);
+  ASSERT_EQ(b.sheet->Paste(3, 2), 1);
+  CT_row* first = b.sheet->GetRow(0, 1);
+  ASSERT_NE(first, nullptr);
+  CT_c* made = first->GetCell(5, 1);
+  ASSERT_NE(made, nullptr);
+  made->CreateFormula(1)->SetFormulaText(u"=B10");
+  ASSERT_EQ(book.AddSheet(u"S2", -1, std::u16string_view(u"S")), 1);
+  ASSERT_EQ(b.sheet->InsertRows(0, 1), 1);
+  ASSERT_EQ(book.RenameSheet(u"S", u"Sx"), 1);
+  const std::string out = b.scratch.File("out.xlsx");
+  ASSERT_TRUE(b.opened.SaveTo(out));
+  std::string check;
+  EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &check)) << check;
+  const std::string cells = cf::test::OpenpyxlCells({out}).at(out);
+  struct Expected {
+    const char* ref;
+    const char* formula;
+  };
+  const Expected expected[] = {
+      {"Sx!A4", "'=B13'"},    {"Sx!A5", "'=B13+1'"},    {"Sx!A6", "'=B13'"},    {"Sx!A7", "'=B14'"},
+      {"Sx!D4", "'=E13'"},    {"Sx!D5", "'=E13+1'"},    {"Sx!F2", "'=B11'"},    {"Other!A1", "'=Sx!A9+Sx!$A$9+Sx!C7'"},
+      {"S2!A3", "'=B12'"},    {"S2!A4", "'=B12+1'"},    {"S2!D3", "'=E12'"},    {"S2!F1", "'=B10'"},
+      {"S2!A5", "'=B12'"},    {"S2!A6", "'=B13'"},
+  };
+  for (const Expected& e : expected) EXPECT_EQ(CellAt(cells, e.ref), e.formula) << e.ref;
+}
