@@ -129,17 +129,15 @@ int CXlsxSheetData::Clear(int32_t col, int32_t row, int32_t width, int32_t heigh
   if (!data) return Refuse(reason, "the sheet has no sheet data");
   if (!BlockOnSheet(col, row, width, height)) return Refuse(reason, "the range does not lie on the sheet");
   const int32_t col2 = col + width - 1, row2 = row + height - 1;
-  if (m_book && m_book->GetFormulaIndex().Count(GetSheetId()) > 0) {
+  if (m_book) {
     // Masters of shared groups that reach beyond the range hand their role
-    // on before they go.
+    // on before they go (the book flags the cells with a range of their own).
     std::vector<std::pair<int32_t, int32_t>> masters;
     SheetCellView view;
     std::string scratch;
-    int32_t c = 0, r = 0;
-    for (int more = data->SeekCell(col, row); more && data->NextCell(&c, &r, nullptr, nullptr);) {
-      if (r > row2) break;
-      if (c < col || c > col2 || !data->GetCellView(c, r, view, scratch)) continue;
-      if (view.hasFormula && view.formulaType == "shared" && !view.formulaRef.empty()) masters.emplace_back(c, r);
+    for (const CFormulaIndex::Position& p : m_book->GetFormulaIndex().Cells(GetSheetId(), CFormulaIndex::kGroup)) {
+      if (!Inside(p.col, p.row, col, row, col2, row2) || !data->GetCellView(p.col, p.row, view, scratch)) continue;
+      if (view.formulaType == "shared" && !view.formulaRef.empty()) masters.emplace_back(p.col, p.row);
     }
     for (const auto& [c1, r1] : masters) {
       if (CT_c* master = data->GetCell(c1, r1)) MoveSharedFormulaMaster(*master, col, row, col2, row2);
