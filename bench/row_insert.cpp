@@ -101,13 +101,7 @@ bool InsertFillSave(const std::string& path, int32_t inserts, bool atSameRow, Me
                     FormulaAt(*data, 5, atSameRow ? kFirst : kFirst + inserts - 1) ==
                         u"A" + own + u"*B" + own + u"+C" + own &&
                     data->GetRowNumberAt(data->GetRowCount() - 1) == lastData + inserts;
-  start = std::chrono::steady_clock::now();
-  const std::string out = path + ".inserted.xlsx";
-  const bool saved = book.Save() && zip.Save(cf::U16(out));
-  m.save = cf::bench::Seconds(start);
-  m.peakMiB = cf::bench::PeakMiB();
-  cf::RemoveFile(out);
-  return saved;
+  return cf::bench::SaveAndDiscard(book, zip, path, ".inserted.xlsx", m.save, m.peakMiB);
 }
 
 }  // namespace
@@ -129,12 +123,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const std::string path =
-      at < argc ? argv[at] : (rows == 100000 ? "bench-data.xlsx" : "bench-data-" + std::to_string(rows) + ".xlsx");
-  if (at >= argc && !cf::bench::MakeBenchWorkbook(path, rows)) return 1;
-  size_t bytes = 0;
-  const double floor = cf::bench::InflateDeflateFloor(path, bytes);
-  std::printf("%s: floor (inflate + deflate level 1) %.3f s for %.1f MB of parts\n", path.c_str(), floor, bytes / 1e6);
+  double floor = 0;
+  const std::string path = cf::bench::WorkbookAndFloor(rows, at < argc ? argv[at] : nullptr, floor);
+  if (path.empty()) return 1;
 
   for (const bool atSameRow : {false, true}) {
     Measurement m;

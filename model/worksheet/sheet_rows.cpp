@@ -383,14 +383,23 @@ bool PushesTableOff(const CXlsxSheetData& sheet, int32_t col, int32_t count) {
   return false;
 }
 
+// Why a band of `count` rows (or columns) from `pos` cannot be inserted or
+// deleted; null when it can.
+const char* BandRefusal(const CT_sheetData* data, int32_t pos, int32_t count, bool rows) {
+  const int32_t last = rows ? cf::kLastRow : cf::kLastColumn;
+  if (!data) return "the sheet has no sheet data";
+  if (pos < 0 || pos > last) return rows ? "the row is outside the sheet" : "the column is outside the sheet";
+  if (count < 1 || int64_t{pos} + count > int64_t{last} + 1)
+    return rows ? "the rows must number 1 or more and lie on the sheet"
+                : "the columns must number 1 or more and lie on the sheet";
+  return nullptr;
+}
+
 }  // namespace
 
 int CXlsxSheetData::InsertRows(int32_t row, int32_t count, const char** reason) {
   CT_sheetData* data = SheetData();
-  if (!data) return Refuse(reason, "the sheet has no sheet data");
-  if (row < 0 || row > cf::kLastRow) return Refuse(reason, "the row is outside the sheet");
-  if (count < 1 || int64_t{row} + count > int64_t{cf::kLastRow} + 1)
-    return Refuse(reason, "the rows inserted must number 1 or more and fit on the sheet");
+  if (const char* refused = BandRefusal(data, row, count, true)) return Refuse(reason, refused);
   // Rows pushed past the sheet's end go first, their formulas out of the
   // book's index before their cells are deleted.
   const int32_t firstLost = cf::kLastRow + 1 - count;
@@ -406,10 +415,7 @@ int CXlsxSheetData::InsertRows(int32_t row, int32_t count, const char** reason) 
 
 int CXlsxSheetData::DeleteRows(int32_t row, int32_t count, int shift, const char** reason) {
   CT_sheetData* data = SheetData();
-  if (!data) return Refuse(reason, "the sheet has no sheet data");
-  if (row < 0 || row > cf::kLastRow) return Refuse(reason, "the row is outside the sheet");
-  if (count < 1 || int64_t{row} + count > int64_t{cf::kLastRow} + 1)
-    return Refuse(reason, "the rows deleted must number 1 or more and lie on the sheet");
+  if (const char* refused = BandRefusal(data, row, count, true)) return Refuse(reason, refused);
   const int32_t last = row + count - 1;
   Clear(0, row, cf::kLastColumn + 1, count);
   data->EraseRows(row, last);
@@ -423,10 +429,7 @@ int CXlsxSheetData::DeleteRows(int32_t row, int32_t count, int shift, const char
 
 int CXlsxSheetData::InsertColumns(int32_t col, int32_t count, const char** reason) {
   CT_sheetData* data = SheetData();
-  if (!data) return Refuse(reason, "the sheet has no sheet data");
-  if (col < 0 || col > cf::kLastColumn) return Refuse(reason, "the column is outside the sheet");
-  if (count < 1 || int64_t{col} + count > int64_t{cf::kLastColumn} + 1)
-    return Refuse(reason, "the columns inserted must number 1 or more and fit on the sheet");
+  if (const char* refused = BandRefusal(data, col, count, false)) return Refuse(reason, refused);
   if (PushesTableOff(*this, col, count))
     return Refuse(reason, "a table would be pushed past the sheet's last column");
   const int32_t firstLost = cf::kLastColumn + 1 - count;
@@ -442,10 +445,7 @@ int CXlsxSheetData::InsertColumns(int32_t col, int32_t count, const char** reaso
 
 int CXlsxSheetData::DeleteColumns(int32_t col, int32_t count, int shift, const char** reason) {
   CT_sheetData* data = SheetData();
-  if (!data) return Refuse(reason, "the sheet has no sheet data");
-  if (col < 0 || col > cf::kLastColumn) return Refuse(reason, "the column is outside the sheet");
-  if (count < 1 || int64_t{col} + count > int64_t{cf::kLastColumn} + 1)
-    return Refuse(reason, "the columns deleted must number 1 or more and lie on the sheet");
+  if (const char* refused = BandRefusal(data, col, count, false)) return Refuse(reason, refused);
   Clear(col, 0, count, cf::kLastRow + 1);
   if (shift) {
     const Edit edit = Edit::DeleteColumns(col, count);

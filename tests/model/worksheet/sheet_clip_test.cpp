@@ -59,6 +59,11 @@ std::string At(const std::string& cells, const std::string& ref) {
   return cells.substr(at + key.size(), end - at - key.size());
 }
 
+// Each cell of sheet S has the value openpyxl gives (a formula as its text).
+void ExpectCells(const std::string& cells, std::initializer_list<std::pair<const char*, const char*>> expected) {
+  for (const auto& [ref, value] : expected) EXPECT_EQ(At(cells, ref), value) << ref;
+}
+
 // The merged ranges of the sheet, sorted.
 std::string Merges(CXlsxSheetData& sheet) {
   std::vector<std::string> ranges;
@@ -103,12 +108,7 @@ TEST(SheetClip, APastedBlockMovesItsFormulasAsASpreadsheetProgramDoes) {
   ASSERT_EQ(b.sheet->Paste(1, 15), 1);
   ASSERT_EQ(b.sheet->Paste(0, 11), 1);
   EXPECT_EQ(Merges(*b.sheet), "C13:C14 D17:D18 D3:E4 G6:G7 ");
-  const std::string cells = b.Saved();
-  struct Expected {
-    const char* ref;
-    const char* value;
-  };
-  const Expected expected[] = {
+  ExpectCells(b.Saved(), {
       // The source as it was.
       {"B2", "'=A1+$A$1'"},
       {"C3", "'=Other!A1+A3'"},
@@ -134,8 +134,7 @@ TEST(SheetClip, APastedBlockMovesItsFormulasAsASpreadsheetProgramDoes) {
       {"A13", "'=SUM(#REF!)'"},
       {"B13", "'=Other!#REF!+#REF!'"},
       {"A14", "'t'"},
-  };
-  for (const Expected& e : expected) EXPECT_EQ(At(cells, e.ref), e.value) << e.ref;
+  });
 }
 
 TEST(SheetClip, APasteEmptiesItsTargetAndTheBufferStaysAsCopied) {
@@ -149,12 +148,7 @@ TEST(SheetClip, APasteEmptiesItsTargetAndTheBufferStaysAsCopied) {
   ASSERT_EQ(b.sheet->Paste(2, 2), 1);
   ASSERT_EQ(b.sheet->Paste(5, 0), 1);
   EXPECT_EQ(Merges(*b.sheet), "");
-  const std::string cells = b.Saved();
-  EXPECT_EQ(At(cells, "C3"), "1");
-  EXPECT_EQ(At(cells, "D3"), "2");
-  EXPECT_EQ(At(cells, "A3"), "7");
-  EXPECT_EQ(At(cells, "F1"), "1");
-  EXPECT_EQ(At(cells, "G1"), "2");
+  ExpectCells(b.Saved(), {{"C3", "1"}, {"D3", "2"}, {"A3", "7"}, {"F1", "1"}, {"G1", "2"}});
 }
 
 // ------------------------------------------------------------ Shared formulas
@@ -176,13 +170,12 @@ TEST(SheetClip, CopiedSharedFormulasArrivePlainAndTheSourceGroupStays) {
   // The whole group.
   ASSERT_EQ(b.sheet->Copy(6, 1, 1, 3), 1);
   ASSERT_EQ(b.sheet->Paste(8, 1), 1);
-  const std::string cells = b.Saved();
-  EXPECT_EQ(At(cells, "H10"), "'=B10*10'");
-  EXPECT_EQ(At(cells, "H11"), "'=B11*10'");
-  EXPECT_EQ(At(cells, "I10"), "0");
-  EXPECT_EQ(At(cells, "I2"), "'=C2*10'");
-  EXPECT_EQ(At(cells, "I4"), "'=C4*10'");
-  EXPECT_EQ(At(cells, "G4"), "'=A4*10'");
+  ExpectCells(b.Saved(), {{"H10", "'=B10*10'"},
+                          {"H11", "'=B11*10'"},
+                          {"I10", "0"},
+                          {"I2", "'=C2*10'"},
+                          {"I4", "'=C4*10'"},
+                          {"G4", "'=A4*10'"}});
   CT_c* master = b.Data().GetCell(6, 1);
   ASSERT_TRUE(master && master->m_formula);
   EXPECT_TRUE(master->m_formula->IsSharedMaster());
@@ -218,10 +211,7 @@ TEST(SheetClip, AMasterThatGoesHandsTheGroupToTheNextMember) {
   EXPECT_EQ(heir->m_formula->GetFormulaText(), u"B2*2");
   EXPECT_FALSE(master->m_formula->IsShared());
   EXPECT_EQ(master->m_formula->GetFormulaText(), u"B1*2");
-  const std::string cells = b.Saved();
-  EXPECT_EQ(At(cells, "A1"), "'=B1*2'");
-  EXPECT_EQ(At(cells, "A2"), "'=B2*2'");
-  EXPECT_EQ(At(cells, "A10"), "'=B10*2'");
+  ExpectCells(b.Saved(), {{"A1", "'=B1*2'"}, {"A2", "'=B2*2'"}, {"A10", "'=B10*2'"}});
 }
 
 TEST(SheetClip, ClearingAMasterKeepsEveryMemberItsFormula) {
@@ -236,13 +226,12 @@ TEST(SheetClip, ClearingAMasterKeepsEveryMemberItsFormula) {
   CT_c* left = b.Data().GetCell(0, 5);
   ASSERT_TRUE(left && left->m_formula);
   EXPECT_FALSE(left->m_formula->IsShared());
-  const std::string cells = b.Saved();
-  EXPECT_EQ(At(cells, "A1"), "<none>");
-  EXPECT_EQ(At(cells, "B1"), "<none>");
-  EXPECT_EQ(At(cells, "C1"), "'=$E$1+H1'");
-  EXPECT_EQ(At(cells, "A2"), "'=$E$1+F2'");
-  EXPECT_EQ(At(cells, "B10"), "'=$E$1+G10'");
-  EXPECT_EQ(At(cells, "C10"), "'=$E$1+H10'");
+  ExpectCells(b.Saved(), {{"A1", "<none>"},
+                          {"B1", "<none>"},
+                          {"C1", "'=$E$1+H1'"},
+                          {"A2", "'=$E$1+F2'"},
+                          {"B10", "'=$E$1+G10'"},
+                          {"C10", "'=$E$1+H10'"}});
 }
 
 TEST(SheetClip, ExpandSharedFormulaMovesTheMastersText) {
@@ -279,10 +268,7 @@ TEST(SheetClip, RowsCarryTheirAttributesAndPasteOnlyWhereTheyFit) {
   EXPECT_EQ(height, 30.0);
   // The target row's old cells went.
   EXPECT_EQ(b.Data().GetCell(0, 7), nullptr);
-  const std::string cells = b.Saved();
-  EXPECT_EQ(At(cells, "A7"), "'=A6+1'");
-  EXPECT_EQ(At(cells, "B8"), "4");
-  EXPECT_EQ(At(cells, "A8"), "<none>");
+  ExpectCells(b.Saved(), {{"A7", "'=A6+1'"}, {"B8", "4"}, {"A8", "<none>"}});
 }
 
 TEST(SheetClip, ColumnsCarryTheirRecordsAndAFailedPasteAddsNone) {
@@ -309,9 +295,7 @@ TEST(SheetClip, ColumnsCarryTheirRecordsAndAFailedPasteAddsNone) {
   ASSERT_NE(seventh, nullptr);
   EXPECT_EQ(seventh->GetStyleIndex(), 0);
   EXPECT_EQ(b.sheet->GetColWidth(7, &width), 0);
-  const std::string cells = b.Saved();
-  EXPECT_EQ(At(cells, "F1"), "1");
-  EXPECT_EQ(At(cells, "H1"), "3");
+  ExpectCells(b.Saved(), {{"F1", "1"}, {"H1", "3"}});
 }
 
 TEST(SheetClip, RangesOffTheSheetAreRefused) {
