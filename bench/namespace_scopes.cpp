@@ -102,8 +102,8 @@ bool TimeWorkbookRead(const char* label, int count, bool prefixed) {
   return true;
 }
 
-// A worksheet whose page setup carries the attributes (the sheet data is
-// streamed, the rest read from the DOM).
+// A worksheet whose page setup carries the attributes, read whole through
+// its parser.
 bool TimeWorksheetRead(const char* label, int count, bool prefixed) {
   const std::string text =
       PartText("worksheet", "<sheetData/>", "pageSetup orientation=\"landscape\"", "", count, prefixed);

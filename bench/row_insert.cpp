@@ -31,33 +31,23 @@ struct Measurement {
 };
 
 // Row `row` (0-based) filled as a data row of the benchmark workbook.
-bool FillRow(CXlsxBookData& book, CT_sheetData& data, int32_t row, int32_t i) {
-  CT_row* r = data.GetRow(row, 1);
-  if (!r) return false;
+bool FillRow(CXlsxSheetData& sheet, int32_t row, int32_t i) {
   const std::u16string n = IntToString(row + 1);
-  auto number = [&](int32_t col, const std::u16string& text) {
-    CT_c* cell = r->GetCell(col, 1);
-    if (!cell) return false;
-    cell->CreateValue(1)->SetText(text);
-    return true;
+  auto put = [&](int32_t col, int32_t type, double number, std::u16string text) {
+    CellValueRecord record;
+    record.type = type;
+    record.number = number;
+    record.integer = static_cast<int32_t>(number);
+    record.text = std::move(text);
+    record.noCachedResult = 1;
+    return sheet.PutValue(col, row, record) == 1;
   };
-  auto text = [&](int32_t col, const std::u16string& value) {
-    CT_c* cell = r->GetCell(col, 1);
-    const int32_t index = book.AddSharedString(value);
-    if (!cell || index < 0) return false;
-    cell->m_t = cf::Bstr(u"s");
-    cell->BindAttribute(u"t", &cell->m_t);
-    cell->m_direct = 1;
-    cell->m_directValue = index;
-    cell->SetDirty();
-    return true;
-  };
-  CT_c* formula = r->GetCell(5, 1);
-  if (!formula) return false;
-  formula->CreateFormula(1)->SetFormulaText(u"A" + n + u"*B" + n + u"+C" + n);
-  return number(0, IntToString(i % 1000 + 1)) && number(1, u"12.5") && number(2, IntToString(i - 500)) &&
-         number(3, IntToString(43831 + i)) && text(4, u"Inserted " + IntToString(i)) && number(6, u"0.25") &&
-         text(7, u"Branch") && number(8, IntToString(1000000 + i)) && number(9, u"1.125");
+  return put(0, CellValueRecord::kInteger, i % 1000 + 1, {}) && put(1, CellValueRecord::kNumber, 12.5, {}) &&
+         put(2, CellValueRecord::kInteger, i - 500, {}) && put(3, CellValueRecord::kInteger, 43831 + i, {}) &&
+         put(4, CellValueRecord::kString, 0, u"Inserted " + IntToString(i)) &&
+         put(5, CellValueRecord::kFormulaNumber, 0, u"A" + n + u"*B" + n + u"+C" + n) &&
+         put(6, CellValueRecord::kNumber, 0.25, {}) && put(7, CellValueRecord::kString, 0, u"Branch") &&
+         put(8, CellValueRecord::kInteger, 1000000 + i, {}) && put(9, CellValueRecord::kNumber, 1.125, {});
 }
 
 std::u16string FormulaAt(CT_sheetData& data, int32_t col, int32_t row) {
@@ -90,7 +80,7 @@ bool InsertFillSave(const std::string& path, int32_t inserts, bool atSameRow, Me
       std::fprintf(stderr, "insert failed: %s\n", reason);
       return false;
     }
-    if (!FillRow(book, *data, row, i)) return false;
+    if (!FillRow(*sheet, row, i)) return false;
   }
   m.edit = cf::bench::Seconds(start);
   // The first data row of the file is now below the inserted rows, its

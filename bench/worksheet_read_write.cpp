@@ -162,7 +162,7 @@ bool MeasurePackage(const std::string& path) {
   const double mb = bytes / 1e6;
 
   start = std::chrono::steady_clock::now();
-  auto sheet = std::make_unique<CT_worksheet>(part->GetRoot(), nullptr, &part->GetParser());
+  auto sheet = std::make_unique<CT_worksheet>(*part, nullptr, &part->GetParser());
   const double read = cf::bench::Seconds(start);
   std::printf("  worksheet read (streamed): %.3f s, %.1f MB/s of %.1f MB, %d rows, peak %ld MiB\n", read, mb / read,
               mb, sheet->m_sheetData->GetRowCount(), cf::bench::PeakMiB());

@@ -98,90 +98,19 @@ CT_sheetData* SheetDataOf(const CXlsxSheetData& sheet) {
 
 enum ReadType : INT { kReadNone = 0, kReadText = 1, kReadNumber = 2, kReadInteger = 3 };
 
-struct ReadValue {
-  INT type = kReadNone;
-  std::u16string text;
-  double number = 0.0;
-  int32_t integer = 0;
-};
-
-// The text of an inline string: its "t", or the "t" of each of its runs
-// (phonetic runs left out).
-std::u16string InlineStringText(const CT_c& cell) {
-  std::u16string text;
-  const CXlsxBase* is = cell.GetChildEntry(cell.FindChild(u"is"));
-  for (int i = 0; is && i < is->GetChildEntryCount(); ++i) {
-    const CXlsxBase* child = is->GetChildEntry(i);
-    if (!child) continue;
-    if (child->GetLocalName() == u"t") {
-      text += child->GetTextContent();
-    } else if (child->GetLocalName() == u"r") {
-      if (const CXlsxBase* t = child->GetChildEntry(child->FindChild(u"t"))) text += t->GetTextContent();
-    }
+// How GetReadBin reports a cell's value record.
+INT ReadTypeOf(const CellValueRecord& value) {
+  switch (value.type) {
+    case CellValueRecord::kInteger:
+      return kReadInteger;
+    case CellValueRecord::kNumber:
+      return kReadNumber;
+    case CellValueRecord::kString:
+    case CellValueRecord::kFormulaString:
+      return kReadText;
+    default:
+      return kReadNone;
   }
-  return text;
-}
-
-// A value text as a number; 0 when it reads as none.
-double NumberOf(std::string_view text) {
-  double value = 0.0;
-  return cf::ParseDouble(text, value) ? value : 0.0;
-}
-
-// The value of a cell as its type, text and number say, read from the view
-// (no cell object is made for it).
-ReadValue ReadCellValue(const SheetCellView& cell, const CXlsxBookData& book) {
-  ReadValue out;
-  const auto sharedString = [&](int32_t index) {
-    out.type = kReadText;
-    if (!book.GetSharedString(index, out.text)) out.text.clear();
-  };
-  if (cell.direct) {
-    if (cell.type == "s") {
-      sharedString(cell.directValue);
-      return out;
-    }
-    if (cell.type.empty()) {
-      out.type = kReadInteger;
-      out.integer = cell.directValue;
-      return out;
-    }
-  }
-  // An inline string has no value element: its text is in the cell.
-  if (cell.inlineString && cell.object) {
-    out.type = kReadText;
-    out.text = InlineStringText(*cell.object);
-    return out;
-  }
-  const std::string directText = cell.direct ? std::to_string(cell.directValue) : std::string();
-  const std::string_view value = cell.direct ? std::string_view(directText) : cell.value;
-  if (!cell.hasValue || value.empty()) return out;
-  if (cell.type == "s") {
-    int32_t index = -1;
-    if (cf::ParseBoundedInt(value, 0, INT32_MAX, index)) {
-      sharedString(index);
-    } else {
-      out.type = kReadText;
-    }
-  } else if (cell.type == "str" || cell.type == "e" || cell.type == "inlineStr") {
-    // A formula's cached result, an error value ("#N/A"), an inline text.
-    out.type = kReadText;
-    out.text = cf::U16(value);
-  } else if (cell.type == "b") {
-    out.type = kReadInteger;
-    out.integer = static_cast<int32_t>(NumberOf(value));
-  } else if (cell.type.empty() || cell.type == "n") {
-    const bool wholeNumber =
-        !(cell.hasFormula && !cell.formula.empty()) && value.size() <= 9 && value.find_first_of(".Ee") == value.npos;
-    if (wholeNumber) {
-      out.type = kReadInteger;
-      out.integer = static_cast<int32_t>(NumberOf(value));  // at most 9 characters: within 32 bits
-    } else {
-      out.type = kReadNumber;
-      out.number = NumberOf(value);
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -336,20 +265,22 @@ HRESULT CXlsObject::GetReadBin(INT* px, INT* py, INT* pxfno, WCHAR* psz, INT nLe
     *pVal = 1;
   }
   int32_t col = 0, row = 0;
-  SheetCellView cell;
-  std::string scratch;
-  if (!data || !data->NextCell(&col, &row, nullptr, nullptr) || !data->GetCellView(col, row, cell, scratch)) {
+  CellValueRecord value;
+  if (!data || !data->NextCell(&col, &row, nullptr, nullptr)) {
     *pVal = -1;
     return S_OK;
   }
-  const ReadValue value = ReadCellValue(cell, *CurrentBookData());
+  // A cell whose type no value reads as reports none (the record stays clear).
+  data->GetValue(col, row, &value);
+  const INT type = ReadTypeOf(value);
   *px = col;
   *py = row;
-  *pxfno = cell.styleIndex < 0 ? 0 : cell.styleIndex;
-  *pType = value.type;
-  if (value.type == kReadInteger) *plong = value.integer;
-  if (value.type == kReadNumber) *pdbl = value.number;
-  if (value.type == kReadText) CopyWide(value.text, psz, nLength);
+  *pxfno = value.styleIndex < 0 ? 0 : value.styleIndex;
+  *pType = type;
+  if (type == kReadInteger) *plong = value.integer;
+  if (type == kReadNumber) *pdbl = value.number;
+  if (type == kReadText)
+    CopyWide(value.type == CellValueRecord::kFormulaString ? value.resultText : value.text, psz, nLength);
   return S_OK;
 }
 

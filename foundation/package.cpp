@@ -35,6 +35,7 @@
 #include "platform/crypto/crypto.h"
 #include "platform/win/files.h"
 #include "platform/win/text.h"
+#include "platform/xml/document_check.h"
 
 namespace {
 
@@ -328,6 +329,9 @@ CXmlsEntry::CXmlsEntry(std::u16string fullName)
 CXmlsEntry::~CXmlsEntry() = default;
 
 void CXmlsEntry::SetRawBytes(const void* bytes, uint32_t count) {
+  // An XML part keeps being saved from its DOM, which needs the original
+  // bytes to be built.
+  if (m_documentPending) BuildDocument();
   m_raw.assign(static_cast<size_t>(count) + 2, '\0');
   if (count) std::memcpy(m_raw.data(), bytes, count);
   m_rawCount = count;
@@ -335,21 +339,30 @@ void CXmlsEntry::SetRawBytes(const void* bytes, uint32_t count) {
   m_originalCompressed.clear();
 }
 
+bool CXmlsEntry::OriginalBytes(std::string& holder, std::string_view& bytes) const {
+  if (!m_hasOriginal) return false;
+  if (GetCompressionMethod() == 0) {
+    bytes = m_originalCompressed;
+    return true;
+  }
+  // Checked at open: the stream gives exactly these bytes.
+  const uint64_t size = m_info.uncompressed_size;
+  holder.reserve(static_cast<size_t>(size) + 2);
+  uLong crc;
+  if (!Inflate(m_originalCompressed, size, crc, &holder, size)) return false;
+  bytes = holder;
+  return true;
+}
+
 bool CXmlsEntry::EnsureRawBytes() const {
   if (!m_raw.empty() || m_rawCount == 0) return true;
-  if (!m_hasOriginal) return false;
   try {
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(m_rawCount) + 2);
-    if (GetCompressionMethod() == 0) {
-      bytes = m_originalCompressed;
-    } else {
-      // Checked at open: the stream gives exactly these bytes.
-      uLong crc;
-      if (!Inflate(m_originalCompressed, m_rawCount, crc, &bytes, m_rawCount)) return false;
-    }
-    bytes.append(2, '\0');
-    m_raw = std::move(bytes);
+    std::string holder;
+    std::string_view bytes;
+    if (!OriginalBytes(holder, bytes)) return false;
+    if (bytes.data() != holder.data()) holder.assign(bytes);
+    holder.append(2, '\0');
+    m_raw = std::move(holder);
     return true;
   } catch (const std::bad_alloc&) {
     return false;
@@ -363,10 +376,43 @@ const uint8_t* CXmlsEntry::GetRawBytes() const {
 
 uint32_t CXmlsEntry::GetRawCount() const { return EnsureRawBytes() ? m_rawCount : 0; }
 
-void CXmlsEntry::SetDocument(cf::xml::Document document) {
+const cf::xml::Document& CXmlsEntry::GetDocument() const {
+  if (m_documentPending) BuildDocument();
+  return m_document;
+}
+
+const cf::xml::Node& CXmlsEntry::GetRoot() const {
+  if (m_documentPending) BuildDocument();
+  return m_root;
+}
+
+void CXmlsEntry::SetDocument(cf::xml::Document document) const {
   m_document = std::move(document);
   m_root = m_document.DocumentElement();
+  m_rootName = m_root ? m_root.Name() : std::u16string();
   m_namespace = m_root ? m_root.NamespaceUri() : std::u16string();
+  m_xml = !m_root.IsNull();
+  m_documentPending = false;
+}
+
+void CXmlsEntry::BuildDocument() const {
+  m_documentPending = false;
+  try {
+    std::string holder;
+    std::string_view bytes;
+    cf::xml::Document doc = cf::xml::Document::Create();
+    if (OriginalBytes(holder, bytes) && doc.Load(bytes.data(), bytes.size()) == S_OK && doc.DocumentElement()) {
+      SetDocument(std::move(doc));
+      return;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  // Found well-formed at open, and still not loaded (memory ran out): from
+  // now on a part of bytes, as one the DOM refuses, saved unchanged.
+  m_xml = false;
+  m_rootName.clear();
+  m_namespace.clear();
+  m_rawCount = static_cast<uint32_t>(m_info.uncompressed_size);
 }
 
 bool CXmlsEntry::IsUnchangedSinceOpen() const {
@@ -725,13 +771,25 @@ PackageError CXlsxZip::ReadEntry(const Source& source, const EntryPlan& entry) {
     }
     if (crc != info.crc) return PackageError::DamagedArchive;
     const std::string_view data = stored ? std::string_view(compressed) : std::string_view(inflated);
-    cf::xml::Document doc = cf::xml::Document::Create();
-    if (doc.Load(data.data(), data.size()) == S_OK && doc.DocumentElement()) {
-      part->SetDocument(std::move(doc));
-      isXml = true;
-      if ((m_options & kOptionStreamParts) && IsStreamedFileName(part->m_fileName)) {
-        // Text that is not valid UTF-8 stays with its DOM only.
+    // A part the quick check finds well-formed gets its DOM when asked for;
+    // what the check cannot tell, the DOM decides now.
+    cf::xml::DocumentCheck check = cf::xml::CheckDocument(data);
+    if (check.wellFormed) {
+      part->m_xml = part->m_documentPending = true;
+      part->m_rootName = std::move(check.rootName);
+      part->m_namespace = std::move(check.rootNamespace);
+    } else {
+      cf::xml::Document doc = cf::xml::Document::Create();
+      if (doc.Load(data.data(), data.size()) == S_OK && doc.DocumentElement()) part->SetDocument(std::move(doc));
+    }
+    isXml = part->m_xml;
+    if (isXml && (m_options & kOptionStreamParts) && IsStreamedFileName(part->m_fileName)) {
+      // The inflated text goes to the parser as it is, and lives only until
+      // the part is read. Text that is not valid UTF-8 stays with its DOM only.
+      if (stored) {
         part->m_parser.Load(data.data(), data.size());
+      } else {
+        part->m_parser.Load(std::move(inflated));
       }
     }
     // An XML part that does not parse (or carries a DTD) is kept as bytes, so
@@ -824,14 +882,29 @@ bool CXlsxZip::WritePart(void* zipHandle, CXmlsEntry& part) {
   if (written && !written->GetName().empty()) {
     // A text whose writing failed anywhere must not be stored as the part.
     if (written->IsOpen() && !written->Close()) return false;
-    if (written->HasFailed() || !cf::ReadWholeFile(written->GetName(), content)) return false;
+    if (written->HasFailed()) return false;
+    // Deflated as it is read, a chunk at a time: never held whole.
+    int fd = -1;
+    uint64_t size = 0;
+    if (cf::OpenFileForReading(written->GetName(), fd, size) != cf::FileReadOpen::Ok) return false;
+    DescriptorCloser closer{fd};
+    if (!openEntry(false, size)) return false;
+    std::unique_ptr<char[]> chunk(new (std::nothrow) char[kWriteChunk]);
+    bool ok = chunk != nullptr;
+    for (uint64_t at = 0; ok && at < size;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kWriteChunk, size - at));
+      ok = cf::ReadAt(fd, at, chunk.get(), n) && WriteInZip(zip, chunk.get(), n);
+      at += n;
+    }
+    if (zipCloseFileInZip(zip) != ZIP_OK) ok = false;
+    return ok;
   } else if (part.IsUnchangedSinceOpen()) {
     const ZPOS64_T size = part.m_info.uncompressed_size;
     if (!openEntry(true, size)) return false;
     bool ok = WriteInZip(zip, part.m_originalCompressed.data(), part.m_originalCompressed.size());
     if (zipCloseFileInZipRaw64(zip, size, part.m_info.crc) != ZIP_OK) ok = false;
     return ok;
-  } else if (part.m_document) {
+  } else if (part.IsXml() && part.GetDocument()) {
     if (part.m_document.Save(content) != S_OK) return false;
   } else {
     if (!part.EnsureRawBytes()) return false;
@@ -940,12 +1013,20 @@ CXmlsEntry* CXlsxZip::AddXmlEntry(std::u16string_view fullName, std::u16string_v
 
 CXmlsEntry* CXlsxZip::CopyEntry(std::u16string_view fullName, const CXmlsEntry* source) {
   if (!source) return nullptr;
-  if (!source->m_document) {
+  if (!source->IsXml()) {
     if (!source->EnsureRawBytes()) return nullptr;
     return AddBinaryEntry(fullName, source->m_raw.data(), source->m_rawCount);
   }
-  std::string bytes;
-  if (source->m_document.Save(bytes) != S_OK) return nullptr;
+  // A source without its DOM yet is as it was read: its bytes are what its
+  // DOM would save.
+  std::string holder;
+  std::string_view bytes;
+  if (source->m_documentPending) {
+    if (!source->OriginalBytes(holder, bytes)) return nullptr;
+  } else {
+    if (source->m_document.Save(holder) != S_OK) return nullptr;
+    bytes = holder;
+  }
   cf::xml::Document doc = cf::xml::Document::Create();
   if (doc.Load(bytes.data(), bytes.size()) != S_OK) return nullptr;
   auto part = std::make_unique<CXmlsEntry>(std::u16string(fullName));

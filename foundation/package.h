@@ -31,12 +31,18 @@ class CXmlsEntry {
   // The name after the last "/".
   const std::u16string& GetFileName() const { return m_fileName; }
 
-  // The part's DOM document and its root element; null handles for a non-XML part.
-  const cf::xml::Document& GetDocument() const { return m_document; }
-  const cf::xml::Node& GetRoot() const { return m_root; }
-  // The root element's namespace URI.
+  // The part's DOM document and its root element; null handles for a non-XML
+  // part. A part read from an archive gets its DOM when it is first asked
+  // for (it was found well-formed at open): a part read only through its
+  // pull parser never has one.
+  const cf::xml::Document& GetDocument() const;
+  const cf::xml::Node& GetRoot() const;
+  // The root element's name as written ("x:worksheet") and its namespace
+  // URI, known without the DOM.
+  const std::u16string& GetRootName() const { return m_rootName; }
   const std::u16string& GetNamespace() const { return m_namespace; }
-  bool IsXml() const { return !m_document.IsNull(); }
+  // Is it an XML part (well-formed, with a root element)?
+  bool IsXml() const { return m_xml; }
 
   // The bytes of a non-XML part (an XML part that did not parse is one too).
   // Two zero bytes follow the data in memory. A part read from an archive is
@@ -60,7 +66,14 @@ class CXmlsEntry {
  private:
   friend class CXlsxZip;
 
-  void SetDocument(cf::xml::Document document);
+  void SetDocument(cf::xml::Document document) const;
+  // Builds the DOM of a part found well-formed at open, from the parser's
+  // text while it holds it, else from the original bytes. Should that fail
+  // (memory), the part becomes one of bytes.
+  void BuildDocument() const;
+  // The bytes as read from the archive: the stored ones themselves, or the
+  // deflated ones inflated into `holder`. False when they cannot be had.
+  bool OriginalBytes(std::string& holder, std::string_view& bytes) const;
   // Was the part read from an archive and left as it was read? Such a part
   // is saved from its original compressed bytes.
   bool IsUnchangedSinceOpen() const;
@@ -70,12 +83,15 @@ class CXmlsEntry {
 
   std::u16string m_fullName;
   std::u16string m_fileName;
-  cf::xml::Document m_document;
-  cf::xml::Node m_root;
-  std::u16string m_namespace;
+  mutable cf::xml::Document m_document;
+  mutable cf::xml::Node m_root;
+  mutable std::u16string m_rootName;
+  mutable std::u16string m_namespace;
+  mutable bool m_xml = false;
+  mutable bool m_documentPending = false;  // well-formed, its DOM not built yet
   unz_file_info64 m_info{};
   mutable std::string m_raw;  // data + two zero bytes; empty when none or not inflated yet
-  uint32_t m_rawCount = 0;
+  mutable uint32_t m_rawCount = 0;
   CQorXml m_parser;
 
   // The entry as it was in the archive: name bytes, UTF-8 flag, compressed

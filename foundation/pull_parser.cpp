@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/win/text.h"
+#include "platform/xml/xml_chars.h"
 
 // =============================================================== Text helpers
 
@@ -20,25 +21,8 @@ constexpr size_t kMaxTextBytes = INT32_MAX;  // token lengths and depths are 32-
 
 inline bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Does [p, end) begin with the ASCII text `s`?
-template <size_t N>
-inline bool StartsWith(const char* p, const char* end, const char (&s)[N]) {
-  constexpr size_t n = N - 1;
-  return static_cast<size_t>(end - p) >= n && std::memcmp(p, s, n) == 0;
-}
-
-// The first occurrence of the ASCII text `s` in [p, end), or null.
-template <size_t N>
-const char* Find(const char* p, const char* end, const char (&s)[N]) {
-  constexpr size_t n = N - 1;
-  while (static_cast<size_t>(end - p) >= n) {
-    p = static_cast<const char*>(std::memchr(p, s[0], static_cast<size_t>(end - p) - n + 1));
-    if (!p) return nullptr;
-    if (std::memcmp(p, s, n) == 0) return p;
-    ++p;
-  }
-  return nullptr;
-}
+using cf::xml::Find;
+using cf::xml::StartsWith;
 
 // Strict UTF-8: no overlong forms, surrogates, values past U+10FFFF or
 // truncated sequences.
@@ -422,7 +406,7 @@ void CQorXml::Clear() {
   std::string().swap(m_text);
   m_pos = m_end = nullptr;
   m_depth = m_depthBefore = 0;
-  m_endFlag = m_endFlagBefore = m_pushBack = m_failed = false;
+  m_endFlag = m_endFlagBefore = m_pushBack = m_failed = m_sawMarkup = false;
   m_state = kEmpty;
   m_scratch.reset();
   m_scratchCapacity = 0;
@@ -446,7 +430,7 @@ const char* CQorXml::BeginParse() {
   if (StartsWith(p, m_end, "\xEF\xBB\xBF")) p += 3;
   const char* start = p;
   m_depth = m_depthBefore = 0;
-  m_endFlag = m_endFlagBefore = m_pushBack = m_failed = false;
+  m_endFlag = m_endFlagBefore = m_pushBack = m_failed = m_sawMarkup = false;
   m_token.Reset();
   m_declaration.clear();
   // Only a real declaration is taken as one: a part that begins with its
@@ -628,6 +612,7 @@ int CQorXml::ScanText(const char* p) {
     }
   }
   m_pos = p;
+  if (flags & XmlToken::kHasMarkup) m_sawMarkup = true;
   if (!hasText) return 0;
   XmlToken& t = m_token;
   t.m_type = XmlToken::kText;

@@ -161,6 +161,10 @@ class CQorXml {
   // way the DOM does (a document type declaration, a token that does not
   // close, text outside the root element).
   bool Failed() const { return m_failed; }
+  // True when reading since BeginParse passed a comment, a processing
+  // instruction or a CDATA section inside the root element (which a DOM
+  // read keeps as nodes of their own).
+  bool SawMarkup() const { return m_sawMarkup; }
 
   // For 0 <= i < the current token's attribute count: sets the current
   // attribute name (as written) and value (references decoded) and returns
@@ -257,6 +261,7 @@ class CQorXml {
   bool m_endFlag = false;
   bool m_pushBack = false;
   bool m_failed = false;
+  bool m_sawMarkup = false;
   State m_state = kEmpty;
 
   std::unique_ptr<char[]> m_scratch;

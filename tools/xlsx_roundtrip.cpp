@@ -9,6 +9,8 @@
 
 #include "foundation/package.h"
 #include "model/workbook/book.h"
+#include "model/worksheet/sheet.h"
+#include "model/worksheet/worksheet_elements.h"
 #include "platform/crypto/crypto.h"
 #include "platform/win/text.h"
 
@@ -18,6 +20,9 @@ void PrintUsage(FILE* out) {
   std::fprintf(out,
                "usage: xlsx-roundtrip [--password TEXT] IN OUT          open IN and save it as OUT\n"
                "       xlsx-roundtrip [--password TEXT] --model IN OUT  the same through the workbook model\n"
+               "       xlsx-roundtrip [--password TEXT] [--model] --rewrite IN OUT\n"
+               "                                                        the same with every worksheet read into its\n"
+               "                                                        element tree, marked changed and written anew\n"
                "       xlsx-roundtrip --new OUT                         save a new workbook package as OUT\n"
                "       xlsx-roundtrip --model --new OUT                 a new workbook with one sheet, made by the model\n"
                "       xlsx-roundtrip --help                            this text\n"
@@ -76,7 +81,7 @@ int main(int argc, char** argv) {
   }
 
   std::optional<std::u16string> password;
-  bool model = false;
+  bool model = false, rewrite = false;
   int at = 1;
   for (; at < argc; ++at) {
     if (std::strcmp(argv[at], "--password") == 0 && !password) {
@@ -84,6 +89,8 @@ int main(int argc, char** argv) {
       password = cf::U16(argv[++at]);
     } else if (std::strcmp(argv[at], "--model") == 0 && !model) {
       model = true;
+    } else if (std::strcmp(argv[at], "--rewrite") == 0 && !rewrite) {
+      rewrite = true;
     } else {
       break;
     }
@@ -110,10 +117,18 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "xlsx-roundtrip: cannot open %s: %s\n", in, book.LastErrorText());
       return 1;
     }
+    for (int i = 0; rewrite && i < book.GetSheetCount(); ++i) {
+      CXlsxSheetData* sheet = book.GetSheet(i);
+      if (sheet && sheet->GetWorksheet()) sheet->GetWorksheet()->SetDirty();
+    }
     if (!book.Save()) {
       std::fprintf(stderr, "xlsx-roundtrip: cannot save %s: the workbook model could not be written back\n", out);
       return 1;
     }
+  }
+  if (!model && rewrite && cf::RewriteWorksheets(zip) < 0) {
+    std::fprintf(stderr, "xlsx-roundtrip: cannot rewrite the worksheets of %s\n", in);
+    return 1;
   }
   if (!zip.Save(cf::U16(out))) {
     std::fprintf(stderr, "xlsx-roundtrip: cannot save %s: %s\n", out, zip.LastErrorText());

@@ -239,7 +239,7 @@ int CXlsxBookData::LoadWorkbookPart(CT_Relationship& relationship) {
     if (!part || !part->IsXml() || sheet.GetWorksheet()) return 1;  // stays unloaded
     sheet.SetPart(part);
     sheet.SetWorkbookRelation(&relationship);
-    if (!sheet.LoadWorksheet(part->GetRoot(), &part->GetParser())) return 1;
+    if (!sheet.LoadWorksheet(*part, &part->GetParser())) return 1;
     LinkSheet(sheet);
     sheet.LoadRelations();
     return 1;

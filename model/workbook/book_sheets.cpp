@@ -258,9 +258,9 @@ int CXlsxBookData::AddSheet(std::optional<std::u16string_view> name, int32_t pos
   if (source) {
     // The source's DOM must be current before the copy is read from it.
     if (!source->GetWorksheet()->IsDirty() || source->Save(false))
-      loaded = sheet->LoadWorksheet(source->GetPart()->GetRoot(), nullptr) != 0;
+      loaded = sheet->LoadWorksheet(*source->GetPart(), nullptr) != 0;
   } else {
-    loaded = sheet->LoadWorksheet(part->GetRoot(), nullptr) != 0;
+    loaded = sheet->LoadWorksheet(*part, nullptr) != 0;
   }
   if (!loaded) {
     m_package->RemoveEntry(part);

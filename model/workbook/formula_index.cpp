@@ -16,48 +16,122 @@ const CFormulaIndex::Sheet* CFormulaIndex::Find(int32_t sheetId) const {
   return it == m_sheets.end() ? nullptr : &it->second;
 }
 
-std::vector<CFormulaIndex::Entry>::iterator CFormulaIndex::LowerBound(std::vector<Entry>& cells, int64_t key) {
-  // Cells are mostly added in reading order: the end is looked at first.
-  if (cells.empty() || cells.back().key < key) return cells.end();
-  return std::lower_bound(cells.begin(), cells.end(), key, [](const Entry& e, int64_t k) { return e.key < k; });
+namespace {
+
+constexpr uint8_t kRanged = CFormulaIndex::kGroup | CFormulaIndex::kArray;
+
+// The first entry at or after the key. Cells are mostly added in reading
+// order: the end is looked at first.
+template <class Vector>
+auto LowerBound(Vector& entries, int64_t key) {
+  if (entries.empty() || entries.back().key < key) return entries.end();
+  return std::lower_bound(entries.begin(), entries.end(), key, [](const auto& e, int64_t k) { return e.key < k; });
 }
 
-std::vector<CFormulaIndex::Entry>::const_iterator CFormulaIndex::LowerBound(const std::vector<Entry>& cells,
-                                                                             int64_t key) {
-  if (cells.empty() || cells.back().key < key) return cells.end();
-  return std::lower_bound(cells.begin(), cells.end(), key, [](const Entry& e, int64_t k) { return e.key < k; });
+template <class Vector>
+auto Exact(Vector& entries, int64_t key) {
+  const auto it = LowerBound(entries, key);
+  return it != entries.end() && it->key == key ? it : entries.end();
 }
 
-size_t CFormulaIndex::CountGroups(std::vector<Entry>::const_iterator first, std::vector<Entry>::const_iterator last) {
-  return static_cast<size_t>(std::count_if(first, last, [](const Entry& e) { return (e.flags & kGroup) != 0; }));
+// Puts (key, flags) at its place: true when new or changed.
+template <class Entries>
+bool Put(Entries& entries, int64_t key, uint8_t flags) {
+  const auto it = LowerBound(entries, key);
+  if (it != entries.end() && it->key == key) {
+    if (it->flags == flags) return false;
+    it->flags = flags;
+    return true;
+  }
+  entries.insert(it, typename Entries::value_type{key, flags});
+  return true;
 }
+
+template <class Entries>
+bool Erase(Entries& entries, int64_t key) {
+  const auto it = Exact(entries, key);
+  if (it == entries.end()) return false;
+  entries.erase(it);
+  return true;
+}
+
+// Removes the entries of a range (corners inclusive, ordered and on the
+// sheet). The number removed.
+template <class Entries>
+size_t EraseRange(Entries& entries, int64_t firstKey, int64_t lastKey, int32_t col1, int32_t col2,
+                  int32_t (*colOf)(int64_t)) {
+  const auto first = LowerBound(entries, firstKey);
+  const auto last = LowerBound(entries, lastKey + 1);
+  const auto kept = std::remove_if(first, last, [&](const auto& e) {
+    const int32_t col = colOf(e.key);
+    return col >= col1 && col <= col2;
+  });
+  const auto removed = static_cast<size_t>(last - kept);
+  entries.erase(kept, last);
+  return removed;
+}
+
+enum class Moved { kNone, kMoved, kMerged };
+
+// Moves the keys of [first, last) by `delta`, dropping those that leave
+// [lowest, highest]; kMerged when moved keys landed on keys that stayed.
+template <class Entries>
+Moved Move(Entries& entries, int64_t first, int64_t last, int64_t delta, int64_t lowest, int64_t highest) {
+  const auto from = LowerBound(entries, first);
+  const auto to = LowerBound(entries, last);
+  if (from == to) return Moved::kNone;
+  // Every key moves by the same amount, so their order stays, and keys
+  // that leave the span can only be at its ends.
+  for (auto it = from; it != to; ++it) it->key += delta;
+  auto keptFrom = from;
+  while (keptFrom != to && keptFrom->key < lowest) ++keptFrom;
+  auto keptTo = to;
+  while (keptTo != keptFrom && (keptTo - 1)->key > highest) --keptTo;
+  entries.erase(keptTo, to);
+  const size_t moved = static_cast<size_t>(keptTo - keptFrom);
+  const size_t at = static_cast<size_t>(from - entries.begin());
+  entries.erase(from, keptFrom);
+  // Keys moved back onto or past cells that stayed (callers delete a band
+  // before they close it): the moved ones win and the order is mended.
+  if (delta < 0 && moved && at > 0 && entries[at - 1].key >= entries[at].key) {
+    const auto begin = LowerBound(entries, entries[at].key);
+    const auto mid = entries.begin() + static_cast<ptrdiff_t>(at);
+    const auto end = mid + static_cast<ptrdiff_t>(moved);
+    Entries merged;
+    merged.reserve(static_cast<size_t>(end - begin));
+    std::merge(mid, end, begin, mid, std::back_inserter(merged),
+               [](const auto& a, const auto& b) { return a.key < b.key; });
+    const auto same = [](const auto& a, const auto& b) { return a.key == b.key; };
+    merged.erase(std::unique(merged.begin(), merged.end(), same), merged.end());
+    entries.insert(entries.erase(begin, end), merged.begin(), merged.end());
+    return Moved::kMerged;
+  }
+  return Moved::kMoved;
+}
+
+}  // namespace
 
 bool CFormulaIndex::Add(int32_t sheetId, int32_t col, int32_t row, uint8_t flags) {
   if (col < 0 || col > cf::kLastColumn || row < 0 || row > cf::kLastRow) return false;
   Sheet& sheet = m_sheets[sheetId];
   const int64_t key = Key(col, row);
-  const auto it = LowerBound(sheet.cells, key);
-  if (it != sheet.cells.end() && it->key == key) {
-    if (it->flags == flags) return false;
-    sheet.groups = sheet.groups - ((it->flags & kGroup) ? 1 : 0) + ((flags & kGroup) ? 1 : 0);
-    it->flags = flags;
-    ++m_version;
-    return false;
+  const bool added = Exact(sheet.cells, key) == sheet.cells.end();
+  if (!Put(sheet.cells, key, flags)) return false;
+  if (flags & kRanged) {
+    Put(sheet.ranged, key, flags);
+  } else {
+    Erase(sheet.ranged, key);
   }
-  if (flags & kGroup) ++sheet.groups;
-  sheet.cells.insert(it, Entry{key, flags});
   ++m_version;
-  return true;
+  return added;
 }
 
 bool CFormulaIndex::Remove(int32_t sheetId, int32_t col, int32_t row) {
   Sheet* sheet = Find(sheetId);
   if (!sheet || col < 0 || col > cf::kLastColumn || row < 0) return false;
   const int64_t key = Key(col, row);
-  const auto it = LowerBound(sheet->cells, key);
-  if (it == sheet->cells.end() || it->key != key) return false;
-  if (it->flags & kGroup) --sheet->groups;
-  sheet->cells.erase(it);
+  if (!Erase(sheet->cells, key)) return false;
+  Erase(sheet->ranged, key);
   ++m_version;
   return true;
 }
@@ -65,26 +139,15 @@ bool CFormulaIndex::Remove(int32_t sheetId, int32_t col, int32_t row) {
 void CFormulaIndex::SetFlag(int32_t sheetId, int32_t col, int32_t row, uint8_t flag, bool on) {
   Sheet* sheet = Find(sheetId);
   if (!sheet || col < 0 || col > cf::kLastColumn || row < 0) return;
-  const int64_t key = Key(col, row);
-  const auto it = LowerBound(sheet->cells, key);
-  if (it == sheet->cells.end() || it->key != key) return;
-  const uint8_t flags = on ? (it->flags | flag) : (it->flags & ~flag);
-  if (flags == it->flags) return;
-  if (on) {
-    ++sheet->groups;
-  } else {
-    --sheet->groups;
-  }
-  it->flags = flags;
-  ++m_version;
+  const auto it = Exact(sheet->cells, Key(col, row));
+  if (it == sheet->cells.end()) return;
+  Add(sheetId, col, row, on ? (it->flags | flag) : (it->flags & ~flag));
 }
 
 bool CFormulaIndex::Contains(int32_t sheetId, int32_t col, int32_t row) const {
   const Sheet* sheet = Find(sheetId);
   if (!sheet || col < 0 || col > cf::kLastColumn || row < 0) return false;
-  const int64_t key = Key(col, row);
-  const auto it = LowerBound(sheet->cells, key);
-  return it != sheet->cells.end() && it->key == key;
+  return Exact(sheet->cells, Key(col, row)) != sheet->cells.end();
 }
 
 size_t CFormulaIndex::RemoveRange(int32_t sheetId, int32_t col1, int32_t row1, int32_t col2, int32_t row2) {
@@ -95,18 +158,8 @@ size_t CFormulaIndex::RemoveRange(int32_t sheetId, int32_t col1, int32_t row1, i
   col2 = std::min(col2, cf::kLastColumn);
   row2 = std::min(row2, cf::kLastRow);
   if (col1 > col2 || row1 > row2) return 0;
-  std::vector<Entry>& cells = sheet->cells;
-  const auto first = LowerBound(cells, Key(col1, row1));
-  const auto last = LowerBound(cells, Key(col2, row2) + 1);
-  const auto inside = [&](const Entry& e) {
-    const int32_t col = ColOf(e.key);
-    return col >= col1 && col <= col2;
-  };
-  sheet->groups -= static_cast<size_t>(
-      std::count_if(first, last, [&](const Entry& e) { return (e.flags & kGroup) && inside(e); }));
-  const auto kept = std::remove_if(first, last, inside);
-  const auto removed = static_cast<size_t>(last - kept);
-  cells.erase(kept, last);
+  const size_t removed = EraseRange(sheet->cells, Key(col1, row1), Key(col2, row2), col1, col2, ColOf);
+  EraseRange(sheet->ranged, Key(col1, row1), Key(col2, row2), col1, col2, ColOf);
   if (removed) ++m_version;
   return removed;
 }
@@ -118,37 +171,15 @@ void CFormulaIndex::RemoveSheet(int32_t sheetId) {
 void CFormulaIndex::MoveKeys(Sheet& sheet, int64_t first, int64_t last, int64_t delta, int64_t lowest,
                              int64_t highest) {
   if (delta == 0) return;
-  std::vector<Entry>& cells = sheet.cells;
-  const auto from = LowerBound(cells, first);
-  const auto to = LowerBound(cells, last);
-  if (from == to) return;
-  // Every key moves by the same amount, so their order stays, and keys
-  // that leave the span can only be at its ends.
-  for (auto it = from; it != to; ++it) it->key += delta;
-  auto keptFrom = from;
-  while (keptFrom != to && keptFrom->key < lowest) ++keptFrom;
-  auto keptTo = to;
-  while (keptTo != keptFrom && (keptTo - 1)->key > highest) --keptTo;
-  sheet.groups -= CountGroups(keptTo, to) + CountGroups(from, keptFrom);
-  cells.erase(keptTo, to);
-  const size_t moved = static_cast<size_t>(keptTo - keptFrom);
-  const size_t at = static_cast<size_t>(from - cells.begin());
-  cells.erase(from, keptFrom);
-  // Keys moved back onto or past cells that stayed (callers delete a band
-  // before they close it): the moved ones win and the order is mended.
-  if (delta < 0 && moved && at > 0 && cells[at - 1].key >= cells[at].key) {
-    const auto begin = LowerBound(cells, cells[at].key);
-    const auto mid = cells.begin() + static_cast<ptrdiff_t>(at);
-    const auto end = mid + static_cast<ptrdiff_t>(moved);
-    std::vector<Entry> merged;
-    merged.reserve(static_cast<size_t>(end - begin));
-    std::merge(mid, end, begin, mid, std::back_inserter(merged),
-               [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    const auto same = [](const Entry& a, const Entry& b) { return a.key == b.key; };
-    merged.erase(std::unique(merged.begin(), merged.end(), same), merged.end());
-    sheet.groups = sheet.groups - CountGroups(begin, end) + CountGroups(merged.begin(), merged.end());
-    const auto first = cells.erase(begin, end);
-    cells.insert(first, merged.begin(), merged.end());
+  const Moved moved = Move(sheet.cells, first, last, delta, lowest, highest);
+  if (moved == Moved::kNone) return;
+  if (moved == Moved::kMoved) {
+    Move(sheet.ranged, first, last, delta, lowest, highest);
+  } else {
+    // Cells that won over others decide which have a range.
+    sheet.ranged.clear();
+    std::copy_if(sheet.cells.begin(), sheet.cells.end(), std::back_inserter(sheet.ranged),
+                 [](const Entry& e) { return (e.flags & kRanged) != 0; });
   }
   ++m_version;
 }
@@ -170,9 +201,11 @@ void CFormulaIndex::MoveCells(int32_t sheetId, int32_t row, int32_t fromCol, int
 std::vector<CFormulaIndex::Position> CFormulaIndex::Cells(int32_t sheetId, uint8_t mask) const {
   std::vector<Position> out;
   const Sheet* sheet = Find(sheetId);
-  if (!sheet || (mask == kGroup && sheet->groups == 0)) return out;
-  out.reserve(mask ? 0 : sheet->cells.size());
-  for (const Entry& e : sheet->cells) {
+  if (!sheet) return out;
+  // Cells with a range of their own are few: they are looked up on their own.
+  const Entries& entries = mask && !(mask & ~kRanged) ? sheet->ranged : sheet->cells;
+  out.reserve(mask ? 0 : entries.size());
+  for (const auto& e : entries) {
     if (mask && !(e.flags & mask)) continue;
     out.push_back({ColOf(e.key), RowOf(e.key)});
   }

@@ -18,6 +18,7 @@ class CFormulaIndex {
  public:
   // Flags of one formula cell.
   static constexpr uint8_t kQualified = 1;  // its text names a sheet ("!"): it may point into another sheet
+  static constexpr uint8_t kArray = 2;      // an array formula (its range belongs to it)
   static constexpr uint8_t kGroup = 4;      // it has a range of its own ("ref": a shared group's master, an array)
 
   struct Position {
@@ -44,7 +45,8 @@ class CFormulaIndex {
   void MoveCells(int32_t sheetId, int32_t row, int32_t fromCol, int32_t delta);
 
   // The sheet's cells in row, then column order; with `mask`, only the cells
-  // that have one of those flags.
+  // that have one of those flags (kArray or kGroup cost nothing on a sheet
+  // without such cells).
   std::vector<Position> Cells(int32_t sheetId, uint8_t mask = 0) const;
   size_t Count(int32_t sheetId) const;
   size_t Count() const;
@@ -75,9 +77,11 @@ class CFormulaIndex {
     int64_t key;
     uint8_t flags;
   };
+  // Entries sorted by key.
+  using Entries = std::vector<Entry>;
   struct Sheet {
-    std::vector<Entry> cells;  // by key
-    size_t groups = 0;         // cells flagged kGroup
+    Entries cells;
+    Entries ranged;  // the cells flagged kGroup or kArray, also in `cells`
     std::vector<int32_t> refersTo;  // sorted
     bool refersStale = false;
   };
@@ -86,11 +90,6 @@ class CFormulaIndex {
   // Moves the keys from `first` to `last` (excluded) of one sheet by `delta`
   // (in key units); keys that leave [lowest, highest] are dropped.
   void MoveKeys(Sheet& sheet, int64_t first, int64_t last, int64_t delta, int64_t lowest, int64_t highest);
-  // The entries of [first, last) flagged kGroup.
-  static size_t CountGroups(std::vector<Entry>::const_iterator first, std::vector<Entry>::const_iterator last);
-  // The first entry at or after the key.
-  static std::vector<Entry>::iterator LowerBound(std::vector<Entry>& cells, int64_t key);
-  static std::vector<Entry>::const_iterator LowerBound(const std::vector<Entry>& cells, int64_t key);
 
   std::map<int32_t, Sheet> m_sheets;
   uint64_t m_version = 0;

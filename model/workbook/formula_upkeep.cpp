@@ -45,10 +45,11 @@ uint8_t CXlsxBookData::FormulaFlags(int32_t sheetId, std::u16string_view text) {
 }
 
 uint8_t CXlsxBookData::FormulaFlags(int32_t sheetId, const SheetCellView& cell) {
-  const uint8_t group = cell.formulaRef.empty() ? 0 : CFormulaIndex::kGroup;
-  if (cell.formula.find('!') == std::string_view::npos) return group;
+  uint8_t flags = cell.formulaRef.empty() ? 0 : CFormulaIndex::kGroup;
+  if (cell.formulaType == "array") flags |= CFormulaIndex::kArray;
+  if (cell.formula.find('!') == std::string_view::npos) return flags;
   std::u16string text;
-  return group | (cf::Utf8ToUtf16(cell.formula, text) ? FormulaFlags(sheetId, text) : CFormulaIndex::kQualified);
+  return flags | (cf::Utf8ToUtf16(cell.formula, text) ? FormulaFlags(sheetId, text) : CFormulaIndex::kQualified);
 }
 
 void CXlsxBookData::IndexSheetFormulas(CXlsxSheetData& sheet) {
@@ -94,7 +95,8 @@ int CXlsxBookData::SetCalcChainCell(int32_t col, int32_t row, int32_t sheetId, i
   cell->m_formula->CatchUpShifts();
   m_formulas.Add(sheetId, col, row,
                  FormulaFlags(sheetId, cell->m_formula->GetText()) |
-                     (cell->m_formula->m_groupCol1 >= 0 ? CFormulaIndex::kGroup : 0));
+                     (cell->m_formula->m_groupCol1 >= 0 ? CFormulaIndex::kGroup : 0) |
+                     (cell->m_formula->IsArray() ? CFormulaIndex::kArray : 0));
   if (m_loaded) m_wantCalcChain = true;
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "foundation/package.h"
 #include "model/workbook/content_types.h"
+#include "model/worksheet/child_order.h"
 #include "platform/win/text.h"
 
 // ============================================================ CXlsxDeleteTable
@@ -155,9 +156,10 @@ int32_t CT_table::GetId() const {
 // ============================================================ Table parts
 
 bool IsTablePart(const CXmlsEntry& part, const CT_Types* types) {
-  if (!part.IsXml() || !part.GetRoot()) return false;
+  // Told by the root's name, known without the part's DOM.
+  if (!part.IsXml()) return false;
   if (types && cf::EqualsNoCaseAscii(types->GetContentType(part.GetFullName()), kTableContentType)) return true;
-  return part.GetRoot().LocalName() == u"table" && part.GetNamespace() == kSpreadsheetNamespace;
+  return cf::LocalName(part.GetRootName()) == u"table" && part.GetNamespace() == kSpreadsheetNamespace;
 }
 
 int32_t FindHighestTableId(const CXlsxZip& package, const CT_Types* types) {

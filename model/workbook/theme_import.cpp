@@ -5,6 +5,7 @@
 #include "model/workbook/content_types.h"
 #include "model/workbook/element_base.h"
 #include "model/workbook/enum_tables.h"
+#include "model/worksheet/child_order.h"
 #include "platform/win/format.h"
 #include "platform/win/text.h"
 
@@ -153,9 +154,9 @@ int CDirectChangeChart::Run(CXmlsEntry* part) {
 }
 
 bool IsChartPart(const CXmlsEntry& part) {
-  if (!part.IsXml()) return false;
-  const cf::xml::Node& root = part.GetRoot();
-  return root && root.LocalName() == u"chartSpace" && root.NamespaceUri() == kDrawingChartNamespaceUri;
+  // Told by the root's name, known without the part's DOM.
+  return part.IsXml() && cf::LocalName(part.GetRootName()) == u"chartSpace" &&
+         part.GetNamespace() == kDrawingChartNamespaceUri;
 }
 
 std::vector<CXmlsEntry*> FindChartParts(const CXlsxZip& package, const CT_Types* types) {

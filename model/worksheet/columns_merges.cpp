@@ -41,8 +41,10 @@ CT_col::CT_col(const cf::xml::Node& node, CXlsxBase* parent) {
   GetElementData(node);
 }
 
-int CT_col::GetElementData(const cf::xml::Node& node) {
-  const int ok = ReadElement(node, kColFields);
+int CT_col::GetElementData(const cf::xml::Node& node) { return AfterRead(ReadElement(node, kColFields)); }
+int CT_col::ReadFromParser(CQorXml& parser) { return AfterRead(ReadElement(parser, kColFields)); }
+
+int CT_col::AfterRead(int ok) {
   int32_t first = 0, last = 0;
   if (cf::ParseColumnNumber(m_min.View(), first) && cf::ParseColumnNumber(m_max.View(), last) && first <= last) {
     m_firstCol = first - 1;
@@ -126,19 +128,17 @@ int CT_cols::Compare(const void* item, const void* key) const {
   return 0;
 }
 
-int CT_cols::GetElementData(const cf::xml::Node& node) {
-  const int ok = ReadElement(node, kColsFields);
-  AfterRead();
-  return ok;
-}
+int CT_cols::GetElementData(const cf::xml::Node& node) { return AfterRead(ReadElement(node, kColsFields)); }
+int CT_cols::ReadFromParser(CQorXml& parser) { return AfterRead(ReadElement(parser, kColsFields)); }
 
-void CT_cols::AfterRead() {
+int CT_cols::AfterRead(int ok) {
   // Files keep the records in order and apart; when one does not, the
   // records are searched one by one.
   m_linear = false;
   for (int i = 1; i < GetColCount(); ++i) {
     if (GetColAt(i)->m_firstCol <= GetColAt(i - 1)->m_lastCol) m_linear = true;
   }
+  return ok;
 }
 
 int CT_cols::IndexAtOrAfter(int32_t col) const {
@@ -318,8 +318,10 @@ CT_mergeCell::CT_mergeCell(const cf::xml::Node& node, CXlsxBase* parent) {
   GetElementData(node);
 }
 
-int CT_mergeCell::GetElementData(const cf::xml::Node& node) {
-  const int ok = ReadElement(node, kMergeCellFields);
+int CT_mergeCell::GetElementData(const cf::xml::Node& node) { return AfterRead(ReadElement(node, kMergeCellFields)); }
+int CT_mergeCell::ReadFromParser(CQorXml& parser) { return AfterRead(ReadElement(parser, kMergeCellFields)); }
+
+int CT_mergeCell::AfterRead(int ok) {
   ParseRef();
   return ok;
 }
@@ -359,6 +361,7 @@ int CT_mergeCells::Compare(const void* item, const void* key) const {
 }
 
 int CT_mergeCells::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kMergeCellsFields); }
+int CT_mergeCells::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kMergeCellsFields); }
 
 void CT_mergeCells::UpdateCount() {
   const std::u16string count = IntToString(GetMergeCount());
@@ -449,6 +452,7 @@ CT_hyperlink::CT_hyperlink(const cf::xml::Node& node, CXlsxBase* parent) {
 }
 
 int CT_hyperlink::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kHyperlinkFields); }
+int CT_hyperlink::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kHyperlinkFields); }
 
 CT_hyperlinks::CT_hyperlinks(const cf::xml::Node& node, CXlsxBase* parent) {
   InitCollection();
@@ -457,6 +461,7 @@ CT_hyperlinks::CT_hyperlinks(const cf::xml::Node& node, CXlsxBase* parent) {
 }
 
 int CT_hyperlinks::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kHyperlinksFields); }
+int CT_hyperlinks::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kHyperlinksFields); }
 
 int CT_hyperlinks::ShiftRefs(int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount, int32_t colOffset,
                              int32_t rowOffset) {
@@ -503,11 +508,8 @@ CT_selection::CT_selection(const cf::xml::Node& node, CXlsxBase* parent) {
   GetElementData(node);
 }
 
-int CT_selection::GetElementData(const cf::xml::Node& node) {
-  // A selection has no children of its own: only its attributes are read.
-  const int ok = ReadElement(node, kSelectionFields);
-  return ok;
-}
+int CT_selection::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kSelectionFields); }
+int CT_selection::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kSelectionFields); }
 
 void CSelectionList::Add(CXlsxBase* element) {
   CXlsxDeleteTable::Add(element);
@@ -520,6 +522,7 @@ CT_sheetView::CT_sheetView(const cf::xml::Node& node, CXlsxBase* parent) {
 }
 
 int CT_sheetView::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kSheetViewFields); }
+int CT_sheetView::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kSheetViewFields); }
 
 bool CT_sheetView::IsTabSelected() const { return cf::IsFlagSet(m_tabSelected.View()); }
 
@@ -537,6 +540,7 @@ CT_sheetViews::CT_sheetViews(const cf::xml::Node& node, CXlsxBase* parent) {
 }
 
 int CT_sheetViews::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kSheetViewsFields); }
+int CT_sheetViews::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kSheetViewsFields); }
 
 // ============================================================ Other children
 
@@ -571,6 +575,7 @@ CT_dimension::CT_dimension(const cf::xml::Node& node, CXlsxBase* parent) {
 }
 
 int CT_dimension::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kDimensionFields); }
+int CT_dimension::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kDimensionFields); }
 
 void CT_dimension::SetRef(std::u16string_view ref) {
   if (m_ref.View() == ref && FindAttribute(u"ref") >= 0) return;
@@ -585,6 +590,7 @@ CT_sheetFormatPr::CT_sheetFormatPr(const cf::xml::Node& node, CXlsxBase* parent)
 }
 
 int CT_sheetFormatPr::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kSheetFormatFields); }
+int CT_sheetFormatPr::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kSheetFormatFields); }
 
 bool CT_sheetFormatPr::HasCustomHeight() const { return cf::IsFlagSet(m_customHeight.View()); }
 
@@ -610,3 +616,4 @@ CT_drawing::CT_drawing(const cf::xml::Node& node, CXlsxBase* parent) {
 }
 
 int CT_drawing::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kDrawingFields); }
+int CT_drawing::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kDrawingFields); }

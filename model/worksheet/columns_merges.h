@@ -21,6 +21,7 @@ class CT_col : public CXlsxBase {
   CT_col() = default;
   CT_col(const cf::xml::Node& node, CXlsxBase* parent);
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
 
   // Makes this record a copy of the source: every attribute (bound) and the
   // column numbers. 1.
@@ -43,6 +44,8 @@ class CT_col : public CXlsxBase {
 
  private:
   void BindMembers();
+  // The column numbers from "min" and "max"; returns `ok`.
+  int AfterRead(int ok);
 };
 
 // "cols": the column records in column order, not overlapping. Left out of
@@ -56,6 +59,7 @@ class CT_cols : public CXlsxBase {
   // above b's first, else 0 (a covers b's first column).
   int Compare(const void* item, const void* key) const override;
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
 
   int GetColCount() const { return GetChildCount(); }
   CT_col* GetColAt(int index) const { return static_cast<CT_col*>(GetChild(index)); }
@@ -80,7 +84,8 @@ class CT_cols : public CXlsxBase {
  private:
   int IndexAtOrAfter(int32_t col) const;
   CT_col* JoinNeighbours(int index);
-  void AfterRead();
+  // Looks whether the records are in order; returns `ok`.
+  int AfterRead(int ok);
   bool m_linear = false;  // records read overlapping: searched one by one
 };
 
@@ -93,6 +98,7 @@ class CT_mergeCell : public CXlsxBase {
   CT_mergeCell() = default;
   CT_mergeCell(const cf::xml::Node& node, CXlsxBase* parent);
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
 
   void ParseRef();
   // Sets the range and its "ref" (attached when new).
@@ -101,6 +107,10 @@ class CT_mergeCell : public CXlsxBase {
 
   cf::Bstr m_ref;
   int32_t m_col1 = -1, m_row1 = -1, m_col2 = -1, m_row2 = -1;
+
+ private:
+  // ParseRef after a read; returns `ok`.
+  int AfterRead(int ok);
 };
 
 // "mergeCells": the merged ranges; "count" follows them when written.
@@ -113,6 +123,7 @@ class CT_mergeCells : public CXlsxBase {
   // never used to search for overlaps).
   int Compare(const void* item, const void* key) const override;
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
   int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
   int WriteElementText(CXlsxTextWriter& out, int level) override;
 
@@ -142,6 +153,7 @@ class CT_hyperlink : public CXlsxBase {
   CT_hyperlink() = default;
   CT_hyperlink(const cf::xml::Node& node, CXlsxBase* parent);
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
 
   cf::Bstr m_display, m_location, m_ref, m_tooltip;
 };
@@ -151,6 +163,7 @@ class CT_hyperlinks : public CXlsxBase {
   CT_hyperlinks() { InitCollection(); }
   CT_hyperlinks(const cf::xml::Node& node, CXlsxBase* parent);
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
 
   int GetHyperlinkCount() const { return GetChildCount(); }
   CT_hyperlink* GetHyperlinkAt(int index) const { return static_cast<CT_hyperlink*>(GetChild(index)); }
@@ -167,6 +180,7 @@ class CT_selection : public CXlsxBase {
   CT_selection() = default;
   CT_selection(const cf::xml::Node& node, CXlsxBase* parent);
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
 
   cf::Bstr m_activeCell, m_sqref;
 };
@@ -187,6 +201,7 @@ class CT_sheetView : public CXlsxBase {
   CT_sheetView() = default;
   CT_sheetView(const cf::xml::Node& node, CXlsxBase* parent);
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
 
   // "tabSelected" read as xsd:boolean.
   bool IsTabSelected() const;
@@ -204,6 +219,7 @@ class CT_sheetViews : public CXlsxBase {
   CT_sheetViews() = default;
   CT_sheetViews(const cf::xml::Node& node, CXlsxBase* parent);
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
 
   int GetViewCount() const { return GetChildCount(); }
   CT_sheetView* GetViewAt(int index) const { return static_cast<CT_sheetView*>(GetChild(index)); }
@@ -218,6 +234,7 @@ class CT_dimension : public CXlsxBase {
   CT_dimension() = default;
   CT_dimension(const cf::xml::Node& node, CXlsxBase* parent);
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
 
   // Sets "ref" (attached when new); no change when it already says so.
   void SetRef(std::u16string_view ref);
@@ -231,6 +248,7 @@ class CT_sheetFormatPr : public CXlsxBase {
   CT_sheetFormatPr() = default;
   CT_sheetFormatPr(const cf::xml::Node& node, CXlsxBase* parent);
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
 
   bool HasCustomHeight() const;
   bool GetDefaultRowHeight(double& height) const;
@@ -257,6 +275,7 @@ class CT_drawing : public CXlsxBase {
   CT_drawing() = default;
   CT_drawing(const cf::xml::Node& node, CXlsxBase* parent);
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
 
   cf::Bstr m_rid;
 };

@@ -85,6 +85,7 @@ CT_printOptions::CT_printOptions(const cf::xml::Node& node, CXlsxBase* parent) {
 }
 
 int CT_printOptions::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kPrintOptionsFields); }
+int CT_printOptions::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kPrintOptionsFields); }
 
 CT_pageMargins::CT_pageMargins(const cf::xml::Node& node, CXlsxBase* parent) {
   SetParent(parent);
@@ -92,6 +93,7 @@ CT_pageMargins::CT_pageMargins(const cf::xml::Node& node, CXlsxBase* parent) {
 }
 
 int CT_pageMargins::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kPageMarginsFields); }
+int CT_pageMargins::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kPageMarginsFields); }
 
 CT_pageSetup::CT_pageSetup(const cf::xml::Node& node, CXlsxBase* parent) {
   SetParent(parent);
@@ -99,6 +101,7 @@ CT_pageSetup::CT_pageSetup(const cf::xml::Node& node, CXlsxBase* parent) {
 }
 
 int CT_pageSetup::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kPageSetupFields); }
+int CT_pageSetup::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kPageSetupFields); }
 
 // ============================================================ Header and footer
 
@@ -117,6 +120,7 @@ CT_headerFooter::CT_headerFooter(const cf::xml::Node& node, CXlsxBase* parent) {
 }
 
 int CT_headerFooter::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kHeaderFooterFields); }
+int CT_headerFooter::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kHeaderFooterFields); }
 
 std::u16string_view CT_headerFooter::NameFor(bool footer, int kind) {
   switch (kind) {
@@ -194,8 +198,10 @@ CT_brk::CT_brk(const cf::xml::Node& node, CXlsxBase* parent) {
   GetElementData(node);
 }
 
-int CT_brk::GetElementData(const cf::xml::Node& node) {
-  const int ok = ReadElement(node, kBrkFields);
+int CT_brk::GetElementData(const cf::xml::Node& node) { return AfterRead(ReadElement(node, kBrkFields)); }
+int CT_brk::ReadFromParser(CQorXml& parser) { return AfterRead(ReadElement(parser, kBrkFields)); }
+
+int CT_brk::AfterRead(int ok) {
   int32_t id = 0;
   m_position = (!m_id.View().empty() && cf::ParseBoundedInt(m_id.View(), 0, INT32_MAX, id)) ? id : 0;
   return ok;
@@ -216,6 +222,7 @@ int CT_colBreaks::Compare(const void* item, const void* key) const {
 }
 
 int CT_colBreaks::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kBreaksFields); }
+int CT_colBreaks::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kBreaksFields); }
 
 void CT_colBreaks::UpdateCounts() {
   int manual = 0;

@@ -14,6 +14,7 @@ class CT_printOptions : public CXlsxBase {
   CT_printOptions() = default;
   CT_printOptions(const cf::xml::Node& node, CXlsxBase* parent);
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
 
   cf::Bstr m_gridLines, m_gridLinesSet, m_headings, m_horizontalCentered, m_verticalCentered;
 };
@@ -24,6 +25,7 @@ class CT_pageMargins : public CXlsxBase {
   CT_pageMargins() = default;
   CT_pageMargins(const cf::xml::Node& node, CXlsxBase* parent);
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
 
   cf::Bstr m_bottom, m_footer, m_header, m_left, m_right, m_top;
 };
@@ -34,6 +36,7 @@ class CT_pageSetup : public CXlsxBase {
   CT_pageSetup() = default;
   CT_pageSetup(const cf::xml::Node& node, CXlsxBase* parent);
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
 
   cf::Bstr m_blackAndWhite, m_cellComments, m_copies, m_draft, m_errors, m_firstPageNumber, m_fitToHeight,
       m_fitToWidth, m_horizontalDpi, m_orientation, m_pageOrder, m_paperSize, m_printDriver, m_scale,
@@ -63,6 +66,7 @@ class CT_headerFooter : public CXlsxBase {
   CT_headerFooter() = default;
   CT_headerFooter(const cf::xml::Node& node, CXlsxBase* parent);
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
   int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
   int WriteElementText(CXlsxTextWriter& out, int level) override;
 
@@ -88,11 +92,16 @@ class CT_brk : public CXlsxBase {
   CT_brk() = default;
   CT_brk(const cf::xml::Node& node, CXlsxBase* parent);
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
 
   bool IsManual() const;
 
   cf::Bstr m_id, m_man, m_max, m_min, m_pt;
   int32_t m_position = 0;
+
+ private:
+  // The position from "id"; returns `ok`.
+  int AfterRead(int ok);
 };
 
 // "rowBreaks" (row flag 1) or "colBreaks" (row flag 0): breaks in position
@@ -105,6 +114,7 @@ class CT_colBreaks : public CXlsxBase {
   // Breaks by position.
   int Compare(const void* item, const void* key) const override;
   int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
   int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
   int WriteElementText(CXlsxTextWriter& out, int level) override;
 

@@ -15,6 +15,7 @@
 #include "model/workbook/relationships.h"
 #include "model/workbook/tables.h"
 #include "model/workbook/workbook_part.h"
+#include "model/worksheet/child_order.h"
 #include "model/worksheet/part_path.h"
 
 namespace {
@@ -45,13 +46,14 @@ int32_t CXlsxSheetData::GetSheetId() const {
 
 // ============================================================ Loading
 
-int CXlsxSheetData::LoadWorksheet(const cf::xml::Node& root, CQorXml* parser) {
+int CXlsxSheetData::LoadWorksheet(CXmlsEntry& part, CQorXml* parser) {
   m_drawing.reset();
   m_worksheet.reset();
   // A worksheet relationship may name something else (a chart sheet, a
   // broken part): such a sheet stays unloaded.
-  if (!root || root.LocalName() != u"worksheet" || root.NamespaceUri() != kSpreadsheetNamespace) return 0;
-  m_worksheet = std::make_unique<CT_worksheet>(root, nullptr, parser && parser->IsLoaded() ? parser : nullptr);
+  if (!part.IsXml() || cf::LocalName(part.GetRootName()) != u"worksheet" || part.GetNamespace() != kSpreadsheetNamespace)
+    return 0;
+  m_worksheet = std::make_unique<CT_worksheet>(part, nullptr, parser && parser->IsLoaded() ? parser : nullptr);
   return 1;
 }
 

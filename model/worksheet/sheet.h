@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/workbook/format_records.h"
 #include "model/worksheet/template_vars.h"
 #include "model/worksheet/worksheet_elements.h"
 
@@ -48,10 +49,10 @@ class CXlsxSheetData {
 
   // ----- Loading
 
-  // Builds the worksheet tree from the part's root element, streaming the
-  // sheet data from `parser` when given. 0 (no tree) when the root is no
-  // worksheet.
-  int LoadWorksheet(const cf::xml::Node& root, CQorXml* parser);
+  // Builds the worksheet tree from the part, streamed from `parser` when
+  // given (the part's DOM is then not built), else from the part's DOM. 0
+  // (no tree) when the root is no worksheet.
+  int LoadWorksheet(CXmlsEntry& part, CQorXml* parser);
   // Loads the relationships part, points each relationship at the part it
   // names and loads the first drawing. 0 when the sheet has no
   // relationships part, else 1.
@@ -185,6 +186,62 @@ class CXlsxSheetData {
   // 0 (nothing changed) for a relationship that is no table relationship
   // of this sheet.
   int RemoveTable(CT_Relationship* relationship);
+
+  // ----- Cell values (sheet_values.cpp)
+
+  // Writes the record into the cell (0-based column and row), the row and
+  // cell made when missing. 1, or 0 (nothing changed) with *reason saying
+  // why: a position outside the sheet, a number that is not finite, an
+  // empty formula, a cell inside another cell's array formula, a text the
+  // shared strings cannot take.
+  int PutValue(int32_t col, int32_t row, const CellValueRecord& record, const char** reason = nullptr);
+  // A text (a shared string) when `text` is given, else the integer.
+  int PutCellValue(int32_t col, int32_t row, int32_t integer, const char16_t* text, const char** reason = nullptr);
+  // Reads the cell's value; a missing cell gives an empty record (kStyle).
+  // 0 for a cell whose "t" no value reads as.
+  int GetValue(int32_t col, int32_t row, CellValueRecord* record) const;
+
+  // ----- Range formatting (sheet_format.cpp)
+  //
+  // A range is first column, first row, last column, last row (0-based);
+  // -1 as the last column or row stands for the first. Every cell of the
+  // range takes its own format with one part changed, found in the style
+  // sheet or added to it, so that cells that shared a format share one
+  // after the change. A new cell starts from the format it showed (its
+  // row's, else its column's). A range of whole columns sets the columns'
+  // format and a range of whole rows the rows' format, and formats the
+  // cells they hold; no other cell is made. 0 for a range outside the sheet,
+  // a range of more than 2^24 cells that spans neither whole rows nor whole
+  // columns, or a mode that is none of those below (nothing changed), or a
+  // style sheet that cannot take the format.
+
+  // The part of the format a FormatRange changes, and its record.
+  static constexpr int kFormatBorder = 0;     // BorderRecord: its sides with a style, over the cell's
+  static constexpr int kFormatFont = 1;       // FontRecord (an empty face name changes nothing)
+  static constexpr int kFormatFill = 2;       // FillRecord
+  static constexpr int kFormatNumFmt = 3;     // ValueTextRecord: an id from 1, or else a format code
+  static constexpr int kFormatAlignment = 5;  // AlignmentRecord
+  // A null record resets that part (alignment: stops applying it).
+  int FormatRange(int32_t col1, int32_t row1, int32_t col2, int32_t row2, int mode, const void* record);
+  // One side (0 left, 1 right, 2 top, 3 bottom, 4 diagonal, 5 vertical, 6
+  // horizontal); 0 for a null side or another index.
+  int SetBorder(int32_t col1, int32_t row1, int32_t col2, int32_t row2, const BorderLineRecord* side, int index);
+  int SetLeftBorder(int32_t col1, int32_t row1, int32_t col2, int32_t row2, const BorderLineRecord* side);
+  int SetRightBorder(int32_t col1, int32_t row1, int32_t col2, int32_t row2, const BorderLineRecord* side);
+  int SetTopBorder(int32_t col1, int32_t row1, int32_t col2, int32_t row2, const BorderLineRecord* side);
+  int SetBottomBorder(int32_t col1, int32_t row1, int32_t col2, int32_t row2, const BorderLineRecord* side);
+  // The diagonal side with the flags (BorderRecord::kDiagonalDown, kDiagonalUp).
+  int SetDiagonalBorder(int32_t col1, int32_t row1, int32_t col2, int32_t row2, const BorderLineRecord* side,
+                        uint32_t flags);
+  // Left, right, top and bottom of every cell.
+  int SetCellBorders(int32_t col1, int32_t row1, int32_t col2, int32_t row2, const BorderLineRecord* side);
+  // A frame around the range (a single cell gets all four sides); the
+  // inner cells are not touched. 1, or the first edge's result other than 1.
+  int PutBox(int32_t col1, int32_t row1, int32_t col2, int32_t row2, const BorderLineRecord* side);
+  int SetFont(int32_t col1, int32_t row1, int32_t col2, int32_t row2, const FontRecord* font);
+  int SetFill(int32_t col1, int32_t row1, int32_t col2, int32_t row2, const FillRecord* fill);
+  int SetNumFmt(int32_t col1, int32_t row1, int32_t col2, int32_t row2, const ValueTextRecord* format);
+  int SetAlignment(int32_t col1, int32_t row1, int32_t col2, int32_t row2, const AlignmentRecord* alignment);
 
   // ----- Row and column edits; copy, paste and clear (sheet_rows.cpp, sheet_clip.cpp)
   //

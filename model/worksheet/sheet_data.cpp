@@ -277,8 +277,9 @@ struct CellKeys {
   using Owner = CT_row;
   using Slot = cf::CellSlot;
   static constexpr int32_t kLast = cf::kLastColumn;
-  static std::vector<Slot>& Slots(CT_row& row) { return row.m_cells.cells; }
-  static const std::vector<Slot>& Slots(const CT_row& row) { return row.m_cells.cells; }
+  using Array = cf::SlotArray<Slot>;
+  static Array& Slots(CT_row& row) { return row.m_cells.cells; }
+  static const Array& Slots(const CT_row& row) { return row.m_cells.cells; }
   static int32_t KeyOf(const Slot& c) { return c.IsObject() ? c.object->m_col : c.col; }
   static void SetKey(Slot& c, int32_t col) {
     c.col = static_cast<int16_t>(col);
@@ -315,8 +316,9 @@ struct RowKeys {
   using Owner = CT_sheetData;
   using Slot = cf::RowSlot;
   static constexpr int32_t kLast = cf::kLastRow;
-  static std::vector<Slot>& Slots(CT_sheetData& sd) { return sd.m_rows; }
-  static const std::vector<Slot>& Slots(const CT_sheetData& sd) { return sd.m_rows; }
+  using Array = cf::GapArray<Slot>;
+  static Array& Slots(CT_sheetData& sd) { return sd.m_rows; }
+  static const Array& Slots(const CT_sheetData& sd) { return sd.m_rows; }
   static int32_t KeyOf(const Slot& r) { return r.object ? r.object->m_rowNumber : r.number; }
   // The cells of a row know its number.
   static void SetKey(Slot& r, int32_t number) {
@@ -356,26 +358,27 @@ struct KeyedSlots {
   // Index of the slot of a number: exact (-1 when absent), or the first at
   // or after it (-1 when none). Appending is the common case: the last slot
   // is looked at first.
-  static int FindIndex(const Slot* slots, size_t count, int32_t key, bool atOrAfter) {
+  template <class It>
+  static int FindIndex(It slots, size_t count, int32_t key, bool atOrAfter) {
     if (count == 0) return -1;
     const int32_t last = Keys::KeyOf(slots[count - 1]);
     if (last < key) return -1;
     if (last == key) return static_cast<int>(count - 1);
-    const Slot* it = std::lower_bound(slots, slots + count, key,
-                                      [](const Slot& s, int32_t k) { return Keys::KeyOf(s) < k; });
-    if (it == slots + count) return -1;
+    const It end = slots + static_cast<ptrdiff_t>(count);
+    const It it = std::lower_bound(slots, end, key, [](const Slot& s, int32_t k) { return Keys::KeyOf(s) < k; });
+    if (it == end) return -1;
     if (!atOrAfter && Keys::KeyOf(*it) != key) return -1;
     return static_cast<int>(it - slots);
   }
-  static int FindIndex(const std::vector<Slot>& slots, int32_t key, bool atOrAfter) {
-    return FindIndex(slots.data(), slots.size(), key, atOrAfter);
+  static int FindIndex(const typename Keys::Array& slots, int32_t key, bool atOrAfter) {
+    return FindIndex(slots.begin(), slots.size(), key, atOrAfter);
   }
   static int FindIndex(const cf::CellSpan& span, int32_t key, bool atOrAfter) {
     return FindIndex(span.cells, span.count, key, atOrAfter);
   }
 
   // Deletes the slots [a, b).
-  static void EraseRange(std::vector<Slot>& slots, size_t a, size_t b) {
+  static void EraseRange(typename Keys::Array& slots, size_t a, size_t b) {
     for (size_t i = a; i < b; ++i) Keys::Destroy(slots[i]);
     slots.erase(slots.begin() + static_cast<ptrdiff_t>(a), slots.begin() + static_cast<ptrdiff_t>(b));
   }
@@ -383,7 +386,7 @@ struct KeyedSlots {
   // Puts a slot at its number's place; a slot already there is replaced
   // (with `forget`, it forgets first, as an edit's slot does).
   static void Place(Owner& owner, Slot&& slot, bool forget) {
-    std::vector<Slot>& slots = Keys::Slots(owner);
+    typename Keys::Array& slots = Keys::Slots(owner);
     const int32_t key = Keys::KeyOf(slot);
     const int at = FindIndex(slots, key, true);
     if (at < 0) {
@@ -402,7 +405,7 @@ struct KeyedSlots {
 
   // 1 when the slot of the number existed and was deleted, else 0.
   static int Delete(Owner& owner, int32_t key) {
-    std::vector<Slot>& slots = Keys::Slots(owner);
+    typename Keys::Array& slots = Keys::Slots(owner);
     const int i = FindIndex(slots, key, false);
     if (i < 0) return 0;
     Keys::Forget(owner, slots[static_cast<size_t>(i)]);
@@ -414,7 +417,7 @@ struct KeyedSlots {
   // Deletes the slots numbered first..last at once. The number deleted.
   static int Erase(Owner& owner, int32_t first, int32_t last) {
     if (first > last) return 0;
-    std::vector<Slot>& slots = Keys::Slots(owner);
+    typename Keys::Array& slots = Keys::Slots(owner);
     const int a = FindIndex(slots, first, true);
     if (a < 0) return 0;
     int b = last >= Keys::kLast ? -1 : FindIndex(slots, last + 1, true);
@@ -430,7 +433,7 @@ struct KeyedSlots {
   // last number are deleted. 0 (nothing changed) when a slot would land on
   // or before one that stays.
   static int Shift(Owner& owner, int32_t from, int32_t delta) {
-    std::vector<Slot>& slots = Keys::Slots(owner);
+    typename Keys::Array& slots = Keys::Slots(owner);
     const int a = FindIndex(slots, from, true);
     if (a < 0 || delta == 0) return 1;
     const size_t first = static_cast<size_t>(a);
@@ -1283,6 +1286,64 @@ CT_c* CT_row::CreateCell(int32_t col, const CT_c* templ, int add) {
 
 int CT_row::DeleteCell(int32_t col) { return Cells::Delete(*this, col); }
 
+namespace {
+
+int32_t StyleOf(const cf::CellSlot& c) { return c.IsObject() ? c.object->m_styleIndex : c.style; }
+
+}  // namespace
+
+bool CT_row::SetCellStyleAt(int index, int32_t style) {
+  if (index < 0 || static_cast<size_t>(index) >= m_cells.cells.size()) return false;
+  cf::CellSlot& slot = m_cells.cells[static_cast<size_t>(index)];
+  if (slot.IsObject()) {
+    slot.object->SetStyleIndex(style);
+  } else {
+    slot.style = style < 0 ? -1 : style;
+  }
+  SetDirty();
+  return true;
+}
+
+int32_t CT_row::GetRowStyle() const {
+  int32_t style = -1;
+  if (cf::IsFlagSet(m_customFormat.View()) && cf::ParseBoundedInt(m_s.View(), 0, INT32_MAX, style)) return style;
+  return -1;
+}
+
+void CT_row::SetRowStyle(int32_t style) {
+  m_s = cf::Bstr(IntToString(style));
+  m_customFormat = cf::Bstr(u"1");
+  BindAttribute(u"s", &m_s);
+  BindAttribute(u"customFormat", &m_customFormat);
+  SetDirty();
+}
+
+bool CT_row::PutCompactCell(int32_t col, int32_t style, bool hasValue, bool sharedString, int32_t value) {
+  if (col < 0 || col > cf::kLastColumn) return false;
+  const int at = FindCellIndex(col, false);
+  if (at >= 0) {
+    const cf::CellSlot& there = m_cells.cells[static_cast<size_t>(at)];
+    if (there.IsObject() || (there.flags & cf::CellSlot::kFormula)) return false;
+  }
+  cf::CellSlot slot;
+  slot.col = static_cast<int16_t>(col);
+  slot.style = style < 0 ? -1 : style;
+  if (hasValue) {
+    slot.flags = cf::CellSlot::kValue | cf::CellSlot::kDirect;
+    slot.type = sharedString ? cf::CellType::kSharedString : cf::CellType::kNone;
+    slot.at.value = static_cast<uint32_t>(value);
+  }
+  if (at >= 0) {
+    // The texts of the cell it replaces stay unused in the row's block.
+    m_cells.cells[static_cast<size_t>(at)] = slot;
+  } else {
+    Cells::Place(*this, std::move(slot), false);
+    if (CT_sheetData* sd = GetSheetData()) sd->NoteLayoutChanged();
+  }
+  SetDirty();
+  return true;
+}
+
 int CT_row::EraseCells(int32_t firstCol, int32_t lastCol) { return Cells::Erase(*this, firstCol, lastCol); }
 
 int CT_row::ShiftCellColumns(int32_t fromCol, int32_t delta) { return Cells::Shift(*this, fromCol, delta); }
@@ -1421,14 +1482,29 @@ int CT_sheetData::AttachParser(CQorXml* parser) {
   m_parser = parser;
   if (!parser) return 0;
   SetName(u"sheetData");
-  return ReadFromParser(*parser);
+  return StreamFromStart(*parser);
+}
+
+int CT_sheetData::StreamFromStart(CQorXml& parser) {
+  if (!parser.BeginParse()) return 0;
+  bool found = false;
+  while (parser.ReadNext(1)) {
+    const XmlToken& t = parser.GetToken();
+    if (t.IsTag() && t.GetDepth() == 2 && cf::LocalName(t.GetNameText()) == u"sheetData") {
+      found = true;
+      break;
+    }
+  }
+  const int ok = found ? ReadFromParser(parser) : 0;
+  parser.ReleaseText();
+  return ok;
 }
 
 int CT_sheetData::GetElementData(const cf::xml::Node& node) {
   const CT_worksheet* ws = GetWorksheet();
   CQorXml* parser = ws ? ws->GetStreamParser() : nullptr;
   if (parser && parser->IsLoaded()) {
-    if (ReadFromParser(*parser)) return 1;
+    if (StreamFromStart(*parser)) return 1;
     // Text the parser cannot read the way the DOM does: the DOM decides.
     ResetForDomRead();
   }
@@ -1451,21 +1527,9 @@ void CT_sheetData::AdoptTypedRows() {
 }
 
 int CT_sheetData::ReadFromParser(CQorXml& parser) {
-  if (!parser.BeginParse()) return 0;
-  m_parser = &parser;
-  bool found = false;
-  while (parser.ReadNext(1)) {
-    const XmlToken& t = parser.GetToken();
-    if (t.IsTag() && t.GetDepth() == 2 && cf::LocalName(t.GetNameText()) == u"sheetData") {
-      found = true;
-      break;
-    }
-  }
-  if (!found) {
-    m_parser = nullptr;
-    return 0;
-  }
   const XmlToken& tag = parser.GetToken();
+  if (!tag.IsTag() || tag.GetKind() == XmlToken::kEndTag) return 0;
+  m_parser = &parser;
   SetNameFromParser(parser);
   for (int i = 0; parser.GetAttribute(i); ++i) SetAttribute(parser.GetAttributeName(), parser.GetAttributeValue(), nullptr);
   if (tag.GetKind() != XmlToken::kEmptyTag) {
@@ -1483,7 +1547,6 @@ int CT_sheetData::ReadFromParser(CQorXml& parser) {
     }
   }
   const bool failed = parser.Failed();
-  parser.ReleaseText();
   m_parser = nullptr;
   if (failed) return 0;
   m_rows.shrink_to_fit();
@@ -1625,7 +1688,7 @@ void CT_sheetData::AfterRead() {
   // the cells of a repeated row join the first one, a later cell of a
   // column replacing an earlier one. The repaired order is written back.
   SetDirty();
-  std::vector<cf::RowSlot> rows = std::move(m_rows);
+  cf::GapArray<cf::RowSlot> rows = std::move(m_rows);
   m_rows.clear();
   std::stable_sort(rows.begin(), rows.end(),
                    [](const cf::RowSlot& a, const cf::RowSlot& b) { return RowKeys::KeyOf(a) < RowKeys::KeyOf(b); });
@@ -1836,6 +1899,45 @@ int CT_sheetData::ShiftColumns(int32_t fromCol, int32_t delta) {
   }
   if (compact) RowKeys::NoteChanged(*this);
   return 1;
+}
+
+bool CT_sheetData::RestyleColumns(int32_t col1, int32_t col2, bool rows,
+                                  const std::function<int32_t(int32_t)>& restyle) {
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    const cf::CellSpan cells = CellsOfRow(i);
+    bool changed = false;
+    for (int k = Cells::FindIndex(cells, col1, true);
+         k >= 0 && static_cast<size_t>(k) < cells.size() && CellKeys::KeyOf(cells[static_cast<size_t>(k)]) <= col2;
+         ++k) {
+      cf::CellSlot& c = cells[static_cast<size_t>(k)];
+      const int32_t style = restyle(StyleOf(c));
+      if (style < 0) return false;
+      if (c.IsObject()) {
+        c.object->SetStyleIndex(style);
+      } else {
+        c.style = style;
+      }
+      changed = true;
+    }
+    cf::RowSlot& slot = m_rows[i];
+    if (rows) {
+      std::string_view flag;
+      const bool formatted = slot.object ? slot.object->GetRowStyle() >= 0
+                                         : slot.block.RowAttributes().Find(cf::kRowCustomFormat, flag) &&
+                                               cf::IsFlagSet(flag);
+      if (formatted) {
+        CT_row* row = ObjectOf(slot);
+        const int32_t style = row->GetRowStyle() >= 0 ? restyle(row->GetRowStyle()) : -1;
+        if (row->GetRowStyle() >= 0 && style < 0) return false;
+        if (style >= 0) row->SetRowStyle(style);
+      }
+    }
+    if (changed) {
+      if (slot.object) slot.object->SetDirty();
+      SetDirty();
+    }
+  }
+  return true;
 }
 
 // ----- Writing

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 
 #include "model/workbook/element_base.h"
 #include "model/worksheet/cell_ref.h"
+#include "model/worksheet/cell_value.h"
 #include "model/worksheet/formula_refs.h"
 #include "model/worksheet/sheet_data_store.h"
 
@@ -217,6 +219,20 @@ class CT_c : public CXlsxBase {
   // DOM. A streamed cell keeps no "r" record: "r" is written first.
   cf::Bstr m_r;
 
+  // ----- Values (cell_values.cpp)
+
+  // Reads the cell's value into the record: 1, or 0 for a null record or a
+  // "t" that no value reads as.
+  int GetValue(CellValueRecord* record) const;
+  // Writes the record into the cell: 1, or 0 (nothing changed, *reason
+  // says why) for a value the cell cannot take.
+  int PutValue(const CellValueRecord& record, const char** reason = nullptr);
+  // Empties the cell for a record of that type (kStyle changes nothing):
+  // children, "t", and the formula with its group role and index entry.
+  void ClearForPut(const CellValueRecord& record);
+  // Gives the cell the cell format ("s"; -1 removes it).
+  void SetStyleIndex(int32_t style);
+
  private:
   friend class CT_row;
   friend class CT_sheetData;
@@ -309,6 +325,29 @@ class CT_row : public CXlsxBase {
   // from or written into the DOM.
   cf::Bstr m_r;
 
+  // ----- Values and formats (values in cell_values.cpp)
+
+  // Writes the record into the cell of the column, made when missing (a new
+  // cell starts from the row's format, else the column's). 0 (nothing
+  // changed, *reason says why) when it cannot be written.
+  int PutValue(int32_t col, const CellValueRecord& record, const char** reason = nullptr);
+  // The format a new cell of the column starts from: the row's ("s" with
+  // customFormat), else the column's; -1 for none.
+  int32_t GetNewCellStyle(int32_t col) const;
+  // The row's own format ("s" with customFormat), -1 without one; and the
+  // row given a format of its own.
+  int32_t GetRowStyle() const;
+  void SetRowStyle(int32_t style);
+  // The cell format of the cell at the index ("s"; -1 removes it), without
+  // making its object. False outside the array.
+  bool SetCellStyleAt(int index, int32_t style);
+  // Puts a compact cell at the column: a format (-1 for none) and, with
+  // `hasValue`, a direct value (a whole number, or with `sharedString` a
+  // shared-string index). A cell there must be compact and hold no formula
+  // (it is replaced); false (nothing changed) otherwise, or for a column
+  // outside the sheet.
+  bool PutCompactCell(int32_t col, int32_t style, bool hasValue, bool sharedString, int32_t value);
+
  protected:
   bool HasHeldChildren() const override { return !m_cells.cells.empty(); }
   int WriteHeldChildrenText(CXlsxTextWriter& out, int level) override;
@@ -356,10 +395,12 @@ class CT_sheetData : public CXlsxBase {
   // Streams the rows from the worksheet's parser when it holds the part's
   // text, else reads them from the node.
   int GetElementData(const cf::xml::Node& node) override;
-  // Finds "sheetData" in the parser's text and streams it; the parser's
-  // text is released afterwards. 0 without text or when it cannot be read.
+  // Streams the sheet data from the parser's current tag ("sheetData").
+  // 0 when the text cannot be read.
   int ReadFromParser(CQorXml& parser) override;
-  // Keeps the parser, names the element and streams it.
+  // Keeps the parser, names the element, finds "sheetData" in the parser's
+  // text and streams it; the parser's text is released afterwards. 0
+  // without text or when it cannot be read.
   int AttachParser(CQorXml* parser);
 
   // ----- Rows and cells
@@ -478,6 +519,22 @@ class CT_sheetData : public CXlsxBase {
 
   CT_worksheet* GetWorksheet() const;
 
+  // ----- Values and formats (values in cell_values.cpp)
+
+  // Writes the record into the cell, the row and cell made when missing.
+  // 0 (nothing changed, *reason says why) for a position outside the sheet
+  // or a value the cell cannot take.
+  int PutValue(int32_t col, int32_t row, const CellValueRecord& record, const char** reason = nullptr);
+  // Reads the cell's value without making its object: 1 (an empty record,
+  // type kStyle, for a missing cell), or 0 as CT_c::GetValue.
+  int GetValue(int32_t col, int32_t row, CellValueRecord* record) const;
+  // Every cell of columns col1..col2 takes restyle(its "s", -1 without) as
+  // its format; with `rows`, so does every row that has a format of its own
+  // ("s" with customFormat). Cells held compactly change in place; a row
+  // becomes an object only when its own format changes. False, stopping
+  // there, when restyle gives -1.
+  bool RestyleColumns(int32_t col1, int32_t col2, bool rows, const std::function<int32_t(int32_t)>& restyle);
+
   // ----- Formulas and the book's log of row and column edits
 
   // The sheet joined its book: the formulas read with it are current as of
@@ -500,6 +557,8 @@ class CT_sheetData : public CXlsxBase {
   friend struct RowKeys;
   void AfterRead();
   void ResetForDomRead();
+  // Finds "sheetData" in the parser's text, streams it and releases the text.
+  int StreamFromStart(CQorXml& parser);
   // Takes the rows a DOM read put into the typed children.
   void AdoptTypedRows();
   // Reads one row (the parser on its start tag) into a new slot.
@@ -519,7 +578,7 @@ class CT_sheetData : public CXlsxBase {
   void ViewCell(size_t rowIndex, size_t cellIndex, SheetCellView& view, std::string& scratch) const;
 
   CQorXml* m_parser = nullptr;  // while streaming
-  mutable std::vector<cf::RowSlot> m_rows;
+  mutable cf::GapArray<cf::RowSlot> m_rows;
   int32_t m_cursorRow = 0;
   int32_t m_cursorCell = 0;
   int32_t m_highestSharedIndex = 0;

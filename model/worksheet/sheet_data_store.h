@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/worksheet/slot_array.h"
+
 class CT_c;
 class CT_row;
 class CXlsxTextWriter;
@@ -173,7 +175,7 @@ class CellStore {
   CellStore& operator=(CellStore&& other) noexcept;
   ~CellStore();
 
-  std::vector<CellSlot> cells;
+  SlotArray<CellSlot> cells;
   TextBlock texts;
 
   CellSpan Span() const { return {const_cast<CellSlot*>(cells.data()), cells.size(), &texts}; }

@@ -236,18 +236,11 @@ void ShiftFilters(CT_worksheet& ws, const Edit& edit) {
 // Header text of a new table column in an empty header cell, as a
 // spreadsheet program puts it there.
 void PutHeaderName(CXlsxSheetData& sheet, int32_t col, int32_t row, std::u16string_view name) {
-  CXlsxBookData* book = sheet.GetBook();
-  CT_row* r = sheet.GetRow(row, 1);
-  CT_c* cell = r ? r->GetCell(col, 1) : nullptr;
-  if (!book || !cell || cell->IsFilled()) return;
-  const int32_t index = book->AddSharedString(name);
-  if (index < 0) return;
-  cell->RemoveValue();
-  cell->m_t = cf::Bstr(u"s");
-  cell->BindAttribute(u"t", &cell->m_t);
-  cell->m_direct = 1;
-  cell->m_directValue = index;
-  cell->SetDirty();
+  CellValueRecord record;
+  if (!sheet.GetValue(col, row, &record) || record.type != CellValueRecord::kStyle) return;
+  record.type = CellValueRecord::kString;
+  record.text.assign(name);
+  sheet.PutValue(col, row, record);
 }
 
 }  // namespace

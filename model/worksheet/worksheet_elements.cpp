@@ -74,9 +74,42 @@ int32_t IntOr0(const cf::Bstr& text) {
 
 // ============================================================ Reading
 
+CT_worksheet::CT_worksheet(CXmlsEntry& part, CXlsxBase* parent, CQorXml* parser) {
+  SetParent(parent);
+  Read(nullptr, &part, parser);
+}
+
 CT_worksheet::CT_worksheet(const cf::xml::Node& node, CXlsxBase* parent, CQorXml* parser) {
   SetParent(parent);
-  GetElementData(node, parser);
+  Read(&node, nullptr, parser);
+}
+
+void CT_worksheet::Read(const cf::xml::Node* node, CXmlsEntry* part, CQorXml* parser) {
+  if (parser && parser->BeginParse()) {
+    // Comments, PIs and CDATA sections are nodes of their own in a DOM read
+    // and are kept so when the sheet is rewritten: such a sheet is read from
+    // the DOM, as a text the reader cannot take is.
+    const bool read = parser->ReadNext(0) && parser->GetToken().IsTag() && ReadFromParser(*parser) &&
+                      !parser->Failed() && !parser->SawMarkup();
+    if (read) {
+      parser->ReleaseText();
+      return;
+    }
+    ResetForReread();
+  }
+  const cf::xml::Node root = node ? *node : part ? part->GetRoot() : cf::xml::Node();
+  GetElementData(root, parser);
+  if (parser) parser->ReleaseText();
+}
+
+void CT_worksheet::ResetForReread() {
+  CXlsxBase* parent = GetParent();
+  SetParent(nullptr);
+  while (GetChildEntryCount() > 0) RemoveChildAt(GetChildEntryCount() - 1, 0);
+  while (GetAttributeCount() > 0) RemoveAttribute(GetAttributeRecord(0)->name.View());
+  for (const CXlsxField& f : kWorksheetFields) f.store(this, nullptr);
+  Init();
+  SetParent(parent);
 }
 
 int CT_worksheet::GetElementData(const cf::xml::Node& node) { return GetElementData(node, m_parser); }
@@ -85,6 +118,14 @@ int CT_worksheet::GetElementData(const cf::xml::Node& node, CQorXml* parser) {
   // The sheet data reads itself from the parser while it is kept here.
   m_parser = parser;
   const int ok = ReadElement(node, kWorksheetFields);
+  m_parser = nullptr;
+  if (m_rowBreaks) m_rowBreaks->m_rowFlag = 1;
+  return ok;
+}
+
+int CT_worksheet::ReadFromParser(CQorXml& parser) {
+  m_parser = &parser;
+  const int ok = ReadElement(parser, kWorksheetFields);
   m_parser = nullptr;
   if (m_rowBreaks) m_rowBreaks->m_rowFlag = 1;
   return ok;
@@ -100,6 +141,19 @@ void CT_worksheet::SetOwners(cf::IWorksheetBook* book, CXlsxSheetData* sheet, in
 
 const cf::ISheetNameLookup* CT_worksheet::GetSheetNameLookup() const {
   return m_book ? m_book->GetSheetNameLookup() : nullptr;
+}
+
+int cf::RewriteWorksheets(CXlsxZip& package) {
+  int written = 0;
+  for (size_t i = 0; i < package.GetCount(); ++i) {
+    CXmlsEntry* part = package.GetEntry(i);
+    if (!part->IsXml() || LocalName(part->GetRootName()) != u"worksheet") continue;
+    CT_worksheet sheet(*part, nullptr, &part->GetParser());
+    sheet.SetDirty();
+    if (!sheet.WriteText(part, part->GetParser())) return -1;
+    ++written;
+  }
+  return written;
 }
 
 // ============================================================ Schema order

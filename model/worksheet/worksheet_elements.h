@@ -16,6 +16,7 @@
 
 class CQorXml;
 class CXlsxSheetData;
+class CXlsxZip;
 
 namespace cf {
 
@@ -51,12 +52,20 @@ class IWorksheetBook {
 class CT_worksheet : public CXlsxBase {
  public:
   CT_worksheet() = default;
-  // Reads the part's root element; the sheet data is streamed from
-  // `parser` when it holds the part's text (null: everything from the DOM).
+  // Reads the part's root: the whole tree is streamed from `parser` when it
+  // holds the part's text, and the part's DOM is not touched (it is built
+  // only when the text cannot be read as the DOM reads it); without text
+  // everything comes from the DOM. The parser's text is released after.
+  CT_worksheet(CXmlsEntry& part, CXlsxBase* parent, CQorXml* parser);
+  // The same with the root element given (null: everything from the parser).
   CT_worksheet(const cf::xml::Node& node, CXlsxBase* parent, CQorXml* parser);
 
   int GetElementData(const cf::xml::Node& node) override;
+  // The DOM read; the sheet data is still streamed from `parser` when it
+  // holds the part's text.
   int GetElementData(const cf::xml::Node& node, CQorXml* parser);
+  // The streamed read from the parser's current tag (the root's start tag).
+  int ReadFromParser(CQorXml& parser) override;
   // DOM write-back of the whole part; nothing while the tree is unchanged.
   int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
   // Text write-back into the parser's output file; nothing (1) while the
@@ -128,6 +137,11 @@ class CT_worksheet : public CXlsxBase {
   CT_hyperlinks* m_hyperlinks = nullptr;
 
  private:
+  // Streams the tree when the parser holds text the reader takes as the
+  // DOM would, else reads the DOM (from `node`, or the part's own).
+  void Read(const cf::xml::Node* node, CXmlsEntry* part, CQorXml* parser);
+  // Forgets a failed streamed read without marking anything dirty.
+  void ResetForReread();
   template <class T>
   T* CreateChild(T*& member, std::u16string_view name, int rank);
   CT_colBreaks* EnsureBreaks(bool rows);
@@ -137,3 +151,13 @@ class CT_worksheet : public CXlsxBase {
   int32_t m_sheetId = -1;
   CQorXml* m_parser = nullptr;
 };
+
+namespace cf {
+
+// Every worksheet of the package read into its tree, marked changed and
+// written back as text into its parser's output file (which the package
+// saves with option bit 1): the road a report takes through a changed
+// sheet. The number of worksheets written, or -1 when a write failed.
+int RewriteWorksheets(CXlsxZip& package);
+
+}  // namespace cf

@@ -12,6 +12,7 @@
 
 #include "platform/win/text.h"
 #include "platform/xml/binding_scope.h"
+#include "platform/xml/xml_chars.h"
 
 namespace cf::xml {
 
@@ -32,11 +33,6 @@ using NodeStruct = pugi::xml_node_struct;
 using AttrStruct = pugi::xml_attribute_struct;
 
 // ---------------------------------------------------------------- Characters
-
-bool IsXmlChar(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-         (c >= 0x10000 && c <= 0x10FFFF);
-}
 
 bool IsNameStartChar(char32_t c) {
   return (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
@@ -85,19 +81,6 @@ std::string_view LocalOf(std::string_view qname) {
   return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
 }
 
-// The prefix an xmlns attribute declares: "" for xmlns, "p" for xmlns:p;
-// false when the attribute is no declaration.
-bool DeclaredPrefix(std::string_view attrName, std::string_view& prefix) {
-  if (attrName.size() < 5 || attrName.compare(0, 5, "xmlns") != 0) return false;
-  if (attrName.size() == 5) {
-    prefix = {};
-    return true;
-  }
-  if (attrName[5] != ':') return false;
-  prefix = attrName.substr(6);
-  return true;
-}
-
 bool IsWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool IsWhitespaceOnly(std::string_view text) {
@@ -118,55 +101,6 @@ bool IsWhitespaceOnly(const char* text) {
 std::u16string ToU16(const char* utf8) { return Utf8ToUtf16Lossy(utf8 ? std::string_view(utf8) : std::string_view()); }
 
 // ---------------------------------------------------------------- Input checks
-
-// The whole input must be well-formed UTF-8 holding only characters XML 1.0
-// allows; pugixml checks neither. Returns the offset of the first fault or npos.
-size_t FindBadCharacter(const char* data, size_t size) {
-  const auto* p = reinterpret_cast<const unsigned char*>(data);
-  size_t i = 0;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  constexpr uint64_t kSpaces = 0x2020202020202020ull;
-  while (i < size) {
-    // Eight plain printable ASCII bytes at a time: most of any part.
-    if (size - i >= 8) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if ((w & kHigh) == 0 && ((w - kSpaces) & ~w & kHigh) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    const unsigned b = p[i];
-    if (b < 0x80) {
-      if (b < 0x20 && b != 0x9 && b != 0xA && b != 0xD) return i;
-      ++i;
-      continue;
-    }
-    size_t extra;
-    unsigned lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      return i;
-    }
-    if (size - i <= extra) return i;
-    if (p[i + 1] < lo || p[i + 1] > hi) return i;
-    for (size_t k = 2; k <= extra; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return i;
-    }
-    if (b == 0xEF && p[i + 1] == 0xBF && (p[i + 2] == 0xBE || p[i + 2] == 0xBF)) return i;  // U+FFFE, U+FFFF
-    i += extra + 1;
-  }
-  return std::string::npos;
-}
 
 // Decodes the five predefined entities and character references of a raw
 // text or attribute value. Any other reference, and a reference to a

@@ -180,4 +180,57 @@ TEST(XlsxRoundtrip, ModelModeOpensThroughTheWorkbookModel) {
                  refusedOut);
 }
 
+// The parts of OUT against IN: worksheets equal as trees (layout space
+// aside), every other part byte for byte. Prints what differs.
+constexpr const char* kCompareScript = R"(
+import sys, zipfile, xml.etree.ElementTree as ET
+def tree(e):
+    text = (e.text or '') if (e.text or '').strip() or len(e) == 0 else ''
+    return (e.tag, sorted(e.attrib.items()), text, [tree(k) for k in e])
+a, b = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2])
+if a.namelist() != b.namelist(): print('names differ')
+rewritten = 0
+for n in a.namelist():
+    x, y = a.read(n), b.read(n)
+    if n.startswith('xl/worksheets/sheet') and n.endswith('.xml'):
+        if x != y: rewritten += 1
+        if tree(ET.fromstring(x)) != tree(ET.fromstring(y)): print('differs as a tree:', n)
+    elif x != y: print('bytes differ:', n)
+print('rewritten', rewritten)
+)";
+
+TEST(XlsxRoundtrip, RewriteWritesEveryWorksheetAnewAndLeavesTheRest) {
+  CF_REQUIRE_SHARED();
+  cf::test::ScratchDir dir;
+  const ToolRun help = Tool({"--help"});
+  EXPECT_NE(help.output.find("--rewrite IN OUT"), std::string::npos) << help.output;
+  const std::string script = dir.File("compare.py");
+  ASSERT_TRUE(cf::WriteFileAtomic(script, kCompareScript));
+  std::vector<std::string> outs;
+  const std::string corpus = cf::test::SharedDir() + "/corpus/";
+  for (const char* name : {"excel/array_formula04.xlsx", "excel/autofilter02.xlsx", "other/4_every_style.xlsx",
+                           "other/9_unicode_\u039B_\U0001F607.xlsx", "other/Issue445_inline_str.xlsx"}) {
+    SCOPED_TRACE(name);
+    const std::string in = corpus + name;
+    outs.push_back(dir.File(std::to_string(outs.size()) + ".xlsx"));
+    const ToolRun run = Tool({"--rewrite", in, outs.back()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    std::string report;
+    EXPECT_EQ(cf::test::RunCommand(std::string(CELLFORGE_PYTHON) + " " + Quote(script) + " " + Quote(in) + " " +
+                                       Quote(outs.back()),
+                                   &report),
+              0);
+    EXPECT_EQ(report.rfind("rewritten ", 0), 0u) << report;
+    EXPECT_NE(report, "rewritten 0\n") << "no worksheet was written anew";
+    // Through the workbook model: its sheets marked changed, saved by the book.
+    outs.push_back(dir.File(std::to_string(outs.size()) + ".xlsx"));
+    const ToolRun viaModel = Tool({"--model", "--rewrite", in, outs.back()});
+    ASSERT_EQ(viaModel.status, 0) << viaModel.output;
+    EXPECT_EQ(viaModel.output, "");
+  }
+  std::string report;
+  EXPECT_TRUE(cf::test::OoxmlCheck(outs, false, &report)) << report;
+}
+
 }  // namespace

@@ -157,6 +157,18 @@ bool OpenedBook::SaveTo(const std::string& path) { return book.Save() && zip.Sav
 
 CXlsxSheetData* OpenedBook::Sheet(const std::string& name) { return book.GetSheetByName(Wide(name)); }
 
+bool OneSheetBook::Open(const std::string& name, const std::string& worksheet, const PartList& parts) {
+  const std::string path = scratch.File("in.xlsx");
+  if (!WriteBook(path, {{name, worksheet}}, parts) || !opened.Open(path)) return false;
+  sheet = opened.Sheet(name);
+  return sheet != nullptr;
+}
+
+std::string OneSheetBook::Save(const std::string& file) {
+  const std::string out = scratch.File(file);
+  return opened.SaveTo(out) ? out : std::string();
+}
+
 std::string PartOf(const std::string& path, const std::string& part) {
   CXlsxZip zip;
   if (!zip.Open(Wide(path))) return "<missing>";

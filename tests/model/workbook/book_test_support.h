@@ -59,6 +59,20 @@ struct OpenedBook {
   CXlsxSheetData* Sheet(const std::string& name);
 };
 
+// A book of one sheet, written from its worksheet XML and `parts` into a
+// scratch folder and opened as OpenedBook does; Save writes it back under
+// another name.
+struct OneSheetBook {
+  ScratchDir scratch;
+  OpenedBook opened;
+  CXlsxSheetData* sheet = nullptr;
+
+  bool Open(const std::string& name, const std::string& worksheet, const PartList& parts = {});
+  CT_sheetData* Data() const { return sheet->GetWorksheet()->m_sheetData; }
+  // The saved file's path, empty when the save failed.
+  std::string Save(const std::string& file);
+};
+
 // The text of a part of a file (a non-XML part's bytes); "<missing>" when
 // the file has no such part.
 std::string PartOf(const std::string& path, const std::string& part);

@@ -1,0 +1,113 @@
+// The sheet data's sorted arrays: the same contents as a vector under any
+// mix of insertions and deletions, owned elements released, and insertions
+// at either end (and, for the rows, in runs anywhere) costing a bounded
+// number of moves each.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "model/worksheet/slot_array.h"
+
+namespace {
+
+// A move-only element that counts the moves made of any element.
+struct Counted {
+  static inline long moves = 0;
+  std::unique_ptr<int> value;
+
+  Counted() = default;
+  explicit Counted(int v) : value(std::make_unique<int>(v)) {}
+  Counted(Counted&& other) noexcept : value(std::move(other.value)) { ++moves; }
+  Counted& operator=(Counted&& other) noexcept {
+    value = std::move(other.value);
+    ++moves;
+    return *this;
+  }
+  int Get() const { return value ? *value : -1; }
+};
+
+template <class Array>
+std::vector<int> Contents(const Array& a) {
+  std::vector<int> out;
+  for (const Counted& c : a) out.push_back(c.Get());
+  return out;
+}
+
+template <class Array>
+class SortedArrays : public ::testing::Test {};
+using ArrayTypes = ::testing::Types<cf::SlotArray<Counted>, cf::GapArray<Counted>>;
+TYPED_TEST_SUITE(SortedArrays, ArrayTypes);
+
+TYPED_TEST(SortedArrays, MatchesAVectorUnderRandomInsertionsAndDeletions) {
+  std::mt19937 random(7);
+  TypeParam array;
+  std::vector<int> expected;
+  for (int step = 0; step < 5000; ++step) {
+    const int op = static_cast<int>(random() % 10);
+    if (op < 7 || expected.empty()) {
+      // Mostly at the ends, as fills are; sometimes inside.
+      const size_t at = op < 3 ? 0 : op < 6 ? expected.size() : random() % (expected.size() + 1);
+      array.insert(array.begin() + at, Counted(step));
+      expected.insert(expected.begin() + static_cast<ptrdiff_t>(at), step);
+    } else {
+      const size_t a = random() % expected.size();
+      const size_t b = std::min(expected.size(), a + 1 + random() % 4);
+      array.erase(array.begin() + a, array.begin() + b);
+      expected.erase(expected.begin() + static_cast<ptrdiff_t>(a), expected.begin() + static_cast<ptrdiff_t>(b));
+    }
+    ASSERT_EQ(array.size(), expected.size());
+  }
+  EXPECT_EQ(Contents(array), expected);
+  array.shrink_to_fit();
+  EXPECT_EQ(Contents(array), expected);
+  TypeParam moved = std::move(array);
+  EXPECT_TRUE(array.empty());
+  EXPECT_EQ(Contents(moved), expected);
+  moved.push_back(Counted(-5));
+  EXPECT_EQ(moved.back().Get(), -5);
+  moved.clear();
+  EXPECT_TRUE(moved.empty());
+}
+
+// A sheet filled from the bottom up inserts each row at the front: the
+// moves must stay proportional to the rows, not to their square.
+TYPED_TEST(SortedArrays, InsertionsAtEitherEndMoveAFewElementsEach) {
+  const int n = 20000;
+  for (const bool front : {true, false}) {
+    TypeParam array;
+    Counted::moves = 0;
+    for (int i = 0; i < n; ++i) array.insert(front ? array.begin() : array.end(), Counted(i));
+    EXPECT_LT(Counted::moves, 8L * n) << (front ? "front" : "back");
+    ASSERT_EQ(array.size(), static_cast<size_t>(n));
+    EXPECT_EQ(array[0].Get(), front ? n - 1 : 0);
+    EXPECT_EQ(array[n - 1].Get(), front ? 0 : n - 1);
+  }
+  // Just after the first element (a fill below a header row) is as cheap.
+  TypeParam array;
+  array.push_back(Counted(-1));
+  Counted::moves = 0;
+  for (int i = 0; i < n; ++i) array.insert(array.begin() + 1, Counted(i));
+  EXPECT_LT(Counted::moves, 8L * n);
+  EXPECT_EQ(array[1].Get(), n - 1);
+}
+
+// Rows made in a band between rows that stay, in either direction.
+TEST(GapArray, RunsOfInsertionsInsideMoveAFewElementsEach) {
+  const int n = 20000;
+  for (const bool bottomUp : {false, true}) {
+    cf::GapArray<Counted> array;
+    for (int i = 0; i < n; ++i) array.push_back(Counted(i < n / 2 ? i : i + n));
+    Counted::moves = 0;
+    for (int k = 0; k < n; ++k) {
+      const int value = bottomUp ? n / 2 + n - 1 - k : n / 2 + k;
+      const size_t at = bottomUp ? n / 2 : n / 2 + static_cast<size_t>(k);
+      array.insert(array.begin() + static_cast<ptrdiff_t>(at), Counted(value));
+    }
+    EXPECT_LT(Counted::moves, 8L * n) << (bottomUp ? "bottom-up" : "top-down");
+    for (int i = 0; i < 2 * n; ++i) ASSERT_EQ(array[static_cast<size_t>(i)].Get(), i) << i;
+  }
+}
+
+}  // namespace
