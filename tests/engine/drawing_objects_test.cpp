@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -347,30 +346,37 @@ TEST(EngineDrawing, RefusalsHaveTheirNumbersAndLeaveTheRecord) {
   EXPECT_TRUE(OoxmlCheck({dir.File("refusals.xlsx")}, true, &output)) << output;
 }
 
-TEST(EngineDrawing, HiddenColumnsArePassedOverWithoutAHang) {
+TEST(EngineDrawing, HiddenColumnsAndRowsArePassedOverWithoutAHang) {
   CF_REQUIRE_SHARED();
   ScratchDir dir;
   struct Book {
     const char* name;
-    const char* cols;
+    std::string beforeData;
+    std::string sheetData;
   };
+  const std::string rows15 = "<sheetFormatPr defaultRowHeight=\"15\"/>";
   const Book books[] = {
-      {"all.xlsx", "<col min=\"1\" max=\"16384\" width=\"0\" hidden=\"1\" customWidth=\"1\"/>"},
-      {"some.xlsx", "<col min=\"3\" max=\"5\" width=\"9\" hidden=\"1\" customWidth=\"1\"/>"},
+      {"all.xlsx", rows15 + "<cols><col min=\"1\" max=\"16384\" width=\"0\" hidden=\"1\" customWidth=\"1\"/></cols>",
+       ""},
+      {"some.xlsx", rows15 + "<cols><col min=\"3\" max=\"5\" width=\"9\" hidden=\"1\" customWidth=\"1\"/></cols>", ""},
+      {"rows.xlsx", rows15, "<row r=\"3\" hidden=\"1\"/><row r=\"4\" ht=\"30\" customHeight=\"1\"/>"},
+      {"nodefault.xlsx", "", ""},
   };
+  std::vector<std::string> files;
   for (const Book& b : books) {
-    const std::string sheet = std::string(
-                                  "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet "
-                                  "xmlns=\"") +
-                              kMainNs + "\"><sheetFormatPr defaultRowHeight=\"15\"/><cols>" + b.cols +
-                              "</cols><sheetData/></worksheet>";
-    ASSERT_TRUE(WriteBook(dir.File(b.name), {{"S", sheet}}));
+    files.push_back(dir.File(b.name));
+    ASSERT_TRUE(WriteBook(files.back(), {{"S", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" "
+                                                           "standalone=\"yes\"?>\n<worksheet xmlns=\"") +
+                                                   kMainNs + "\">" + b.beforeData + "<sheetData>" + b.sheetData +
+                                                   "</sheetData></worksheet>"}}));
   }
   auto engine = NewEngine();
   ShapeRecord record;
   Reset(record);
-  ASSERT_EQ(engine->OpenBook(W(dir.File("all.xlsx")).c_str(), nullptr, nullptr), 0);
-  ASSERT_EQ(engine->Cell(u"B2", 0, 0), 0);
+  const auto open = [&](const std::string& file) {
+    return engine->OpenBook(W(file).c_str(), nullptr, nullptr) == 0 && engine->Cell(u"B2", 0, 0) == 0;
+  };
+  ASSERT_TRUE(open(files[0]));
   EXPECT_EQ(engine->AddShape(5, -1, -1, -1, -1, 100, -1, &record), errParam);
   EXPECT_EQ(engine->AddShape(5, 10, -1, -1, -1, -1, -1, &record), errParam);
   EXPECT_EQ(engine->AddShape(5, -1, -1, 10, -1, -1, -1, &record), errParam);
@@ -379,14 +385,25 @@ TEST(EngineDrawing, HiddenColumnsArePassedOverWithoutAHang) {
   EXPECT_EQ(PixelsOf(record), (PixelAnchor{1, 0, 1, 0, 1, 0, 1, 20}));
   ASSERT_EQ(engine->CloseBook(1), 0);
 
-  ASSERT_EQ(engine->OpenBook(W(dir.File("some.xlsx")).c_str(), nullptr, nullptr), 0);
-  ASSERT_EQ(engine->Cell(u"B2", 0, 0), 0);
+  ASSERT_TRUE(open(files[1]));
   // 70 from B: 63 in B, C to E hidden, 7 into F; then 100 wide: 56 in F, 44 in G.
   ASSERT_EQ(engine->AddShape(5, 70, -1, -1, -1, 100, -1, &record), 0);
   EXPECT_EQ(PixelsOf(record), (PixelAnchor{5, 7, 1, 0, 6, 44, 1, 20}));
   ASSERT_EQ(engine->CloseBook(1), 0);
+
+  ASSERT_TRUE(open(files[2]));
+  // 50 high: 20 in row 2, none in the hidden row 3, 30 of row 4's 40.
+  ASSERT_EQ(engine->AddShape(5, -1, -1, -1, -1, -1, 50, &record), 0);
+  EXPECT_EQ(PixelsOf(record), (PixelAnchor{1, 0, 1, 0, 1, 63, 3, 30}));
+  ASSERT_EQ(engine->CloseBook(1), 0);
+
+  // A sheet that states no row height has rows of the default font's 13.5 points.
+  ASSERT_TRUE(open(files[3]));
+  ASSERT_EQ(engine->AddShape(5, -1, -1, -1, -1, -1, -1, &record), 0);
+  EXPECT_EQ(PixelsOf(record), (PixelAnchor{1, 0, 1, 0, 1, 63, 1, 18}));
+  ASSERT_EQ(engine->CloseBook(1), 0);
   std::string output;
-  EXPECT_TRUE(OoxmlCheck({dir.File("all.xlsx"), dir.File("some.xlsx")}, true, &output)) << output;
+  EXPECT_TRUE(OoxmlCheck(files, true, &output)) << output;
 }
 
 // ---------------------------------------------------------------------------
