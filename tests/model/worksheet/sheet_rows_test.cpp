@@ -504,3 +504,44 @@ TEST(SheetRows, FormulasOfEveryFormTakeEachEditOnce) {
   };
   for (const Expected& e : expected) EXPECT_EQ(CellAt(cells, e.ref), e.formula) << e.ref;
 }
+
+// Every corpus workbook with rows and columns of every sheet inserted and
+// deleted and a block copied and pasted: the saved copies have no problem
+// the originals lack, and openpyxl reads them.
+TEST(SheetRows, CorpusWorkbooksStayWholeThroughEdits) {
+  CF_REQUIRE_SHARED();
+  cf::test::ScratchDir scratch;
+  std::vector<std::string> originals, saved;
+  std::vector<std::string> files = cf::test::CorpusFiles("excel");
+  for (const std::string& f : cf::test::CorpusFiles("other")) files.push_back(f);
+  ASSERT_GT(files.size(), 200u);
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    OpenedBook book;
+    if (!book.Open(f)) continue;  // the presentation named .xlsx
+    for (int i = 0; i < book.book.GetSheetCount(); ++i) {
+      CXlsxSheetData* sheet = book.book.GetSheet(i);
+      if (!sheet) continue;
+      EXPECT_EQ(sheet->InsertRows(1, 2), 1);
+      EXPECT_EQ(sheet->DeleteRows(0, 1, 1), 1);
+      EXPECT_EQ(sheet->InsertColumns(1, 1), 1);
+      EXPECT_EQ(sheet->DeleteColumns(2, 1, 1), 1);
+      EXPECT_EQ(sheet->DeleteRows(5, 2, 0), 1);
+      EXPECT_EQ(sheet->Copy(0, 0, 4, 4), 1);
+      EXPECT_EQ(sheet->Paste(6, 8), 1);
+      EXPECT_EQ(sheet->CopyRows(0, 2), 1);
+      EXPECT_EQ(sheet->PasteRows(30), 1);
+    }
+    const std::string out = scratch.File(std::filesystem::path(f).filename().string());
+    ASSERT_TRUE(book.SaveTo(out));
+    originals.push_back(f);
+    saved.push_back(out);
+  }
+  std::string before, after;
+  cf::test::OoxmlCheck(originals, false, &before);
+  cf::test::OoxmlCheck(saved, false, &after);
+  auto known = cf::test::CheckerProblems(before);
+  for (const auto& [file, problems] : cf::test::CheckerProblems(after)) EXPECT_EQ(problems, known[file]) << file;
+  const auto cells = cf::test::OpenpyxlCells(saved);
+  for (const std::string& out : saved) EXPECT_EQ(cells.at(out).rfind("!!", 0), std::string::npos) << cells.at(out);
+}
