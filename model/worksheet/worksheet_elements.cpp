@@ -135,6 +135,8 @@ void CT_worksheet::SetOwners(cf::IWorksheetBook* book, CXlsxSheetData* sheet, in
   m_book = book;
   m_sheet = sheet;
   m_sheetId = sheetId;
+  // The formulas read with the sheet are current as of its joining the book.
+  if (m_sheetData && book) m_sheetData->StampShifts(book->GetShiftLog());
 }
 
 const cf::ISheetNameLookup* CT_worksheet::GetSheetNameLookup() const {
