@@ -189,13 +189,14 @@ class CXlsxZip {
  private:
   struct Source;
   struct EntryPlan;
+  struct PartDeflater;
   PackageError OpenPackage(const std::string& path, const char16_t* password);
   PackageError OpenEncrypted(const std::string& path, const char16_t* password);
   PackageError ReadArchive(const Source& source);
   PackageError PlanEntries(unzFile zip, uint64_t directoryStart, std::vector<EntryPlan>& plan);
   PackageError ReadEntry(const Source& source, const EntryPlan& entry);
   PackageError CheckWorkbook() const;
-  bool WritePart(void* zip, CXmlsEntry& part);
+  bool WritePart(void* zip, CXmlsEntry& part, PartDeflater& deflater);
   // Adds a part at the end and moves the kept next numbers on.
   void AppendPart(std::unique_ptr<CXmlsEntry> part);
 

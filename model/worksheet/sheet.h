@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "model/workbook/format_records.h"
 #include "model/worksheet/template_vars.h"
@@ -79,8 +81,12 @@ class CXlsxSheetData {
   // The sheet's relationships, created with their part when it has none.
   // Null when the part cannot be made.
   CT_Relationships* CreateSheetRels();
-  // A new sheet's copy of the parts the source's relationships name (see
-  // sheet.cpp). 1.
+  // A new sheet's copy of the parts the source's relationships name: its
+  // own drawing with copies of the charts and pictures, tables with ids
+  // and names of their own, comments, VML drawings, printer settings, each
+  // part with the parts it leads to; external relationships as they are;
+  // pivot tables and parts the package lacks not at all, and the elements
+  // of the copy that named them removed (see sheet_copy.cpp). 1.
   int CopyRelatedParts(const CXlsxSheetData& source);
   // Drops every pointer into the part (before the book removes it).
   void ForgetPart(const CXmlsEntry* part);
@@ -293,6 +299,31 @@ class CXlsxSheetData {
   // 1 when the master role moved, else 0.
   int MoveSharedFormulaMaster(CT_c& master, int32_t col1, int32_t row1, int32_t col2, int32_t row2);
 
+  // ----- Sheet copy and sheet parts (sheet_copy.cpp)
+
+  // Makes the sheet's drawing: the part "xl/drawings/drawing<number>.xml"
+  // (refused when taken) with the source drawing's tree as it stands, or an
+  // empty one without a source, its content type and the holder over it.
+  // The caller adds the sheet's relationship to it. 1, or 0 with nothing
+  // added.
+  int CreateDrawingPart(int32_t number, const CXlsxDrawing* source);
+  // A copy's tree (LoadWorksheet) read from the source's tree as it stands,
+  // its sheet data streamed through this sheet's part. 0 (no tree) when it
+  // cannot be written or read.
+  int LoadWorksheetCopy(CXlsxSheetData& source);
+  // After the book indexed a copied sheet's formulas: those that name the
+  // source sheet name the copy, and structured references to the tables
+  // the copy renamed take the new names. 1.
+  int RenumberCopiedFormulas(int32_t sourceSheetId);
+  // A copy of the bytes of the printer-settings part the page setup names:
+  // 1, or 0 (and no bytes) without page setup, relationship or part.
+  int GetPrinterSettings(std::vector<uint8_t>& bytes) const;
+  // Replaces the bytes of that part, or gives the sheet one (a page setup,
+  // the relationships part, a relationship, the part with a content-type
+  // Override of its own) when the page setup names none. 1, or 0 for no
+  // bytes, a negative count, or a page setup naming a part that is missing.
+  int SetPrinterSettings(const void* bytes, int32_t count);
+
  private:
   CT_sheetData* SheetData() const { return m_worksheet ? m_worksheet->m_sheetData : nullptr; }
   bool GetHeaderFooterText(bool footer, int kind, std::u16string& text) const;
@@ -310,4 +341,7 @@ class CXlsxSheetData {
   std::unique_ptr<CT_Relationships> m_relations;
   uint32_t m_relationKinds = 0;
   std::u16string m_name;
+  // Sheet copy: the tables CopyRelatedParts renamed (old name, new name),
+  // until RenumberCopiedFormulas takes them.
+  std::vector<std::pair<std::u16string, std::u16string>> m_copiedTableNames;
 };

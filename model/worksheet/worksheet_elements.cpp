@@ -432,6 +432,15 @@ int CT_worksheet::SetMergeCell(int32_t col1, int32_t row1, int32_t col2, int32_t
   return m_mergeCells->SetMergeCell(col1, row1, col2, row2, remove);
 }
 
+int CT_worksheet::SetPageSetupRelationship(std::u16string_view relationshipId) {
+  if (!m_pageSetup) SetPageSetup(-1, -1, -1, -1);
+  CT_pageSetup* p = m_pageSetup;
+  p->m_rid = cf::Bstr(relationshipId);
+  BindOnce(*p, RelationshipIdName(*this), &p->m_rid);
+  p->SetDirty();
+  return 1;
+}
+
 int CT_worksheet::SetDrawing(std::u16string_view relationshipId) {
   CT_drawing* d = CreateChild(m_drawing, u"drawing", cf::kRankDrawing);
   d->m_rid = cf::Bstr(relationshipId);

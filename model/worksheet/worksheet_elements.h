@@ -117,6 +117,9 @@ class CT_worksheet : public CXlsxBase {
   int32_t GetColXfNo(int32_t col) const;
   int SetMergeCell(int32_t col1, int32_t row1, int32_t col2, int32_t row2, int remove);
   int SetDrawing(std::u16string_view relationshipId);
+  // The page setup (created when missing) names the printer-settings
+  // relationship. 1.
+  int SetPageSetupRelationship(std::u16string_view relationshipId);
 
   // ----- Typed children (owned by the tree; null when absent)
 
