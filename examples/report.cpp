@@ -106,14 +106,19 @@ void FillPage(IXlsObject& xls, const Page& page, int number, int count, const cf
   const INT totalRow = kFirstItemRow + std::max<INT>(kTemplateItems, static_cast<INT>(page.items.size()));
   PutFormulaAt(xls, 4, totalRow, "=SUM(E6:E" + std::to_string(totalRow) + ")", total);
 
-  // The logo at the right of E1, 40 x 40 pixels; a text box two rows under
-  // the note.
-  ShapeRecord shape;
+  // The logo at the right of E1, 40 x 40 pixels; two rows under the note a
+  // text box, its look set as the drawing automation object would set it.
+  ShapeRecord logoShape;
   Check(xls.Cell(u"E1", 0, 0), "Cell");
-  Check(xls.AddImage(logo.Get(), 56, 4, -1, -1, 40, 40, &shape), "AddImage");
-  Check(xls.Pos(0, totalRow + 4, -1, -1), "Pos");
+  Check(xls.AddImage(logo.Get(), 56, 4, -1, -1, 40, 40, &logoShape), "AddImage");
+  ShapeRecord box;
+  box.fill.rgb = u"DDEBF7";
+  box.line.color.rgb = u"1F4E78";
+  box.textBody.defaultRun.size = 1100;  // hundredths of a point
+  box.textBody.defaultRun.bold = 1;
   const cf::Bstr text(u"Thank you for your order.");
-  Check(xls.AddTextBox(5 /* rect */, text.Get(), -1, -1, -1, -1, 320, 32, &shape), "AddTextBox");
+  Check(xls.Pos(0, totalRow + 4, -1, -1), "Pos");
+  Check(xls.AddTextBox(5 /* rect */, text.Get(), -1, -1, -1, -1, 320, 32, &box), "AddTextBox");
 }
 
 }  // namespace

@@ -73,15 +73,16 @@ def main(path):
         for table in ws.tables.values():
             names.append(table.name)
             print("  table", table.ref, "filter", table.autoFilter.ref if table.autoFilter else None)
+        # The item rows down to the total's label in column D.
         row = 6
-        while ws.cell(row, 4).value != "Total":
+        while row < 40 and ws.cell(row, 4).value != "Total":
             print("  %d: %s" % (row, " | ".join(show(ws.cell(row, c).value) for c in range(1, 6))))
             row += 1
-            if row > 100:
-                print("  no total row")
-                break
-        print("  %d: Total %s" % (row, ws.cell(row, 5).value))
-        print("  %d: %s" % (row + 2, ws.cell(row + 2, 1).value))
+        if row == 40:
+            print("  no total")
+        else:
+            print("  %d: Total %s" % (row, ws.cell(row, 5).value))
+            print("  %d: %s" % (row + 2, ws.cell(row + 2, 1).value))
         for kind, cell, text in drawing_objects(z, parts[ws.title]):
             print("  %s at %s%s" % (kind, cell, ": " + text if text else ""))
     print("table names unique:", len(names) == len(set(names)))
