@@ -7,7 +7,8 @@ Usage: make_template.py OUT.xlsx
   B2     **Customer                 E2     **Date (yyyy-mm-dd)
                                     E3     **Page
   A5:E7  the table "Items": No., Item, Qty, Unit price, Amount (E = C * D),
-         a header row and two item rows; a page with more items inserts rows
+         a header row and two formatted item rows; a page with more items
+         inserts rows and gives them these formats
   E8     the total, =SUM(E6:E7)
   A10:E10  **Note (merged)
   A12    room for a text box
@@ -36,6 +37,7 @@ def main(argv):
     var = wb.add_format({"bottom": 1})
     date = wb.add_format({"bottom": 1, "num_format": "yyyy-mm-dd", "align": "left"})
     whole = wb.add_format({"num_format": "0", "align": "center"})
+    text = wb.add_format({"align": "left"})
     money = wb.add_format({"num_format": "#,##0.00"})
     total = wb.add_format({"bold": True, "num_format": "#,##0.00", "top": 6})
     note = wb.add_format({"italic": True, "text_wrap": True, "valign": "top"})
@@ -58,7 +60,7 @@ def main(argv):
     })
     for row in (6, 7):
         ws.write_blank("A%d" % row, None, whole)
-        ws.write_blank("B%d" % row, None)
+        ws.write_blank("B%d" % row, None, text)
         ws.write_blank("C%d" % row, None, whole)
         ws.write_blank("D%d" % row, None, money)
         ws.write_formula("E%d" % row, "=C%d*D%d" % (row, row), money, 0)

@@ -84,11 +84,20 @@ void FillPage(IXlsObject& xls, const Page& page, int number, int count, const cf
   Put(xls, u"**Note", Variant(std::u16string_view(u"Payment within 30 days. お支払いは30日以内にお願いします。")));
 
   // More items than the table holds: rows go in above its last item row,
-  // and the table (with its filter) grows over them.
+  // the table (with its filter) grows over them, and they take that row's
+  // formats column by column.
   const INT extra = static_cast<INT>(page.items.size()) - kTemplateItems;
   if (extra > 0) {
-    Check(xls.RowInsert(kFirstItemRow + kTemplateItems - 1, extra), "RowInsert");
-    Check(xls.TableRowInsert(kFirstItemRow + kTemplateItems - 1, extra), "TableRowInsert");
+    const INT at = kFirstItemRow + kTemplateItems - 1;
+    Check(xls.RowInsert(at, extra), "RowInsert");
+    Check(xls.TableRowInsert(at, extra), "TableRowInsert");
+    for (INT col = 0; col < 5; ++col) {
+      INT format = 0;
+      Check(xls.Pos(col, at + extra, -1, -1), "Pos");
+      Check(xls.GetAttrNo(&format), "GetAttrNo");
+      Check(xls.Pos(col, at, col, at + extra - 1), "Pos");
+      Check(xls.PutAttrNo(format), "PutAttrNo");
+    }
   }
   double total = 0;
   for (size_t i = 0; i < page.items.size(); ++i) {

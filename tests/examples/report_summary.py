@@ -50,9 +50,13 @@ def drawing_objects(z, sheet_part):
     return found
 
 
-def show(value):
+def show(cell):
+    """The cell's value as its number format shows it."""
+    value = cell.value
     if hasattr(value, "date"):
         return value.date().isoformat()
+    if isinstance(value, (int, float)) and cell.number_format == "#,##0.00":
+        return "{:,.2f}".format(value)
     if isinstance(value, float) and value.is_integer():
         return str(int(value))
     return str(value)
@@ -68,7 +72,7 @@ def main(path):
     names = []
     for ws in book.worksheets:
         print(ws.title)
-        print("  " + " | ".join("%s %s" % (ref, show(ws[ref].value)) for ref in ("A1", "B2", "E2", "E3")),
+        print("  " + " | ".join("%s %s" % (ref, show(ws[ref])) for ref in ("A1", "B2", "E2", "E3")),
               "| E2 format", ws["E2"].number_format)
         for table in ws.tables.values():
             names.append(table.name)
@@ -76,12 +80,12 @@ def main(path):
         # The item rows down to the total's label in column D.
         row = 6
         while row < 40 and ws.cell(row, 4).value != "Total":
-            print("  %d: %s" % (row, " | ".join(show(ws.cell(row, c).value) for c in range(1, 6))))
+            print("  %d: %s" % (row, " | ".join(show(ws.cell(row, c)) for c in range(1, 6))))
             row += 1
         if row == 40:
             print("  no total")
         else:
-            print("  %d: Total %s" % (row, ws.cell(row, 5).value))
+            print("  %d: Total %s (%s)" % (row, ws.cell(row, 5).value, ws.cell(row, 5).number_format))
             print("  %d: %s" % (row + 2, ws.cell(row + 2, 1).value))
         for kind, cell, text in drawing_objects(z, parts[ws.title]):
             print("  %s at %s%s" % (kind, cell, ": " + text if text else ""))
