@@ -39,6 +39,8 @@ ProgramRun Example(const std::string& templ, const std::string& out) {
   return Command({CELLFORGE_EXAMPLE_PROGRAM, templ, CELLFORGE_EXAMPLES_DIR "/logo.png", out});
 }
 
+const std::string kNote = "Payment within 30 days. お支払いは30日以内にお願いします。";
+
 constexpr const char* kValuesPending =
     "the example fills values and inserts rows, which the engine does not do yet (PutValue answers errOther)";
 
@@ -57,7 +59,43 @@ TEST(ReportExample, BuildsTheThreePageReport) {
 
   const ProgramRun summary = Command({CELLFORGE_PYTHON, CELLFORGE_EXAMPLE_TESTS_DIR "/report_summary.py", out});
   ASSERT_EQ(summary.status, 0) << summary.output;
-  EXPECT_EQ(summary.output, "");
+  // Two items fit the template's table; four and five make it grow by two
+  // and three rows, and everything under it moves down with it.
+  EXPECT_EQ(summary.output,
+            "sheets: January, February, March\n"
+            "January\n"
+            "  A1 Statement of account | B2 Northwind Traders | E2 2026-01-31 | E3 1 / 3 | E2 format yyyy-mm-dd\n"
+            "  table A5:E7 filter A5:E7\n"
+            "  6: 1 | Paper, A4, 500 sheets | 12 | 4.80 | =C6*D6\n"
+            "  7: 2 | Toner cartridge | 2 | 79.00 | =C7*D7\n"
+            "  8: Total =SUM(E6:E7) = 215.60 (#,##0.00)\n"
+            "  10: " + kNote + "\n"
+            "  picture at E1\n"
+            "  text box at A12: Thank you for your order.\n"
+            "February\n"
+            "  A1 Statement of account | B2 株式会社 山田商事 | E2 2026-02-28 | E3 2 / 3 | E2 format yyyy-mm-dd\n"
+            "  table A5:E9 filter A5:E9\n"
+            "  6: 1 | Stapler | 3 | 11.50 | =C6*D6\n"
+            "  7: 2 | Staples, box of 5000 | 6 | 2.40 | =C7*D7\n"
+            "  8: 3 | Ring binder | 20 | 3.15 | =C8*D8\n"
+            "  9: 4 | Desk lamp | 1 | 34.90 | =C9*D9\n"
+            "  10: Total =SUM(E6:E9) = 146.80 (#,##0.00)\n"
+            "  12: " + kNote + "\n"
+            "  picture at E1\n"
+            "  text box at A14: Thank you for your order.\n"
+            "March\n"
+            "  A1 Statement of account | B2 Contoso Ltd. | E2 2026-03-31 | E3 3 / 3 | E2 format yyyy-mm-dd\n"
+            "  table A5:E10 filter A5:E10\n"
+            "  6: 1 | Whiteboard markers | 10 | 1.95 | =C6*D6\n"
+            "  7: 2 | Whiteboard, 90 x 60 cm | 1 | 59.00 | =C7*D7\n"
+            "  8: 3 | Sticky notes | 24 | 0.85 | =C8*D8\n"
+            "  9: 4 | Printer paper, A3 | 4 | 9.60 | =C9*D9\n"
+            "  10: 5 | Shredder | 1 | 129.00 | =C10*D10\n"
+            "  11: Total =SUM(E6:E10) = 266.30 (#,##0.00)\n"
+            "  13: " + kNote + "\n"
+            "  picture at E1\n"
+            "  text box at A15: Thank you for your order.\n"
+            "table names unique: True\n");
 }
 
 TEST(ReportExample, AFailingCallIsNamedWithItsNumberAndMessage) {

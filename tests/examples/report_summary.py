@@ -2,8 +2,8 @@
 """report_summary.py REPORT.xlsx: what a reader finds in the example's report.
 
 Prints, per sheet, the header values, the table's range and filter, the item
-rows and the total as openpyxl reads them, and the drawing objects with the
-cell they start in. Table names must be unique in the book.
+rows and the total (its formula and its stored value) as openpyxl reads them,
+and the drawing objects with the cell they start in. Table names must be unique in the book.
 """
 
 import posixpath
@@ -64,6 +64,7 @@ def show(cell):
 
 def main(path):
     book = openpyxl.load_workbook(path)
+    cached = openpyxl.load_workbook(path, data_only=True)
     z = zipfile.ZipFile(path)
     workbook_rels = rels(z, "xl/workbook.xml")
     parts = {s.get("name"): workbook_rels[s.get("{%s}id" % NS["r"])]
@@ -85,7 +86,9 @@ def main(path):
         if row == 40:
             print("  no total")
         else:
-            print("  %d: Total %s (%s)" % (row, ws.cell(row, 5).value, ws.cell(row, 5).number_format))
+            total = ws.cell(row, 5)
+            print("  %d: Total %s = %s (%s)" % (row, total.value, show(cached[ws.title].cell(row, 5)),
+                                                total.number_format))
             print("  %d: %s" % (row + 2, ws.cell(row + 2, 1).value))
         for kind, cell, text in drawing_objects(z, parts[ws.title]):
             print("  %s at %s%s" % (kind, cell, ": " + text if text else ""))
