@@ -77,11 +77,11 @@ void PutFormulaAt(IXlsObject& xls, INT col, INT row, const std::string& formula,
 
 // Fills the current sheet as page `number` of `count`.
 void FillPage(IXlsObject& xls, const Page& page, int number, int count, const cf::Bstr& logo) {
-  Put(xls, u"**Title", Variant(std::u16string_view(u"Statement of account")));
-  Put(xls, u"**Customer", Variant(std::u16string_view(page.customer)));
+  Put(xls, u"**Title", Variant(u"Statement of account"));
+  Put(xls, u"**Customer", Variant(page.customer));
   Put(xls, u"**Date", Variant(page.date));  // the cell keeps its date format
   Put(xls, u"**Page", Variant(cf::U16(std::to_string(number) + " / " + std::to_string(count))));
-  Put(xls, u"**Note", Variant(std::u16string_view(u"Payment within 30 days. お支払いは30日以内にお願いします。")));
+  Put(xls, u"**Note", Variant(u"Payment within 30 days. お支払いは30日以内にお願いします。"));
 
   // More items than the table holds: rows go in above its last item row,
   // the table (with its filter) grows over them, and they take that row's
@@ -105,7 +105,7 @@ void FillPage(IXlsObject& xls, const Page& page, int number, int count, const cf
     const INT row = kFirstItemRow + static_cast<INT>(i);
     const std::string r = std::to_string(row + 1);
     PutAt(xls, 0, row, Variant(static_cast<LONG>(i + 1)));
-    PutAt(xls, 1, row, Variant(std::u16string_view(item.name)));
+    PutAt(xls, 1, row, Variant(item.name));
     PutAt(xls, 2, row, Variant(item.qty));
     PutAt(xls, 3, row, Variant(item.price));
     PutFormulaAt(xls, 4, row, "=C" + r + "*D" + r, item.qty * item.price);
