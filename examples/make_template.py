@@ -42,7 +42,7 @@ def main(argv):
     total = wb.add_format({"bold": True, "num_format": "#,##0.00", "top": 6})
     note = wb.add_format({"italic": True, "text_wrap": True, "valign": "top"})
 
-    for col, width in enumerate([6, 30, 8, 12, 14]):
+    for col, width in enumerate([10, 30, 8, 12, 14]):
         ws.set_column(col, col, width)
     ws.set_row(0, 36)
     ws.merge_range("A1:D1", "**Title", title)
