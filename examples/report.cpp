@@ -32,14 +32,22 @@ struct Page {
 };
 
 const std::vector<Page> kPages = {
-    {u"January", u"Northwind Traders", 46053,
-     {{u"Paper, A4, 500 sheets", 12, 4.80}, {u"Toner cartridge", 2, 79.00}}},
-    {u"February", u"株式会社 山田商事", 46081,
-     {{u"Stapler", 3, 11.50}, {u"Staples, box of 5000", 6, 2.40}, {u"Ring binder", 20, 3.15},
+    {u"January", u"Northwind Traders", 46053, {{u"Paper, A4, 500 sheets", 12, 4.80}, {u"Toner cartridge", 2, 79.00}}},
+    {u"February",
+     u"株式会社 山田商事",
+     46081,
+     {{u"Stapler", 3, 11.50},
+      {u"Staples, box of 5000", 6, 2.40},
+      {u"Ring binder", 20, 3.15},
       {u"Desk lamp", 1, 34.90}}},
-    {u"March", u"Contoso Ltd.", 46112,
-     {{u"Whiteboard markers", 10, 1.95}, {u"Whiteboard, 90 x 60 cm", 1, 59.00}, {u"Sticky notes", 24, 0.85},
-      {u"Printer paper, A3", 4, 9.60}, {u"Shredder", 1, 129.00}}},
+    {u"March",
+     u"Contoso Ltd.",
+     46112,
+     {{u"Whiteboard markers", 10, 1.95},
+      {u"Whiteboard, 90 x 60 cm", 1, 59.00},
+      {u"Sticky notes", 24, 0.85},
+      {u"Printer paper, A3", 4, 9.60},
+      {u"Shredder", 1, 129.00}}},
 };
 
 // The template's table: header on row 5, item rows from row 6; it holds two

@@ -35,11 +35,11 @@ ProgramRun MakeTemplate(const std::string& path) {
   return Command({CELLFORGE_PYTHON, CELLFORGE_EXAMPLES_DIR "/make_template.py", path});
 }
 
-ProgramRun Example(const std::string& templ, const std::string& out) {
-  return Command({CELLFORGE_EXAMPLE_PROGRAM, templ, CELLFORGE_EXAMPLES_DIR "/logo.png", out});
-}
+const std::string kLogo = CELLFORGE_EXAMPLES_DIR "/logo.png";
 
-const std::string kNote = "Payment within 30 days. お支払いは30日以内にお願いします。";
+ProgramRun Example(const std::string& templ, const std::string& out, const std::string& logo = kLogo) {
+  return Command({CELLFORGE_EXAMPLE_PROGRAM, templ, logo, out});
+}
 
 constexpr const char* kValuesPending =
     "the example fills values and inserts rows, which the engine does not do yet (PutValue answers errOther)";
@@ -69,7 +69,7 @@ TEST(ReportExample, BuildsTheThreePageReport) {
             "  6: 1 | Paper, A4, 500 sheets | 12 | 4.80 | =C6*D6\n"
             "  7: 2 | Toner cartridge | 2 | 79.00 | =C7*D7\n"
             "  8: Total =SUM(E6:E7) = 215.60 (#,##0.00)\n"
-            "  10: " + kNote + "\n"
+            "  10: Payment within 30 days. お支払いは30日以内にお願いします。\n"
             "  picture at E1\n"
             "  text box at A12: Thank you for your order.\n"
             "February\n"
@@ -80,7 +80,7 @@ TEST(ReportExample, BuildsTheThreePageReport) {
             "  8: 3 | Ring binder | 20 | 3.15 | =C8*D8\n"
             "  9: 4 | Desk lamp | 1 | 34.90 | =C9*D9\n"
             "  10: Total =SUM(E6:E9) = 146.80 (#,##0.00)\n"
-            "  12: " + kNote + "\n"
+            "  12: Payment within 30 days. お支払いは30日以内にお願いします。\n"
             "  picture at E1\n"
             "  text box at A14: Thank you for your order.\n"
             "March\n"
@@ -92,7 +92,7 @@ TEST(ReportExample, BuildsTheThreePageReport) {
             "  9: 4 | Printer paper, A3 | 4 | 9.60 | =C9*D9\n"
             "  10: 5 | Shredder | 1 | 129.00 | =C10*D10\n"
             "  11: Total =SUM(E6:E10) = 266.30 (#,##0.00)\n"
-            "  13: " + kNote + "\n"
+            "  13: Payment within 30 days. お支払いは30日以内にお願いします。\n"
             "  picture at E1\n"
             "  text box at A15: Thank you for your order.\n"
             "table names unique: True\n");
@@ -103,21 +103,24 @@ TEST(ReportExample, AFailingCallIsNamedWithItsNumberAndMessage) {
   const std::string out = dir.File("report.xlsx");
   // A template without the variables: a plain workbook of one sheet.
   const std::string plain = dir.File("plain.xlsx");
-  const ProgramRun made = Command({CELLFORGE_PYTHON, "-c", "import openpyxl,sys; openpyxl.Workbook().save(sys.argv[1])", plain});
+  const ProgramRun made =
+      Command({CELLFORGE_PYTHON, "-c", "import openpyxl,sys; openpyxl.Workbook().save(sys.argv[1])", plain});
   ASSERT_EQ(made.status, 0) << made.output;
   struct Case {
     const char* label;
     std::string templ;
-    std::string line;
+    std::string logo;
+    std::string line;  // after "cellforge-example: "
   };
   const Case cases[] = {
-      {"no template", dir.File("missing.xlsx"), "OpenBook failed with error 1: ファイルがオープンできません。"},
-      {"no variables", plain, "PutValue failed with error 37: 指定した変数が存在しません。"},
+      {"no template", dir.File("missing.xlsx"), kLogo, "OpenBook failed with error 1: ファイルがオープンできません。"},
+      {"no logo", plain, dir.File("missing.png"), "cannot read the logo " + dir.File("missing.png")},
+      {"no variables", plain, kLogo, "PutValue failed with error 37: 指定した変数が存在しません。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    if (c.templ == plain) GTEST_SKIP() << kValuesPending;
-    const ProgramRun run = Example(c.templ, out);
+    if (c.templ == plain && c.logo == kLogo) GTEST_SKIP() << kValuesPending;
+    const ProgramRun run = Example(c.templ, out, c.logo);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "cellforge-example: " + c.line + "\n");
     EXPECT_FALSE(FileExists(out));
