@@ -20,12 +20,6 @@ std::u16string Wide(const std::string& text) {
   return wide;
 }
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 void PutPart(CXlsxZip& zip, const std::string& name, const std::string& content) {
   if (CXmlsEntry* old = zip.FindEntry(nullptr, Wide(name))) zip.RemoveEntry(old);
   if (!zip.AddXmlEntry(Wide(name), Wide(content)))
