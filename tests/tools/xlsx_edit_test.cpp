@@ -345,4 +345,167 @@ TEST(XlsxEdit, EditsRecalculateAsASpreadsheetProgramDoes) {
   }
 }
 
+
+// ------------------------------------------------------------ Drawing objects
+
+// Each drawing object of the first drawing: its kind, geometry, anchor in
+// cells and pixels, and its text; then the media parts. (openpyxl drops
+// pictures without Pillow, so the drawing is read here.)
+constexpr const char* kDrawingScript = R"(
+import sys, zipfile, xml.etree.ElementTree as ET
+X = '{http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing}'
+A = '{http://schemas.openxmlformats.org/drawingml/2006/main}'
+for path in sys.argv[1:]:
+    print('==', path)
+    z = zipfile.ZipFile(path)
+    root = ET.fromstring(z.read('xl/drawings/drawing1.xml'))
+    for anchor in root.findall(X + 'twoCellAnchor'):
+        corner = lambda e: '%s+%d,%s+%d' % (e.find(X + 'col').text, int(e.find(X + 'colOff').text) // 9525,
+                                           e.find(X + 'row').text, int(e.find(X + 'rowOff').text) // 9525)
+        obj = anchor[2]
+        text = ''.join(t.text or '' for t in obj.iter(A + 't'))
+        print(obj.tag[len(X):], obj.find('.//' + A + 'prstGeom').get('prst'), corner(anchor.find(X + 'from')),
+              corner(anchor.find(X + 'to')), text)
+    print(sorted(n for n in z.namelist() if n.startswith('xl/media/')))
+)";
+
+TEST(XlsxEdit, PicturesShapesAndLinesLandWhereTheirSizesSay) {
+  CF_REQUIRE_SHARED();
+  cf::test::ScratchDir dir;
+  // Rows of 15 points (20 pixels); columns A:D of 10 characters (70
+  // pixels at 7 a character), the others of 12 (84).
+  const std::string sheet = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"") +
+                            cf::test::kMainNs + "\" xmlns:r=\"" + cf::test::kRelNs +
+                            "\"><sheetFormatPr defaultColWidth=\"12\" defaultRowHeight=\"15\"/><cols><col min=\"1\" "
+                            "max=\"4\" width=\"10\" customWidth=\"1\"/></cols><sheetData/></worksheet>";
+  const std::string in = dir.File("pics.xlsx"), out = dir.File("pics_out.xlsx");
+  ASSERT_TRUE(cf::test::WriteBook(in, {{"Pics", sheet}}));
+  const std::string png = dir.File("red.png"), jpeg = dir.File("green.jpg");
+  const std::string pngBytes = SolidPng(100, 30), jpegBytes = cf::test::SolidJpeg(50, 45, 0, 200, 0);
+  ASSERT_FALSE(jpegBytes.empty());
+  ASSERT_TRUE(cf::WriteFileAtomic(png, pngBytes));
+  ASSERT_TRUE(cf::WriteFileAtomic(jpeg, jpegBytes));
+  const ToolRun run = Edit(in, out,
+                           Ops({{"add-picture", "Pics", "B2", png},
+                                {"add-picture", "Pics", "C5", jpeg},
+                                {"add-picture", "Pics", "A10", jpeg, "150", "20"},
+                                {"add-shape", "Pics", "E2", "ellipse", "84", "40", "合計 total"},
+                                {"add-shape", "Pics", "E8", "rect", "10", "10"},
+                                {"add-line", "Pics", "B12", "140", "0"}}),
+                           dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::string report;
+  EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &report)) << report;
+
+  const auto lines = ScriptLines(kDrawingScript, {out}, dir);
+  EXPECT_EQ(lines.count(out) ? lines.at(out) : "<none>",
+            // Own sizes: 100 x 30 from B2 ends 30 pixels into C and 10 into
+            // row 3; 50 x 45 from C5 ends in row 7. A size that fills a cell
+            // ends at its far edge.
+            "pic rect 1+0,1+0 2+30,2+10 \n"
+            "pic rect 2+0,4+0 2+50,6+5 \n"
+            "pic rect 0+0,9+0 2+10,9+20 \n"
+            "sp ellipse 4+0,1+0 4+84,2+20 合計 total\n"
+            "sp rect 4+0,7+0 4+10,7+10 \n"
+            "sp line 1+0,11+0 2+70,11+0 \n"
+            "['xl/media/image1.png', 'xl/media/image2.jpeg', 'xl/media/image3.jpeg']\n");
+  // The pictures are stored as they were given.
+  EXPECT_EQ(cf::test::PartOf(out, "xl/media/image1.png"), pngBytes);
+  EXPECT_EQ(cf::test::PartOf(out, "xl/media/image2.jpeg"), jpegBytes);
+  // Only the shape given a text carries a text body.
+  const std::string drawing = cf::test::PartOf(out, "xl/drawings/drawing1.xml");
+  size_t bodies = 0;
+  for (size_t at = drawing.find("<xdr:txBody>"); at != std::string::npos; at = drawing.find("<xdr:txBody>", at + 1))
+    ++bodies;
+  EXPECT_EQ(bodies, 1u) << drawing;
+}
+
+// ------------------------------------------------------------ Refusals
+
+TEST(XlsxEdit, ALineThatCannotBeAppliedStopsTheToolAndWritesNothing) {
+  CF_REQUIRE_SHARED();
+  cf::test::ScratchDir dir;
+  const std::string in = dir.File("book.xlsx");
+  ASSERT_TRUE(WriteFixture(in));
+  const std::string gif = dir.File("dot.gif");
+  // A GIF of one pixel: no size is read from a GIF's header here.
+  using namespace std::string_literals;
+  ASSERT_TRUE(cf::WriteFileAtomic(gif, "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF"s +
+                                           ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;"s));
+  const std::string missing = dir.File("missing.png");
+  struct Refusal {
+    std::vector<std::vector<std::string>> ops;
+    int line;
+    std::string reason;
+  };
+  const std::vector<Refusal> refusals = {
+      {{{"frobnicate", "Data"}}, 1, "unknown operation \"frobnicate\""},
+      {{{"set", "Data", "A1"}}, 1, "set takes 3 fields, not 2"},
+      {{{"add-picture", "Data", "A1", gif, "10"}}, 1, "add-picture takes 3 or 5 fields, not 4"},
+      {{{"set", "Data", "A0", "1"}}, 1, "\"A0\" is no cell (a column's letters and a row number, such as B7)"},
+      {{{"set", "Data", "A1:B2", "1"}}, 1, "\"A1:B2\" is no cell (a column's letters and a row number, such as B7)"},
+      {{{"set", "Nope", "A1", "1"}}, 1, "no sheet named \"Nope\""},
+      {{{"set", "Data", "A1", "="}}, 1, "cannot set the cell: the formula is empty"},
+      {{{"insert-rows", "Data", "0", "1"}}, 1, "\"0\" is no row number (1 to 1048576)"},
+      {{{"insert-columns", "Data", "A1", "1"}}, 1, "\"A1\" is no column (letters A to XFD)"},
+      {{{"insert-columns", "Data", "A", "0"}}, 1, "COUNT \"0\" is no whole number from 1 to 16384"},
+      {{{"delete-rows", "Data", "1048576", "2"}}, 1,
+       "cannot delete the rows: the rows must number 1 or more and lie on the sheet"},
+      {{{"paste", "Data", "A:B", "Calc", "A1"}}, 1, "\"A:B\" is no range of cells (such as A1:C3)"},
+      {{{"rename-sheet", "Data", "Calc"}}, 1, "cannot rename the sheet to \"Calc\" (an invalid or taken name?)"},
+      {{{"copy-sheet", "Data", "Bad[name]"}}, 1,
+       "cannot copy the sheet as \"Bad[name]\" (an invalid or taken name?)"},
+      {{{"delete-sheet", "Data"}, {"delete-sheet", "Calc"}, {"delete-sheet", "Tbl"}}, 3,
+       "cannot delete the book's last visible sheet"},
+      {{{"add-picture", "Data", "A1", missing}}, 1,
+       "cannot read the picture \"" + missing +
+           "\": the picture file cannot be read (missing, not a regular file, empty or too large)"},
+      {{{"add-picture", "Data", "A1", missing, "10", "10"}}, 1,
+       "cannot add the object: the picture file cannot be read (missing, not a regular file, empty or too large)"},
+      {{{"add-picture", "Data", "A1", gif}}, 1,
+       "the size of the picture \"" + gif + "\" cannot be read from its header; give WIDTH and HEIGHT"},
+      {{{"add-shape", "Data", "A1", "blob", "10", "10"}}, 1,
+       "\"blob\" is no preset shape name (such as rect, ellipse, roundRect)"},
+      {{{"add-shape", "Data", "XFD1", "rect", "500", "10"}}, 1,
+       "the object would run past the sheet's last column or row"},
+      {{{"add-line", "Data", "A1", "0", "0"}}, 1, "a line needs a WIDTH or a HEIGHT above 0"},
+      {{{"add-line", "Data", "A1", "-5", "10"}}, 1, "WIDTH \"-5\" is no whole number from 0 to 225457"},
+  };
+  const std::string out = dir.File("out.xlsx");
+  std::set<std::string> reasons;
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.reason);
+    // A comment and an empty line count as lines.
+    const ToolRun run = Edit(in, out, "# edits\n\n" + Ops(r.ops), dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "xlsx-edit: line " + std::to_string(r.line + 2) + ": " + r.reason + "\n");
+    EXPECT_FALSE(cf::FileExists(out));
+    EXPECT_TRUE(reasons.insert(r.reason).second) << "a reason given twice";
+  }
+  // An existing OUT is left as it was; the GIF is stored when given a size.
+  ASSERT_TRUE(cf::WriteFileAtomic(out, "keep me"));
+  const ToolRun refused = Edit(in, out, Ops({{"set", "Data", "A1", "1"}, {"delete-sheet", "Nope"}}), dir);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.output, "xlsx-edit: line 2: no sheet named \"Nope\"\n");
+  std::string bytes;
+  ASSERT_TRUE(cf::ReadWholeFile(out, bytes));
+  EXPECT_EQ(bytes, "keep me");
+  const ToolRun sized = Edit(in, out, Ops({{"add-picture", "Data", "A1", gif, "10", "10"}}), dir);
+  EXPECT_EQ(sized.status, 0) << sized.output;
+  EXPECT_NE(cf::test::PartOf(out, "xl/media/image1.gif"), "<missing>");
+}
+
+TEST(XlsxEdit, HelpListsEveryOperation) {
+  std::string output;
+  EXPECT_EQ(cf::test::RunCommand(Quote(CELLFORGE_EDIT_TOOL) + " --help", &output), 0);
+  for (const char* op : {"insert-rows SHEET ROW COUNT", "delete-rows SHEET ROW COUNT", "insert-columns SHEET COL COUNT",
+                         "delete-columns SHEET COL COUNT", "copy-sheet SHEET NEWNAME", "rename-sheet SHEET NEWNAME",
+                         "delete-sheet SHEET", "set SHEET CELL VALUE", "paste SHEET RANGE TOSHEET TOCELL",
+                         "add-picture SHEET CELL FILE [WIDTH HEIGHT]", "add-shape SHEET CELL KIND WIDTH HEIGHT [TEXT]",
+                         "add-line SHEET CELL WIDTH HEIGHT"})
+    EXPECT_NE(output.find(op), std::string::npos) << op;
+  EXPECT_EQ(cf::test::RunCommand(Quote(CELLFORGE_EDIT_TOOL), &output), 1);
+  EXPECT_NE(output.find("usage: xlsx-edit"), std::string::npos) << output;
+}
+
 }  // namespace
