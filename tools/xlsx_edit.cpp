@@ -151,8 +151,8 @@ bool NumberField(const std::string& text, const char* what, int32_t min, int32_t
 }
 
 // The reason of a model call that refused, or a fallback when it gave none.
-Outcome Refused(const char* action, const char* reason) {
-  return std::string("cannot ") + action + ": " + (reason && *reason ? reason : "the model refused it");
+Outcome Refused(const std::string& action, const char* reason) {
+  return "cannot " + action + ": " + (reason && *reason ? reason : "the model refused it");
 }
 
 // ---- Sheets
@@ -211,41 +211,24 @@ bool ReadBand(CXlsxBookData& book, const Line& line, bool rows, BandEdit& edit, 
   return NumberField(line.fields[3], "COUNT", 1, rows ? cf::kLastRow + 1 : cf::kLastColumn + 1, edit.count, why);
 }
 
-Outcome InsertRows(CXlsxBookData& book, const Line& line) {
+// Inserts or deletes the rows or columns the line names.
+Outcome EditBand(CXlsxBookData& book, const Line& line, bool rows, bool insert) {
   Outcome why;
   BandEdit e;
-  if (!ReadBand(book, line, true, e, why)) return why;
+  if (!ReadBand(book, line, rows, e, why)) return why;
+  CXlsxSheetData& sheet = *e.sheet;
   const char* reason = nullptr;
-  if (!e.sheet->InsertRows(e.at, e.count, &reason)) return Refused("insert the rows", reason);
-  return ShiftTablesAfterRows(*e.sheet, e.at, e.count);
+  const int done = rows ? (insert ? sheet.InsertRows(e.at, e.count, &reason) : sheet.DeleteRows(e.at, e.count, 1, &reason))
+                        : (insert ? sheet.InsertColumns(e.at, e.count, &reason)
+                                  : sheet.DeleteColumns(e.at, e.count, 1, &reason));
+  if (!done) return Refused(std::string(insert ? "insert" : "delete") + (rows ? " the rows" : " the columns"), reason);
+  return rows ? ShiftTablesAfterRows(sheet, e.at, insert ? e.count : -e.count) : Outcome();
 }
 
-Outcome DeleteRows(CXlsxBookData& book, const Line& line) {
-  Outcome why;
-  BandEdit e;
-  if (!ReadBand(book, line, true, e, why)) return why;
-  const char* reason = nullptr;
-  if (!e.sheet->DeleteRows(e.at, e.count, 1, &reason)) return Refused("delete the rows", reason);
-  return ShiftTablesAfterRows(*e.sheet, e.at, -e.count);
-}
-
-Outcome InsertColumns(CXlsxBookData& book, const Line& line) {
-  Outcome why;
-  BandEdit e;
-  if (!ReadBand(book, line, false, e, why)) return why;
-  const char* reason = nullptr;
-  if (!e.sheet->InsertColumns(e.at, e.count, &reason)) return Refused("insert the columns", reason);
-  return {};
-}
-
-Outcome DeleteColumns(CXlsxBookData& book, const Line& line) {
-  Outcome why;
-  BandEdit e;
-  if (!ReadBand(book, line, false, e, why)) return why;
-  const char* reason = nullptr;
-  if (!e.sheet->DeleteColumns(e.at, e.count, 1, &reason)) return Refused("delete the columns", reason);
-  return {};
-}
+Outcome InsertRows(CXlsxBookData& book, const Line& line) { return EditBand(book, line, true, true); }
+Outcome DeleteRows(CXlsxBookData& book, const Line& line) { return EditBand(book, line, true, false); }
+Outcome InsertColumns(CXlsxBookData& book, const Line& line) { return EditBand(book, line, false, true); }
+Outcome DeleteColumns(CXlsxBookData& book, const Line& line) { return EditBand(book, line, false, false); }
 
 // ---- Cells
 

@@ -159,16 +159,7 @@ std::map<std::string, std::string> ScriptLines(const std::string& script, const 
     for (const auto& f : files) out[f] = "!! " + output;
     return out;
   }
-  std::istringstream in(output);
-  std::string line, current;
-  while (std::getline(in, line)) {
-    if (line.rfind("== ", 0) == 0) {
-      current = line.substr(3);
-      continue;
-    }
-    out[current] += line + "\n";
-  }
-  return out;
+  return cf::test::LinesByFile(output);
 }
 
 // A reference into a deleted place is written "Sheet!#REF!", which

@@ -237,6 +237,13 @@ std::map<std::string, std::string> RunBookScript(const std::string& option, cons
     for (const std::string& p : paths) lines[p] = "!! openpyxl did not run: " + output;
     return lines;
   }
+  return LinesByFile(output);
+}
+
+}  // namespace
+
+std::map<std::string, std::string> LinesByFile(const std::string& output) {
+  std::map<std::string, std::string> lines;
   std::istringstream in(output);
   std::string line;
   std::string* current = nullptr;
@@ -249,8 +256,6 @@ std::map<std::string, std::string> RunBookScript(const std::string& option, cons
   }
   return lines;
 }
-
-}  // namespace
 
 std::map<std::string, std::string> OpenpyxlCells(const std::vector<std::string>& paths) {
   return RunBookScript("", paths);
