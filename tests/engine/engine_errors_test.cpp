@@ -91,11 +91,8 @@ TEST(EngineErrors, PutErrorNoStoresTheNumberAsGiven) {
 
 TEST(EngineErrors, MethodsNotBuiltYetAnswerAnInternalError) {
   EngineFixture e;
-  Variant value(LONG{5});
   INT count = 0, pos = 0;
-  EXPECT_EQ(e->PutValue(*value.Get()), errOther);
   EXPECT_EQ(e->RowInsert(2, 3), errOther);
-  EXPECT_EQ(e->PutFontPoint(12.0), errOther);
   EXPECT_EQ(e->GetShapeCnt(&count, &pos), errOther);
   INT stored = 0;
   e->GetErrorNo(&stored);

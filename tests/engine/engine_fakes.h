@@ -128,6 +128,13 @@ struct XlsObjectTestAccess {
   static int CurrentRange(CXlsObject& engine, RECT& range) { return engine.GetCurrentRange(range); }
   static const std::u16string& Reference(const CXlsObject& engine) { return engine.m_state.reference; }
   static const std::u16string& Keyword(const CXlsObject& engine) { return engine.m_state.keyword; }
+  static int32_t ResolveColor(CXlsObject& engine, const ColorRecord& color, int flag) {
+    return engine.ResolveColor(color, flag);
+  }
+  static int32_t ThemeColor(CXlsObject& engine, int32_t theme) { return engine.GetThemeColor(theme); }
+  static int32_t AdjustLuminance(int32_t color, int32_t lumMod, int32_t lumOff, int32_t extra) {
+    return CXlsObject::AdjustLuminance(color, lumMod, lumOff, extra);
+  }
 };
 
 inline std::u16string W(const std::string& s) { return U16(s); }

@@ -43,6 +43,18 @@ bool WriteBook(const std::string& path, const PartList& sheets, const PartList& 
 bool BuildBook(CXlsxZip& zip, const PartList& sheets, const PartList& parts = {},
                const std::vector<std::string>& removed = {}, const std::string& workbookExtra = "");
 
+// A shared-strings part of the texts.
+std::string SharedStringsXml(const std::vector<std::string>& texts);
+// A text box anchored over B2:D5 whose paragraphs hold the runs (one run of
+// each text).
+std::string TextBoxAnchorXml(int id, const std::vector<std::vector<std::string>>& paragraphs);
+// A drawing part of the anchors.
+std::string DrawingXml(const std::string& anchors);
+// A book of one sheet "Vars": the rows, the shared strings, styles, and a
+// drawing of the anchors unless they are empty.
+bool WriteVariableBook(const std::string& path, const std::string& rows, const std::vector<std::string>& strings,
+                       const std::string& anchors = "");
+
 // Copies the file with every `from` in the text of `part` replaced by `to`.
 bool CopyWithReplacement(const std::string& source, const std::string& target, const std::string& part,
                          const std::string& from, const std::string& to);
