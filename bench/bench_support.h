@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/package.h"
+#include "model/workbook/book.h"
 #include "platform/win/files.h"
 #include "platform/win/text.h"
 
@@ -107,6 +108,19 @@ inline bool OpenWorkbook(CXlsxZip& zip, const std::string& path) {
   return false;
 }
 
+// Saves the book into the package and the package under `path` + `suffix`,
+// which is removed again: the seconds it took and the peak so far.
+inline bool SaveAndDiscard(CXlsxBookData& book, CXlsxZip& zip, const std::string& path, const char* suffix,
+                           double& seconds, long& peakMiB) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string out = path + suffix;
+  const bool saved = book.Save() && zip.Save(U16(out));
+  seconds = Seconds(start);
+  peakMiB = PeakMiB();
+  RemoveFile(out);
+  return saved;
+}
+
 // The floor of an open and save: every entry inflated, then deflated again
 // at level 1. Seconds; `bytes` takes the size of the parts.
 inline double InflateDeflateFloor(const std::string& path, size_t& bytes) {
@@ -128,6 +142,20 @@ inline double InflateDeflateFloor(const std::string& path, size_t& bytes) {
   }
   unzClose(zip);
   return Seconds(start);
+}
+
+// The workbook of `rows` data rows to measure: `named` when given (not made),
+// else bench-data.xlsx (100k rows) or bench-data-N.xlsx in the current
+// folder, made when missing; then the floor of its open and save, printed.
+// Empty when it cannot be made.
+inline std::string WorkbookAndFloor(long rows, const char* named, double& floor) {
+  const std::string path =
+      named ? named : (rows == 100000 ? "bench-data.xlsx" : "bench-data-" + std::to_string(rows) + ".xlsx");
+  if (!named && !MakeBenchWorkbook(path, rows)) return {};
+  size_t bytes = 0;
+  floor = InflateDeflateFloor(path, bytes);
+  std::printf("%s: floor (inflate + deflate level 1) %.3f s for %.1f MB of parts\n", path.c_str(), floor, bytes / 1e6);
+  return path;
 }
 
 }  // namespace cf::bench

@@ -63,13 +63,7 @@ bool OpenSave(const std::string& path, bool change, Measurement& m) {
       cell->CreateValue(1)->SetText(u"12345");
     }
   }
-  start = std::chrono::steady_clock::now();
-  const std::string out = path + ".saved.xlsx";
-  const bool saved = book.Save() && zip.Save(cf::U16(out));
-  m.save = cf::bench::Seconds(start);
-  m.peakMiB = cf::bench::PeakMiB();
-  cf::RemoveFile(out);
-  return saved;
+  return cf::bench::SaveAndDiscard(book, zip, path, ".saved.xlsx", m.save, m.peakMiB);
 }
 
 }  // namespace
@@ -81,12 +75,9 @@ int main(int argc, char** argv) {
     rows = std::atol(argv[at + 1]);
     at += 2;
   }
-  const std::string path =
-      at < argc ? argv[at] : (rows == 100000 ? "bench-data.xlsx" : "bench-data-" + std::to_string(rows) + ".xlsx");
-  if (at >= argc && !cf::bench::MakeBenchWorkbook(path, rows)) return 1;
-  size_t bytes = 0;
-  const double floor = cf::bench::InflateDeflateFloor(path, bytes);
-  std::printf("%s: floor (inflate + deflate level 1) %.3f s for %.1f MB of parts\n", path.c_str(), floor, bytes / 1e6);
+  double floor = 0;
+  const std::string path = cf::bench::WorkbookAndFloor(rows, at < argc ? argv[at] : nullptr, floor);
+  if (path.empty()) return 1;
 
   for (const bool change : {false, true}) {
     Measurement m;

@@ -415,16 +415,8 @@ int32_t CXlsObject::ResolveColor(const ColorRecord& color, int flag) {
 }
 
 int32_t CXlsObject::GetThemeColor(int32_t theme) {
-  // Theme colour t is entry t + 1 of the scheme colour table.
-  // (The table's last entry closes it.)
-  if (theme < 0 || theme + 1 >= CXlsxBookData::kThemeColorCount - 1) return -1;
-  const int scheme = theme + 1;
-  constexpr int kLt1 = 1, kDk1 = 2, kBg1 = 13, kTx1 = 14;
-  const CXlsxBookData* book = CurrentBookData();
-  const bool system = scheme == kLt1 || scheme == kDk1 || scheme == kBg1 || scheme == kTx1;
-  const uint32_t rgb = system || !book ? GetSchemeColorDefault(scheme) : book->GetThemeColor(scheme);
-  // The placeholder and the closing entry are no colours.
-  return rgb > 0xFFFFFF ? -1 : static_cast<int32_t>(rgb);
+  // Theme colour t is scheme colour t + 1.
+  return theme < 0 ? -1 : GetSchemeColor(theme + 1);
 }
 
 int32_t CXlsObject::AdjustLuminance(int32_t color, int32_t lumMod, int32_t lumOff, int32_t extra) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "engine/xls_object.h"
 #include "model/worksheet/cell_ref.h"
@@ -46,6 +47,8 @@ void PlaceRange(cf::ResolvedRef& r, int64_t c1, int64_t r1, int64_t c2, int64_t 
   r.startRow = static_cast<int32_t>(std::min(r1, r2));
   r.endRow = static_cast<int32_t>(std::max(r1, r2));
   r.hasEnd = hasEnd;
+  r.colsReversed = c1 > c2;
+  r.rowsReversed = r1 > r2;
 }
 
 // The first reference of a defined name on the sheet at `sheetIndex`: a
@@ -140,10 +143,12 @@ int CXlsObject::FirstVariableCell(std::u16string_view name, int32_t dx, int32_t 
   return kOnlyTextBoxes;
 }
 
-int CXlsObject::GetCurrentRange(RECT& range) {
+int CXlsObject::GetCurrentRange(RECT& range, bool asWritten) {
   const cf::ResolvedRef r = ResolveRef(m_state.reference, 0);
   if (r.kind == cf::ResolvedRef::kRange) {
     range = {r.startCol, r.startRow, r.endCol, r.endRow};
+    if (asWritten && r.colsReversed) std::swap(range.left, range.right);
+    if (asWritten && r.rowsReversed) std::swap(range.top, range.bottom);
     return 0;
   }
   if (r.kind == cf::ResolvedRef::kInvalid) return errLocate;

@@ -66,6 +66,9 @@ struct ResolvedRef {
   // is absent and equals the start.
   int32_t startCol = -1, startRow = -1, endCol = -1, endRow = -1;
   bool hasEnd = false;
+  // The text wrote the columns (rows) the other way round, "C2:A2": a
+  // drawing object placed on such a range is flipped.
+  bool colsReversed = false, rowsReversed = false;
   // kVariable: the name (keyword included), a view into the resolved text.
   std::u16string_view name;
   // The offset of the item (also applied to a variable's places).

@@ -27,6 +27,8 @@
 #include "model/worksheet/cell_value.h"
 #include "platform/com/unknown.h"
 
+struct ShapeColorRecord;
+
 namespace cf::test {
 struct XlsObjectTestAccess;
 }
@@ -111,8 +113,9 @@ class CXlsObject : public cf::RefCounted<IXlsObject> {
   int FirstVariableCell(std::u16string_view name, int32_t dx, int32_t dy, int32_t& col, int32_t& row) const;
   // The range of the first item, variables taken at their first cell
   // position and a missing end filled with the start: 0, errLocate,
-  // errNotVariable or errSheetNo.
-  int GetCurrentRange(RECT& range);
+  // errNotVariable or errSheetNo. The corners come in order, or with
+  // `asWritten` as the text wrote them.
+  int GetCurrentRange(RECT& range, bool asWritten = false);
   // Walks the items of the current reference from left to right. A range
   // goes whole to `onRange`; a variable goes entry by entry to `onVariable`
   // (a variable the sheet lacks gives `missingVariable`). An item off the
@@ -236,6 +239,43 @@ class CXlsObject : public cf::RefCounted<IXlsObject> {
   // Gives every column (or row) of the current reference the width in
   // characters (or the height in points): 0 or the first error.
   int PutSizes(bool columns, double value);
+
+  // ---- Drawing objects (drawing_objects.cpp) ----
+  // A failure stored as the last error; a success returned unstored.
+  HRESULT StoreFailure(int err) { return err ? StoreError(err) : S_OK; }
+  // What an Add puts on the sheet.
+  enum class DrawingKind { kImage, kLine, kShape, kTextBox };
+  // The pixel values of an Add: offsets of the top-left corner from the
+  // start cell and of the bottom-right corner from the end cell, and the
+  // size; -1 where not given.
+  struct DrawingOffsets {
+    int32_t sx = -1, sy = -1, ex = -1, ey = -1, width = -1, height = -1;
+  };
+  // One Add: the sheet, the type and the file name checked, the anchor
+  // placed on the current reference, then the record's kind, geometry,
+  // picture and text set (what another kind had set cleared) and the
+  // object added. 0 or the error.
+  int AddDrawing(DrawingKind kind, INT type, std::u16string_view text, const DrawingOffsets& at, ShapeRecord* record);
+  // The record's two-cell anchor (EMU offsets) and flips for the range
+  // (corners as written) and the pixel values: 0, or errParam for a value
+  // below -1, one whose EMU leave 32 bits, or an anchor that runs past the
+  // last column or row. The record is left as it was on failure.
+  int ComputeAnchor(ShapeRecord& record, const CXlsxSheetData& sheet, const RECT& range, const DrawingOffsets& at);
+  // The pixel width of a column and height of a row as drawing anchors
+  // count them (hidden ones 0).
+  int64_t ColumnPixels(const CXlsxSheetData& sheet, int32_t col, int32_t digitWidth);
+  static int64_t RowPixels(const CXlsxSheetData& sheet, int32_t row);
+  // The RGB value (0xRRGGBB) of a scheme colour index: the window and
+  // window-text colours for lt1, dk1, bg1, tx1, else the book's theme
+  // colour; -1 outside the table.
+  int32_t GetSchemeColor(int32_t scheme);
+  // A colour group of a drawing object as a Windows colour: its scheme
+  // colour adjusted by its modulation, offset and `shade`, else its RGB
+  // text, else `fallback`.
+  int32_t DrawingColor(const ShapeColorRecord& color, int32_t shade, int32_t fallback);
+  // The drawing object at `pos` of the current sheet for the read methods:
+  // 0 with `shape` (null when there is none), errNotOpen or errSheetNo.
+  int ShapeAt(INT pos, const ShapeRecord*& shape) const;
 
   EngineState m_state;
 };

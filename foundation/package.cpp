@@ -197,22 +197,148 @@ bool WriteInZip(zipFile zip, const void* data, size_t size) {
   return true;
 }
 
+}  // namespace
+
+// One raw-deflate stream (level 1) for all the parts of a save, reset for
+// each: a stream made and ended per part costs more than deflating a small
+// part does. The deflated bytes go into the open raw entry as they come.
+struct CXlsxZip::PartDeflater {
+  static constexpr size_t kOutSize = 65536;
+  z_stream z{};
+  bool ready = false;
+  std::unique_ptr<char[]> out;
+  uLong crc = 0;
+
+  ~PartDeflater() {
+    if (ready) deflateEnd(&z);
+  }
+
+  // Starts a part. False when zlib cannot.
+  bool Begin() {
+    if (!out) {
+      out.reset(new (std::nothrow) char[kOutSize]);
+      if (!out) return false;
+    }
+    if (!ready) {
+      if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+      ready = true;
+    } else if (deflateReset(&z) != Z_OK) {
+      return false;
+    }
+    crc = crc32(0, Z_NULL, 0);
+    return true;
+  }
+
+  // The next bytes of the part (at most kWriteChunk), the last with `last`.
+  bool Write(zipFile zip, const char* bytes, size_t count, bool last) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+    z.avail_in = static_cast<uInt>(count);
+    if (count) crc = crc32(crc, z.next_in, z.avail_in);
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out.get());
+      z.avail_out = static_cast<uInt>(kOutSize);
+      if (deflate(&z, last ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR) return false;
+      const size_t have = kOutSize - z.avail_out;
+      if (have && !WriteInZip(zip, out.get(), have)) return false;
+    } while (z.avail_out == 0);
+    return true;
+  }
+
+  // A whole part held in memory.
+  bool WriteAll(zipFile zip, const std::string& content) {
+    size_t at = 0;
+    do {
+      const size_t n = std::min(content.size() - at, kWriteChunk);
+      if (!Write(zip, content.data() + at, n, at + n == content.size())) return false;
+      at += n;
+    } while (at < content.size());
+    return true;
+  }
+};
+
+namespace {
+
 // ------------------------------------------------------------ descriptor file functions
 
 // minizip reads and writes through these over a descriptor we opened (and
 // close) ourselves, so the file it works on is the one that was checked.
 struct DescriptorStream {
-  int fd;
+  // minizip writes a header a field at a time and seeks back to finish each
+  // entry's header: the bytes from `base` on are gathered here (a seek into
+  // them costs nothing) and handed to the descriptor in large blocks.
+  static constexpr size_t kGather = 1 << 18;
+  static constexpr size_t kAhead = 1 << 16;
+
+  int fd = -1;
   bool failed = false;
+  std::string pending;  // the bytes at base .. base + size, not written yet
+  int64_t base = 0;
+  int64_t cur = -1;     // where the next byte goes; -1 until known
+  int64_t kernel = -1;  // the descriptor's own position; -1 when not known
+  std::string ahead;    // the bytes at aheadAt .., read ahead
+  int64_t aheadAt = 0;
+
+  explicit DescriptorStream(int descriptor) : fd(descriptor) {}
+
+  bool Known() {
+    if (cur >= 0) return true;
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at < 0) return false;
+    cur = kernel = base = at;
+    return true;
+  }
+
+  // The gathered bytes go to the descriptor; what follows starts at `cur`.
+  bool Flush() {
+    if (!pending.empty()) {
+      if (kernel != base && lseek(fd, static_cast<off_t>(base), SEEK_SET) < 0) failed = true;
+      if (!failed && !cf::WriteAll(fd, pending.data(), pending.size())) failed = true;
+      kernel = failed ? -1 : base + static_cast<int64_t>(pending.size());
+      pending.clear();
+    }
+    base = cur;
+    return !failed;
+  }
 };
 
 voidpf ZCALLBACK DescriptorOpen(voidpf opaque, const void* /*name*/, int /*mode*/) { return opaque; }
 
 uLong ZCALLBACK DescriptorRead(voidpf, voidpf stream, void* buf, uLong size) {
   auto* s = static_cast<DescriptorStream*>(stream);
+  if (!s->Known() || !s->Flush()) return 0;
+  // minizip reads headers a byte at a time: small reads come from a block
+  // read ahead.
+  const auto inAhead = [&]() {
+    return s->cur >= s->aheadAt && s->cur + static_cast<int64_t>(size) <= s->aheadAt + static_cast<int64_t>(s->ahead.size());
+  };
+  if (size < DescriptorStream::kAhead && !inAhead()) {
+    s->ahead.resize(DescriptorStream::kAhead);
+    ssize_t n;
+    do {
+      n = pread(s->fd, s->ahead.data(), s->ahead.size(), static_cast<off_t>(s->cur));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      s->ahead.clear();
+      s->failed = true;
+      return 0;
+    }
+    s->ahead.resize(static_cast<size_t>(n));
+    s->aheadAt = s->cur;
+  }
+  if (inAhead() || (size < DescriptorStream::kAhead && s->cur >= s->aheadAt)) {
+    // (A block shorter than asked for ends at the end of the file.)
+    const size_t offset = static_cast<size_t>(s->cur - s->aheadAt);
+    const size_t n = std::min<size_t>(size, s->ahead.size() - std::min(offset, s->ahead.size()));
+    if (n) std::memcpy(buf, s->ahead.data() + offset, n);
+    s->cur = s->base = s->cur + static_cast<int64_t>(n);
+    return static_cast<uLong>(n);
+  }
   for (;;) {
-    const ssize_t n = read(s->fd, buf, size);
-    if (n >= 0) return static_cast<uLong>(n);
+    const ssize_t n = pread(s->fd, buf, size, static_cast<off_t>(s->cur));
+    if (n >= 0) {
+      s->cur = s->base = s->cur + n;
+      return static_cast<uLong>(n);
+    }
     if (errno != EINTR) {
       s->failed = true;
       return 0;
@@ -222,36 +348,57 @@ uLong ZCALLBACK DescriptorRead(voidpf, voidpf stream, void* buf, uLong size) {
 
 uLong ZCALLBACK DescriptorWrite(voidpf, voidpf stream, const void* buf, uLong size) {
   auto* s = static_cast<DescriptorStream*>(stream);
-  if (cf::WriteAll(s->fd, buf, size)) return size;
-  s->failed = true;
-  return 0;
+  if (s->failed || !s->Known()) return 0;
+  const int64_t end = s->base + static_cast<int64_t>(s->pending.size());
+  if (s->cur < s->base || s->cur > end) {
+    // Outside what is gathered: that goes first.
+    if (!s->Flush()) return 0;
+  }
+  s->ahead.clear();
+  const size_t offset = static_cast<size_t>(s->cur - s->base);
+  if (offset + size > s->pending.size()) s->pending.resize(offset + size);
+  std::memcpy(s->pending.data() + offset, buf, size);
+  s->cur += static_cast<int64_t>(size);
+  if (s->pending.size() >= DescriptorStream::kGather && !s->Flush()) return 0;
+  return size;
 }
 
 ZPOS64_T ZCALLBACK DescriptorTell(voidpf, voidpf stream) {
-  const off_t at = lseek(static_cast<DescriptorStream*>(stream)->fd, 0, SEEK_CUR);
-  return at < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(at);
+  auto* s = static_cast<DescriptorStream*>(stream);
+  return s->Known() ? static_cast<ZPOS64_T>(s->cur) : static_cast<ZPOS64_T>(-1);
 }
 
 long ZCALLBACK DescriptorSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  int whence;
+  auto* s = static_cast<DescriptorStream*>(stream);
+  if (offset > static_cast<ZPOS64_T>(INT64_MAX) || !s->Known()) return -1;
+  const auto delta = static_cast<int64_t>(offset);
   switch (origin) {
     case ZLIB_FILEFUNC_SEEK_SET:
-      whence = SEEK_SET;
-      break;
+      s->cur = delta;
+      return 0;
     case ZLIB_FILEFUNC_SEEK_CUR:
-      whence = SEEK_CUR;
-      break;
-    case ZLIB_FILEFUNC_SEEK_END:
-      whence = SEEK_END;
-      break;
+      if (delta > INT64_MAX - s->cur) return -1;
+      s->cur += delta;
+      return 0;
+    case ZLIB_FILEFUNC_SEEK_END: {
+      if (!s->Flush()) return -1;
+      const off_t at = lseek(s->fd, static_cast<off_t>(delta), SEEK_END);
+      if (at < 0) {
+        s->kernel = -1;
+        return -1;
+      }
+      s->cur = s->kernel = s->base = at;
+      return 0;
+    }
     default:
       return -1;
   }
-  if (offset > static_cast<ZPOS64_T>(INT64_MAX)) return -1;
-  return lseek(static_cast<DescriptorStream*>(stream)->fd, static_cast<off_t>(offset), whence) < 0 ? -1 : 0;
 }
 
-int ZCALLBACK DescriptorClose(voidpf, voidpf) { return 0; }  // the descriptor's owner closes it
+// The descriptor's owner closes it; what is gathered goes out now.
+int ZCALLBACK DescriptorClose(voidpf, voidpf stream) {
+  return static_cast<DescriptorStream*>(stream)->Flush() ? 0 : -1;
+}
 
 int ZCALLBACK DescriptorError(voidpf, voidpf stream) { return static_cast<DescriptorStream*>(stream)->failed ? 1 : 0; }
 
@@ -584,6 +731,7 @@ void CXlsxZip::SetSizeLimits(uint64_t perEntry, uint64_t total) {
 void CXlsxZip::RemoveAll() {
   m_parts.clear();
   m_nextNumbers.clear();
+  m_byName.clear();
 }
 
 int CXlsxZip::Open(std::u16string_view path, const char16_t* password) {
@@ -662,7 +810,7 @@ PackageError CXlsxZip::ReadArchive(const Source& source) {
     return CheckWorkbook();
   }
 
-  DescriptorStream stream{source.fd};
+  DescriptorStream stream(source.fd);
   zlib_filefunc64_def functions = DescriptorFunctions(stream);
   ZipReader reader{source.fd >= 0 ? unzOpen2_64("package", &functions) : OpenZipInMemory(source.memory)};
   if (!reader.zip) return PackageError::DamagedArchive;
@@ -829,21 +977,22 @@ int CXlsxZip::Save(std::u16string_view path) {
     if (writer.Error() == cf::FileWriteError::ReadOnlyTarget) m_lastError = PackageError::ReadOnlyTarget;
     return 0;
   }
-  DescriptorStream stream{writer.Descriptor()};
+  DescriptorStream stream(writer.Descriptor());
   zlib_filefunc64_def functions = DescriptorFunctions(stream);
   zipFile zip = zipOpen2_64("package", APPEND_STATUS_CREATE, nullptr, &functions);
   if (!zip) return 0;
   bool ok = true;
+  PartDeflater deflater;
   for (auto& part : m_parts) {
-    if (!WritePart(zip, *part)) ok = false;  // every part is attempted
+    if (!WritePart(zip, *part, deflater)) ok = false;  // every part is attempted
   }
-  if (zipClose(zip, nullptr) != ZIP_OK || stream.failed) ok = false;
+  if (zipClose(zip, nullptr) != ZIP_OK || !stream.Flush()) ok = false;
   if (!ok || !writer.Commit()) return 0;
   m_lastError = PackageError::None;
   return 1;
 }
 
-bool CXlsxZip::WritePart(void* zipHandle, CXmlsEntry& part) {
+bool CXlsxZip::WritePart(void* zipHandle, CXmlsEntry& part, PartDeflater& deflater) {
   zipFile zip = static_cast<zipFile>(zipHandle);
 
   // The stored name: the original bytes while the name is unchanged, else
@@ -888,15 +1037,17 @@ bool CXlsxZip::WritePart(void* zipHandle, CXmlsEntry& part) {
     uint64_t size = 0;
     if (cf::OpenFileForReading(written->GetName(), fd, size) != cf::FileReadOpen::Ok) return false;
     DescriptorCloser closer{fd};
-    if (!openEntry(false, size)) return false;
+    if (!openEntry(!stored, size)) return false;
     std::unique_ptr<char[]> chunk(new (std::nothrow) char[kWriteChunk]);
-    bool ok = chunk != nullptr;
-    for (uint64_t at = 0; ok && at < size;) {
+    bool ok = chunk != nullptr && (stored || deflater.Begin());
+    uint64_t at = 0;
+    do {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(kWriteChunk, size - at));
-      ok = cf::ReadAt(fd, at, chunk.get(), n) && WriteInZip(zip, chunk.get(), n);
+      ok = ok && cf::ReadAt(fd, at, chunk.get(), n) &&
+           (stored ? WriteInZip(zip, chunk.get(), n) : deflater.Write(zip, chunk.get(), n, at + n == size));
       at += n;
-    }
-    if (zipCloseFileInZip(zip) != ZIP_OK) ok = false;
+    } while (ok && at < size);
+    if ((stored ? zipCloseFileInZip(zip) : zipCloseFileInZipRaw64(zip, size, deflater.crc)) != ZIP_OK) ok = false;
     return ok;
   } else if (part.IsUnchangedSinceOpen()) {
     const ZPOS64_T size = part.m_info.uncompressed_size;
@@ -911,9 +1062,15 @@ bool CXlsxZip::WritePart(void* zipHandle, CXmlsEntry& part) {
     content.assign(part.m_raw.data(), part.m_rawCount);
   }
 
-  if (!openEntry(false, content.size())) return false;
-  bool ok = WriteInZip(zip, content.data(), content.size());
-  if (zipCloseFileInZip(zip) != ZIP_OK) ok = false;
+  if (stored) {
+    if (!openEntry(false, content.size())) return false;
+    bool ok = WriteInZip(zip, content.data(), content.size());
+    if (zipCloseFileInZip(zip) != ZIP_OK) ok = false;
+    return ok;
+  }
+  if (!openEntry(true, content.size())) return false;
+  bool ok = deflater.Begin() && deflater.WriteAll(zip, content);
+  if (zipCloseFileInZipRaw64(zip, content.size(), deflater.crc) != ZIP_OK) ok = false;
   return ok;
 }
 
@@ -946,10 +1103,9 @@ int CXlsxZip::CreateNew() {
 CXmlsEntry* CXlsxZip::FindEntry(const char16_t* folder, std::u16string_view fileName) const {
   std::u16string key = folder ? std::u16string(folder) : std::u16string();
   key += fileName;
-  for (const auto& part : m_parts) {
-    if (!part->m_fullName.empty() && part->m_fullName == key) return part.get();
-  }
-  return nullptr;
+  if (key.empty()) return nullptr;
+  const auto it = m_byName.find(key);
+  return it == m_byName.end() ? nullptr : it->second;
 }
 
 namespace {
@@ -991,14 +1147,25 @@ void CXlsxZip::AppendPart(std::unique_ptr<CXmlsEntry> part) {
     if (cf::StartsWithNoCaseAscii(part->m_fullName, prefix))
       next = std::max(next, NumberAfter(part->m_fullName, prefix) + 1);
   }
+  m_byName.emplace(part->m_fullName, part.get());
   m_parts.push_back(std::move(part));
 }
 
 int CXlsxZip::RemoveEntry(CXmlsEntry* part) {
   auto it = std::find_if(m_parts.begin(), m_parts.end(), [part](const auto& p) { return p.get() == part; });
   if (it == m_parts.end()) return 0;
+  const std::u16string name = part->m_fullName;
   m_parts.erase(it);
   m_nextNumbers.clear();  // the highest number may have gone with it
+  if (auto found = m_byName.find(name); found != m_byName.end() && found->second == part) {
+    m_byName.erase(found);
+    for (const auto& other : m_parts) {  // a part of the same name, if any, is found from now on
+      if (other->m_fullName == name) {
+        m_byName.emplace(name, other.get());
+        break;
+      }
+    }
+  }
   return 1;
 }
 

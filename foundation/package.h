@@ -189,13 +189,14 @@ class CXlsxZip {
  private:
   struct Source;
   struct EntryPlan;
+  struct PartDeflater;
   PackageError OpenPackage(const std::string& path, const char16_t* password);
   PackageError OpenEncrypted(const std::string& path, const char16_t* password);
   PackageError ReadArchive(const Source& source);
   PackageError PlanEntries(unzFile zip, uint64_t directoryStart, std::vector<EntryPlan>& plan);
   PackageError ReadEntry(const Source& source, const EntryPlan& entry);
   PackageError CheckWorkbook() const;
-  bool WritePart(void* zip, CXmlsEntry& part);
+  bool WritePart(void* zip, CXmlsEntry& part, PartDeflater& deflater);
   // Adds a part at the end and moves the kept next numbers on.
   void AppendPart(std::unique_ptr<CXmlsEntry> part);
 
@@ -203,6 +204,9 @@ class CXlsxZip {
   // GetNextPartNumber's answers by prefix (lower case), kept current as
   // parts are added and dropped when one is removed.
   mutable std::unordered_map<std::u16string, int> m_nextNumbers;
+  // Every part by its full name (the first of equal names), so that a book
+  // of many sheets finds its parts without a walk over all of them.
+  std::unordered_map<std::u16string, CXmlsEntry*> m_byName;
   uint32_t m_options = 0;
   uint32_t m_entryCount = 0;
   uint32_t m_commentLength = 0;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "model/drawing/drawing_elements.h"
@@ -20,7 +21,11 @@
 #include "model/drawing/shape_reader.h"
 #include "model/workbook/relationships.h"
 
+class CPartCopy;
 class CT_Types;
+namespace cf {
+class ISheetNameLookup;
+}  // namespace cf
 class CXlsxZip;
 class CXmlsEntry;
 
@@ -116,6 +121,25 @@ class CXlsxDrawing {
   // it was. 1 on success, 0 when anything failed: the package must then not
   // be saved.
   int Save();
+
+  // ----- Copies for a copied sheet (drawing_copy.cpp)
+
+  // Adds the part `name` to the package holding the tree as it stands now
+  // (objects added since loading, texts the variable scan emptied), its
+  // root declaring what the tree's root declares; a tree that did not read
+  // whole gives its part's content as it is. Null (nothing added) when
+  // neither can be had.
+  CXmlsEntry* AddTreeCopy(std::u16string_view name) const;
+  // Called on the copied sheet's holder (its part a copy of the source's
+  // tree): the relationships of its own, with the source's Ids and types,
+  // every part the source's relationships lead to copied through `copier`
+  // (a chart with its own relationships, a picture, ...) and named instead;
+  // external targets and targets not in the package kept as they are. The
+  // charts copied name sheet `newSheetId` where they named `sourceSheetId`
+  // (names resolved through `names`). 1, or 0 without source
+  // relationships, part or package.
+  int CopyCharts(const CXlsxDrawing& source, int32_t sourceSheetId, int32_t newSheetId,
+                 const cf::ISheetNameLookup* names, CPartCopy& copier);
 
  private:
   void ResolveTargets();

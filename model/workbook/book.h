@@ -241,6 +241,13 @@ class CXlsxBookData : public CSortArray, public IDefinedNameBook, public cf::IWo
   bool IsFormulaCell(int32_t sheetId, int32_t col, int32_t row) const override;
   const CFormulaIndex& GetFormulaIndex() const { return m_formulas; }
 
+  // ----- Formulas following row and column edits lazily (formula_upkeep.cpp)
+
+  // The edits ShiftFormulaRefs logged: each formula takes those logged
+  // since it was current when it is next read.
+  const cf::FormulaShiftLog* GetShiftLog() const override { return &m_shiftLog; }
+  void OnFormulaRangeChanged(int32_t sheetId, int32_t col, int32_t row, bool hasRange) override;
+
  private:
   friend class CXlsxSheetData;
 
@@ -281,7 +288,6 @@ class CXlsxBookData : public CSortArray, public IDefinedNameBook, public cf::IWo
   uint8_t FormulaFlags(int32_t sheetId, std::u16string_view text);
   uint8_t FormulaFlags(int32_t sheetId, const SheetCellView& cell);
   void RefreshRefersTo();
-  std::vector<std::pair<CXlsxSheetData*, CFormulaIndex::Position>> FormulasReaching(int32_t sheetId);
   bool GroupBreaksOnEdit(const CT_c& master, int32_t masterSheetId, int32_t sheetId, int32_t colPos, int32_t rowPos,
                          int32_t colCount, int32_t rowCount, int32_t colOffset, int32_t rowOffset);
   int SyncCalcChain();
@@ -315,6 +321,7 @@ class CXlsxBookData : public CSortArray, public IDefinedNameBook, public cf::IWo
   std::unordered_map<int32_t, CXlsxSheetData*> m_sheetsById;
 
   CFormulaIndex m_formulas;
+  cf::FormulaShiftLog m_shiftLog;
   uint64_t m_formulasReadVersion = 0;  // the index as the package gave it
   bool m_chainStale = false;           // edits while reading left the chain behind
   // Array formula ranges by sheetId while the chain is written.

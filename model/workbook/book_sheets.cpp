@@ -194,10 +194,11 @@ CT_sheets* CXlsxBookData::EnsureSheetsElement() {
 int CXlsxBookData::CopySheetContents(CXlsxSheetData& sheet, CXlsxSheetData& source, int32_t position) {
   sheet.CopyRelatedParts(source);
   CopyCalcChainForSheet(sheet.GetWorksheet(), source.GetSheetId());
+  sheet.RenumberCopiedFormulas(source.GetSheetId());
   if (m_workbook->m_definedNames) m_workbook->m_definedNames->CopyForSheet(*this, GetSheetIndex(&source), position);
 
   // The variables come along; a text-box variable names the copy's shape
-  // at the source shape's place, and is dropped when the copy has none.
+  // at the source shape's place (dropped only when the copy has no drawing).
   const CXlsxVarName& from = source.GetVariables();
   CXlsxVarName& to = sheet.GetVariables();
   for (int32_t i = 0; i < from.GetCount(); ++i) {
@@ -256,9 +257,7 @@ int CXlsxBookData::AddSheet(std::optional<std::u16string_view> name, int32_t pos
   sheet->SetPart(part);
   bool loaded = false;
   if (source) {
-    // The source's DOM must be current before the copy is read from it.
-    if (!source->GetWorksheet()->IsDirty() || source->Save(false))
-      loaded = sheet->LoadWorksheet(*source->GetPart(), nullptr) != 0;
+    loaded = sheet->LoadWorksheetCopy(*source) != 0;
   } else {
     loaded = sheet->LoadWorksheet(*part, nullptr) != 0;
   }

@@ -604,6 +604,9 @@ class CXlsxBase : public CSortArray {
   // fails rather than store it.
   int WriteXmlTempFile(CQorXml& parser);
   int WriteXmlTempFile(CXmlsEntry& part);
+  // The same text into `text` (the parser gives the encoder and the
+  // declaration). 1, or 0 with `text` empty when a write failed.
+  int WriteXmlText(CQorXml& parser, std::string& text);
   // Pieces for overrides of WriteElementText: "<name attrs", the content
   // (children, typed children, text) and "</name>".
   int WriteStartTagText(CXlsxTextWriter& out) const;

@@ -10,11 +10,16 @@
 #include <map>
 #include <vector>
 
+// The cells of a sheet are held in one array sorted by position, so that
+// moving every row after an inserted one is a pass over plain numbers, with
+// no allocation, however many rows are inserted one after another.
+
 class CFormulaIndex {
  public:
   // Flags of one formula cell.
   static constexpr uint8_t kQualified = 1;  // its text names a sheet ("!"): it may point into another sheet
   static constexpr uint8_t kArray = 2;      // an array formula (its range belongs to it)
+  static constexpr uint8_t kGroup = 4;      // it has a range of its own ("ref": a shared group's master, an array)
 
   struct Position {
     int32_t col = 0;
@@ -25,6 +30,8 @@ class CFormulaIndex {
   bool Add(int32_t sheetId, int32_t col, int32_t row, uint8_t flags);
   // True when the cell was held.
   bool Remove(int32_t sheetId, int32_t col, int32_t row);
+  // Sets or clears one flag of a cell held (nothing for a cell not held).
+  void SetFlag(int32_t sheetId, int32_t col, int32_t row, uint8_t flag, bool on);
   bool Contains(int32_t sheetId, int32_t col, int32_t row) const;
   // Removes the cells of the range (corners inclusive). The number removed.
   size_t RemoveRange(int32_t sheetId, int32_t col1, int32_t row1, int32_t col2, int32_t row2);
@@ -38,7 +45,8 @@ class CFormulaIndex {
   void MoveCells(int32_t sheetId, int32_t row, int32_t fromCol, int32_t delta);
 
   // The sheet's cells in row, then column order; with `mask`, only the cells
-  // that have one of those flags (kArray alone is looked up without a walk).
+  // that have one of those flags (kArray or kGroup cost nothing on a sheet
+  // without such cells).
   std::vector<Position> Cells(int32_t sheetId, uint8_t mask = 0) const;
   size_t Count(int32_t sheetId) const;
   size_t Count() const;
@@ -65,10 +73,15 @@ class CFormulaIndex {
   static int32_t RowOf(int64_t key) { return static_cast<int32_t>(key >> 14); }
   static int32_t ColOf(int64_t key) { return static_cast<int32_t>(key & 0x3FFF); }
 
-  using CellMap = std::map<int64_t, uint8_t>;
+  struct Entry {
+    int64_t key;
+    uint8_t flags;
+  };
+  // Entries sorted by key.
+  using Entries = std::vector<Entry>;
   struct Sheet {
-    CellMap cells;
-    CellMap arrays;  // the cells flagged kArray, also in `cells`
+    Entries cells;
+    Entries ranged;  // the cells flagged kGroup or kArray, also in `cells`
     std::vector<int32_t> refersTo;  // sorted
     bool refersStale = false;
   };
@@ -77,8 +90,6 @@ class CFormulaIndex {
   // Moves the keys from `first` to `last` (excluded) of one sheet by `delta`
   // (in key units); keys that leave [lowest, highest] are dropped.
   void MoveKeys(Sheet& sheet, int64_t first, int64_t last, int64_t delta, int64_t lowest, int64_t highest);
-  static bool MoveMapKeys(CellMap& map, int64_t first, int64_t last, int64_t delta, int64_t lowest, int64_t highest);
-  static size_t RemoveMapRange(CellMap& map, int32_t col1, int32_t row1, int32_t col2, int32_t row2);
 
   std::map<int32_t, Sheet> m_sheets;
   uint64_t m_version = 0;

@@ -45,10 +45,11 @@ uint8_t CXlsxBookData::FormulaFlags(int32_t sheetId, std::u16string_view text) {
 }
 
 uint8_t CXlsxBookData::FormulaFlags(int32_t sheetId, const SheetCellView& cell) {
-  const uint8_t array = cell.formulaType == "array" ? CFormulaIndex::kArray : 0;
-  if (cell.formula.find('!') == std::string_view::npos) return array;
+  uint8_t flags = cell.formulaRef.empty() ? 0 : CFormulaIndex::kGroup;
+  if (cell.formulaType == "array") flags |= CFormulaIndex::kArray;
+  if (cell.formula.find('!') == std::string_view::npos) return flags;
   std::u16string text;
-  return array | (cf::Utf8ToUtf16(cell.formula, text) ? FormulaFlags(sheetId, text) : CFormulaIndex::kQualified);
+  return flags | (cf::Utf8ToUtf16(cell.formula, text) ? FormulaFlags(sheetId, text) : CFormulaIndex::kQualified);
 }
 
 void CXlsxBookData::IndexSheetFormulas(CXlsxSheetData& sheet) {
@@ -90,11 +91,18 @@ int CXlsxBookData::SetCalcChainCell(int32_t col, int32_t row, int32_t sheetId, i
     m_formulas.Remove(sheetId, col, row);
     return -1;
   }
+  // A formula that meets the book here is current as of now.
+  cell->m_formula->CatchUpShifts();
   m_formulas.Add(sheetId, col, row,
                  FormulaFlags(sheetId, cell->m_formula->GetText()) |
+                     (cell->m_formula->m_groupCol1 >= 0 ? CFormulaIndex::kGroup : 0) |
                      (cell->m_formula->IsArray() ? CFormulaIndex::kArray : 0));
   if (m_loaded) m_wantCalcChain = true;
   return 0;
+}
+
+void CXlsxBookData::OnFormulaRangeChanged(int32_t sheetId, int32_t col, int32_t row, bool hasRange) {
+  m_formulas.SetFlag(sheetId, col, row, CFormulaIndex::kGroup, hasRange);
 }
 
 void CXlsxBookData::OnRowsMoved(int32_t sheetId, int32_t fromRow, int32_t delta) {
@@ -106,24 +114,6 @@ void CXlsxBookData::OnCellsMoved(int32_t sheetId, int32_t row, int32_t fromCol, 
 }
 
 // ============================================================ Walks
-
-std::vector<std::pair<CXlsxSheetData*, CFormulaIndex::Position>> CXlsxBookData::FormulasReaching(int32_t sheetId) {
-  RefreshRefersTo();
-  std::vector<std::pair<CXlsxSheetData*, CFormulaIndex::Position>> out;
-  for (const auto& sheet : m_sheets) {
-    if (!sheet->GetWorksheet()) continue;
-    const int32_t id = sheet->GetSheetId();
-    // Every formula of the sheet itself; elsewhere only those that name it.
-    std::vector<CFormulaIndex::Position> cells;
-    if (id == sheetId) {
-      cells = m_formulas.Cells(id);
-    } else if (m_formulas.MayReferTo(id, sheetId)) {
-      cells = m_formulas.Cells(id, CFormulaIndex::kQualified);
-    }
-    for (const CFormulaIndex::Position& p : cells) out.emplace_back(sheet.get(), p);
-  }
-  return out;
-}
 
 bool CXlsxBookData::GroupBreaksOnEdit(const CT_c& master, int32_t masterSheetId, int32_t sheetId, int32_t colPos,
                                       int32_t rowPos, int32_t colCount, int32_t rowCount, int32_t colOffset,
@@ -166,47 +156,44 @@ int CXlsxBookData::ShiftFormulaRefs(int32_t colPos, int32_t rowPos, int32_t colC
                                     int32_t colOffset, int32_t rowOffset, CT_worksheet* worksheet) {
   if (!worksheet) return 1;
   const int32_t sheetId = worksheet->GetSheetId();
+  RefreshRefersTo();
   SheetCellView view;
   std::string scratch;
-  // Groups the edit would break become plain formulas first, each member
-  // from the master as it is before the edit; then every formula moves once.
-  auto cells = FormulasReaching(sheetId);
-  bool expanded = false;
-  for (const auto& [sheet, p] : cells) {
-    CT_sheetData* data = DataOf(*sheet);
-    if (!data->GetCellView(p.col, p.row, view, scratch) || view.formulaType != "shared" || view.formulaRef.empty())
-      continue;
-    CT_c* cell = data->GetCell(p.col, p.row);
-    if (!cell || !cell->m_formula || !cell->m_formula->IsSharedMaster()) continue;
-    if (!GroupBreaksOnEdit(*cell, sheet->GetSheetId(), sheetId, colPos, rowPos, colCount, rowCount, colOffset,
-                           rowOffset))
-      continue;
-    ExpandSharedFormulaGroup(sheet, cell->m_formula->GetSharedIndex());
-    expanded = true;
+  // The sheets whose formulas may point into the edited one: itself, and
+  // those whose qualified formulas name it.
+  std::vector<CXlsxSheetData*> reaching;
+  for (const auto& sheet : m_sheets) {
+    if (!sheet->GetWorksheet()) continue;
+    const int32_t id = sheet->GetSheetId();
+    if (id == sheetId || m_formulas.MayReferTo(id, sheetId)) reaching.push_back(sheet.get());
   }
-  if (expanded) cells = FormulasReaching(sheetId);
-  std::u16string text;
-  for (const auto& [sheet, p] : cells) {
+  // Groups the edit would break become plain formulas first, each member
+  // from the master as it is before the edit. Only the cells with a range
+  // of their own are looked at.
+  for (CXlsxSheetData* sheet : reaching) {
     CT_sheetData* data = DataOf(*sheet);
-    if (!data->GetCellView(p.col, p.row, view, scratch) || !view.hasFormula) continue;
-    const bool ownSheet = sheet->GetSheetId() == sheetId;
-    if (!view.object && !(ownSheet && !view.formulaRef.empty())) {
-      // A formula held compactly becomes an object only when the edit
-      // changes it (a member of a group has no text of its own).
-      if (view.formula.empty() || !cf::Utf8ToUtf16(view.formula, text)) continue;
-      CXlsxFormula probe;
-      probe.Parse(text, this, sheet->GetSheetId());
-      probe.ShiftRefs(sheetId, colPos, rowPos, colCount, rowCount, colOffset, rowOffset, true);
-      if (!probe.IsModified()) continue;
+    for (const CFormulaIndex::Position& p : m_formulas.Cells(sheet->GetSheetId(), CFormulaIndex::kGroup)) {
+      if (!data->GetCellView(p.col, p.row, view, scratch) || view.formulaType != "shared" || view.formulaRef.empty())
+        continue;
+      CT_c* cell = data->GetCell(p.col, p.row);
+      if (!cell || !cell->m_formula || !cell->m_formula->IsSharedMaster()) continue;
+      if (GroupBreaksOnEdit(*cell, sheet->GetSheetId(), sheetId, colPos, rowPos, colCount, rowCount, colOffset,
+                            rowOffset))
+        ExpandSharedFormulaGroup(sheet, cell->m_formula->GetSharedIndex());
     }
-    CT_c* cell = data->GetCell(p.col, p.row);
-    if (!cell || !cell->m_formula) continue;
-    CT_f& formula = *cell->m_formula;
-    // A change marks the formula's worksheet, which is then written again.
-    formula.ShiftRefs(sheetId, colPos, rowPos, colCount, rowCount, colOffset, rowOffset, 1);
-    // A group or array range moves with the cells of its own sheet.
-    if (ownSheet && formula.m_groupCol1 >= 0)
-      formula.ShiftGroupRange(colPos, rowPos, colCount, rowCount, colOffset, rowOffset);
+  }
+  // Every formula of the book follows through the log, when it is next read:
+  // no formula is visited per edit. The sheets that may change are written.
+  m_shiftLog.AddShift(sheetId, colPos, rowPos, colCount, rowCount, colOffset, rowOffset);
+  for (CXlsxSheetData* sheet : reaching) {
+    if (sheet->GetSheetId() != sheetId) sheet->GetWorksheet()->SetDirty();
+  }
+  // A group or array range moves with the cells of its own sheet.
+  CT_sheetData* own = worksheet->GetSheet() ? DataOf(*worksheet->GetSheet()) : nullptr;
+  for (const CFormulaIndex::Position& p : m_formulas.Cells(sheetId, CFormulaIndex::kGroup)) {
+    CT_c* cell = own ? own->GetCell(p.col, p.row) : nullptr;
+    if (cell && cell->m_formula && cell->m_formula->m_groupCol1 >= 0)
+      cell->m_formula->ShiftGroupRange(colPos, rowPos, colCount, rowCount, colOffset, rowOffset);
   }
   return 1;
 }
@@ -227,7 +214,7 @@ void CXlsxBookData::ExpandGroupsLeaving(CXlsxSheetData& sheet, int32_t col1, int
   SheetCellView view;
   std::string scratch;
   std::vector<int32_t> groups;
-  for (const CFormulaIndex::Position& p : m_formulas.Cells(sheet.GetSheetId())) {
+  for (const CFormulaIndex::Position& p : m_formulas.Cells(sheet.GetSheetId(), CFormulaIndex::kGroup)) {
     if (p.col < col1 || p.col > col2 || p.row < row1 || p.row > row2) continue;
     if (!data->GetCellView(p.col, p.row, view, scratch) || view.formulaType != "shared" || view.sharedIndex < 0)
       continue;
@@ -323,7 +310,7 @@ int CXlsxBookData::SyncCalcChain() {
   for (const auto& sheet : m_sheets) {
     const CT_sheetData* data = DataOf(*sheet);
     if (!data) continue;
-    for (const CFormulaIndex::Position& p : m_formulas.Cells(sheet->GetSheetId())) {
+    for (const CFormulaIndex::Position& p : m_formulas.Cells(sheet->GetSheetId(), CFormulaIndex::kGroup)) {
       int32_t c1, r1, c2, r2;
       if (data->GetCellView(p.col, p.row, view, scratch) && view.formulaType == "array" &&
           ParseRangeRef(view.formulaRef, c1, r1, c2, r2) && NormalizeRange(c1, r1, c2, r2))

@@ -51,7 +51,17 @@ bool IsUtf8Declaration(std::u16string_view declaration) {
 // ============================================================ CXlsxTextWriter
 
 CXlsxTextWriter::CXlsxTextWriter(CQorXml& parser, CXlsTemporaryFile& file)
-    : m_parser(parser), m_file(file), m_buffer(std::make_unique<char[]>(kBufferSize)) {}
+    : m_parser(parser), m_file(&file), m_buffer(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+
+CXlsxTextWriter::CXlsxTextWriter(CQorXml& parser, std::string& text)
+    : m_parser(parser), m_text(&text), m_buffer(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+
+bool CXlsxTextWriter::Store(const char* bytes, size_t count) {
+  if (m_file) return m_file->WriteBuffered(bytes, count) != 0;
+  if (!bytes) return false;
+  m_text->append(bytes, count);
+  return true;
+}
 
 CXlsxTextWriter::~CXlsxTextWriter() { Flush(); }
 
@@ -60,7 +70,7 @@ int CXlsxTextWriter::Fail() {
     m_ok = false;
     m_used = 0;
     // Null bytes mark the file failed: the package save then refuses it.
-    m_file.WriteBuffered(nullptr, 0);
+    Store(nullptr, 0);
   }
   return 0;
 }
@@ -70,7 +80,7 @@ int CXlsxTextWriter::Flush() {
   if (m_used == 0) return 1;
   const size_t n = m_used;
   m_used = 0;
-  if (!m_file.WriteBuffered(m_buffer.get(), n)) return Fail();
+  if (!Store(m_buffer.get(), n)) return Fail();
   return 1;
 }
 
@@ -83,7 +93,7 @@ int CXlsxTextWriter::Put(const char* bytes, size_t count) {
     return 1;
   }
   if (!Flush()) return 0;
-  if (count > kBufferSize) return m_file.WriteBuffered(bytes, count) ? 1 : Fail();
+  if (count > kBufferSize) return Store(bytes, count) ? 1 : Fail();
   std::memcpy(m_buffer.get(), bytes, count);
   m_used = count;
   return 1;
@@ -326,10 +336,10 @@ int CXlsxBase::WriteElementText(CXlsxTextWriter& out, int level) {
   return out.Raw(">") && WriteContentText(out, level) && WriteEndTagText(out);
 }
 
-int CXlsxBase::WriteXmlTempFile(CQorXml& parser) {
-  CXlsTemporaryFile* file = parser.CreateOutputFile();
-  if (!file) return 0;
-  CXlsxTextWriter out(parser, *file);
+namespace {
+
+// The declaration, the tree from `root` and the line ends around it.
+void WriteDocumentText(CXlsxBase& root, CQorXml& parser, CXlsxTextWriter& out) {
   const std::u16string& declaration = parser.GetDeclaration();
   if (IsUtf8Declaration(declaration)) {
     size_t n = 0;
@@ -340,9 +350,27 @@ int CXlsxBase::WriteXmlTempFile(CQorXml& parser) {
     out.Raw(CXlsxTextWriter::kStandardDeclaration);
   }
   out.Raw("\r\n");
-  if (!WriteElementText(out, 0)) out.Fail();
+  if (!root.WriteElementText(out, 0)) out.Fail();
   out.Raw("\r\n");
   out.Flush();
+}
+
+}  // namespace
+
+int CXlsxBase::WriteXmlText(CQorXml& parser, std::string& text) {
+  text.clear();
+  CXlsxTextWriter out(parser, text);
+  WriteDocumentText(*this, parser, out);
+  if (out.Ok()) return 1;
+  text.clear();
+  return 0;
+}
+
+int CXlsxBase::WriteXmlTempFile(CQorXml& parser) {
+  CXlsTemporaryFile* file = parser.CreateOutputFile();
+  if (!file) return 0;
+  CXlsxTextWriter out(parser, *file);
+  WriteDocumentText(*this, parser, out);
   const int closed = file->Close();
   if (!out.Ok() || !closed || file->HasFailed()) {
     out.Fail();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "model/workbook/element_base.h"
@@ -27,6 +28,8 @@ class CXlsxTextWriter {
   static constexpr size_t kBufferSize = 65536;
 
   CXlsxTextWriter(CQorXml& parser, CXlsTemporaryFile& file);
+  // The same, the output appended to `text` instead of a file.
+  CXlsxTextWriter(CQorXml& parser, std::string& text);
   ~CXlsxTextWriter();
   CXlsxTextWriter(const CXlsxTextWriter&) = delete;
   CXlsxTextWriter& operator=(const CXlsxTextWriter&) = delete;
@@ -82,8 +85,12 @@ class CXlsxTextWriter {
   int Put(const char* bytes, size_t count);
   int EscapedUtf8(std::string_view text, bool attribute);
 
+  // Hands bytes to the file or the text (null bytes: a failure).
+  bool Store(const char* bytes, size_t count);
+
   CQorXml& m_parser;
-  CXlsTemporaryFile& m_file;
+  CXlsTemporaryFile* m_file = nullptr;
+  std::string* m_text = nullptr;
   std::unique_ptr<char[]> m_buffer;
   size_t m_used = 0;
   bool m_ok = true;

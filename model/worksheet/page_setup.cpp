@@ -235,6 +235,31 @@ void CT_colBreaks::UpdateCounts() {
   BindAttribute(u"manualBreakCount", &m_manualBreakCount);
 }
 
+int CT_colBreaks::ShiftBreaks(int32_t pos, int32_t count) {
+  if (count == 0) return 1;
+  const int64_t limit = m_rowFlag ? cf::kLastRow : cf::kLastColumn;
+  bool changed = false;
+  // Every break that moves moves by the same amount: the order stays.
+  for (int i = GetBreakCount() - 1; i >= 0; --i) {
+    CT_brk* brk = GetBreakAt(i);
+    const int64_t p = brk->m_position;
+    if (p < pos) continue;
+    int64_t next = p + count;
+    if (count < 0 && p < int64_t{pos} - count) next = -1;  // its row or column is deleted
+    changed = true;
+    if (next < 1 || next > limit) {
+      RemoveChildren(i, 1);
+      continue;
+    }
+    brk->m_position = static_cast<int32_t>(next);
+    brk->m_id = cf::Bstr(IntToString(brk->m_position));
+    brk->BindAttribute(u"id", &brk->m_id);
+    brk->SetDirty();
+  }
+  if (changed) SetDirty();
+  return 1;
+}
+
 int CT_colBreaks::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
   if (IsDirty()) UpdateCounts();
   if (!element) return 1;

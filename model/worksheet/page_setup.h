@@ -126,6 +126,12 @@ class CT_colBreaks : public CXlsxBase {
   CT_brk* GetBreakAt(int index) const { return static_cast<CT_brk*>(GetChild(index)); }
   // "count" = the number of breaks, "manualBreakCount" = those with "man" set.
   void UpdateCounts();
+  // The breaks follow inserted or deleted rows (a "rowBreaks") or columns
+  // (a "colBreaks"): `pos` is the first row or column of the edit, `count`
+  // its size, positive for an insertion and negative for a deletion. A
+  // break moves with the row or column it stands before; it goes with it
+  // when that is deleted, or when it would land at 0 or past the sheet. 1.
+  int ShiftBreaks(int32_t pos, int32_t count);
 
   cf::Bstr m_count, m_manualBreakCount;
   int32_t m_rowFlag = 0;

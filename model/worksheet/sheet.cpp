@@ -1,5 +1,5 @@
 // The sheet object: loading the worksheet and its relationships and drawing,
-// the copy of a source sheet's related parts, saving, and the accessors and
+// saving, and the accessors and
 // forwarders the engine reads and edits the sheet through.
 #include "model/worksheet/sheet.h"
 
@@ -13,7 +13,6 @@
 #include "model/workbook/number_text.h"
 #include "model/workbook/part_names.h"
 #include "model/workbook/relationships.h"
-#include "model/workbook/tables.h"
 #include "model/workbook/workbook_part.h"
 #include "model/worksheet/child_order.h"
 #include "model/worksheet/part_path.h"
@@ -95,87 +94,6 @@ CT_Relationships* CXlsxSheetData::CreateSheetRels() {
   m_relations = std::make_unique<CT_Relationships>(part->GetRoot(), nullptr);
   m_relations->SetDirty();
   return m_relations.get();
-}
-
-namespace {
-
-// "Sales" with id 5 gives "Sales_5_1".
-std::u16string CopiedTableName(std::u16string_view name, int32_t id) {
-  std::u16string out(name);
-  out += u"_";
-  out += IntToString(id);
-  out += u"_1";
-  return out;
-}
-
-}  // namespace
-
-int CXlsxSheetData::CopyRelatedParts(const CXlsxSheetData& source) {
-  if (!source.m_relations || !m_book || !m_part || !source.m_part) return 1;
-  CXlsxZip* package = m_book->GetPackage();
-  CT_Types* types = m_book->GetContentTypes();
-  CT_Relationships* relations = CreateSheetRels();
-  if (!package || !relations) return 0;
-  bool droppedDrawing = false;
-  for (int i = 0; i < source.m_relations->GetRelationshipCount(); ++i) {
-    const CT_Relationship& from = *source.m_relations->GetRelationship(i);
-    const int kind = CXlsxBookData::GetRelationKind(from.GetType(), nullptr);
-    // A pivot table stays with its own sheet. The drawing (with its charts)
-    // is carried by the drawing model's copy; until then the copy has none.
-    if (kind == CXlsxBookData::kRelationPivotTable) continue;
-    if (kind == CXlsxBookData::kRelationDrawing) {
-      droppedDrawing = true;
-      continue;
-    }
-    if (from.IsExternal()) {
-      relations->AddCopy(from);
-      continue;
-    }
-    const CXmlsEntry* target = from.m_part;
-    if (!target) continue;
-    const std::u16string& targetName = target->GetFullName();
-    const int32_t number = package->GetNextPartNumber(RenumberPartName(targetName, -1));
-    const std::u16string copyName = RenumberPartName(targetName, number);
-    CXmlsEntry* copy = m_book->CopyPart(copyName, target);
-    if (!copy) continue;
-    CT_Relationship* added = relations->AddCopy(from, CInternalFileName::MakeRelative(m_part->GetFullName(), copyName));
-    added->m_part = copy;
-    // The copy names what the original names (its own relationships, such
-    // as the pictures of a VML drawing, come along unchanged).
-    const std::u16string targetRels = CInternalFileName(targetName).GetRelsName();
-    if (const CXmlsEntry* rels = m_book->FindPart(nullptr, targetRels))
-      m_book->CopyPart(CInternalFileName(copyName).GetRelsName(), rels);
-    if (types) {
-      if (const CT_Override* type = types->FindOverride(targetName))
-        types->AddOverride(u"/" + copyName, type->m_contentType.View());
-    }
-    if (kind == CXlsxBookData::kRelationTable && copy->IsXml()) {
-      // A table's id and names are unique in the book: a copy keeping the
-      // source's name makes a book that readers refuse.
-      CT_table table(copy->GetRoot(), nullptr);
-      const int32_t id = m_book->GetNewTableId();
-      const std::u16string name = CopiedTableName(table.m_displayName.View(), id);
-      table.m_displayName = cf::Bstr(name);
-      table.m_id = cf::Bstr(IntToString(id));
-      table.BindAttribute(u"id", &table.m_id);
-      table.BindAttribute(u"displayName", &table.m_displayName);
-      if (!table.m_name.View().empty()) {
-        table.m_name = cf::Bstr(name);
-        table.BindAttribute(u"name", &table.m_name);
-      }
-      table.SetDirty();
-      table.WritePart(copy);
-      if (types) types->AddOverrideBySuffix(u"/" + copyName, u".spreadsheetml.table+xml");
-    } else if (kind == CXlsxBookData::kRelationComments && types) {
-      types->AddOverrideBySuffix(u"/" + copyName, u".spreadsheetml.comments+xml");
-    }
-  }
-  if (droppedDrawing && m_worksheet && m_worksheet->m_drawing) {
-    CT_drawing* element = m_worksheet->m_drawing;
-    m_worksheet->m_drawing = nullptr;
-    m_worksheet->RemoveChildObject(element);
-  }
-  return 1;
 }
 
 void CXlsxSheetData::ForgetPart(const CXmlsEntry* part) {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "model/workbook/format_records.h"
 #include "model/worksheet/template_vars.h"
@@ -80,8 +82,12 @@ class CXlsxSheetData {
   // The sheet's relationships, created with their part when it has none.
   // Null when the part cannot be made.
   CT_Relationships* CreateSheetRels();
-  // A new sheet's copy of the parts the source's relationships name (see
-  // sheet.cpp). 1.
+  // A new sheet's copy of the parts the source's relationships name: its
+  // own drawing with copies of the charts and pictures, tables with ids
+  // and names of their own, comments, VML drawings, printer settings, each
+  // part with the parts it leads to; external relationships as they are;
+  // pivot tables and parts the package lacks not at all, and the elements
+  // of the copy that named them removed (see sheet_copy.cpp). 1.
   int CopyRelatedParts(const CXlsxSheetData& source);
   // Drops every pointer into the part (before the book removes it).
   void ForgetPart(const CXmlsEntry* part);
@@ -257,6 +263,81 @@ class CXlsxSheetData {
   int SetNumFmt(int32_t col1, int32_t row1, int32_t col2, int32_t row2, const ValueTextRecord* format);
   int SetAlignment(int32_t col1, int32_t row1, int32_t col2, int32_t row2, const AlignmentRecord* alignment);
 
+  // ----- Row and column edits; copy, paste and clear (sheet_rows.cpp, sheet_clip.cpp)
+  //
+  // Each returns 1 when done, or 0 with nothing changed and *reason (when
+  // given) saying why. Positions are 0-based.
+
+  // Inserts `count` rows before `row`: the cells move down, and every
+  // formula of the book, the defined names, merged ranges, hyperlinks,
+  // conditional formats, data validations, the auto-filter, template
+  // variables and row breaks follow; rows pushed past the sheet's end go.
+  // Tables and charts follow through their own row operation.
+  int InsertRows(int32_t row, int32_t count, const char** reason = nullptr);
+  // Deletes `count` rows from `row` (with `shift` the rows below move up and
+  // what points at them follows; references into the band become #REF!),
+  // or with `shift` 0 only empties the band's cells and row elements.
+  int DeleteRows(int32_t row, int32_t count, int shift, const char** reason = nullptr);
+  // The same for columns; column records, column breaks, tables and the
+  // chart references of the book follow as well.
+  int InsertColumns(int32_t col, int32_t count, const char** reason = nullptr);
+  int DeleteColumns(int32_t col, int32_t count, int shift, const char** reason = nullptr);
+
+  // Deletes the cells of the range (the row elements stay); a shared
+  // formula group whose master goes keeps its members.
+  int Clear(int32_t col, int32_t row, int32_t width, int32_t height, const char** reason = nullptr);
+  // Fills the book's copy buffer with copies of the range's cells (shared
+  // formulas as plain formulas) and the merged ranges that overlap it.
+  int Copy(int32_t col, int32_t row, int32_t width, int32_t height, const char** reason = nullptr);
+  // Pastes the buffer's cells with the block's top-left cell at (col, row):
+  // the target is emptied first, relative references move by the distance
+  // from the source (a reference pushed off the sheet becomes #REF!) and
+  // the copied merged ranges are laid over the target's. The buffer stays,
+  // so one copy can be pasted any number of times.
+  int Paste(int32_t col, int32_t row, const char** reason = nullptr);
+  // Rows as a whole: the cells and the row elements (height, style, ...).
+  int CopyRows(int32_t row, int32_t count, const char** reason = nullptr);
+  int PasteRows(int32_t row, const char** reason = nullptr);
+  // Columns as a whole: the cells and the column records (width, style).
+  int CopyColumns(int32_t col, int32_t count, const char** reason = nullptr);
+  int PasteColumns(int32_t col, const char** reason = nullptr);
+  // Makes a member of a shared formula group a plain formula: the master's
+  // text moved to the cell as a copy moves it. 1, or 0 when the master
+  // heads no group.
+  int ExpandSharedFormula(CT_c& cell, CT_c& master);
+  // Before the master of a shared group is emptied or overwritten while the
+  // group reaches beyond the area (first column, first row, last column,
+  // last row) that goes with it: the group's first member outside the area
+  // heads it from then on, the old master keeps its own formula as a plain
+  // one, and members the new group range leaves out become plain formulas.
+  // 1 when the master role moved, else 0.
+  int MoveSharedFormulaMaster(CT_c& master, int32_t col1, int32_t row1, int32_t col2, int32_t row2);
+
+  // ----- Sheet copy and sheet parts (sheet_copy.cpp)
+
+  // Makes the sheet's drawing: the part "xl/drawings/drawing<number>.xml"
+  // (refused when taken) with the source drawing's tree as it stands, or an
+  // empty one without a source, its content type and the holder over it.
+  // The caller adds the sheet's relationship to it. 1, or 0 with nothing
+  // added.
+  int CreateDrawingPart(int32_t number, const CXlsxDrawing* source);
+  // A copy's tree (LoadWorksheet) read from the source's tree as it stands,
+  // its sheet data streamed through this sheet's part. 0 (no tree) when it
+  // cannot be written or read.
+  int LoadWorksheetCopy(CXlsxSheetData& source);
+  // After the book indexed a copied sheet's formulas: those that name the
+  // source sheet name the copy, and structured references to the tables
+  // the copy renamed take the new names. 1.
+  int RenumberCopiedFormulas(int32_t sourceSheetId);
+  // A copy of the bytes of the printer-settings part the page setup names:
+  // 1, or 0 (and no bytes) without page setup, relationship or part.
+  int GetPrinterSettings(std::vector<uint8_t>& bytes) const;
+  // Replaces the bytes of that part, or gives the sheet one (a page setup,
+  // the relationships part, a relationship, the part with a content-type
+  // Override of its own) when the page setup names none. 1, or 0 for no
+  // bytes, a negative count, or a page setup naming a part that is missing.
+  int SetPrinterSettings(const void* bytes, int32_t count);
+
  private:
   CT_sheetData* SheetData() const { return m_worksheet ? m_worksheet->m_sheetData : nullptr; }
   bool GetHeaderFooterText(bool footer, int kind, std::u16string& text) const;
@@ -274,4 +355,7 @@ class CXlsxSheetData {
   std::unique_ptr<CT_Relationships> m_relations;
   uint32_t m_relationKinds = 0;
   std::u16string m_name;
+  // Sheet copy: the tables CopyRelatedParts renamed (old name, new name),
+  // until RenumberCopiedFormulas takes them.
+  std::vector<std::pair<std::u16string, std::u16string>> m_copiedTableNames;
 };

@@ -243,6 +243,25 @@ void FillCellView(const cf::CellSlot& c, const cf::TextBlock& store, int32_t row
   view.formulaRef = all.substr(at[4], at[5] - at[4]);
 }
 
+// The texts of a sheet data's compact formulas brought up to date as they
+// are written.
+class CompactFormulas : public cf::FormulaTextSource {
+ public:
+  explicit CompactFormulas(const CT_sheetData* data) : m_data(data) {
+    const CT_worksheet* ws = data ? data->GetWorksheet() : nullptr;
+    const cf::FormulaShiftLog* log = ws && ws->GetBook() ? ws->GetBook()->GetShiftLog() : nullptr;
+    m_needed = log && data->GetReadShiftVersion() < log->Version();
+  }
+  bool Needed() const { return m_needed; }
+  std::string_view Current(std::string_view text, std::string& scratch) const override {
+    return m_data->CurrentFormulaText(text, scratch);
+  }
+
+ private:
+  const CT_sheetData* m_data;
+  bool m_needed = false;
+};
+
 }  // namespace
 
 // ----- Keyed slots
@@ -487,12 +506,14 @@ CT_f::CT_f(CQorXml& parser, CXlsxBase* parent) {
 int CT_f::GetElementData(const cf::xml::Node& node) {
   const int ok = ReadElement(node, kFormulaFields);
   ParseSharedRef();
+  MarkAsRead();
   return ok;
 }
 
 int CT_f::ReadFromParser(CQorXml& parser) {
   const int ok = ReadElement(parser, kFormulaFields);
   ParseSharedRef();
+  MarkAsRead();
   return ok;
 }
 
@@ -512,6 +533,12 @@ void CT_f::ParseSharedRef() {
 }
 
 void CT_f::NoteSharedIndex() {
+  // The book knows which formulas have a range of their own.
+  if (const auto* cell = dynamic_cast<const CT_c*>(GetParent()); cell && cell->m_formula == this) {
+    const CT_worksheet* ws = WorksheetAbove(cell);
+    if (ws && ws->GetBook())
+      ws->GetBook()->OnFormulaRangeChanged(ws->GetSheetId(), cell->m_col, cell->GetRow(), m_groupCol1 >= 0);
+  }
   CT_sheetData* sd = SheetDataAbove(this);
   if (!sd) return;
   // Every "si" counts, followers included, so that a new group never takes
@@ -525,14 +552,44 @@ int32_t CT_f::SheetIdOfCell() const {
   return ws ? ws->GetSheetId() : -1;
 }
 
-int CT_f::ParseFormula() {
+void CT_f::ParseText() {
   const CT_worksheet* ws = WorksheetAbove(this);
   m_formula.Parse(GetText(), ws ? ws->GetSheetNameLookup() : nullptr, ws ? ws->GetSheetId() : -1);
   m_parsed = true;
+}
+
+void CT_f::CatchUpShifts() {
+  const CT_worksheet* ws = WorksheetAbove(this);
+  const cf::FormulaShiftLog* log = ws && ws->GetBook() ? ws->GetBook()->GetShiftLog() : nullptr;
+  if (!log) return;
+  if (m_shiftVersion == kShiftNew) {
+    m_shiftVersion = log->Version();
+    return;
+  }
+  if (m_shiftVersion == kShiftAsRead) {
+    const CT_sheetData* sd = SheetDataAbove(this);
+    const uint64_t read = sd ? sd->GetReadShiftVersion() : UINT64_MAX;
+    m_shiftVersion = read != UINT64_MAX ? read : log->Version();
+  }
+  if (m_shiftVersion >= log->Version()) return;
+  if (!m_parsed) ParseText();
+  if (log->ApplyPending(m_formula, m_shiftVersion)) SetDirty();
+}
+
+void CT_f::TakeCurrentText() {
+  m_shiftVersion = kShiftNew;
+  CatchUpShifts();
+}
+
+int CT_f::ParseFormula() {
+  // A text that edits changed is rebuilt first, so that they stay.
+  UpdateText();
+  ParseText();
   return GetText().empty() ? 0 : 1;
 }
 
 int CT_f::UpdateText() {
+  CatchUpShifts();
   if (m_parsed && m_formula.IsModified()) {
     std::u16string text;
     m_formula.BuildText(text);
@@ -549,7 +606,8 @@ std::u16string_view CT_f::GetFormulaText() {
 int CT_f::SetFormulaText(std::u16string_view text) {
   if (!text.empty() && text.front() == u'=') text.remove_prefix(1);
   PutText(text);
-  ParseFormula();
+  TakeCurrentText();
+  ParseText();
   SetDirty();
   // The book keeps what it knows of the formula current.
   if (auto* cell = dynamic_cast<CT_c*>(GetParent()); cell && cell->m_formula == this)
@@ -559,7 +617,8 @@ int CT_f::SetFormulaText(std::u16string_view text) {
 
 int CT_f::ShiftRefs(int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
                     int32_t colOffset, int32_t rowOffset, int moveAbsolute) {
-  if (!m_parsed) ParseFormula();
+  CatchUpShifts();
+  if (!m_parsed) ParseText();
   m_formula.ShiftRefs(sheetId, colPos, rowPos, colCount, rowCount, colOffset, rowOffset, moveAbsolute != 0);
   if (m_formula.IsModified()) SetDirty();
   return 1;
@@ -577,7 +636,8 @@ int CT_f::ShiftGroupRange(int32_t colPos, int32_t rowPos, int32_t colCount, int3
 
 int CT_f::MoveForCopy(int32_t colOffset, int32_t rowOffset) {
   if (colOffset == 0 && rowOffset == 0) return 1;
-  if (!m_parsed) ParseFormula();
+  CatchUpShifts();
+  if (!m_parsed) ParseText();
   m_formula.ShiftRefsForCopy(colOffset, rowOffset);
   if (m_formula.IsModified()) SetDirty();
   if (m_groupCol1 < 0) return 1;
@@ -599,7 +659,8 @@ int CT_f::MoveForCopy(int32_t colOffset, int32_t rowOffset) {
 }
 
 int CT_f::MarkSheetRefs(int32_t sheetId) {
-  if (!m_parsed) ParseFormula();
+  CatchUpShifts();
+  if (!m_parsed) ParseText();
   m_formula.MarkSheetRefs(sheetId);
   if (m_formula.IsModified()) SetDirty();
   return 1;
@@ -653,6 +714,7 @@ void CT_f::ExpandFrom(std::u16string_view masterText, int32_t colOffset, int32_t
   m_parsed = false;
   ClearShared();
   PutText(text);
+  TakeCurrentText();
 }
 
 int CT_f::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
@@ -1125,6 +1187,8 @@ std::unique_ptr<CT_c> CT_row::MakeCell(const cf::CellSlot& slot, const cf::TextB
     }
     f->PutText(Wide(parts.text));
     f->ParseSharedRef();
+    // Its text is the compact one, current as of the sheet's joining the book.
+    f->MarkAsRead();
     c->m_formula = f.get();
     c->AdoptChild(std::move(f));
   }
@@ -1182,6 +1246,9 @@ int32_t CT_row::GetCellColumnAt(int index) const {
 bool CT_row::GetCellView(int index, SheetCellView& view, std::string& scratch) const {
   if (index < 0 || static_cast<size_t>(index) >= m_cells.cells.size()) return false;
   FillCellView(m_cells.cells[static_cast<size_t>(index)], m_cells.texts, m_rowNumber, view, scratch);
+  if (view.hasFormula && !view.object) {
+    if (const CT_sheetData* sd = GetSheetData()) view.formula = sd->CurrentFormulaText(view.formula, scratch);
+  }
   return true;
 }
 
@@ -1330,10 +1397,13 @@ int CT_row::WriteElementText(CXlsxTextWriter& out, int level) {
 
 int CT_row::WriteHeldChildrenText(CXlsxTextWriter& out, int level) {
   const cf::RowDigits number(m_rowNumber);
+  const CT_sheetData* sd = GetSheetData();
+  const CompactFormulas current(sd);
+  const cf::FormulaTextSource* formulas = current.Needed() ? &current : nullptr;
   for (const cf::CellSlot& c : m_cells.cells) {
     if (c.IsObject()) {
       if (!c.object->WriteElementText(out, level + 1)) return 0;
-    } else if (!cf::WriteCompactCell(out, c, m_cells.texts, number)) {
+    } else if (!cf::WriteCompactCell(out, c, m_cells.texts, number, formulas)) {
       return 0;
     }
   }
@@ -1362,11 +1432,17 @@ int CT_row::WriteHeldChildrenDom(CXmlsEntry* part, const cf::xml::Node& target) 
 }
 
 void CT_row::CloneHeldChildren(CXlsxBase& copy) const {
+  // A generic copy takes a formula's text as it stands: it is brought up
+  // to date first.
+  auto current = [](CT_c& cell) -> CT_c& {
+    if (cell.m_formula) cell.m_formula->GetFormulaText();
+    return cell;
+  };
   for (const cf::CellSlot& c : m_cells.cells) {
     if (c.IsObject()) {
-      copy.AdoptChild(c.object->CloneGeneric());
+      copy.AdoptChild(current(*c.object).CloneGeneric());
     } else {
-      copy.AdoptChild(MakeCell(c, m_cells.texts, const_cast<CT_row*>(this))->CloneGeneric());
+      copy.AdoptChild(current(*MakeCell(c, m_cells.texts, const_cast<CT_row*>(this))).CloneGeneric());
     }
   }
 }
@@ -1718,11 +1794,112 @@ bool CT_sheetData::GetCellView(int32_t col, int32_t row, SheetCellView& view, st
 void CT_sheetData::ViewCell(size_t rowIndex, size_t cellIndex, SheetCellView& view, std::string& scratch) const {
   const cf::CellSpan cells = CellsOfRow(rowIndex);
   FillCellView(cells[cellIndex], *cells.texts, RowNumberOf(rowIndex), view, scratch);
+  // A compact formula's text is as read: the edits since come in here.
+  if (view.hasFormula && !view.object) view.formula = CurrentFormulaText(view.formula, scratch);
+}
+
+void CT_sheetData::StampShifts(const cf::FormulaShiftLog* log) {
+  if (log && m_readShiftVersion == UINT64_MAX) m_readShiftVersion = log->Version();
+}
+
+std::string_view CT_sheetData::CurrentFormulaText(std::string_view text, std::string& scratch) const {
+  const CT_worksheet* ws = GetWorksheet();
+  const cf::FormulaShiftLog* log = ws && ws->GetBook() ? ws->GetBook()->GetShiftLog() : nullptr;
+  if (!log || text.empty() || m_readShiftVersion >= log->Version()) return text;
+  std::u16string wide;
+  if (!cf::Utf8ToUtf16(text, wide)) return text;
+  CXlsxFormula formula;
+  formula.Parse(wide, ws->GetSheetNameLookup(), ws->GetSheetId());
+  uint64_t version = m_readShiftVersion;
+  if (!log->ApplyPending(formula, version)) return text;
+  std::u16string rebuilt;
+  formula.BuildText(rebuilt);
+  scratch = cf::Utf16ToUtf8(rebuilt);
+  return scratch;
 }
 
 int CT_sheetData::EraseRows(int32_t firstRow, int32_t lastRow) { return Rows::Erase(*this, firstRow, lastRow); }
 
 int CT_sheetData::ShiftRowNumbers(int32_t fromRow, int32_t delta) { return Rows::Shift(*this, fromRow, delta); }
+
+int CT_sheetData::EraseCellRange(int32_t col1, int32_t row1, int32_t col2, int32_t row2) {
+  if (col1 > col2 || row1 > row2) return 0;
+  CT_worksheet* ws = GetWorksheet();
+  int erased = 0;
+  bool compact = false;
+  const int first = FindRowIndex(row1, true);
+  for (size_t i = first < 0 ? m_rows.size() : static_cast<size_t>(first); i < m_rows.size(); ++i) {
+    cf::RowSlot& slot = m_rows[i];
+    const int32_t number = RowNumberOf(i);
+    if (number > row2) break;
+    if (slot.object) {
+      erased += slot.object->EraseCells(col1, col2);
+      continue;
+    }
+    const cf::CellSpan cells = slot.CompactCells();
+    const int a = Cells::FindIndex(cells, col1, true);
+    if (a < 0) continue;
+    int b = col2 >= cf::kLastColumn ? -1 : Cells::FindIndex(cells, col2 + 1, true);
+    if (b < 0) b = static_cast<int>(cells.size());
+    if (b <= a) continue;
+    for (size_t k = static_cast<size_t>(a); k < static_cast<size_t>(b); ++k) {
+      if (cells[k].flags & cf::CellSlot::kFormula) DropChainEntry(ws, cells[k].col, number);
+    }
+    slot.block.EraseRecords(static_cast<size_t>(a), static_cast<size_t>(b));
+    erased += b - a;
+    compact = true;
+  }
+  if (compact) RowKeys::NoteChanged(*this);
+  return erased;
+}
+
+int CT_sheetData::ShiftColumns(int32_t fromCol, int32_t delta) {
+  if (delta == 0) return 1;
+  CT_worksheet* ws = GetWorksheet();
+  // Every row is checked first, so that a refused move changes nothing.
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    const cf::CellSpan cells = CellsOfRow(i);
+    const int a = Cells::FindIndex(cells, fromCol, true);
+    if (a < 0 || delta > 0) continue;
+    const int64_t moved = int64_t{CellKeys::KeyOf(cells[static_cast<size_t>(a)])} + delta;
+    if (moved < 0 || (a > 0 && moved <= CellKeys::KeyOf(cells[static_cast<size_t>(a) - 1]))) return 0;
+  }
+  bool compact = false;
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    cf::RowSlot& slot = m_rows[i];
+    if (slot.object) {
+      slot.object->ShiftCellColumns(fromCol, delta);
+      continue;
+    }
+    cf::CellSpan cells = slot.CompactCells();
+    const int a = Cells::FindIndex(cells, fromCol, true);
+    if (a < 0) continue;
+    const int32_t number = slot.number;
+    if (delta > 0) {
+      // Cells pushed past the last column go, their index entries first.
+      size_t cut = cells.size();
+      for (size_t k = static_cast<size_t>(a); k < cells.size(); ++k) {
+        if (int64_t{cells[k].col} + delta > cf::kLastColumn) {
+          cut = k;
+          break;
+        }
+      }
+      if (cut < cells.size()) {
+        for (size_t k = cut; k < cells.size(); ++k) {
+          if (cells[k].flags & cf::CellSlot::kFormula) DropChainEntry(ws, cells[k].col, number);
+        }
+        slot.block.EraseRecords(cut, cells.size());
+        cells = slot.CompactCells();
+      }
+    }
+    for (size_t k = static_cast<size_t>(a); k < cells.size(); ++k)
+      cells[k].col = static_cast<int16_t>(cells[k].col + delta);
+    if (ws && ws->GetBook()) ws->GetBook()->OnCellsMoved(ws->GetSheetId(), number, fromCol, delta);
+    compact = true;
+  }
+  if (compact) RowKeys::NoteChanged(*this);
+  return 1;
+}
 
 bool CT_sheetData::RestyleColumns(int32_t col1, int32_t col2, bool rows,
                                   const std::function<int32_t(int32_t)>& restyle) {
@@ -1766,10 +1943,12 @@ bool CT_sheetData::RestyleColumns(int32_t col1, int32_t col2, bool rows,
 // ----- Writing
 
 int CT_sheetData::WriteHeldChildrenText(CXlsxTextWriter& out, int level) {
+  const CompactFormulas current(this);
+  const cf::FormulaTextSource* formulas = current.Needed() ? &current : nullptr;
   for (const cf::RowSlot& r : m_rows) {
     if (r.object) {
       if (!r.object->WriteElementText(out, level + 1)) return 0;
-    } else if (!cf::WriteCompactRow(out, r)) {
+    } else if (!cf::WriteCompactRow(out, r, formulas)) {
       return 0;
     }
   }

@@ -119,6 +119,17 @@ class CT_f : public CXlsxBase {
 
   CXlsxFormula& Formula() { return m_formula; }
 
+  // Formulas follow the book's row and column edits lazily: the book logs
+  // each edit (cf::FormulaShiftLog), and a formula takes the edits logged
+  // since its text was current when it is next read, copied, shifted,
+  // marked or written. A formula read from the file is current as of the
+  // moment its sheet joined the book; one the model makes or gives a new
+  // text is current when it first meets the book, which its cell does when
+  // it is placed in a sheet (the book's SetCalcChainCell). CatchUpShifts
+  // does that now. MarkAsRead: the formula's text is as the file gave it.
+  void CatchUpShifts();
+  void MarkAsRead() { m_shiftVersion = kShiftAsRead; }
+
   // Attribute members.
   cf::Bstr m_t, m_ref, m_si;
   // Parsed from "si" and "ref".
@@ -128,9 +139,17 @@ class CT_f : public CXlsxBase {
  private:
   void NoteSharedIndex();
   int32_t SheetIdOfCell() const;
+  // Parses the text as it stands, without the logged edits.
+  void ParseText();
+  // The text is new: current as of now, or when it first meets the book.
+  void TakeCurrentText();
+
+  static constexpr uint64_t kShiftNew = UINT64_MAX;
+  static constexpr uint64_t kShiftAsRead = UINT64_MAX - 1;
 
   CXlsxFormula m_formula;
   bool m_parsed = false;
+  uint64_t m_shiftVersion = kShiftNew;  // the log's version the text is current with
 };
 
 // ============================================================ CT_c
@@ -412,6 +431,14 @@ class CT_sheetData : public CXlsxBase {
   // the last row are deleted. 0 (nothing changed) when a row would land on
   // or before a row that stays.
   int ShiftRowNumbers(int32_t fromRow, int32_t delta);
+  // Deletes the cells of the range from their rows (the rows stay), compact
+  // rows in place. The number deleted.
+  int EraseCellRange(int32_t col1, int32_t row1, int32_t col2, int32_t row2);
+  // Moves every cell at or after column `fromCol` by `delta` columns in every
+  // row, compact rows in place; cells pushed past the last column are
+  // deleted. 0 (nothing changed) when a cell would land on or before a cell
+  // that stays.
+  int ShiftColumns(int32_t fromCol, int32_t delta);
 
   // ----- Reading cells without their objects
 
@@ -508,6 +535,17 @@ class CT_sheetData : public CXlsxBase {
   // there, when restyle gives -1.
   bool RestyleColumns(int32_t col1, int32_t col2, bool rows, const std::function<int32_t(int32_t)>& restyle);
 
+  // ----- Formulas and the book's log of row and column edits
+
+  // The sheet joined its book: the formulas read with it are current as of
+  // the log's version now (the first call only counts).
+  void StampShifts(const cf::FormulaShiftLog* log);
+  // The log's version the formulas read with the sheet are current with.
+  uint64_t GetReadShiftVersion() const { return m_readShiftVersion; }
+  // The text of a formula held compactly (UTF-8, as read), its references
+  // brought up to date with the book's log; in `scratch` when it changed.
+  std::string_view CurrentFormulaText(std::string_view text, std::string& scratch) const;
+
  protected:
   bool HasHeldChildren() const override { return !m_rows.empty(); }
   int WriteHeldChildrenText(CXlsxTextWriter& out, int level) override;
@@ -548,5 +586,6 @@ class CT_sheetData : public CXlsxBase {
   std::unordered_map<int32_t, std::pair<int32_t, int32_t>> m_masters;
   uint64_t m_cellsVersion = 1;
   uint64_t m_mastersVersion = 0;
+  uint64_t m_readShiftVersion = UINT64_MAX;  // until the sheet joins a book
   bool m_layoutChanged = false;
 };

@@ -211,6 +211,28 @@ void TextBlock::CopyFrom(const TextBlock& other) {
   Assign(std::string_view(other.m_data.get(), other.Size()));
 }
 
+void TextBlock::EraseRecords(size_t first, size_t last) {
+  const uint32_t count = RecordCount();
+  if (!m_data || first >= last || last > count) return;
+  const size_t dropped = last - first;
+  const uint32_t size = Size();
+  const auto newSize = static_cast<uint32_t>(size - dropped * sizeof(CellSlot));
+  const auto newCount = static_cast<uint32_t>(count - dropped);
+  std::unique_ptr<char[]> data(new char[newSize]);
+  const char* from = m_data.get();
+  std::memcpy(data.get(), &newSize, sizeof newSize);
+  std::memcpy(data.get() + sizeof newSize, &newCount, sizeof newCount);
+  char* w = data.get() + kHeader;
+  std::memcpy(w, from + kHeader, first * sizeof(CellSlot));
+  w += first * sizeof(CellSlot);
+  std::memcpy(w, from + kHeader + last * sizeof(CellSlot), (count - last) * sizeof(CellSlot));
+  w += (count - last) * sizeof(CellSlot);
+  // Text offsets count from the start of the texts, which move as a whole.
+  const size_t texts = size - kHeader - count * sizeof(CellSlot);
+  std::memcpy(w, from + kHeader + count * sizeof(CellSlot), texts);
+  m_data = std::move(data);
+}
+
 std::string_view TextBlock::TextAt(uint32_t& offset) const {
   const char* texts = Texts();
   const uint32_t length = ReadLength(texts, offset);
@@ -689,7 +711,8 @@ inline char* PutInt(char* w, int64_t v) { return std::to_chars(w, w + 21, v).ptr
 
 }  // namespace
 
-int WriteCompactCell(CXlsxTextWriter& out, const CellSlot& cell, const TextBlock& store, const RowDigits& digits) {
+int WriteCompactCell(CXlsxTextWriter& out, const CellSlot& cell, const TextBlock& store, const RowDigits& digits,
+                     const FormulaTextSource* formulas) {
   // The start tag in place: "<c r=\"XFD1048576\" s=\"2147483647\" t=\"inlineStr\"/>" fits.
   char* const start = out.Reserve(80);
   if (!start) return 0;
@@ -731,9 +754,11 @@ int WriteCompactCell(CXlsxTextWriter& out, const CellSlot& cell, const TextBlock
           !out.AttributeValueUtf8(f.attributes[i].text) || !out.Raw("\""))
         return 0;
     }
-    if (f.text.empty()) {
+    std::string scratch;
+    const std::string_view text = formulas && !f.text.empty() ? formulas->Current(f.text, scratch) : f.text;
+    if (text.empty()) {
       if (!out.Raw("/>")) return 0;
-    } else if (!out.Raw(">") || !out.TextUtf8(f.text) || !out.Raw("</f>")) {
+    } else if (!out.Raw(">") || !out.TextUtf8(text) || !out.Raw("</f>")) {
       return 0;
     }
   }
@@ -754,7 +779,7 @@ int WriteCompactCell(CXlsxTextWriter& out, const CellSlot& cell, const TextBlock
   return out.Raw("</c>");
 }
 
-int WriteCompactRow(CXlsxTextWriter& out, const RowSlot& row) {
+int WriteCompactRow(CXlsxTextWriter& out, const RowSlot& row, const FormulaTextSource* formulas) {
   const RowDigits digits(row.number);
   if (!out.Raw("<row")) return 0;
   const RowAttributeList attributes = row.block.RowAttributes();
@@ -774,7 +799,7 @@ int WriteCompactRow(CXlsxTextWriter& out, const RowSlot& row) {
   if (cells.empty()) return out.Raw("/>");
   if (!out.Raw(">")) return 0;
   for (const CellSlot& c : cells) {
-    if (!WriteCompactCell(out, c, row.block, digits)) return 0;
+    if (!WriteCompactCell(out, c, row.block, digits, formulas)) return 0;
   }
   return out.Raw("</row>");
 }

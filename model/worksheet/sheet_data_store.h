@@ -134,6 +134,9 @@ class TextBlock {
   // A block of the given bytes (a whole block as built).
   void Assign(std::string_view bytes);
   void CopyFrom(const TextBlock& other);
+  // Drops the cell records [first, last) of a block that holds records;
+  // the texts stay as they are.
+  void EraseRecords(size_t first, size_t last);
 
   // A length-prefixed text at `offset`; `offset` moves past it.
   std::string_view TextAt(uint32_t& offset) const;
@@ -271,9 +274,21 @@ struct RowDigits {
   uint8_t length = 0;
 };
 
+// The text a compact formula is written with: the text held with its
+// references brought up to date, in `scratch` when it differs.
+class FormulaTextSource {
+ public:
+  virtual std::string_view Current(std::string_view text, std::string& scratch) const = 0;
+
+ protected:
+  ~FormulaTextSource() = default;
+};
+
 // A compact row with its cells, and one compact cell of the row whose
-// number `digits` gives.
-int WriteCompactRow(CXlsxTextWriter& out, const RowSlot& row);
-int WriteCompactCell(CXlsxTextWriter& out, const CellSlot& cell, const TextBlock& texts, const RowDigits& digits);
+// number `digits` gives; formulas as `formulas` gives them (as held
+// without one).
+int WriteCompactRow(CXlsxTextWriter& out, const RowSlot& row, const FormulaTextSource* formulas = nullptr);
+int WriteCompactCell(CXlsxTextWriter& out, const CellSlot& cell, const TextBlock& texts, const RowDigits& digits,
+                     const FormulaTextSource* formulas = nullptr);
 
 }  // namespace cf

@@ -97,6 +97,29 @@ void CXlsxVarName::RemoveAt(int32_t index) {
   if (index >= 0 && index < GetCount()) m_entries.erase(m_entries.begin() + index);
 }
 
+int CXlsxVarName::ShiftRefs(int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount, int32_t colOffset,
+                            int32_t rowOffset) {
+  // Every moved cell of an edit moves by the same amount, so the order of
+  // the entries (by name, then row and column) stays.
+  int changed = 0;
+  for (size_t i = m_entries.size(); i-- > 0;) {
+    VarNameEntry& e = *m_entries[i];
+    if (e.kind != kVarCell || e.col < 0 || e.row < 0) continue;
+    int32_t c1 = e.col, r1 = e.row, c2 = e.col, r2 = e.row;
+    const int r = ShiftRange(colPos, rowPos, colCount, rowCount, colOffset, rowOffset, c1, r1, cf::kBothRelative, c2,
+                             r2, cf::kBothRelative, false);
+    if (r == cf::kShiftUnchanged) continue;
+    changed = 1;
+    if (r == cf::kShiftDeleted) {
+      m_entries.erase(m_entries.begin() + static_cast<ptrdiff_t>(i));
+      continue;
+    }
+    e.col = c1;
+    e.row = r1;
+  }
+  return changed;
+}
+
 // ============================================================ The scan
 
 namespace {

@@ -58,6 +58,12 @@ class CXlsxVarName : public CSortArray {
   void CopyFrom(const CXlsxVarName& other);
   // Removes the entry at the index.
   void RemoveAt(int32_t index);
+  // The cell variables follow inserted or deleted rows and columns (the
+  // shift arguments of CXlsxFormula::ShiftRefs, both parts relative); a
+  // variable whose cell is deleted goes. Text-box variables never move. 1
+  // when a variable moved or went, else 0.
+  int ShiftRefs(int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount, int32_t colOffset,
+                int32_t rowOffset);
   void Clear() { m_entries.clear(); }
 
  private:

@@ -135,6 +135,8 @@ void CT_worksheet::SetOwners(cf::IWorksheetBook* book, CXlsxSheetData* sheet, in
   m_book = book;
   m_sheet = sheet;
   m_sheetId = sheetId;
+  // The formulas read with the sheet are current as of its joining the book.
+  if (m_sheetData && book) m_sheetData->StampShifts(book->GetShiftLog());
 }
 
 const cf::ISheetNameLookup* CT_worksheet::GetSheetNameLookup() const {
@@ -428,6 +430,15 @@ int CT_worksheet::SetMergeCell(int32_t col1, int32_t row1, int32_t col2, int32_t
     m->BindAttribute(u"count", &m->m_count);
   }
   return m_mergeCells->SetMergeCell(col1, row1, col2, row2, remove);
+}
+
+int CT_worksheet::SetPageSetupRelationship(std::u16string_view relationshipId) {
+  if (!m_pageSetup) SetPageSetup(-1, -1, -1, -1);
+  CT_pageSetup* p = m_pageSetup;
+  p->m_rid = cf::Bstr(relationshipId);
+  BindOnce(*p, RelationshipIdName(*this), &p->m_rid);
+  p->SetDirty();
+  return 1;
 }
 
 int CT_worksheet::SetDrawing(std::u16string_view relationshipId) {

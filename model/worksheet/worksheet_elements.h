@@ -39,6 +39,12 @@ class IWorksheetBook {
   virtual void OnRowsMoved(int32_t sheetId, int32_t fromRow, int32_t delta) {}
   // The sheet data moved the cells of one row at or after `fromCol`.
   virtual void OnCellsMoved(int32_t sheetId, int32_t row, int32_t fromCol, int32_t delta) {}
+  // A formula of the sheet gained or lost a range of its own (the "ref" of
+  // a shared group's master or of an array formula).
+  virtual void OnFormulaRangeChanged(int32_t sheetId, int32_t col, int32_t row, bool hasRange) {}
+  // The book's log of row and column edits that its formulas take when
+  // next read (null: every edit is applied at once).
+  virtual const FormulaShiftLog* GetShiftLog() const { return nullptr; }
 };
 
 }  // namespace cf
@@ -111,6 +117,9 @@ class CT_worksheet : public CXlsxBase {
   int32_t GetColXfNo(int32_t col) const;
   int SetMergeCell(int32_t col1, int32_t row1, int32_t col2, int32_t row2, int remove);
   int SetDrawing(std::u16string_view relationshipId);
+  // The page setup (created when missing) names the printer-settings
+  // relationship. 1.
+  int SetPageSetupRelationship(std::u16string_view relationshipId);
 
   // ----- Typed children (owned by the tree; null when absent)
 

@@ -91,9 +91,7 @@ TEST(EngineErrors, PutErrorNoStoresTheNumberAsGiven) {
 
 TEST(EngineErrors, MethodsNotBuiltYetAnswerAnInternalError) {
   EngineFixture e;
-  INT count = 0, pos = 0;
   EXPECT_EQ(e->RowInsert(2, 3), errOther);
-  EXPECT_EQ(e->GetShapeCnt(&count, &pos), errOther);
   INT stored = 0;
   e->GetErrorNo(&stored);
   EXPECT_EQ(stored, errOther);

@@ -132,6 +132,7 @@ struct XlsObjectTestAccess {
     return engine.ResolveColor(color, flag);
   }
   static int32_t ThemeColor(CXlsObject& engine, int32_t theme) { return engine.GetThemeColor(theme); }
+  static CXlsxSheetData* Sheet(const CXlsObject& engine) { return engine.CurrentSheet(); }
   static int32_t AdjustLuminance(int32_t color, int32_t lumMod, int32_t lumOff, int32_t extra) {
     return CXlsObject::AdjustLuminance(color, lumMod, lumOff, extra);
   }

@@ -685,6 +685,36 @@ TEST(PackageSave, StoredStaysStoredAndEditsReachOnlyTheirPart) {
   EXPECT_EQ(entries[3].data, "<b   y='2' />");  // untouched: its own bytes
 }
 
+// New parts are deflated one after another through one stream: each comes
+// back whole, an empty one, a small one after a large one and one larger
+// than the stream's input chunk included.
+TEST(PackageSave, NewPartsOfEverySizeComeBackWhole) {
+  ScratchDir dir;
+  CXlsxZip zip;
+  ASSERT_EQ(zip.CreateNew(), 1);
+  std::string large;
+  for (uint32_t i = 0; large.size() < (3u << 20); ++i) large += std::to_string(i * 2654435761u) + ",";
+  const std::vector<std::pair<std::u16string, std::string>> parts = {
+      {u"xl/media/empty.bin", ""}, {u"xl/media/large.bin", large}, {u"xl/media/small.bin", "small"}};
+  for (const auto& [name, bytes] : parts)
+    ASSERT_NE(zip.AddBinaryEntry(name, bytes.data(), static_cast<uint32_t>(bytes.size())), nullptr);
+  const std::string out = dir.File("out.xlsx");
+  ASSERT_EQ(zip.Save(W(out)), 1);
+  std::vector<ZipRead> entries;
+  ASSERT_TRUE(ReadZip(out, entries));
+  ASSERT_EQ(entries.size(), 11u);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    EXPECT_EQ(entries[8 + i].method, 8);
+    EXPECT_EQ(entries[8 + i].data, parts[i].second) << i;
+  }
+  CXlsxZip again;
+  ASSERT_EQ(again.Open(W(out)), 1);
+  const CXmlsEntry* read = again.FindEntry(nullptr, u"xl/media/large.bin");
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(read->GetRawCount(), large.size());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(read->GetRawBytes()), read->GetRawCount()), large);
+}
+
 TEST(PackageParts, FindAddCopyRemoveAndOrder) {
   ScratchDir dir;
   CXlsxZip zip;
@@ -710,6 +740,27 @@ TEST(PackageParts, FindAddCopyRemoveAndOrder) {
                                              "xl/theme/theme1.xml", "xl/worksheets/sheet1.xml",
                                              "xl/worksheets/sheet2.xml"};
   EXPECT_EQ(Names(entries), expected);
+}
+
+// The lookup by name stays right as parts come and go: a removed part is no
+// longer found, and of two parts given the same name the first is found until
+// it goes, then the other.
+TEST(PackageParts, FindFollowsAddsAndRemoves) {
+  CXlsxZip zip;
+  ASSERT_EQ(zip.CreateNew(), 1);
+  CXmlsEntry* first = zip.AddBinaryEntry(u"xl/media/image1.png", "a", 1);
+  CXmlsEntry* second = zip.AddBinaryEntry(u"xl/media/image1.png", "b", 1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(zip.FindEntry(nullptr, u"xl/media/image1.png"), first);
+  ASSERT_EQ(zip.RemoveEntry(first), 1);
+  EXPECT_EQ(zip.FindEntry(u"xl/media/", u"image1.png"), second);
+  ASSERT_EQ(zip.RemoveEntry(second), 1);
+  EXPECT_EQ(zip.FindEntry(nullptr, u"xl/media/image1.png"), nullptr);
+  EXPECT_EQ(zip.FindEntry(nullptr, u""), nullptr);
+  EXPECT_NE(zip.FindEntry(nullptr, u"xl/workbook.xml"), nullptr);
+  zip.RemoveAll();
+  EXPECT_EQ(zip.FindEntry(nullptr, u"xl/workbook.xml"), nullptr);
 }
 
 // Parts that are not XML stay compressed until their bytes are asked for.

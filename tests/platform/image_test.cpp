@@ -2,10 +2,6 @@
 // conversion is read back through libpng and compared pixel by pixel.
 #include <gtest/gtest.h>
 
-// clang-format off: jpeglib.h needs stdio first
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
 #include <png.h>
 
 #include <cstring>
@@ -13,6 +9,7 @@
 #include <vector>
 
 #include "platform/image/image.h"
+#include "tests/support/test_support.h"
 
 using cf::image::BitmapToPng;
 using cf::image::DetectFormat;
@@ -78,31 +75,10 @@ std::vector<Pixel> DecodePng(const Bytes& png, uint32_t& width, uint32_t& height
   return pixels;
 }
 
-// A small JPEG made by libjpeg.
+// A small grey JPEG made by libjpeg.
 Bytes MakeJpeg(int width, int height) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<unsigned char> row(size_t(width) * 3, 128);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  Bytes bytes(out, out + size);
-  jpeg_destroy_compress(&info);
-  free(out);
-  return bytes;
+  const std::string jpeg = cf::test::SolidJpeg(width, height, 128, 128, 128);
+  return Bytes(jpeg.begin(), jpeg.end());
 }
 
 const Pixel kRed{255, 0, 0, 255};

@@ -4,11 +4,18 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+// jpeglib.h needs stdio first.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 namespace cf::test {
 
@@ -85,6 +92,76 @@ ScratchDir::~ScratchDir() {
     chmod(m_path.c_str(), 0700);
     std::filesystem::remove_all(m_path, ec);
   }
+}
+
+std::string SolidJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row;
+  for (int x = 0; x < width; ++x) row.insert(row.end(), {r, g, b});
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  jpeg_destroy_compress(&info);
+  std::free(out);
+  return bytes;
+}
+
+std::array<int, 4> RenderedPage::BoxOf(uint8_t r, uint8_t g, uint8_t b) const {
+  std::array<int, 4> box = {-1, -1, -1, -1};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto* p = reinterpret_cast<const uint8_t*>(&pixels[(static_cast<size_t>(y) * width + x) * 3]);
+      if (std::abs(p[0] - r) > 40 || std::abs(p[1] - g) > 40 || std::abs(p[2] - b) > 40) continue;
+      if (box[0] < 0) box = {x, y, x, y};
+      box[0] = std::min(box[0], x);
+      box[1] = std::min(box[1], y);
+      box[2] = std::max(box[2], x);
+      box[3] = std::max(box[3], y);
+    }
+  }
+  return box;
+}
+
+bool RenderFirstPage(const std::string& workbook, const ScratchDir& scratch, RenderedPage& page,
+                     std::string* message) {
+  const std::string stem = std::filesystem::path(workbook).stem().string();
+  const std::string pdf = scratch.File(stem + ".pdf"), image = scratch.File(stem + "-page");
+  std::string output;
+  if (RunCommand("soffice -env:UserInstallation=file://" + scratch.File("lo-profile") +
+                     " --headless --convert-to pdf --outdir " + Quote(scratch.Path()) + " " + Quote(workbook) +
+                     " && pdftoppm -r 72 -singlefile " + Quote(pdf) + " " + Quote(image),
+                 &output) != 0) {
+    if (message) *message = output;
+    return false;
+  }
+  std::ifstream in(image + ".ppm", std::ios::binary);
+  std::string magic;
+  int maxValue = 0;
+  in >> magic >> page.width >> page.height >> maxValue;
+  in.get();
+  if (magic != "P6" || page.width <= 0 || page.height <= 0 || maxValue != 255) {
+    if (message) *message = "no rendered page: " + output;
+    return false;
+  }
+  page.pixels.resize(static_cast<size_t>(page.width) * page.height * 3);
+  in.read(page.pixels.data(), static_cast<std::streamsize>(page.pixels.size()));
+  if (!in && message) *message = "the rendered page is cut short";
+  return static_cast<bool>(in);
 }
 
 }  // namespace cf::test

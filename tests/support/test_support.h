@@ -2,6 +2,8 @@
 // package checker, scratch folders.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,26 @@ class ScratchDir {
  private:
   std::string m_path;
 };
+
+// A JPEG picture of one colour made by libjpeg.
+std::string SolidJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b);
+
+// The first page of a workbook as LibreOffice prints it, rendered at 72
+// dpi (one pixel a point) by pdftoppm.
+struct RenderedPage {
+  int width = 0;
+  int height = 0;
+  std::string pixels;  // RGB, row by row
+
+  // The bounding box of the pixels near the colour (each channel within
+  // 40): x0, y0, x1, y1; all -1 when there are none.
+  std::array<int, 4> BoxOf(uint8_t r, uint8_t g, uint8_t b) const;
+};
+// Converts the workbook to PDF in `scratch` (with a LibreOffice profile of
+// its own there) and renders its first page. False, with the tools' output
+// in *message, when that fails.
+bool RenderFirstPage(const std::string& workbook, const ScratchDir& scratch, RenderedPage& page,
+                     std::string* message);
 
 }  // namespace cf::test
 

@@ -17,19 +17,6 @@ using cf::test::OpenedBook;
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-// The checker's problem lines per file name.
-std::map<std::string, std::multiset<std::string>> Problems(const std::string& output) {
-  std::map<std::string, std::multiset<std::string>> problems;
-  std::istringstream in(output);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t colon = line.find(": ");
-    if (colon == std::string::npos || line.rfind("ooxml-check:", 0) == 0) continue;
-    problems[BaseName(line.substr(0, colon))].insert(line.substr(colon + 2));
-  }
-  return problems;
-}
-
 struct CorpusRun {
   std::vector<std::string> originals;
   std::vector<std::string> saved;
@@ -88,8 +75,8 @@ void CheckCopies(const CorpusRun& run, bool rewrite) {
   std::string originalOutput, savedOutput;
   cf::test::OoxmlCheck(run.originals, false, &originalOutput);
   cf::test::OoxmlCheck(run.saved, false, &savedOutput);
-  auto before = Problems(originalOutput);
-  for (const auto& [file, problems] : Problems(savedOutput)) EXPECT_EQ(problems, before[file]) << file;
+  auto before = cf::test::CheckerProblems(originalOutput);
+  for (const auto& [file, problems] : cf::test::CheckerProblems(savedOutput)) EXPECT_EQ(problems, before[file]) << file;
 
   std::vector<std::string> all = run.originals;
   all.insert(all.end(), run.saved.begin(), run.saved.end());

@@ -205,18 +205,19 @@ TEST(BookSheets, ACopyCarriesTablesCommentsAndFormulasWithIdsOfItsOwn) {
   EXPECT_NE(PartOf(scratch.File("comment06.xlsx"), "xl/comments2.xml"), "<missing>");
 }
 
-TEST(BookSheets, ACopyOfASheetWithADrawingHasNoneUntilDrawingsAreCarried) {
+TEST(BookSheets, ACopyOfASheetWithADrawingHasADrawingOfItsOwn) {
   CF_REQUIRE_SHARED();
   cf::test::ScratchDir scratch;
   OpenedBook book;
   ASSERT_TRUE(book.Open(Corpus("excel", "chart_order01.xlsx")));
-  const size_t parts = book.zip.GetCount();
   ASSERT_TRUE(book.book.AddSheet(u"Copy", -1, std::u16string_view(u"Sheet1")));
   const CXlsxSheetData* copy = book.Sheet("Copy");
+  const CXlsxSheetData* source = book.Sheet("Sheet1");
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(copy->GetDrawing(), nullptr);
-  EXPECT_EQ(copy->GetWorksheet()->m_drawing, nullptr);
-  EXPECT_EQ(book.zip.GetCount(), parts + 2);  // the worksheet and its relationships
+  ASSERT_NE(copy->GetDrawing(), nullptr);
+  EXPECT_NE(copy->GetDrawing()->GetPart(), source->GetDrawing()->GetPart());
+  EXPECT_NE(copy->GetWorksheet()->m_drawing, nullptr);
+  EXPECT_EQ(copy->GetShapeCount(), source->GetShapeCount());
   const std::string out = scratch.File("out.xlsx");
   ASSERT_TRUE(book.SaveTo(out));
   EXPECT_EQ(Checked(out), "");

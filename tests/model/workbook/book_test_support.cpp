@@ -312,6 +312,18 @@ std::map<std::string, std::string> OpenpyxlTables(const std::vector<std::string>
   return RunBookScript("--tables", paths);
 }
 
+std::map<std::string, std::multiset<std::string>> CheckerProblems(const std::string& output) {
+  std::map<std::string, std::multiset<std::string>> problems;
+  std::istringstream in(output);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t colon = line.find(": ");
+    if (colon == std::string::npos || line.rfind("ooxml-check:", 0) == 0) continue;
+    problems[std::filesystem::path(line.substr(0, colon)).filename().string()].insert(line.substr(colon + 2));
+  }
+  return problems;
+}
+
 bool LibreOfficeSheets(const std::vector<std::string>& files, const std::string& scratch,
                        std::map<std::string, std::map<std::string, std::string>>& out, std::string* message) {
   namespace fs = std::filesystem;

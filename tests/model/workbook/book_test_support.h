@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,6 +108,9 @@ std::map<std::string, std::string> OpenpyxlTables(const std::vector<std::string>
 // message) when LibreOffice cannot be run. Files must have distinct names.
 bool LibreOfficeSheets(const std::vector<std::string>& files, const std::string& scratch,
                        std::map<std::string, std::map<std::string, std::string>>& out, std::string* message);
+
+// The package checker's problem lines per file name (without folder).
+std::map<std::string, std::multiset<std::string>> CheckerProblems(const std::string& output);
 
 // The UTF-8 form of a wide text, for messages.
 std::string Narrow(std::u16string_view text);

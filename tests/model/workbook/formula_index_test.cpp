@@ -92,3 +92,21 @@ TEST(FormulaIndex, SheetsNamedByQualifiedFormulas) {
 }
 
 }  // namespace
+
+TEST(FormulaIndex, CellsWithARangeOfTheirOwnAreFoundThroughTheirFlag) {
+  CFormulaIndex index;
+  for (int32_t row = 0; row < 6; ++row) index.Add(1, 0, row, row % 2 ? CFormulaIndex::kGroup : 0);
+  EXPECT_EQ(Cells(index, 1, CFormulaIndex::kGroup), (Cellv{{0, 1}, {0, 3}, {0, 5}}));
+  index.MoveRows(1, 2, 10);
+  index.SetFlag(1, 0, 0, CFormulaIndex::kGroup, true);
+  index.SetFlag(1, 0, 13, CFormulaIndex::kGroup, false);
+  EXPECT_EQ(Cells(index, 1, CFormulaIndex::kGroup), (Cellv{{0, 0}, {0, 1}, {0, 15}}));
+  index.RemoveRange(1, 0, 0, 0, 1);
+  index.Remove(1, 0, 15);
+  EXPECT_EQ(Cells(index, 1, CFormulaIndex::kGroup), Cellv{});
+  // A row band closed over cells left in it: the moved cells win.
+  index.Add(1, 0, 12, CFormulaIndex::kGroup);
+  index.MoveRows(1, 13, -2);
+  EXPECT_EQ(Cells(index, 1), (Cellv{{0, 11}, {0, 12}}));
+  EXPECT_EQ(Cells(index, 1, CFormulaIndex::kGroup), Cellv{});
+}

@@ -147,7 +147,7 @@ int ObjectsOf(CXlsxSheetData* sheet) {
   return objects;
 }
 
-TEST(FormulaUpkeep, WalksMakeObjectsOnlyOfTheCellsTheyChange) {
+TEST(FormulaUpkeep, EditsMakeNoCellObjectsAndViewsShowTheMovedTexts) {
   std::string rows;
   for (int r = 1; r <= 50; ++r) rows += Row(r, Formula("A" + std::to_string(r), "B" + std::to_string(r) + "*2"));
   Book b;
@@ -160,9 +160,18 @@ TEST(FormulaUpkeep, WalksMakeObjectsOnlyOfTheCellsTheyChange) {
   // Rows below every reference change nothing; rows at 31 change rows 31 on.
   InsertRows(b.opened.book, b.data, 60, 3);
   EXPECT_EQ(ObjectsOf(b.data), 0);
+  // Rows at 31 change rows 31 on: the formulas take the edit when read.
   InsertRows(b.opened.book, b.data, 30, 1);
-  EXPECT_EQ(ObjectsOf(b.data), 20);
+  EXPECT_EQ(ObjectsOf(b.data), 0);
+  SheetCellView view;
+  std::string scratch;
+  ASSERT_TRUE(DataOf(b.data).GetCellView(0, 40, view, scratch));
+  EXPECT_EQ(view.formula, "B41*2");
+  ASSERT_TRUE(DataOf(b.data).GetCellView(0, 20, view, scratch));
+  EXPECT_EQ(view.formula, "B21*2");
+  EXPECT_EQ(ObjectsOf(b.data), 0);
   EXPECT_EQ(FormulaAt(b.other, 0, 0), u"Data!B41");
+  EXPECT_EQ(FormulaAt(b.data, 0, 50), u"B51*2");
 }
 
 // ------------------------------------------------------------ Shared groups

@@ -713,45 +713,6 @@ TEST(SheetDrawing, TextWrittenIntoATextBoxReplacesItsRunsAndDropsWhatXmlCannotHo
   EXPECT_EQ(sheet->SetTextBoxText(entry->textBody, u"late"), 0);
 }
 
-namespace {
-
-// A page rendered as a PPM picture: width, height and RGB bytes.
-struct Page {
-  int width = 0;
-  int height = 0;
-  std::string pixels;
-
-  bool Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> width >> height >> maxValue;
-    in.get();
-    if (magic != "P6" || width <= 0 || height <= 0 || maxValue != 255) return false;
-    pixels.resize(static_cast<size_t>(width) * height * 3);
-    in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
-    return static_cast<bool>(in);
-  }
-  // The box of the pixels near the colour: x0, y0, x1, y1; all -1 when none.
-  std::array<int, 4> BoxOf(uint8_t r, uint8_t g, uint8_t b) const {
-    std::array<int, 4> box = {-1, -1, -1, -1};
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const auto* p = reinterpret_cast<const uint8_t*>(&pixels[(static_cast<size_t>(y) * width + x) * 3]);
-        if (std::abs(p[0] - r) > 40 || std::abs(p[1] - g) > 40 || std::abs(p[2] - b) > 40) continue;
-        if (box[0] < 0) box = {x, y, x, y};
-        box[0] = std::min(box[0], x);
-        box[1] = std::min(box[1], y);
-        box[2] = std::max(box[2], x);
-        box[3] = std::max(box[3], y);
-      }
-    }
-    return box;
-  }
-};
-
-}  // namespace
-
 TEST(SheetDrawing, LibreOfficeShowsThePicturesAtTheirAnchors) {
   if (cf::test::RunCommand("command -v soffice >/dev/null 2>&1 && command -v pdftoppm >/dev/null 2>&1") != 0)
     GTEST_FAIL() << "soffice and pdftoppm (poppler-utils) are needed to render the page";
@@ -787,16 +748,9 @@ TEST(SheetDrawing, LibreOfficeShowsThePicturesAtTheirAnchors) {
   const std::string out = dir.File("pictures.xlsx");
   ASSERT_TRUE(opened.SaveTo(out));
 
-  const std::string profile = "file://" + dir.File("lo-profile");
   std::string output;
-  ASSERT_EQ(cf::test::RunCommand("soffice -env:UserInstallation=" + profile + " --headless --convert-to pdf --outdir " +
-                                     dir.Path() + " " + out + " && pdftoppm -r 72 -singlefile " +
-                                     dir.File("pictures.pdf") + " " + dir.File("page"),
-                                 &output),
-            0)
-      << output;
-  Page page;
-  ASSERT_TRUE(page.Read(dir.File("page.ppm"))) << output;
+  cf::test::RenderedPage page;
+  ASSERT_TRUE(cf::test::RenderFirstPage(out, dir, page, &output)) << output;
   const std::array<int, 4> r = page.BoxOf(255, 0, 0);
   const std::array<int, 4> b = page.BoxOf(0, 0, 255);
   ASSERT_GE(r[0], 0) << "no red picture on the page";

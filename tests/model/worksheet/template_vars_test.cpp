@@ -140,16 +140,24 @@ TEST_F(TemplateVars, AnotherKeywordFindsOtherNames) {
   EXPECT_EQ(StartsWithKeyWord(nullptr, 0), 0);
 }
 
-TEST_F(TemplateVars, ACopiedSheetCarriesItsCellVariables) {
+TEST_F(TemplateVars, ACopiedSheetCarriesItsVariables) {
   VarBook b;
   ASSERT_TRUE(b.Open("<row r=\"3\">" + S("C3", 0) + "</row>", kStrings, cf::test::TextBoxAnchorXml(2, {{"**Box"}})));
   ASSERT_TRUE(b.opened.book.AddSheet(u"Copy", -1, std::u16string_view(u"Vars")));
   CXlsxSheetData* copy = b.opened.Sheet("Copy");
   ASSERT_NE(copy, nullptr);
-  // The copy has no drawing yet, so no text box to fill.
-  ASSERT_EQ(copy->GetVariables().GetCount(), 1);
-  EXPECT_EQ(copy->GetVariables().GetAt(0)->name, u"**Name");
-  EXPECT_EQ(copy->GetVariables().GetAt(0)->row, 2);
+  // The cell variable, and the text box of the copy's own drawing.
+  ASSERT_EQ(copy->GetVariables().GetCount(), 2);
+  const VarNameEntry* cell = copy->GetVariables().GetAt(0)->kind == kVarCell ? copy->GetVariables().GetAt(0)
+                                                                             : copy->GetVariables().GetAt(1);
+  const VarNameEntry* box = cell == copy->GetVariables().GetAt(0) ? copy->GetVariables().GetAt(1)
+                                                                   : copy->GetVariables().GetAt(0);
+  EXPECT_EQ(cell->name, u"**Name");
+  EXPECT_EQ(cell->row, 2);
+  EXPECT_EQ(box->name, u"**Box");
+  ASSERT_EQ(copy->GetShapeCount(), 1);
+  EXPECT_EQ(box->textBody, copy->GetShape(0)->textBodyElement);
+  EXPECT_NE(box->textBody, b.opened.Sheet("Vars")->GetShape(0)->textBodyElement);
   // The copy was made from the emptied source.
   EXPECT_EQ(copy->GetWorksheet()->m_sheetData->GetCell(2, 2)->m_value, nullptr);
 }
