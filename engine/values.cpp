@@ -320,8 +320,9 @@ HRESULT CXlsObject::PutFunc2(const WCHAR* pszFunc, const VARIANT& vAnswer) {
 
 HRESULT CXlsObject::GetValue(VARIANT* pVal) {
   if (!pVal) return StoreError(errParam);
-  // Whatever happens, no stale value goes back.
-  VariantInit(pVal);
+  // Whatever happens, no stale value goes back (and what the caller's
+  // VARIANT held is freed, not overwritten).
+  VariantClear(pVal);
   pVal->vt = VT_NULL;
   CXlsxSheetData* sheet = nullptr;
   int32_t col = -1, row = -1;
