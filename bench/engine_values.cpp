@@ -74,10 +74,8 @@ bool ThroughEngine(long n, bool bottomUp, Measurement& m) {
 // the workbook model.
 bool IntoModel(long n, bool bottomUp, Measurement& m) {
   CXlsxZip zip;
-  zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
   CXlsxBookData book;
-  if (!zip.CreateNew() || !book.Load(zip) || !book.AddSheet(std::nullopt, -1, std::nullopt)) return false;
-  CXlsxSheetData* sheet = book.GetSheet(0);
+  CXlsxSheetData* sheet = cf::bench::NewBookSheet(zip, book);
   if (!sheet) return false;
   const auto start = std::chrono::steady_clock::now();
   for (long k = 0; k < n; ++k) {

@@ -263,20 +263,7 @@ int CXlsObject::PutSides(CXlsxSheetData& sheet, int kind, int boxType, const Bor
     default:
       break;
   }
-  switch (boxType) {
-    case xbtLtc:
-      return sheet.SetCellBorders(sx, sy, ex, ey, &line);
-    case xbtOver:
-      return sheet.SetTopBorder(sx, sy, ex, ey, &line);
-    case xbtUnder:
-      return sheet.SetBottomBorder(sx, sy, ex, ey, &line);
-    case xbtLeft:
-      return sheet.SetLeftBorder(sx, sy, ex, ey, &line);
-    case xbtRight:
-      return sheet.SetRightBorder(sx, sy, ex, ey, &line);
-    default:
-      return sheet.PutBox(sx, sy, ex, ey, &line);
-  }
+  return boxType == xbtLtc ? sheet.SetCellBorders(sx, sy, ex, ey, &line) : sheet.PutBox(sx, sy, ex, ey, &line);
 }
 
 int CXlsObject::PutLine(int kind, int boxType, INT nBorderStyle, INT nColor) {
@@ -344,7 +331,13 @@ HRESULT CXlsObject::PutJoint(LONG newVal) {
 }
 
 HRESULT CXlsObject::PutBox(INT nLineStyle, INT nBoxType, INT nColor) {
-  return StoreError(PutLine(-1, nBoxType, nLineStyle, nColor));
+  // A box of one side is that side of every cell.
+  int kind = -1;
+  if (nBoxType == xbtOver) kind = kAttrLineTop;
+  if (nBoxType == xbtUnder) kind = kAttrLineBottom;
+  if (nBoxType == xbtLeft) kind = kAttrLineLeft;
+  if (nBoxType == xbtRight) kind = kAttrLineRight;
+  return StoreError(PutLine(kind, nBoxType, nLineStyle, nColor));
 }
 
 bool CXlsObject::IsFormatIndex(const CXlsxBookData& book, int32_t xfno) {

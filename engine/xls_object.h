@@ -207,8 +207,9 @@ class CXlsObject : public cf::RefCounted<IXlsObject> {
   bool RestyleCells(CXlsxSheetData& sheet, AttributeChange& change, int32_t sx, int32_t sy, int32_t ex, int32_t ey);
   // PutFormat to PutJoint: 0 or the error.
   int PutAttribute(int kind, std::u16string_view text, double number, int32_t value);
-  // The side of a border method (kAttrLineRight to kAttrLineLeftUp), or a
-  // box of a type (PutBox, `kind` -1), on a range: 1, or 0 when refused.
+  // The side of a border method (kAttrLineRight to kAttrLineLeftUp) on
+  // every cell of a range, else (`kind` -1) the box of PutBox's type: every
+  // side of every cell, or the frame. 1, or 0 when refused.
   static int PutSides(CXlsxSheetData& sheet, int kind, int boxType, const BorderLineRecord& line, int32_t sx,
                       int32_t sy, int32_t ex, int32_t ey);
   // PutLine* and PutBox: 0 or the error.

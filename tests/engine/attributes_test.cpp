@@ -32,15 +32,6 @@ constexpr INT kBold = 1, kItalic = 2, kStrike = 4, kUp = 8, kDown = 16;
 constexpr INT kCenter = 22;  // horizontal
 constexpr INT kTop = 1;      // vertical
 
-// Runs Python lines with `ws` the first sheet of the file as openpyxl reads it.
-std::string OpenpyxlSheet(const std::string& path, const std::string& lines) {
-  const std::string script = "import openpyxl,sys\nwb=openpyxl.load_workbook(sys.argv[1])\nws=wb.worksheets[0]\n" +
-                             lines + "\n";
-  std::string out;
-  RunCommand(std::string(CELLFORGE_PYTHON) + " -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'", &out);
-  return out;
-}
-
 // A new book of one sheet whose formats the tests read through the model.
 struct FormatBook {
   ScratchDir dir;
@@ -122,11 +113,15 @@ TEST(EngineAttributes, EveryKindOfAttributeIsSavedAndReadByOpenpyxl) {
   ASSERT_EQ(b->PutBox(kMedium, 0, kAuto), 0);
   ASSERT_EQ(b->Cell(u"F7:G8", 0, 0), 0);
   ASSERT_EQ(b->PutBox(kThin, 1, kAuto), 0);
+  ASSERT_EQ(b->Cell(u"I7:J8", 0, 0), 0);
+  ASSERT_EQ(b->PutBox(kThin, 3, kAuto), 0);  // the bottom of every cell
+  ASSERT_EQ(b->Cell(u"L7:L8", 0, 0), 0);
+  ASSERT_EQ(b->PutBox(kThin, 4, kAuto), 0);  // the left of every cell
   ASSERT_EQ(b->CloseBook(1), 0);
 
   std::string output;
   EXPECT_TRUE(OoxmlCheck({b.path}, true, &output)) << output;
-  EXPECT_EQ(OpenpyxlSheet(b.path,
+  EXPECT_EQ(OpenpyxlRun(b.path,
                           "print(ws['B2'].number_format)\n"
                           "f=ws['C2'].font; print(f.name, f.sz, f.color.rgb, f.b, f.i, f.strike, f.u, f.scheme)\n"
                           "d=ws['D2'].border\n"
@@ -145,7 +140,8 @@ TEST(EngineAttributes, EveryKindOfAttributeIsSavedAndReadByOpenpyxl) {
                           "    x=ws[c].border; return ''.join(k[0] for k,s in (('left',x.left),('right',x.right),"
                           "('top',x.top),('bottom',x.bottom)) if s.style)\n"
                           "print(' '.join(c+':'+sides(c) for c in ('B7','C7','D7','B8','C8','D8','B9','C9','D9')))\n"
-                          "print(' '.join(c+':'+sides(c) for c in ('F7','G7','F8','G8')))"),
+                          "print(' '.join(c+':'+sides(c) for c in ('F7','G7','F8','G8')))\n"
+                          "print(' '.join(c+':'+sides(c) for c in ('I7','J7','I8','J8','L7','L8')))"),
             "0.00%\n"
             "Arial 14.5 FFFF0000 True True True double None\n"
             "thin 10\n"
@@ -160,7 +156,8 @@ TEST(EngineAttributes, EveryKindOfAttributeIsSavedAndReadByOpenpyxl) {
             "left 3.0\n"
             "['B4:C5']\n"
             "B7:lt C7:t D7:rt B8:l C8: D8:r B9:lb C9:b D9:rb\n"
-            "F7:lrtb G7:lrtb F8:lrtb G8:lrtb\n");
+            "F7:lrtb G7:lrtb F8:lrtb G8:lrtb\n"
+            "I7:b J7:b I8:b J8:b L7:l L8:l\n");
 }
 
 // The cell formats of styles.xml as texts, in order.
@@ -396,7 +393,7 @@ TEST(EngineAttributes, AttributesOfAVariableGoToItsCellsAndPassItsTextBoxesOver)
 
   std::string output;
   EXPECT_TRUE(OoxmlCheck({report}, true, &output)) << output;
-  EXPECT_EQ(OpenpyxlSheet(report,
+  EXPECT_EQ(OpenpyxlRun(report,
                           "for c in ('B2','B3','D5','C3'):\n"
                           "    x=ws[c]; print(c, x.number_format, x.font.b, x.border.bottom.style)"),
             "B2 General False None\nB3 General True None\nD5 General True None\nC3 General False None\n");

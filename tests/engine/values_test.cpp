@@ -86,15 +86,6 @@ std::string ReadSide(CXlsObject& engine) {
   return out;
 }
 
-// Runs Python lines with `ws` the first sheet of the file as openpyxl reads it.
-std::string OpenpyxlSheet(const std::string& path, const std::string& lines) {
-  const std::string script = "import openpyxl,sys\nwb=openpyxl.load_workbook(sys.argv[1])\nws=wb.worksheets[0]\n" +
-                             lines + "\n";
-  std::string out;
-  RunCommand(std::string(CELLFORGE_PYTHON) + " -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'", &out);
-  return out;
-}
-
 TEST(EngineValues, EveryKindOfValueIsSavedAndReadBackWithItsType) {
   CF_REQUIRE_SHARED();
   ScratchDir dir;
@@ -139,7 +130,7 @@ TEST(EngineValues, EveryKindOfValueIsSavedAndReadBackWithItsType) {
   ASSERT_EQ(engine->CloseBook(0), 0);
 
   // openpyxl: the types, the formula and the wrapped multi-line text.
-  EXPECT_EQ(OpenpyxlSheet(path,
+  EXPECT_EQ(OpenpyxlRun(path,
                           "for c in ('B3','B4','B5','B6','B7'):\n"
                           "    v=ws[c].value; print(c, type(v).__name__, repr(v))\n"
                           "a=ws['B7'].alignment; print(a.wrap_text, a.vertical)"),

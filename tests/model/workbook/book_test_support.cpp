@@ -312,6 +312,14 @@ std::map<std::string, std::string> OpenpyxlTables(const std::vector<std::string>
   return RunBookScript("--tables", paths);
 }
 
+std::string OpenpyxlRun(const std::string& path, const std::string& lines) {
+  const std::string script =
+      "import openpyxl,sys\nwb=openpyxl.load_workbook(sys.argv[1])\nws=wb.worksheets[0]\n" + lines + "\n";
+  std::string out;
+  RunCommand(std::string(CELLFORGE_PYTHON) + " -c " + Quote(script) + " " + Quote(path), &out);
+  return out;
+}
+
 std::map<std::string, std::multiset<std::string>> CheckerProblems(const std::string& output) {
   std::map<std::string, std::multiset<std::string>> problems;
   std::istringstream in(output);

@@ -103,6 +103,10 @@ std::map<std::string, std::string> OpenpyxlCells(const std::vector<std::string>&
 // "sheet!name=ref filter=ref" per table (the filter empty without one).
 std::map<std::string, std::string> OpenpyxlTables(const std::vector<std::string>& paths);
 
+// Runs Python lines with `wb` the file as openpyxl loads it and `ws` its
+// first sheet; their output.
+std::string OpenpyxlRun(const std::string& path, const std::string& lines);
+
 // LibreOffice converts each file to CSV, every sheet, recalculating every
 // formula on load. Result: file -> sheet name -> CSV text. False (and a
 // message) when LibreOffice cannot be run. Files must have distinct names.
