@@ -379,8 +379,7 @@ TEST(EngineAttributes, AttributesOfAVariableGoToItsCellsAndPassItsTextBoxesOver)
   ScratchDir dir;
   const std::string templ = dir.File("template.xlsx"), report = dir.File("report.xlsx");
   ASSERT_TRUE(WriteVariableBook(templ,
-                                "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c></row>"
-                                "<row r=\"4\"><c r=\"D4\" t=\"s\"><v>0</v></c></row>",
+                                kVariableCellsB2D4,
                                 {"**AMOUNT"}, TextBoxAnchorXml(2, {{"**AMOUNT"}})));
   auto engine = NewEngine();
   ASSERT_EQ(engine->OpenBook(W(report).c_str(), W(templ).c_str(), nullptr), 0);

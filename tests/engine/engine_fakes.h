@@ -148,6 +148,11 @@ inline std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+// Rows of a worksheet whose cells B2 and D4 hold shared string 0 (a
+// variable's name in the template tests).
+inline constexpr char kVariableCellsB2D4[] =
+    "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c></row><row r=\"4\"><c r=\"D4\" t=\"s\"><v>0</v></c></row>";
+
 // An engine over the stand-in books, released at the end of the scope.
 struct EngineFixture {
   FakeBookProvider books;

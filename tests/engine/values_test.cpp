@@ -370,8 +370,7 @@ TEST(EngineValues, TemplateVariablesInCellsAndATextBox) {
   const std::string templ = dir.File("template.xlsx"), report = dir.File("report.xlsx");
   // "**TOTAL" in B2 and D4 and in a text box, "**NOTE" in a text box only.
   ASSERT_TRUE(WriteVariableBook(templ,
-                                "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c></row>"
-                                "<row r=\"4\"><c r=\"D4\" t=\"s\"><v>0</v></c></row>",
+                                kVariableCellsB2D4,
                                 {"**TOTAL", "**NOTE"}, TextBoxAnchorXml(2, {{"**TOTAL"}}) + TextBoxAnchorXml(3, {{"**NOTE"}})));
   auto engine = NewEngine();
   ASSERT_EQ(engine->OpenBook(W(report).c_str(), W(templ).c_str(), nullptr), 0);
