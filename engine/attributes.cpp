@@ -347,7 +347,8 @@ bool CXlsObject::IsFormatIndex(const CXlsxBookData& book, int32_t xfno) {
 HRESULT CXlsObject::PutAttrNo(INT newVal) {
   CXlsxSheetData* sheet = nullptr;
   if (const int err = CheckModelSheet(sheet)) return StoreError(err);
-  if (!IsFormatIndex(*sheet->GetBook(), newVal)) return StoreError(errParam);
+  const CXlsxBookData* book = sheet->GetBook();
+  if (!book || !IsFormatIndex(*book, newVal)) return StoreError(errParam);
   // -1 gives format 0.
   const int32_t style = std::max(newVal, 0);
   const auto restyle = [style](int32_t) { return style; };
