@@ -34,27 +34,6 @@ constexpr int kPaletteWindowText = 64, kPaletteWindow = 65;
 // The number of a pattern or border style in bits 24 to 30 of its value.
 int32_t StyleNumber(int32_t value) { return (value >> 24) & 0x7F; }
 
-uint32_t SwapRedBlue(uint32_t color) {
-  return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
-}
-
-// An interface colour as the style sheet stores it: a palette colour by its
-// index (index 0 is automatic), a Windows colour as RGB.
-ColorRecord InterfaceColor(int32_t value) {
-  ColorRecord color;
-  if (value < 0) {
-    const int32_t index = value & 0xFFFFFF;
-    if (index == 0) {
-      color.SetAuto(1);
-    } else {
-      color.SetIndexed(index);
-    }
-  } else {
-    color.SetRgb(SwapRedBlue(static_cast<uint32_t>(value)));
-  }
-  return color;
-}
-
 bool HasAlignment(const XfRecord& xf) {
   return (xf.applyFlags & XfRecord::kApplyAlignment) || xf.alignment != AlignmentRecord();
 }
@@ -382,6 +361,21 @@ HRESULT CXlsObject::GetAttrNo(INT* pVal) {
 
 // ---------------------------------------------------------------------------
 // Colours
+
+ColorRecord CXlsObject::InterfaceColor(int32_t value) {
+  ColorRecord color;
+  if (value < 0) {
+    const int32_t index = value & 0xFFFFFF;
+    if (index == 0) {
+      color.SetAuto(1);
+    } else {
+      color.SetIndexed(index);
+    }
+  } else {
+    color.SetRgb(static_cast<uint32_t>(SwapRedBlue(static_cast<uint32_t>(value))));
+  }
+  return color;
+}
 
 int32_t CXlsObject::ResolveColor(const ColorRecord& color, int flag) {
   const int blank = flag ? kPaletteWindow : kPaletteWindowText;

@@ -215,6 +215,14 @@ class CXlsObject : public cf::RefCounted<IXlsObject> {
                       int32_t sy, int32_t ex, int32_t ey);
   // PutLine* and PutBox: 0 or the error.
   int PutLine(int kind, int boxType, INT nBorderStyle, INT nColor);
+  // A Windows colour (red in the low byte) from 0xRRGGBB, or back; the top
+  // byte dropped.
+  static int32_t SwapRedBlue(uint32_t rgb) {
+    return static_cast<int32_t>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+  }
+  // An interface colour as the style sheet stores it: a palette colour by
+  // its index (index 0 is automatic), a Windows colour as RGB.
+  static ColorRecord InterfaceColor(int32_t value);
   // A stored colour as a Windows colour; `flag` picks white (1) or black
   // (0) for a colour without any part.
   int32_t ResolveColor(const ColorRecord& color, int flag);
