@@ -148,6 +148,11 @@ class CXlsObject : public cf::RefCounted<IXlsObject> {
   // characters (or the height in points): 0 or the first error.
   int PutSizes(bool columns, double value);
 
+  // ---- Editing (editing.cpp) ----
+  // The sheet at a workbook index: 0, errNotOpen without a book, or
+  // errSheetNo for an index without a worksheet.
+  int SheetAt(INT nSheetNo, CXlsxSheetData*& sheet) const;
+
   // ---- Drawing objects (drawing_objects.cpp) ----
   // A failure stored as the last error; a success returned unstored.
   HRESULT StoreFailure(int err) { return err ? StoreError(err) : S_OK; }
