@@ -328,5 +328,211 @@ TEST(EngineEditing, EveryEditNeedsABook) {
   EXPECT_EQ(engine->SetVarInsertMode(0), 0);
 }
 
+// ------------------------------------------------------------ Cells
+
+// A cell of a saved book as the model reads it: "type:style" with the
+// number or text, "none" without a cell.
+std::string CellAt(OpenedBook& book, const std::string& sheet, int32_t col, int32_t row) {
+  CXlsxSheetData* s = book.Sheet(sheet);
+  if (!s || !s->GetWorksheet()) return "<no sheet>";
+  if (!s->GetWorksheet()->m_sheetData->GetCell(col, row)) return "none";
+  CellValueRecord record;
+  if (!s->GetValue(col, row, &record)) return "<unreadable>";
+  std::string value;
+  if (record.type == CellValueRecord::kNumber) value = std::to_string(static_cast<int>(record.number));
+  if (record.type == CellValueRecord::kInteger) value = std::to_string(record.integer);
+  if (record.type == CellValueRecord::kString) value = Narrow(record.text);
+  return std::to_string(record.type) + ":" + std::to_string(record.styleIndex) + (value.empty() ? "" : " " + value);
+}
+
+TEST(EngineEditing, ClearEmptiesValuesFormatsOrBoth) {
+  CF_REQUIRE_SHARED();
+  ScratchDir dir;
+  const std::string fixture = dir.File("fixture.xlsx");
+  // B2, C2, C3 with values in formats 1 to 3, B3 missing; row 5 only in column A.
+  ASSERT_TRUE(WriteBook(fixture,
+                        {{"S1", WorksheetXml(Row(2, Num("A2", "1", "1") + Num("B2", "2", "2") + Num("C2", "3", "3") +
+                                                        Num("D2", "4", "1")) +
+                                             Row(3, Num("C3", "5", "2")) + Row(5, Num("A5", "6", "3")))}},
+                        {{"xl/styles.xml", Styles()}}));
+  struct Case {
+    const char* name;
+    const char16_t* reference;
+    int mode;
+    int result;
+    const char* b2;
+    const char* c2;
+    const char* c3;
+    const char* a2 = "5:1 1";  // left of the range
+  };
+  // Type 1 is an empty cell, 5 a whole number; after ":" the format (-1: none).
+  const Case cases[] = {
+      {"clear", u"B2:C3", 0, 0, "none", "none", "none"},
+      {"values", u"B2:C3", 1, 0, "1:2", "1:3", "1:2"},
+      {"formats", u"B2:C3", 2, 0, "5:-1 2", "5:-1 3", "5:-1 5"},
+      {"whole-sheet-values", u"A1:XFD1048576", 1, 0, "1:2", "1:3", "1:2", "1:1"},
+      {"reversed", u"C3:B2", 0, 0, "none", "none", "none"},
+      {"one-cell", u"C2", 2, 0, "5:2 2", "5:-1 3", "5:2 5"},
+      {"variable", u"**NAME", 0, errClear, "5:2 2", "5:3 3", "5:2 5"},
+      {"past-the-last-column", u"XFE1", 1, errClear, "5:2 2", "5:3 3", "5:2 5"},
+      {"off-the-sheet-by-offset", u"B2_[-5:0]", 0, errClear, "5:2 2", "5:3 3", "5:2 5"},
+      {"bad-mode", u"B2:C3", 3, errParam, "5:2 2", "5:3 3", "5:2 5"},
+  };
+  std::vector<std::string> files;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditedBook book;
+    book.Open(fixture, dir.File(std::string(c.name) + ".xlsx"));
+    ASSERT_EQ(book.engine->Cell(c.reference, 0, 0), 0);
+    EXPECT_EQ(c.mode == 0 ? book.engine->Clear() : book.engine->Clear2(c.mode), c.result);
+    EXPECT_EQ(StoredError(*book.engine.Get()), c.result);
+    book.Save();
+    files.push_back(book.out);
+    OpenedBook saved;
+    ASSERT_TRUE(saved.Open(book.out));
+    EXPECT_EQ(CellAt(saved, "S1", 1, 1), c.b2);
+    EXPECT_EQ(CellAt(saved, "S1", 2, 1), c.c2);
+    EXPECT_EQ(CellAt(saved, "S1", 2, 2), c.c3);
+    // The cells around the range stay as they were, and no cell is made.
+    EXPECT_EQ(CellAt(saved, "S1", 0, 1), c.a2);
+    EXPECT_EQ(CellAt(saved, "S1", 1, 2), "none");
+  }
+  std::string check;
+  EXPECT_TRUE(OoxmlCheck(files, true, &check)) << check;
+}
+
+// ------------------------------------------------------------ Columns at the sheet's end, refusals of the model
+
+TEST(EngineEditing, ColumnDeleteReachesTheLastColumn) {
+  CF_REQUIRE_SHARED();
+  ScratchDir dir;
+  const std::string fixture = dir.File("fixture.xlsx");
+  ASSERT_TRUE(WriteBook(fixture, {{"S1", WorksheetXml(Row(1, Num("A1", "1") + Num("XFC1", "2") + Num("XFD1", "3")))}}));
+  struct Case {
+    const char* name;
+    INT sx, count;
+    const char* cells;
+  };
+  const Case cases[] = {
+      {"last-column", 16383, 1, "S1!A1=1\nS1!XFC1=2\n"},
+      {"past-the-end", 16382, 5, "S1!A1=1\n"},
+      {"all", 0, 20000, ""},
+      {"no-count", 16383, 0, "S1!A1=1\nS1!XFC1=2\n"},
+  };
+  std::vector<std::string> files;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditedBook book;
+    book.Open(fixture, dir.File(std::string(c.name) + ".xlsx"));
+    EXPECT_EQ(book.engine->ColumnDelete(c.sx, c.count), 0);
+    book.Save();
+    files.push_back(book.out);
+  }
+  std::string check;
+  EXPECT_TRUE(OoxmlCheck(files, true, &check)) << check;
+  const auto cells = OpenpyxlCells(files);
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(CellsOf(cells, files[i]), cases[i].cells) << cases[i].name;
+}
+
+TEST(EngineEditing, RefusalsOfTheSheetAreReported) {
+  CF_REQUIRE_SHARED();
+  ScratchDir dir;
+  const std::string fixture = dir.File("fixture.xlsx");
+  ASSERT_TRUE(WriteFixture(fixture));
+  struct Case {
+    const char* name;
+    std::function<void(CXlsObject&)> run;
+  };
+  const Case cases[] = {
+      {"insert-pushes-a-table-off",
+       [](CXlsObject& e) {
+         // The table D1:E3 would leave the sheet.
+         EXPECT_EQ(e.ColumnInsert(1, 16380), errInsert);
+       }},
+      {"paste-without-a-copy",
+       [](CXlsObject& e) {
+         EXPECT_EQ(e.Paste(), errPaste);
+         EXPECT_EQ(e.RowPaste(3), errPaste);
+         EXPECT_EQ(e.RowPasteEx(1, 3, 1), errPaste);
+         EXPECT_EQ(e.ColumnPaste(3), errPaste);
+       }},
+      {"paste-of-another-kind",
+       [](CXlsObject& e) {
+         ASSERT_EQ(e.Cell(u"A1:B2", 0, 0), 0);
+         ASSERT_EQ(e.Copy(nullptr), 0);
+         EXPECT_EQ(e.RowPaste(3), errPaste);
+         EXPECT_EQ(e.ColumnPaste(3), errPaste);
+         ASSERT_EQ(e.RowCopy(0, -1), 0);
+         ASSERT_EQ(e.Pos(7, 7, -1, 0), 0);
+         EXPECT_EQ(e.Paste(), errPaste);
+         EXPECT_EQ(e.ColumnPaste(3), errPaste);
+       }},
+      {"paste-past-the-sheet",
+       [](CXlsObject& e) {
+         ASSERT_EQ(e.Cell(u"A1:B2", 0, 0), 0);
+         EXPECT_EQ(e.Copy(u"XFD1"), errPaste);
+         ASSERT_EQ(e.Cell(u"A1048576", 0, 0), 0);
+         EXPECT_EQ(e.Paste(), errPaste);
+         ASSERT_EQ(e.RowCopyEx(0, 0, -1, 2), 0);
+         EXPECT_EQ(e.RowPaste(1048575), errPaste);
+         EXPECT_EQ(e.RowPasteEx(1, 1048575, 2), errPaste);
+       }},
+      {"copy-from-no-cell",
+       [](CXlsObject& e) {
+         ASSERT_EQ(e.Cell(u"**NAME", 0, 0), 0);
+         EXPECT_EQ(e.Copy(u""), errCopy);
+         ASSERT_EQ(e.Cell(u"A1", 0, 0), 0);
+         EXPECT_EQ(e.Copy(u"NoSuchName"), errCopy);  // copies nothing
+         EXPECT_EQ(e.Copy(u"XFE1"), errCopy);
+         EXPECT_EQ(e.Paste(), errPaste);
+         ASSERT_EQ(e.Cell(u"A1_[0:-1]", 0, 0), 0);
+         EXPECT_EQ(e.Paste(), errPaste);
+         EXPECT_EQ(e.Copy(u"C3"), errCopy);
+       }},
+  };
+  std::vector<std::string> files;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditedBook book;
+    book.Open(fixture, dir.File(std::string(c.name) + ".xlsx"));
+    c.run(*book.engine.Get());
+    book.Save();
+    files.push_back(book.out);
+  }
+  const auto cells = OpenpyxlCells(files);
+  const auto tables = OpenpyxlTables(files);
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(CellsOf(cells, files[i]), kFixtureCells);
+    EXPECT_EQ(CellsOf(tables, files[i]), "S1!Items=D1:E3 filter=D1:E3\n");
+  }
+}
+
+TEST(EngineEditing, InsertModeAppliesToBooksOpenedLater) {
+  CF_REQUIRE_SHARED();
+  ScratchDir dir;
+  const std::string fixture = dir.File("fixture.xlsx");
+  // A formula whose text result names a variable.
+  ASSERT_TRUE(WriteBook(fixture,
+                        {{"S1", WorksheetXml(Row(1, "<c r=\"A1\" t=\"str\"><f>\"**\"&amp;\"NAME\"</f><v>**NAME</v></c>"))}}));
+  struct Case {
+    INT mode;
+    LONG found;
+  };
+  for (const Case& c : {Case{xvmValidAll, -1}, Case{xvmInvalidAnswer, 0}, Case{xvmInvalidTextBox, -1}}) {
+    SCOPED_TRACE(c.mode);
+    auto engine = NewEngine();
+    EXPECT_EQ(engine->SetVarInsertMode(c.mode), 0);
+    EXPECT_EQ(GetVarInsertMode(), c.mode);
+    ASSERT_EQ(engine->OpenBook(W(dir.File("out.xlsx")).c_str(), W(fixture).c_str(), nullptr), 0);
+    LONG found = 7;
+    Bstr name(u"**NAME");
+    EXPECT_EQ(engine->VarCheck(name.Get(), &found), 0);
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(engine->CloseBook(0), 0);
+  }
+  EXPECT_EQ(NewEngine()->SetVarInsertMode(xvmValidAll), 0);
+}
+
 }  // namespace
 }  // namespace cf::test
