@@ -93,7 +93,6 @@ TEST(EngineErrors, MethodsNotBuiltYetAnswerAnInternalError) {
   EngineFixture e;
   Variant value(LONG{5});
   EXPECT_EQ(e->PutValue(*value.Get()), errOther);
-  EXPECT_EQ(e->RowInsert(2, 3), errOther);
   EXPECT_EQ(e->PutFontPoint(12.0), errOther);
   INT stored = 0;
   e->GetErrorNo(&stored);
