@@ -90,6 +90,18 @@ inline bool MakeBenchWorkbook(const std::string& path, long rows) {
   return false;
 }
 
+// The one-page report template of make-workbook.py --template at `path`,
+// made when it is not there yet. False when it cannot be made (the reason
+// is printed).
+inline bool MakeTemplateWorkbook(const std::string& path) {
+  if (FileExists(path)) return true;
+  const std::string cmd =
+      std::string("/usr/bin/python3 ") + CELLFORGE_SHARED_DIR + "/bench/make-workbook.py --template " + path;
+  if (std::system(cmd.c_str()) == 0) return true;
+  std::fprintf(stderr, "cannot make %s\n", path.c_str());
+  return false;
+}
+
 // The workbook to measure: the one named on the command line, else
 // `fallback` in the current folder, made with ../shared/bench/make-workbook.py
 // (100k rows x 10 columns) when it is not there yet. Empty when it cannot be

@@ -113,14 +113,7 @@ int main(int argc, char** argv) {
     at += 2;
   }
   const std::string templ = at < argc ? argv[at] : "bench-template.xlsx";
-  if (at >= argc && !cf::FileExists(templ)) {
-    const std::string cmd =
-        std::string("/usr/bin/python3 ") + CELLFORGE_SHARED_DIR + "/bench/make-workbook.py --template " + templ;
-    if (std::system(cmd.c_str()) != 0) {
-      std::fprintf(stderr, "cannot make %s\n", templ.c_str());
-      return 1;
-    }
-  }
+  if (at >= argc && !cf::bench::MakeTemplateWorkbook(templ)) return 1;
   const std::string out = templ + ".report.xlsx";
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   constexpr int kRuns = 9;

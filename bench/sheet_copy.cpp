@@ -205,14 +205,7 @@ int main(int argc, char** argv) {
     at += 2;
   }
   const std::string plain = at < argc ? argv[at] : "bench-template.xlsx";
-  if (at >= argc && !cf::FileExists(plain)) {
-    const std::string cmd =
-        std::string("/usr/bin/python3 ") + CELLFORGE_SHARED_DIR + "/bench/make-workbook.py --template " + plain;
-    if (std::system(cmd.c_str()) != 0) {
-      std::fprintf(stderr, "cannot make %s\n", plain.c_str());
-      return 1;
-    }
-  }
+  if (at >= argc && !cf::bench::MakeTemplateWorkbook(plain)) return 1;
   const std::string prepared = plain + ".drawn.xlsx";
   const std::string picture = plain + ".logo.png";
   if (!WritePicture(picture) || !PrepareTemplate(plain, prepared, picture)) {

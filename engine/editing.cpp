@@ -114,59 +114,66 @@ HRESULT CXlsObject::Paste() {
 }
 
 // ---------------------------------------------------------------------------
-// Rows
+// Rows and columns
 
-HRESULT CXlsObject::RowDelete(INT sy, INT nCount) {
+namespace {
+
+// A copy of one row (column) `from` that is pasted at `to` unless that is
+// -1: errLocate for either off the sheet or both the same.
+int CheckCopy(INT from, INT to, int64_t size) {
+  const auto on = [size](INT i) { return i >= 0 && i < size; };
+  return on(from) && (to == -1 || on(to)) && from != to ? 0 : errLocate;
+}
+
+int CopyAndPaste(CXlsxSheetData& sheet, bool rows, INT from, INT to) {
+  if (!(rows ? sheet.CopyRows(from, 1) : sheet.CopyColumns(from, 1))) return errCopy;
+  if (to == -1) return 0;
+  return ModelResult(rows ? sheet.PasteRows(to) : sheet.PasteColumns(to), errPaste);
+}
+
+}  // namespace
+
+HRESULT CXlsObject::EditSheet(int check, const std::function<int(CXlsxSheetData&)>& edit) {
   CXlsxSheetData* sheet = nullptr;
   if (const int err = CheckModelSheet(sheet)) return StoreError(err);
-  if (const int err = CheckBand(sy, nCount, kRows)) return StoreError(err);
-  return StoreError(ModelResult(sheet->DeleteRows(sy, nCount, 1), errDelete));
+  if (check) return StoreError(check);
+  return StoreError(edit(*sheet));
+}
+
+HRESULT CXlsObject::RowDelete(INT sy, INT nCount) {
+  return EditSheet(CheckBand(sy, nCount, kRows),
+                   [&](CXlsxSheetData& s) { return ModelResult(s.DeleteRows(sy, nCount, 1), errDelete); });
 }
 
 HRESULT CXlsObject::RowClear(INT sy, INT nCount) {
-  CXlsxSheetData* sheet = nullptr;
-  if (const int err = CheckModelSheet(sheet)) return StoreError(err);
-  if (const int err = CheckBand(sy, nCount, kRows)) return StoreError(err);
-  return StoreError(ModelResult(sheet->DeleteRows(sy, nCount, 0), errClear));
+  return EditSheet(CheckBand(sy, nCount, kRows),
+                   [&](CXlsxSheetData& s) { return ModelResult(s.DeleteRows(sy, nCount, 0), errClear); });
 }
 
 HRESULT CXlsObject::RowInsert(INT sy, INT nCount) {
-  CXlsxSheetData* sheet = nullptr;
-  if (const int err = CheckModelSheet(sheet)) return StoreError(err);
-  if (const int err = CheckBand(sy, nCount, kRows)) return StoreError(err);
-  return StoreError(ModelResult(sheet->InsertRows(sy, nCount), errInsert));
+  return EditSheet(CheckBand(sy, nCount, kRows),
+                   [&](CXlsxSheetData& s) { return ModelResult(s.InsertRows(sy, nCount), errInsert); });
 }
 
 // Only the tables and the charts follow; the cells are moved by RowDelete
 // and RowInsert.
 HRESULT CXlsObject::TableRowDelete(INT sy, INT nCount) {
-  CXlsxSheetData* sheet = nullptr;
-  if (const int err = CheckModelSheet(sheet)) return StoreError(err);
-  if (const int err = CheckBand(sy, nCount, kRows)) return StoreError(err);
-  return StoreError(ModelResult(sheet->ShiftTables(sy, -nCount), errDelete));
+  return EditSheet(CheckBand(sy, nCount, kRows),
+                   [&](CXlsxSheetData& s) { return ModelResult(s.ShiftTables(sy, -nCount), errDelete); });
 }
 
 HRESULT CXlsObject::TableRowInsert(INT sy, INT nCount) {
-  CXlsxSheetData* sheet = nullptr;
-  if (const int err = CheckModelSheet(sheet)) return StoreError(err);
-  if (const int err = CheckBand(sy, nCount, kRows)) return StoreError(err);
-  return StoreError(ModelResult(sheet->ShiftTables(sy, nCount), errInsert));
+  return EditSheet(CheckBand(sy, nCount, kRows),
+                   [&](CXlsxSheetData& s) { return ModelResult(s.ShiftTables(sy, nCount), errInsert); });
 }
 
 HRESULT CXlsObject::RowCopy(INT sy, INT dy) {
-  CXlsxSheetData* sheet = nullptr;
-  if (const int err = CheckModelSheet(sheet)) return StoreError(err);
-  if (!IsRow(sy) || (dy != -1 && !IsRow(dy)) || sy == dy) return StoreError(errLocate);
-  if (!sheet->CopyRows(sy, 1)) return StoreError(errCopy);
-  if (dy == -1) return StoreError(0);
-  return StoreError(ModelResult(sheet->PasteRows(dy), errPaste));
+  return EditSheet(CheckCopy(sy, dy, kRows), [&](CXlsxSheetData& s) { return CopyAndPaste(s, true, sy, dy); });
 }
 
 HRESULT CXlsObject::RowPaste(INT dy) {
-  CXlsxSheetData* sheet = nullptr;
-  if (const int err = CheckModelSheet(sheet)) return StoreError(err);
-  if (!IsRow(dy)) return StoreError(errLocate);
-  return StoreError(ModelResult(sheet->PasteRows(dy), errPaste));
+  return EditSheet(IsRow(dy) ? 0 : errLocate,
+                   [&](CXlsxSheetData& s) { return ModelResult(s.PasteRows(dy), errPaste); });
 }
 
 int CXlsObject::SheetAt(INT nSheetNo, CXlsxSheetData*& sheet) const {
@@ -179,15 +186,18 @@ int CXlsObject::SheetAt(INT nSheetNo, CXlsxSheetData*& sheet) const {
 HRESULT CXlsObject::RowCopyEx(INT nSheetNo, INT sy, INT dy, INT nCount) {
   CXlsxSheetData* target = nullptr;
   if (const int err = SheetAt(nSheetNo, target)) return StoreError(err);
-  CXlsxSheetData* sheet = nullptr;
-  if (const int err = CheckModelSheet(sheet)) return StoreError(err);
-  if (!IsRow(sy) || (dy != -1 && !IsRow(dy))) return StoreError(errLocate);
   if (nCount < 1) nCount = 1;
-  if (int64_t{sy} + nCount > kRows || (dy != -1 && int64_t{dy} + nCount > kRows)) return StoreError(errParam);
-  if (!sheet->CopyRows(sy, nCount)) return StoreError(errCopy);
-  // Row -1 only fills the copy buffer.
-  if (dy == -1) return StoreError(0);
-  return StoreError(ModelResult(target->PasteRows(dy), errPaste));
+  int check = 0;
+  if (!IsRow(sy) || (dy != -1 && !IsRow(dy))) {
+    check = errLocate;
+  } else if (int64_t{sy} + nCount > kRows || (dy != -1 && int64_t{dy} + nCount > kRows)) {
+    check = errParam;
+  }
+  return EditSheet(check, [&](CXlsxSheetData& s) {
+    if (!s.CopyRows(sy, nCount)) return int{errCopy};
+    // Row -1 only fills the copy buffer.
+    return dy == -1 ? 0 : ModelResult(target->PasteRows(dy), errPaste);
+  });
 }
 
 HRESULT CXlsObject::RowPasteEx(INT nSheetNo, INT dy, INT /*nCount*/) {
@@ -197,48 +207,33 @@ HRESULT CXlsObject::RowPasteEx(INT nSheetNo, INT dy, INT /*nCount*/) {
   return StoreError(ModelResult(target->PasteRows(dy), errPaste));
 }
 
-// ---------------------------------------------------------------------------
-// Columns
-
 HRESULT CXlsObject::ColumnDelete(INT sx, INT nCount) {
-  CXlsxSheetData* sheet = nullptr;
-  if (const int err = CheckModelSheet(sheet)) return StoreError(err);
-  if (!IsColumn(sx)) return StoreError(errLocate);
   // A count below 1 deletes one column; one running past the last column
   // stops there (XFD included).
   int64_t count = nCount < 1 ? 1 : nCount;
   if (sx + count > kColumns) count = kColumns - sx;
-  return StoreError(ModelResult(sheet->DeleteColumns(sx, static_cast<int32_t>(count), 1), errDelete));
+  return EditSheet(IsColumn(sx) ? 0 : errLocate, [&](CXlsxSheetData& s) {
+    return ModelResult(s.DeleteColumns(sx, static_cast<int32_t>(count), 1), errDelete);
+  });
 }
 
 HRESULT CXlsObject::ColumnClear(INT sx, INT nCount) {
-  CXlsxSheetData* sheet = nullptr;
-  if (const int err = CheckModelSheet(sheet)) return StoreError(err);
-  if (const int err = CheckBand(sx, nCount, kColumns)) return StoreError(err);
-  return StoreError(ModelResult(sheet->DeleteColumns(sx, nCount, 0), errClear));
+  return EditSheet(CheckBand(sx, nCount, kColumns),
+                   [&](CXlsxSheetData& s) { return ModelResult(s.DeleteColumns(sx, nCount, 0), errClear); });
 }
 
 HRESULT CXlsObject::ColumnInsert(INT sx, INT nCount) {
-  CXlsxSheetData* sheet = nullptr;
-  if (const int err = CheckModelSheet(sheet)) return StoreError(err);
-  if (const int err = CheckBand(sx, nCount, kColumns)) return StoreError(err);
-  return StoreError(ModelResult(sheet->InsertColumns(sx, nCount), errInsert));
+  return EditSheet(CheckBand(sx, nCount, kColumns),
+                   [&](CXlsxSheetData& s) { return ModelResult(s.InsertColumns(sx, nCount), errInsert); });
 }
 
 HRESULT CXlsObject::ColumnCopy(INT sx, INT dx) {
-  CXlsxSheetData* sheet = nullptr;
-  if (const int err = CheckModelSheet(sheet)) return StoreError(err);
-  if (!IsColumn(sx) || (dx != -1 && !IsColumn(dx)) || sx == dx) return StoreError(errLocate);
-  if (!sheet->CopyColumns(sx, 1)) return StoreError(errCopy);
-  if (dx == -1) return StoreError(0);
-  return StoreError(ModelResult(sheet->PasteColumns(dx), errPaste));
+  return EditSheet(CheckCopy(sx, dx, kColumns), [&](CXlsxSheetData& s) { return CopyAndPaste(s, false, sx, dx); });
 }
 
 HRESULT CXlsObject::ColumnPaste(INT dx) {
-  CXlsxSheetData* sheet = nullptr;
-  if (const int err = CheckModelSheet(sheet)) return StoreError(err);
-  if (!IsColumn(dx)) return StoreError(errLocate);
-  return StoreError(ModelResult(sheet->PasteColumns(dx), errPaste));
+  return EditSheet(IsColumn(dx) ? 0 : errLocate,
+                   [&](CXlsxSheetData& s) { return ModelResult(s.PasteColumns(dx), errPaste); });
 }
 
 // ---------------------------------------------------------------------------

@@ -152,6 +152,9 @@ class CXlsObject : public cf::RefCounted<IXlsObject> {
   // The sheet at a workbook index: 0, errNotOpen without a book, or
   // errSheetNo for an index without a worksheet.
   int SheetAt(INT nSheetNo, CXlsxSheetData*& sheet) const;
+  // An edit of the current sheet: the sheet's error, else `check` when
+  // not 0, else what `edit` answers (0 or an error); stored.
+  HRESULT EditSheet(int check, const std::function<int(CXlsxSheetData&)>& edit);
 
   // ---- Drawing objects (drawing_objects.cpp) ----
   // A failure stored as the last error; a success returned unstored.

@@ -105,6 +105,17 @@ struct EditedBook {
   void Save() { ASSERT_EQ(engine->CloseBook(1), 0); }
 };
 
+// The fixture edited by `edit` and saved in `dir` as `name`.xlsx, whose
+// path `files` takes.
+void EditInto(const std::string& fixture, const ScratchDir& dir, const std::string& name,
+              const std::function<void(CXlsObject&)>& edit, std::vector<std::string>& files) {
+  EditedBook book;
+  book.Open(fixture, dir.File(name + ".xlsx"));
+  edit(*book.engine.Get());
+  book.Save();
+  files.push_back(book.out);
+}
+
 const std::string kFixtureCells =
     "S1!A1=1\nS1!B1=10\nS1!D1='Name'\nS1!E1='Qty'\nS1!A2=2\nS1!B2='=A1*2'\nS1!D2='a'\nS1!E2=5\n"
     "S1!A3=3\nS1!B3='=A1+A2+A3'\nS1!D3='b'\nS1!E3=7\nS1!A4='=SUM(A1:A3)'\nS1!B4='=$A$3*2'\nS1!A6='t'\n"
@@ -193,11 +204,7 @@ TEST(EngineEditing, EditsMoveFormulasAsASpreadsheetProgramDoes) {
   std::vector<std::string> files;
   for (const MoveCase& c : kMoveCases) {
     SCOPED_TRACE(c.name);
-    EditedBook book;
-    book.Open(fixture, dir.File(std::string(c.name) + ".xlsx"));
-    c.edit(*book.engine.Get());
-    book.Save();
-    files.push_back(book.out);
+    EditInto(fixture, dir, c.name, c.edit, files);
   }
   std::string check;
   EXPECT_TRUE(OoxmlCheck(files, true, &check)) << check;
@@ -381,15 +388,13 @@ TEST(EngineEditing, ClearEmptiesValuesFormatsOrBoth) {
   std::vector<std::string> files;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EditedBook book;
-    book.Open(fixture, dir.File(std::string(c.name) + ".xlsx"));
-    ASSERT_EQ(book.engine->Cell(c.reference, 0, 0), 0);
-    EXPECT_EQ(c.mode == 0 ? book.engine->Clear() : book.engine->Clear2(c.mode), c.result);
-    EXPECT_EQ(StoredError(*book.engine.Get()), c.result);
-    book.Save();
-    files.push_back(book.out);
+    EditInto(fixture, dir, c.name, [&](CXlsObject& e) {
+      ASSERT_EQ(e.Cell(c.reference, 0, 0), 0);
+      EXPECT_EQ(c.mode == 0 ? e.Clear() : e.Clear2(c.mode), c.result);
+      EXPECT_EQ(StoredError(e), c.result);
+    }, files);
     OpenedBook saved;
-    ASSERT_TRUE(saved.Open(book.out));
+    ASSERT_TRUE(saved.Open(files.back()));
     EXPECT_EQ(CellAt(saved, "S1", 1, 1), c.b2);
     EXPECT_EQ(CellAt(saved, "S1", 2, 1), c.c2);
     EXPECT_EQ(CellAt(saved, "S1", 2, 2), c.c3);
@@ -422,11 +427,7 @@ TEST(EngineEditing, ColumnDeleteReachesTheLastColumn) {
   std::vector<std::string> files;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EditedBook book;
-    book.Open(fixture, dir.File(std::string(c.name) + ".xlsx"));
-    EXPECT_EQ(book.engine->ColumnDelete(c.sx, c.count), 0);
-    book.Save();
-    files.push_back(book.out);
+    EditInto(fixture, dir, c.name, [&](CXlsObject& e) { EXPECT_EQ(e.ColumnDelete(c.sx, c.count), 0); }, files);
   }
   std::string check;
   EXPECT_TRUE(OoxmlCheck(files, true, &check)) << check;
@@ -493,11 +494,7 @@ TEST(EngineEditing, RefusalsOfTheSheetAreReported) {
   std::vector<std::string> files;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EditedBook book;
-    book.Open(fixture, dir.File(std::string(c.name) + ".xlsx"));
-    c.run(*book.engine.Get());
-    book.Save();
-    files.push_back(book.out);
+    EditInto(fixture, dir, c.name, c.run, files);
   }
   const auto cells = OpenpyxlCells(files);
   const auto tables = OpenpyxlTables(files);
