@@ -15,6 +15,7 @@
 #include "model/drawing/text_body_elements.h"
 #include "model/workbook/book.h"
 #include "model/workbook/enum_tables.h"
+#include "model/worksheet/drawing_anchor.h"
 #include "model/worksheet/sheet.h"
 #include "model/worksheet/template_vars.h"
 #include "platform/image/image.h"
@@ -22,98 +23,10 @@
 
 namespace {
 
-constexpr int64_t kEmuPerPixel = 9525;
-constexpr int32_t kLastColumn = 16383;
-constexpr int32_t kLastRow = 1048575;
-// Without a default row height the rows are as high as the default font
-// makes them.
-constexpr double kFallbackRowHeight = 13.5;
-// A pixel size that no column or row reaches; keeps sums far from overflow.
-constexpr int64_t kPixelLimit = int64_t{1} << 40;
-
 // Text insets in tenths of a millimetre when the body gives none.
 constexpr int32_t kDefaultInsetLeftRight = 25;
 constexpr int32_t kDefaultInsetTopBottom = 13;
 constexpr int32_t kEmuPerInsetUnit = 3600;
-
-// A pixel value's EMU, when they fit in 32 bits.
-bool ToEmu(int64_t pixels, int32_t& emu) {
-  const int64_t value = pixels * kEmuPerPixel;
-  if (value < 0 || value > std::numeric_limits<int32_t>::max()) return false;
-  emu = static_cast<int32_t>(value);
-  return true;
-}
-
-int64_t ClampPixels(double pixels) {
-  if (!(pixels > 0)) return 0;
-  return static_cast<int64_t>(std::min(std::trunc(pixels), static_cast<double>(kPixelLimit)));
-}
-
-// One axis of an anchor: cells and pixel offsets from their left (top)
-// edges.
-struct AxisPlace {
-  int32_t fromCell = 0;
-  int64_t fromPixels = 0;
-  int32_t toCell = 0;
-  int64_t toPixels = 0;
-  int32_t flip = 0;
-};
-
-// Places one axis: `start` and `end` are the range's cells as written,
-// `offset` moves the start from the start cell's edge, `endOffset` puts
-// the end relative to the end cell's edge, `size` runs from the start
-// instead (-1: not given). Every walk stops at `last`: false when the
-// object would run past it.
-template <class Pixels>
-bool PlaceAxis(int32_t start, int32_t end, int32_t offset, int32_t endOffset, int32_t size, int32_t last,
-               const Pixels& pixels, AxisPlace& out) {
-  int64_t from = start;
-  int64_t rest = std::max(offset, 0);
-  if (offset > 0) {
-    for (;; ++from) {
-      if (from > last) return false;
-      const int64_t p = pixels(static_cast<int32_t>(from));
-      if (rest <= p) break;
-      rest -= p;
-    }
-  }
-  int64_t to = end;
-  int64_t toPixels = 0;
-  if (size == 0) {
-    to = from;
-    toPixels = rest;
-  } else if (size > 0) {
-    // The start cell holds the object only from its offset on.
-    int64_t sum = 0;
-    for (to = from;; ++to) {
-      if (to > last) return false;
-      const int64_t inCell = to == from ? rest : 0;
-      const int64_t room = pixels(static_cast<int32_t>(to)) - inCell;
-      if (sum + room >= size) {
-        toPixels = size - sum + inCell;
-        break;
-      }
-      sum += room;
-    }
-  } else if (endOffset >= 0) {
-    toPixels = endOffset;
-    for (;; ++to) {
-      if (to > last) return false;
-      const int64_t p = pixels(static_cast<int32_t>(to));
-      if (toPixels <= p) break;
-      toPixels -= p;
-    }
-  } else {
-    toPixels = pixels(end);  // the far edge of the end cell
-  }
-  out = {static_cast<int32_t>(from), rest, static_cast<int32_t>(to), toPixels, 0};
-  if (out.fromCell > out.toCell || (out.fromCell == out.toCell && out.fromPixels > out.toPixels)) {
-    std::swap(out.fromCell, out.toCell);
-    std::swap(out.fromPixels, out.toPixels);
-    out.flip = 1;
-  }
-  return true;
-}
 
 // The geometries of lines (line, lineInv and the connectors) and of
 // shapes and text boxes.
@@ -171,7 +84,7 @@ int32_t ArrowSize(const std::u16string& width, const std::u16string& length) {
   return std::max(ParsedOrZero(width, ParseLineEndSize), 0) + 3 * std::max(ParsedOrZero(length, ParseLineEndSize), 0);
 }
 
-int32_t PixelsOf(int32_t emu) { return emu / static_cast<int32_t>(kEmuPerPixel); }
+int32_t PixelsOf(int32_t emu) { return emu / static_cast<int32_t>(cf::kEmuPerPixel); }
 
 int16_t Short(int32_t value) {
   return static_cast<int16_t>(
@@ -193,46 +106,15 @@ bool FirstRunText(const CT_txBody& body, std::u16string& text) {
 // ---------------------------------------------------------------------------
 // Anchors
 
-int64_t CXlsObject::ColumnPixels(const CXlsxSheetData& sheet, int32_t col, int32_t digitWidth) {
-  double width = -1.0;
-  if (!sheet.GetColWidth(col, &width) || !std::isfinite(width)) width = -1.0;
-  if (width < 0 && (!sheet.GetColWidth(-1, &width) || !std::isfinite(width))) width = -1.0;
-  if (width < 0) width = GetDefaultColWidth() / 256;
-  return ClampPixels(digitWidth * width);
-}
-
-int64_t CXlsObject::RowPixels(const CXlsxSheetData& sheet, int32_t row) {
-  // A hidden row reads as 0, like a hidden column.
-  double height = -1.0;
-  if (!sheet.GetRowHeight(row, &height) || !std::isfinite(height)) height = -1.0;
-  if (height < 0 && (!sheet.GetRowHeight(-1, &height) || !std::isfinite(height))) height = -1.0;
-  if (height < 0) height = kFallbackRowHeight;
-  return ClampPixels(height * 96 / 72);
-}
-
 int CXlsObject::ComputeAnchor(ShapeRecord& record, const CXlsxSheetData& sheet, const RECT& range,
                               const DrawingOffsets& at) {
-  int32_t unused = 0;
-  for (const int32_t value : {at.sx, at.sy, at.ex, at.ey, at.width, at.height}) {
-    if (value < -1 || (value > 0 && !ToEmu(value, unused))) return errParam;
-  }
-  const int32_t digitWidth = GetDigitWidth();
-  const auto columnPixels = [&](int32_t col) { return ColumnPixels(sheet, col, digitWidth); };
-  const auto rowPixels = [&](int32_t row) { return RowPixels(sheet, row); };
-  AxisPlace cols, rows;
-  if (!PlaceAxis(range.left, range.right, at.sx, at.ex, at.width, kLastColumn, columnPixels, cols) ||
-      !PlaceAxis(range.top, range.bottom, at.sy, at.ey, at.height, kLastRow, rowPixels, rows))
-    return errParam;
-  AnchorPoint from{cols.fromCell, 0, rows.fromCell, 0};
-  AnchorPoint to{cols.toCell, 0, rows.toCell, 0};
-  if (!ToEmu(cols.fromPixels, from.colOffset) || !ToEmu(rows.fromPixels, from.rowOffset) ||
-      !ToEmu(cols.toPixels, to.colOffset) || !ToEmu(rows.toPixels, to.rowOffset))
-    return errParam;
-  record.from = from;
-  record.to = to;
-  record.flipH = cols.flip;
-  record.flipV = rows.flip;
-  return 0;
+  // Columns without a width of their own or a sheet default are as wide as
+  // the default font's measure makes them.
+  const double fallbackWidth = GetDefaultColWidth() / 256;
+  return cf::ComputeDrawingAnchor(record, sheet, range.left, range.top, range.right, range.bottom, at,
+                                  GetDigitWidth(), fallbackWidth)
+             ? 0
+             : errParam;
 }
 
 // ---------------------------------------------------------------------------
@@ -361,7 +243,7 @@ HRESULT CXlsObject::GetShapeData(INT Pos, ShapeDrawInfo* pShape, ShapeCellPos* p
                                                    SwapRedBlue(GetSchemeColor(r.styleRefs[kStyleRefLine].schemeColor)));
   info.dash = ParsedOrZero(line.dash, ParsePresetDash);
   info.compound = std::max(line.compound - 1, 0);
-  info.lineWidth = line.width > 0 ? line.width : static_cast<int32_t>(kEmuPerPixel);
+  info.lineWidth = line.width > 0 ? line.width : static_cast<int32_t>(cf::kEmuPerPixel);
   info.startArrowType = ParsedOrZero(line.headType, ParseLineEndType);
   info.startArrowSize = ArrowSize(line.headWidth, line.headLength);
   info.endArrowType = ParsedOrZero(line.tailType, ParseLineEndType);

@@ -21,6 +21,7 @@
 #include "engine/engine_state.h"
 #include "engine/xls_interface.h"
 #include "model/workbook/format_records.h"
+#include "model/worksheet/drawing_anchor.h"
 #include "platform/com/unknown.h"
 
 struct ShapeColorRecord;
@@ -161,12 +162,8 @@ class CXlsObject : public cf::RefCounted<IXlsObject> {
   HRESULT StoreFailure(int err) { return err ? StoreError(err) : S_OK; }
   // What an Add puts on the sheet.
   enum class DrawingKind { kImage, kLine, kShape, kTextBox };
-  // The pixel values of an Add: offsets of the top-left corner from the
-  // start cell and of the bottom-right corner from the end cell, and the
-  // size; -1 where not given.
-  struct DrawingOffsets {
-    int32_t sx = -1, sy = -1, ex = -1, ey = -1, width = -1, height = -1;
-  };
+  // The pixel values of an Add (offsets and size; -1 where not given).
+  using DrawingOffsets = cf::AnchorPixels;
   // One Add: the sheet, the type and the file name checked, the anchor
   // placed on the current reference, then the record's kind, geometry,
   // picture and text set (what another kind had set cleared) and the
@@ -177,10 +174,6 @@ class CXlsObject : public cf::RefCounted<IXlsObject> {
   // below -1, one whose EMU leave 32 bits, or an anchor that runs past the
   // last column or row. The record is left as it was on failure.
   int ComputeAnchor(ShapeRecord& record, const CXlsxSheetData& sheet, const RECT& range, const DrawingOffsets& at);
-  // The pixel width of a column and height of a row as drawing anchors
-  // count them (hidden ones 0).
-  int64_t ColumnPixels(const CXlsxSheetData& sheet, int32_t col, int32_t digitWidth);
-  static int64_t RowPixels(const CXlsxSheetData& sheet, int32_t row);
   // The RGB value (0xRRGGBB) of a scheme colour index: the window and
   // window-text colours for lt1, dk1, bg1, tx1, else the book's theme
   // colour; -1 outside the table.

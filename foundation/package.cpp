@@ -731,6 +731,7 @@ void CXlsxZip::SetSizeLimits(uint64_t perEntry, uint64_t total) {
 void CXlsxZip::RemoveAll() {
   m_parts.clear();
   m_nextNumbers.clear();
+  m_byName.clear();
 }
 
 int CXlsxZip::Open(std::u16string_view path, const char16_t* password) {
@@ -1102,10 +1103,9 @@ int CXlsxZip::CreateNew() {
 CXmlsEntry* CXlsxZip::FindEntry(const char16_t* folder, std::u16string_view fileName) const {
   std::u16string key = folder ? std::u16string(folder) : std::u16string();
   key += fileName;
-  for (const auto& part : m_parts) {
-    if (!part->m_fullName.empty() && part->m_fullName == key) return part.get();
-  }
-  return nullptr;
+  if (key.empty()) return nullptr;
+  const auto it = m_byName.find(key);
+  return it == m_byName.end() ? nullptr : it->second;
 }
 
 namespace {
@@ -1147,14 +1147,25 @@ void CXlsxZip::AppendPart(std::unique_ptr<CXmlsEntry> part) {
     if (cf::StartsWithNoCaseAscii(part->m_fullName, prefix))
       next = std::max(next, NumberAfter(part->m_fullName, prefix) + 1);
   }
+  m_byName.emplace(part->m_fullName, part.get());
   m_parts.push_back(std::move(part));
 }
 
 int CXlsxZip::RemoveEntry(CXmlsEntry* part) {
   auto it = std::find_if(m_parts.begin(), m_parts.end(), [part](const auto& p) { return p.get() == part; });
   if (it == m_parts.end()) return 0;
+  const std::u16string name = part->m_fullName;
   m_parts.erase(it);
   m_nextNumbers.clear();  // the highest number may have gone with it
+  if (auto found = m_byName.find(name); found != m_byName.end() && found->second == part) {
+    m_byName.erase(found);
+    for (const auto& other : m_parts) {  // a part of the same name, if any, is found from now on
+      if (other->m_fullName == name) {
+        m_byName.emplace(name, other.get());
+        break;
+      }
+    }
+  }
   return 1;
 }
 

@@ -204,6 +204,9 @@ class CXlsxZip {
   // GetNextPartNumber's answers by prefix (lower case), kept current as
   // parts are added and dropped when one is removed.
   mutable std::unordered_map<std::u16string, int> m_nextNumbers;
+  // Every part by its full name (the first of equal names), so that a book
+  // of many sheets finds its parts without a walk over all of them.
+  std::unordered_map<std::u16string, CXmlsEntry*> m_byName;
   uint32_t m_options = 0;
   uint32_t m_entryCount = 0;
   uint32_t m_commentLength = 0;

@@ -1,19 +1,28 @@
 // xlsx-edit: opens a workbook into the workbook model, applies the editing
 // operations read from standard input (one a line, fields separated by a TAB)
 // and saves the result, so that the model's edits can be tried from outside.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "foundation/package.h"
+#include "model/drawing/image_file.h"
+#include "model/drawing/shape_record.h"
 #include "model/workbook/book.h"
+#include "model/workbook/enum_tables.h"
+#include "model/workbook/number_text.h"
 #include "model/worksheet/cell_ref.h"
+#include "model/worksheet/cell_value.h"
+#include "model/worksheet/drawing_anchor.h"
 #include "model/worksheet/sheet.h"
+#include "platform/image/image.h"
 #include "platform/crypto/crypto.h"
 #include "platform/win/text.h"
 
@@ -42,6 +51,16 @@ void PrintUsage(FILE* out) {
                "  paste SHEET RANGE TOSHEET TOCELL  RANGE copied with its top-left corner at TOCELL;\n"
                "                                    relative references move as a spreadsheet\n"
                "                                    program moves them\n"
+               "  add-picture SHEET CELL FILE [WIDTH HEIGHT]\n"
+               "                                    a PNG, JPEG, GIF, BMP, TIFF, EMF or WMF picture\n"
+               "                                    with its top-left corner at CELL; WIDTH and HEIGHT\n"
+               "                                    in pixels, the picture's own size when left out\n"
+               "                                    (PNG, JPEG and BMP only)\n"
+               "  add-shape SHEET CELL KIND WIDTH HEIGHT [TEXT]\n"
+               "                                    a preset shape (rect, ellipse, roundRect, ...),\n"
+               "                                    carrying TEXT when given\n"
+               "  add-line SHEET CELL WIDTH HEIGHT  a line from CELL's top-left corner to the point\n"
+               "                                    WIDTH pixels right and HEIGHT pixels down\n"
                "\n"
                "Row inserts and deletes also move the sheet's tables and the charts that\n"
                "refer to the rows, as a spreadsheet program does.\n"
@@ -87,6 +106,57 @@ CXlsxSheetData* SheetNamed(CXlsxBookData& book, const std::string& name, Outcome
   return sheet;
 }
 
+// ---- Fields
+
+// A cell such as "B7" (or "$B$7"): its 0-based column and row.
+bool CellField(const std::string& text, int32_t& col, int32_t& row, Outcome& why) {
+  int32_t c = -1, r = -1;
+  if (text.find(':') != std::string::npos || !ParseCellRef(std::string_view(text), c, r) || c < 0 || r < 0) {
+    why = "\"" + text + "\" is no cell (a column's letters and a row number, such as B7)";
+    return false;
+  }
+  col = c;
+  row = r;
+  return true;
+}
+
+// A row number from 1, as a user sees it: the 0-based row.
+bool RowField(const std::string& text, int32_t& row, Outcome& why) {
+  int32_t number = 0;
+  if (!cf::ParseRowNumber(std::string_view(text), number)) {
+    why = "\"" + text + "\" is no row number (1 to 1048576)";
+    return false;
+  }
+  row = number - 1;
+  return true;
+}
+
+// Column letters "A" .. "XFD": the 0-based column.
+bool ColumnField(const std::string& text, int32_t& col, Outcome& why) {
+  if (!cf::ParseColumnLetters(cf::U16(text), col)) {
+    why = "\"" + text + "\" is no column (letters A to XFD)";
+    return false;
+  }
+  return true;
+}
+
+// A whole number from `min` to `max`, `what` naming it in the reason.
+bool NumberField(const std::string& text, const char* what, int32_t min, int32_t max, int32_t& value, Outcome& why) {
+  if (!cf::ParseBoundedInt(std::string_view(text), min, max, value)) {
+    why = std::string(what) + " \"" + text + "\" is no whole number from " + std::to_string(min) + " to " +
+          std::to_string(max);
+    return false;
+  }
+  return true;
+}
+
+// The reason of a model call that refused, or a fallback when it gave none.
+Outcome Refused(const std::string& action, const char* reason) {
+  return "cannot " + action + ": " + (reason && *reason ? reason : "the model refused it");
+}
+
+// ---- Sheets
+
 Outcome CopySheet(CXlsxBookData& book, const Line& line) {
   Outcome why;
   CXlsxSheetData* sheet = SheetNamed(book, line.fields[1], why);
@@ -114,24 +184,251 @@ Outcome DeleteSheet(CXlsxBookData& book, const Line& line) {
   return {};
 }
 
+
+// ---- Rows and columns
+
+// Rows move cells and what refers to them; tables and charts follow in a
+// second step, which the model keeps apart. A table that could not follow
+// stops the line, as the book would no longer agree with itself.
+Outcome ShiftTablesAfterRows(CXlsxSheetData& sheet, int32_t row, int32_t count) {
+  std::vector<std::u16string> left;
+  sheet.ShiftTables(row, count, &left);
+  if (!left.empty()) return "the rows moved but a table could not follow: " + cf::U8(left.front());
+  return {};
+}
+
+// The sheet, the position and the count of a row or column edit.
+struct BandEdit {
+  CXlsxSheetData* sheet = nullptr;
+  int32_t at = 0;
+  int32_t count = 0;
+};
+
+bool ReadBand(CXlsxBookData& book, const Line& line, bool rows, BandEdit& edit, Outcome& why) {
+  edit.sheet = SheetNamed(book, line.fields[1], why);
+  if (!edit.sheet) return false;
+  if (rows ? !RowField(line.fields[2], edit.at, why) : !ColumnField(line.fields[2], edit.at, why)) return false;
+  return NumberField(line.fields[3], "COUNT", 1, rows ? cf::kLastRow + 1 : cf::kLastColumn + 1, edit.count, why);
+}
+
+// Inserts or deletes the rows or columns the line names.
+Outcome EditBand(CXlsxBookData& book, const Line& line, bool rows, bool insert) {
+  Outcome why;
+  BandEdit e;
+  if (!ReadBand(book, line, rows, e, why)) return why;
+  CXlsxSheetData& sheet = *e.sheet;
+  const char* reason = nullptr;
+  const int done = rows ? (insert ? sheet.InsertRows(e.at, e.count, &reason) : sheet.DeleteRows(e.at, e.count, 1, &reason))
+                        : (insert ? sheet.InsertColumns(e.at, e.count, &reason)
+                                  : sheet.DeleteColumns(e.at, e.count, 1, &reason));
+  if (!done) return Refused(std::string(insert ? "insert" : "delete") + (rows ? " the rows" : " the columns"), reason);
+  return rows ? ShiftTablesAfterRows(sheet, e.at, insert ? e.count : -e.count) : Outcome();
+}
+
+Outcome InsertRows(CXlsxBookData& book, const Line& line) { return EditBand(book, line, true, true); }
+Outcome DeleteRows(CXlsxBookData& book, const Line& line) { return EditBand(book, line, true, false); }
+Outcome InsertColumns(CXlsxBookData& book, const Line& line) { return EditBand(book, line, false, true); }
+Outcome DeleteColumns(CXlsxBookData& book, const Line& line) { return EditBand(book, line, false, false); }
+
+// ---- Cells
+
+// A formula ("=" first), else a number when the whole text reads as one,
+// else a text.
+CellValueRecord ValueOf(const std::string& text) {
+  CellValueRecord record;
+  double number = 0;
+  if (!text.empty() && text[0] == '=') {
+    record.type = CellValueRecord::kFormulaNumber;
+    record.text = cf::U16(std::string_view(text).substr(1));
+    record.noCachedResult = 1;  // a reader recalculates it
+  } else if (cf::ParseDouble(std::string_view(text), number) && text.find_first_of(" \t\r\n") == std::string::npos) {
+    record.type = CellValueRecord::kNumber;
+    record.number = number;
+  } else {
+    record.type = CellValueRecord::kString;
+    record.text = cf::U16(text);
+  }
+  return record;
+}
+
+Outcome Set(CXlsxBookData& book, const Line& line) {
+  Outcome why;
+  CXlsxSheetData* sheet = SheetNamed(book, line.fields[1], why);
+  int32_t col = 0, row = 0;
+  if (!sheet || !CellField(line.fields[2], col, row, why)) return why;
+  const char* reason = nullptr;
+  if (!sheet->PutValue(col, row, ValueOf(line.fields[3]), &reason)) return Refused("set the cell", reason);
+  return {};
+}
+
+Outcome Paste(CXlsxBookData& book, const Line& line) {
+  Outcome why;
+  CXlsxSheetData* source = SheetNamed(book, line.fields[1], why);
+  if (!source) return why;
+  int32_t col1 = -1, row1 = -1, col2 = -1, row2 = -1;
+  if (!ParseRangeRef(std::string_view(line.fields[2]), col1, row1, col2, row2) || col1 < 0 || row1 < 0 ||
+      col2 < 0 || row2 < 0 || !NormalizeRange(col1, row1, col2, row2))
+    return "\"" + line.fields[2] + "\" is no range of cells (such as A1:C3)";
+  CXlsxSheetData* target = SheetNamed(book, line.fields[3], why);
+  int32_t col = 0, row = 0;
+  if (!target || !CellField(line.fields[4], col, row, why)) return why;
+  const char* reason = nullptr;
+  if (!source->Copy(col1, row1, col2 - col1 + 1, row2 - row1 + 1, &reason)) return Refused("copy the range", reason);
+  if (!target->Paste(col, row, &reason)) return Refused("paste the range", reason);
+  return {};
+}
+
+// ---- Drawing objects
+
+// The anchors count a column at the default font's digit, 7 pixels, as the
+// engine does without a font measure; a sheet without a default width then
+// has columns of (2048 / 7 + 2048) / 256 = 9 characters.
+constexpr int32_t kDigitWidth = 7;
+constexpr double kFallbackColumnWidth = (2048 / kDigitWidth + 2048) / 256;
+// The largest pixel size whose EMU fit a drawing's 32-bit numbers.
+constexpr int32_t kMaxPixels = static_cast<int32_t>(std::numeric_limits<int32_t>::max() / cf::kEmuPerPixel);
+
+// The object's size: WIDTH and HEIGHT from the fields at `at`, each from
+// `min` pixels.
+bool SizeFields(const Line& line, size_t at, int32_t min, int32_t& width, int32_t& height, Outcome& why) {
+  return NumberField(line.fields[at], "WIDTH", min, kMaxPixels, width, why) &&
+         NumberField(line.fields[at + 1], "HEIGHT", min, kMaxPixels, height, why);
+}
+
+// The pixel size of a picture file from its header: PNG and JPEG as they
+// are, a bitmap through the PNG it is stored as.
+bool PictureSize(const std::string& file, int32_t& width, int32_t& height, Outcome& why) {
+  CLoadMemoryFile loaded;
+  if (!loaded.LoadFile(cf::U16(file))) {
+    why = "cannot read the picture \"" + file + "\": " +
+          CXlsxSheetData::DrawingAddErrorText(CXlsxSheetData::DrawingAddError::kUnreadableFile);
+    return false;
+  }
+  const uint8_t* data = loaded.data.data();
+  size_t size = loaded.data.size();
+  std::vector<uint8_t> png;
+  const cf::image::ImageFormat format = cf::image::DetectFormat(data, size);
+  if ((format == cf::image::ImageFormat::kBmp || format == cf::image::ImageFormat::kDib) &&
+      cf::image::BitmapToPng(data, size, png)) {
+    data = png.data();
+    size = png.size();
+  }
+  uint32_t w = 0, h = 0;
+  if (!cf::image::GetPixelSize(data, size, w, h) || w == 0 || h == 0 || w > uint32_t{kMaxPixels} ||
+      h > uint32_t{kMaxPixels}) {
+    why = "the size of the picture \"" + file + "\" cannot be read from its header; give WIDTH and HEIGHT";
+    return false;
+  }
+  width = static_cast<int32_t>(w);
+  height = static_cast<int32_t>(h);
+  return true;
+}
+
+// Anchors the record at the cell with the size and adds it to the sheet.
+Outcome AddObject(CXlsxSheetData& sheet, int32_t col, int32_t row, int32_t width, int32_t height,
+                  ShapeRecord& record) {
+  cf::AnchorPixels at;
+  at.width = width;
+  at.height = height;
+  if (!cf::ComputeDrawingAnchor(record, sheet, col, row, col, row, at, kDigitWidth, kFallbackColumnWidth))
+    return "the object would run past the sheet's last column or row";
+  record.cx = static_cast<int32_t>(width * cf::kEmuPerPixel);
+  record.cy = static_cast<int32_t>(height * cf::kEmuPerPixel);
+  CXlsxSheetData::DrawingAddError error = CXlsxSheetData::DrawingAddError::kNone;
+  if (!sheet.AddDrawingObject(&record, &error))
+    return std::string("cannot add the object: ") + CXlsxSheetData::DrawingAddErrorText(error);
+  return {};
+}
+
+// The sheet and the cell of a drawing operation.
+bool ObjectPlace(CXlsxBookData& book, const Line& line, CXlsxSheetData*& sheet, int32_t& col, int32_t& row,
+                 Outcome& why) {
+  sheet = SheetNamed(book, line.fields[1], why);
+  return sheet && CellField(line.fields[2], col, row, why);
+}
+
+Outcome AddPicture(CXlsxBookData& book, const Line& line) {
+  Outcome why;
+  CXlsxSheetData* sheet = nullptr;
+  int32_t col = 0, row = 0, width = 0, height = 0;
+  if (!ObjectPlace(book, line, sheet, col, row, why)) return why;
+  const std::string& file = line.fields[3];
+  if (file.empty()) return "the picture has no file name";
+  if (line.fields.size() == 6 ? !SizeFields(line, 4, 1, width, height, why) : !PictureSize(file, width, height, why))
+    return why;
+  ShapeRecord record;
+  record.kind = kShapeKindPicture;
+  record.presetShape = ParsePresetShape(u"rect");
+  record.path = cf::U16(file);
+  return AddObject(*sheet, col, row, width, height, record);
+}
+
+Outcome AddShape(CXlsxBookData& book, const Line& line) {
+  Outcome why;
+  CXlsxSheetData* sheet = nullptr;
+  int32_t col = 0, row = 0, width = 0, height = 0;
+  if (!ObjectPlace(book, line, sheet, col, row, why)) return why;
+  const std::u16string kind = cf::U16(line.fields[3]);
+  const int geometry = kind.empty() ? 0 : ParsePresetShape(kind.c_str());
+  if (geometry <= 0) return "\"" + line.fields[3] + "\" is no preset shape name (such as rect, ellipse, roundRect)";
+  if (!SizeFields(line, 4, 1, width, height, why)) return why;
+  ShapeRecord record;
+  record.kind = kShapeKindShape;
+  record.presetShape = geometry;
+  if (line.fields.size() == 7) {
+    record.isTextBox = 1;
+    record.textBody.defaultRun.text = cf::U16(line.fields[6]);
+    record.textBody.defaultRun.size = 1100;  // 11 points, the default font's size
+  }
+  return AddObject(*sheet, col, row, width, height, record);
+}
+
+Outcome AddLine(CXlsxBookData& book, const Line& line) {
+  Outcome why;
+  CXlsxSheetData* sheet = nullptr;
+  int32_t col = 0, row = 0, width = 0, height = 0;
+  if (!ObjectPlace(book, line, sheet, col, row, why) || !SizeFields(line, 3, 0, width, height, why)) return why;
+  if (width == 0 && height == 0) return "a line needs a WIDTH or a HEIGHT above 0";
+  ShapeRecord record;
+  record.kind = kShapeKindShape;
+  record.presetShape = ParsePresetShape(u"line");
+  record.noFill = 1;  // a line encloses nothing
+  return AddObject(*sheet, col, row, width, height, record);
+}
+
+// ---- The table of operations
+
 struct Operation {
   const char* name;
-  size_t fields;  // the name included
+  size_t fields;    // after the name
+  size_t optional;  // trailing fields given all together or not at all
   Outcome (*apply)(CXlsxBookData& book, const Line& line);
 };
 
 const Operation kOperations[] = {
-    {"copy-sheet", 3, CopySheet},
-    {"rename-sheet", 3, RenameSheet},
-    {"delete-sheet", 2, DeleteSheet},
+    {"insert-rows", 3, 0, InsertRows},
+    {"delete-rows", 3, 0, DeleteRows},
+    {"insert-columns", 3, 0, InsertColumns},
+    {"delete-columns", 3, 0, DeleteColumns},
+    {"copy-sheet", 2, 0, CopySheet},
+    {"rename-sheet", 2, 0, RenameSheet},
+    {"delete-sheet", 1, 0, DeleteSheet},
+    {"set", 3, 0, Set},
+    {"paste", 4, 0, Paste},
+    {"add-picture", 3, 2, AddPicture},
+    {"add-shape", 5, 1, AddShape},
+    {"add-line", 4, 0, AddLine},
 };
 
 Outcome Apply(CXlsxBookData& book, const Line& line) {
   for (const Operation& op : kOperations) {
     if (line.fields[0] != op.name) continue;
-    if (line.fields.size() != op.fields)
-      return std::string(op.name) + " takes " + std::to_string(op.fields - 1) + " fields, not " +
-             std::to_string(line.fields.size() - 1);
+    const size_t given = line.fields.size() - 1;
+    if (given != op.fields && (op.optional == 0 || given != op.fields + op.optional)) {
+      std::string counts = std::to_string(op.fields);
+      if (op.optional) counts += " or " + std::to_string(op.fields + op.optional);
+      return std::string(op.name) + " takes " + counts + " fields, not " + std::to_string(given);
+    }
     return op.apply(book, line);
   }
   return "unknown operation \"" + line.fields[0] + "\"";

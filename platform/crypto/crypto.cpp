@@ -1,6 +1,7 @@
 // SHA-1, MD5 and AES through libcrypto; RC4 and the key derivation are ours.
 #include "platform/crypto/crypto.h"
 
+#include <dlfcn.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -14,12 +15,78 @@ namespace cf {
 // ---------------------------------------------------------------------------
 // Wiping, comparing and secret blocks
 
+// libcrypto is loaded when a hash or a cipher is first needed: only
+// encrypted packages need one, and loading it at start-up would cost every
+// process a millisecond or two.
+namespace {
+
+struct CryptoApi {
+  decltype(&EVP_sha1) sha1 = nullptr;
+  decltype(&EVP_md5) md5 = nullptr;
+  decltype(&EVP_MD_CTX_new) mdCtxNew = nullptr;
+  decltype(&EVP_MD_CTX_free) mdCtxFree = nullptr;
+  decltype(&EVP_DigestInit_ex) digestInit = nullptr;
+  decltype(&EVP_DigestUpdate) digestUpdate = nullptr;
+  decltype(&EVP_DigestFinal_ex) digestFinal = nullptr;
+  decltype(&EVP_aes_128_ecb) aes128Ecb = nullptr;
+  decltype(&EVP_aes_192_ecb) aes192Ecb = nullptr;
+  decltype(&EVP_aes_256_ecb) aes256Ecb = nullptr;
+  decltype(&EVP_CIPHER_CTX_new) cipherCtxNew = nullptr;
+  decltype(&EVP_CIPHER_CTX_free) cipherCtxFree = nullptr;
+  decltype(&EVP_CIPHER_CTX_set_padding) setPadding = nullptr;
+  decltype(&EVP_DecryptInit_ex) decryptInit = nullptr;
+  decltype(&EVP_DecryptUpdate) decryptUpdate = nullptr;
+
+  template <class F>
+  bool Bind(void* library, F& function, const char* name) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+  }
+
+  bool Load() {
+    // The run-time library of the OpenSSL the build used (libssl3).
+    void* library = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    const bool bound =
+        Bind(library, sha1, "EVP_sha1") && Bind(library, md5, "EVP_md5") &&
+        Bind(library, mdCtxNew, "EVP_MD_CTX_new") && Bind(library, mdCtxFree, "EVP_MD_CTX_free") &&
+        Bind(library, digestInit, "EVP_DigestInit_ex") && Bind(library, digestUpdate, "EVP_DigestUpdate") &&
+        Bind(library, digestFinal, "EVP_DigestFinal_ex") && Bind(library, aes128Ecb, "EVP_aes_128_ecb") &&
+        Bind(library, aes192Ecb, "EVP_aes_192_ecb") && Bind(library, aes256Ecb, "EVP_aes_256_ecb") &&
+        Bind(library, cipherCtxNew, "EVP_CIPHER_CTX_new") && Bind(library, cipherCtxFree, "EVP_CIPHER_CTX_free") &&
+        Bind(library, setPadding, "EVP_CIPHER_CTX_set_padding") && Bind(library, decryptInit, "EVP_DecryptInit_ex") &&
+        Bind(library, decryptUpdate, "EVP_DecryptUpdate");
+    if (!bound) {
+      dlclose(library);
+      return false;
+    }
+    return true;  // stays loaded for the life of the process
+  }
+};
+
+// The loaded functions, or null when libcrypto cannot be loaded: every hash
+// and cipher then fails.
+const CryptoApi* Crypto() {
+  static const CryptoApi* api = []() -> const CryptoApi* {
+    static CryptoApi loaded;
+    return loaded.Load() ? &loaded : nullptr;
+  }();
+  return api;
+}
+
+}  // namespace
+
 void Wipe(void* data, size_t size) {
-  if (data && size) OPENSSL_cleanse(data, size);
+  if (data && size) explicit_bzero(data, size);  // never optimised away
 }
 
 bool ConstantTimeEqual(const void* a, const void* b, size_t size) {
-  return size == 0 || CRYPTO_memcmp(a, b, size) == 0;
+  // Every byte is looked at whatever the earlier ones were.
+  const auto* x = static_cast<const volatile uint8_t*>(a);
+  const auto* y = static_cast<const volatile uint8_t*>(b);
+  uint8_t difference = 0;
+  for (size_t i = 0; i < size; ++i) difference |= static_cast<uint8_t>(x[i] ^ y[i]);
+  return difference == 0;
 }
 
 SecretBytes::SecretBytes(size_t size) {
@@ -62,30 +129,35 @@ void SecretBytes::Clear() {
 // Hashes
 
 namespace {
-const EVP_MD* Digest(HashAlgorithm algorithm) {
-  return algorithm == HashAlgorithm::Sha1 ? EVP_sha1() : EVP_md5();
+const EVP_MD* Digest(const CryptoApi& api, HashAlgorithm algorithm) {
+  return algorithm == HashAlgorithm::Sha1 ? api.sha1() : api.md5();
 }
 }  // namespace
 
 size_t HashSize(HashAlgorithm algorithm) { return algorithm == HashAlgorithm::Sha1 ? kSha1Size : kMd5Size; }
 
-Hasher::Hasher(HashAlgorithm algorithm) : m_algorithm(algorithm), m_ctx(EVP_MD_CTX_new()) {
-  m_ok = m_ctx && EVP_DigestInit_ex(m_ctx, Digest(m_algorithm), nullptr) == 1;
+Hasher::Hasher(HashAlgorithm algorithm) : m_algorithm(algorithm) {
+  const CryptoApi* api = Crypto();
+  if (api) m_ctx = api->mdCtxNew();
+  m_ok = m_ctx && api->digestInit(m_ctx, Digest(*api, m_algorithm), nullptr) == 1;
 }
 
-Hasher::~Hasher() { EVP_MD_CTX_free(m_ctx); }  // frees and cleanses the state
+Hasher::~Hasher() {
+  if (m_ctx) Crypto()->mdCtxFree(m_ctx);  // frees and cleanses the state
+}
 
 Hasher& Hasher::Update(const void* data, size_t size) {
-  if (m_ok && size) m_ok = EVP_DigestUpdate(m_ctx, data, size) == 1;
+  if (m_ok && size) m_ok = Crypto()->digestUpdate(m_ctx, data, size) == 1;
   return *this;
 }
 
 bool Hasher::Final(uint8_t* out) {
   if (!m_ok || !out) return false;
+  const CryptoApi* api = Crypto();  // loaded: the context exists
   unsigned int length = 0;
-  m_ok = EVP_DigestFinal_ex(m_ctx, out, &length) == 1 && length == Size();
+  m_ok = api->digestFinal(m_ctx, out, &length) == 1 && length == Size();
   const bool done = m_ok;
-  if (m_ok) m_ok = EVP_DigestInit_ex(m_ctx, Digest(m_algorithm), nullptr) == 1;
+  if (m_ok) m_ok = api->digestInit(m_ctx, Digest(*api, m_algorithm), nullptr) == 1;
   return done;
 }
 
@@ -98,25 +170,27 @@ bool Hash(HashAlgorithm algorithm, const void* data, size_t size, uint8_t* out) 
 // AES
 
 bool AesEcbDecrypt(const uint8_t* key, size_t keySize, uint8_t* data, size_t size) {
-  const EVP_CIPHER* cipher = keySize == 16   ? EVP_aes_128_ecb()
-                             : keySize == 24 ? EVP_aes_192_ecb()
-                             : keySize == 32 ? EVP_aes_256_ecb()
+  const CryptoApi* api = Crypto();
+  if (!api) return false;
+  const EVP_CIPHER* cipher = keySize == 16   ? api->aes128Ecb()
+                             : keySize == 24 ? api->aes192Ecb()
+                             : keySize == 32 ? api->aes256Ecb()
                                              : nullptr;
   if (!cipher || !key || size % 16 != 0 || (size && !data)) return false;
   if (size == 0) return true;
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_CIPHER_CTX* ctx = api->cipherCtxNew();
   if (!ctx) return false;
-  bool ok = EVP_DecryptInit_ex(ctx, cipher, nullptr, key, nullptr) == 1 && EVP_CIPHER_CTX_set_padding(ctx, 0) == 1;
+  bool ok = api->decryptInit(ctx, cipher, nullptr, key, nullptr) == 1 && api->setPadding(ctx, 0) == 1;
   // EVP_DecryptUpdate takes an int count: go in chunks, in place.
   constexpr size_t kChunk = size_t{1} << 20;
   for (size_t done = 0; ok && done < size;) {
     const size_t n = std::min(kChunk, size - done);
     int outLength = 0;
-    ok = EVP_DecryptUpdate(ctx, data + done, &outLength, data + done, static_cast<int>(n)) == 1 &&
+    ok = api->decryptUpdate(ctx, data + done, &outLength, data + done, static_cast<int>(n)) == 1 &&
          static_cast<size_t>(outLength) == n;
     done += n;
   }
-  EVP_CIPHER_CTX_free(ctx);  // cleanses the key schedule
+  api->cipherCtxFree(ctx);  // cleanses the key schedule
   return ok;
 }
 

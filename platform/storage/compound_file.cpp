@@ -8,13 +8,13 @@
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-utils.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace cf {
 
@@ -22,21 +22,72 @@ namespace {
 
 void IgnoreLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
-void InitGsfOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    gsf_init();
+// libgsf (and the GLib, GIO, libxml2 and ICU it brings) is loaded only when a
+// compound file is opened: only encrypted packages are compound files, and
+// loading it at start-up would cost every process several milliseconds.
+struct GsfApi {
+  decltype(&gsf_init) init = nullptr;
+  decltype(&gsf_input_stdio_new) inputStdioNew = nullptr;
+  decltype(&gsf_infile_msole_new) infileMsoleNew = nullptr;
+  decltype(&gsf_infile_child_by_name) childByName = nullptr;
+  decltype(&gsf_infile_num_children) numChildren = nullptr;
+  decltype(&gsf_infile_get_type) infileType = nullptr;
+  decltype(&gsf_input_size) inputSize = nullptr;
+  decltype(&gsf_input_remaining) inputRemaining = nullptr;
+  decltype(&gsf_input_read) inputRead = nullptr;
+  decltype(&g_object_unref) objectUnref = nullptr;
+  decltype(&g_error_free) errorFree = nullptr;
+  decltype(&g_log_set_handler) logSetHandler = nullptr;
+  decltype(&g_type_check_instance_is_a) instanceIsA = nullptr;
+
+  template <class F>
+  bool Bind(void* library, F& function, const char* name) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+  }
+
+  bool Load() {
+    // The run-time library of the package the build used (libgsf-1-114).
+    void* library = dlopen("libgsf-1.so.114", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    // GLib's functions are found through libgsf's own dependencies.
+    const bool bound = Bind(library, init, "gsf_init") && Bind(library, inputStdioNew, "gsf_input_stdio_new") &&
+                       Bind(library, infileMsoleNew, "gsf_infile_msole_new") &&
+                       Bind(library, childByName, "gsf_infile_child_by_name") &&
+                       Bind(library, numChildren, "gsf_infile_num_children") &&
+                       Bind(library, infileType, "gsf_infile_get_type") && Bind(library, inputSize, "gsf_input_size") &&
+                       Bind(library, inputRemaining, "gsf_input_remaining") &&
+                       Bind(library, inputRead, "gsf_input_read") && Bind(library, objectUnref, "g_object_unref") &&
+                       Bind(library, errorFree, "g_error_free") && Bind(library, logSetHandler, "g_log_set_handler") &&
+                       Bind(library, instanceIsA, "g_type_check_instance_is_a");
+    if (!bound) {
+      dlclose(library);
+      return false;
+    }
+    return true;  // stays loaded for the life of the process
+  }
+};
+
+// The loaded functions, or null when libgsf cannot be loaded.
+const GsfApi* Gsf() {
+  static const GsfApi* api = [] () -> const GsfApi* {
+    static GsfApi loaded;
+    if (!loaded.Load()) return nullptr;
+    loaded.init();
     // A damaged file is an expected input, reported through our results;
     // the OLE reader's own complaints about it would only fill stderr.
     const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_MESSAGE);
-    g_log_set_handler("libgsf:msole", levels, IgnoreLog, nullptr);
-    g_log_set_handler("libgsf", levels, IgnoreLog, nullptr);
-  });
+    loaded.logSetHandler("libgsf:msole", levels, IgnoreLog, nullptr);
+    loaded.logSetHandler("libgsf", levels, IgnoreLog, nullptr);
+    return &loaded;
+  }();
+  return api;
 }
 
 template <class T>
 void Unref(T*& object) {
-  if (object) g_object_unref(object);
+  // An object exists only once the library was loaded.
+  if (object) Gsf()->objectUnref(object);
   object = nullptr;
 }
 
@@ -87,21 +138,22 @@ CompoundFile::CompoundFile() : m_impl(std::make_unique<Impl>()) {}
 CompoundFile::~CompoundFile() = default;
 
 CompoundFile::OpenResult CompoundFile::Open(const std::string& path) {
-  InitGsfOnce();
   m_impl->CloseAll();
   // The signature first: libgsf would otherwise take any file to parse.
   int fd = OpenRegularFile(path);
   if (fd < 0) return OpenResult::CannotRead;
   close(fd);
   if (!HasCompoundFileSignature(path)) return OpenResult::NotCompoundFile;
+  const GsfApi* gsf = Gsf();
+  if (!gsf) return OpenResult::Unavailable;
   GError* error = nullptr;
   // The stdio input opens the file with mode "rb": nothing is ever written.
-  m_impl->source = gsf_input_stdio_new(path.c_str(), &error);
-  if (error) g_error_free(error);
+  m_impl->source = gsf->inputStdioNew(path.c_str(), &error);
+  if (error) gsf->errorFree(error);
   error = nullptr;
   if (!m_impl->source) return OpenResult::CannotRead;
-  m_impl->storage = gsf_infile_msole_new(m_impl->source, &error);
-  if (error) g_error_free(error);
+  m_impl->storage = gsf->infileMsoleNew(m_impl->source, &error);
+  if (error) gsf->errorFree(error);
   if (!m_impl->storage) {
     m_impl->CloseAll();
     return OpenResult::Damaged;
@@ -121,15 +173,14 @@ bool CompoundFile::OpenStream(std::string_view name) {
   Unref(m_impl->stream);
   if (!m_impl->storage) return false;
   const std::string key(name);
-  GsfInput* child = gsf_infile_child_by_name(m_impl->storage, key.c_str());
+  const GsfApi* gsf = Gsf();  // loaded: the storage is open
+  GsfInput* child = gsf->childByName(m_impl->storage, key.c_str());
   if (!child) return false;
   // A storage (sub-folder) has children; a stream reports -1.
-  if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
-    g_object_unref(child);
-    return false;
-  }
-  if (gsf_input_size(child) < 0) {
-    g_object_unref(child);
+  const bool isFolder = gsf->instanceIsA(reinterpret_cast<GTypeInstance*>(child), gsf->infileType()) &&
+                        gsf->numChildren(reinterpret_cast<GsfInfile*>(child)) >= 0;
+  if (isFolder || gsf->inputSize(child) < 0) {
+    gsf->objectUnref(child);
     return false;
   }
   m_impl->stream = child;
@@ -139,12 +190,12 @@ bool CompoundFile::OpenStream(std::string_view name) {
 bool CompoundFile::HasStream() const { return m_impl->stream != nullptr; }
 
 uint64_t CompoundFile::StreamSize() const {
-  return m_impl->stream ? static_cast<uint64_t>(gsf_input_size(m_impl->stream)) : 0;
+  return m_impl->stream ? static_cast<uint64_t>(Gsf()->inputSize(m_impl->stream)) : 0;
 }
 
 uint64_t CompoundFile::Remaining() const {
   if (!m_impl->stream) return 0;
-  const gsf_off_t left = gsf_input_remaining(m_impl->stream);
+  const gsf_off_t left = Gsf()->inputRemaining(m_impl->stream);
   return left > 0 ? static_cast<uint64_t>(left) : 0;
 }
 
@@ -156,7 +207,7 @@ bool CompoundFile::Read(void* buffer, size_t count) {
   constexpr size_t kPiece = size_t{1} << 20;
   while (count > 0) {
     const size_t n = std::min(kPiece, count);
-    if (!gsf_input_read(m_impl->stream, n, out)) return false;
+    if (!Gsf()->inputRead(m_impl->stream, n, out)) return false;
     out += n;
     count -= n;
   }

@@ -19,7 +19,8 @@ bool HasCompoundFileSignature(const std::string& path);
 // One compound file and at most one open stream of its root storage.
 class CompoundFile {
  public:
-  enum class OpenResult { Ok, CannotRead, NotCompoundFile, Damaged };
+  // Unavailable: the compound-file library cannot be loaded on this machine.
+  enum class OpenResult { Ok, CannotRead, NotCompoundFile, Damaged, Unavailable };
 
   CompoundFile();
   ~CompoundFile();

@@ -742,6 +742,27 @@ TEST(PackageParts, FindAddCopyRemoveAndOrder) {
   EXPECT_EQ(Names(entries), expected);
 }
 
+// The lookup by name stays right as parts come and go: a removed part is no
+// longer found, and of two parts given the same name the first is found until
+// it goes, then the other.
+TEST(PackageParts, FindFollowsAddsAndRemoves) {
+  CXlsxZip zip;
+  ASSERT_EQ(zip.CreateNew(), 1);
+  CXmlsEntry* first = zip.AddBinaryEntry(u"xl/media/image1.png", "a", 1);
+  CXmlsEntry* second = zip.AddBinaryEntry(u"xl/media/image1.png", "b", 1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(zip.FindEntry(nullptr, u"xl/media/image1.png"), first);
+  ASSERT_EQ(zip.RemoveEntry(first), 1);
+  EXPECT_EQ(zip.FindEntry(u"xl/media/", u"image1.png"), second);
+  ASSERT_EQ(zip.RemoveEntry(second), 1);
+  EXPECT_EQ(zip.FindEntry(nullptr, u"xl/media/image1.png"), nullptr);
+  EXPECT_EQ(zip.FindEntry(nullptr, u""), nullptr);
+  EXPECT_NE(zip.FindEntry(nullptr, u"xl/workbook.xml"), nullptr);
+  zip.RemoveAll();
+  EXPECT_EQ(zip.FindEntry(nullptr, u"xl/workbook.xml"), nullptr);
+}
+
 // Parts that are not XML stay compressed until their bytes are asked for.
 TEST(PackageParts, RawBytesComeFromTheArchiveWhenAskedFor) {
   ScratchDir dir;

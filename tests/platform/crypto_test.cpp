@@ -31,6 +31,21 @@ std::string ToHex(const uint8_t* p, size_t n) {
   return s;
 }
 
+TEST(Crypto, WipeAndConstantTimeCompare) {
+  uint8_t secret[5] = {1, 2, 3, 4, 5};
+  const uint8_t same[5] = {1, 2, 3, 4, 5};
+  const uint8_t lastDiffers[5] = {1, 2, 3, 4, 6};
+  const uint8_t firstDiffers[5] = {0, 2, 3, 4, 5};
+  EXPECT_TRUE(cf::ConstantTimeEqual(secret, same, sizeof secret));
+  EXPECT_FALSE(cf::ConstantTimeEqual(secret, lastDiffers, sizeof secret));
+  EXPECT_FALSE(cf::ConstantTimeEqual(secret, firstDiffers, sizeof secret));
+  EXPECT_TRUE(cf::ConstantTimeEqual(secret, lastDiffers, 4));
+  EXPECT_TRUE(cf::ConstantTimeEqual(nullptr, nullptr, 0));
+  cf::Wipe(secret, sizeof secret);
+  for (uint8_t b : secret) EXPECT_EQ(b, 0);
+  cf::Wipe(nullptr, 3);  // nothing to wipe
+}
+
 TEST(Crypto, HashVectors) {
   struct Case {
     HashAlgorithm alg;

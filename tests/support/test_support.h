@@ -17,6 +17,8 @@ std::vector<std::string> CorpusFiles(const std::string& sub,
 // The folder of the test fixtures (tests/data).
 std::string TestDataDir();
 
+// The text as one word of a shell command (between apostrophes).
+std::string Quote(const std::string& s);
 // Runs a shell command; returns its exit status and puts stdout+stderr into *output.
 int RunCommand(const std::string& command, std::string* output = nullptr);
 // Runs ../shared/tools/ooxml-check (with --openpyxl when asked) on the files.

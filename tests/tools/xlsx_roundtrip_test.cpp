@@ -19,11 +19,7 @@ struct ToolRun {
   std::string output;
 };
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using cf::test::Quote;
 
 // Runs the tool with the arguments; `password` (when given) goes through the
 // environment, which is otherwise cleared of it.

@@ -20,12 +20,6 @@ std::u16string Wide(const std::string& text) {
   return wide;
 }
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 void PutPart(CXlsxZip& zip, const std::string& name, const std::string& content) {
   if (CXmlsEntry* old = zip.FindEntry(nullptr, Wide(name))) zip.RemoveEntry(old);
   if (!zip.AddXmlEntry(Wide(name), Wide(content)))
@@ -243,6 +237,13 @@ std::map<std::string, std::string> RunBookScript(const std::string& option, cons
     for (const std::string& p : paths) lines[p] = "!! openpyxl did not run: " + output;
     return lines;
   }
+  return LinesByFile(output);
+}
+
+}  // namespace
+
+std::map<std::string, std::string> LinesByFile(const std::string& output) {
+  std::map<std::string, std::string> lines;
   std::istringstream in(output);
   std::string line;
   std::string* current = nullptr;
@@ -255,8 +256,6 @@ std::map<std::string, std::string> RunBookScript(const std::string& option, cons
   }
   return lines;
 }
-
-}  // namespace
 
 std::map<std::string, std::string> OpenpyxlCells(const std::vector<std::string>& paths) {
   return RunBookScript("", paths);

@@ -83,6 +83,10 @@ std::vector<std::string> PartNames(const std::string& path);
 // them has; "<unreadable>" when a file cannot be opened.
 std::vector<std::string> DifferingParts(const std::string& a, const std::string& b);
 
+// The output of a script that prints "== <file>" before the lines of each
+// file: the lines (each ending in a newline) by file.
+std::map<std::string, std::string> LinesByFile(const std::string& output);
+
 // The cells of every worksheet of each file as openpyxl reads them: one line
 // "sheet!A1=value" per cell (formulas as their text); "!! reason" when
 // openpyxl cannot read the file. One run of openpyxl for all the files.

@@ -108,16 +108,7 @@ std::map<std::string, std::string> Structures(const std::vector<std::string>& pa
     for (const std::string& p : paths) out[p] = "!! " + output;
     return out;
   }
-  std::istringstream in(output);
-  std::string line, current;
-  while (std::getline(in, line)) {
-    if (line.rfind("== ", 0) == 0) {
-      current = line.substr(3);
-      continue;
-    }
-    out[current] += line + "\n";
-  }
-  return out;
+  return cf::test::LinesByFile(output);
 }
 
 // The lines of `text` that begin with `prefix`.
