@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,15 @@ bool InChild(Result& result, Measure measure) {
   if (ok) result = *slot;
   munmap(shared, sizeof(Result));
   return ok;
+}
+
+// A new workbook of the model, its package streaming worksheets as the
+// engine's do, with one sheet added: that sheet, or null when it could not
+// be made.
+inline CXlsxSheetData* NewBookSheet(CXlsxZip& zip, CXlsxBookData& book) {
+  zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
+  if (!zip.CreateNew() || !book.Load(zip) || !book.AddSheet(std::nullopt, -1, std::nullopt)) return nullptr;
+  return book.GetSheet(0);
 }
 
 // The benchmark workbook of `rows` data rows x 10 columns at `path`, made
