@@ -11,7 +11,6 @@
 //   editing.cpp             clear, copy, paste, row and column edits
 //   drawing_objects.cpp     pictures, lines, shapes, text boxes; their reading
 //   read_side.cpp           what the preview reads
-// A group not built yet answers every method with errOther (stored).
 #pragma once
 
 #include <functional>
@@ -79,8 +78,6 @@ class CXlsObject : public cf::RefCounted<IXlsObject> {
   // Stores the number as the last error (folded, see FoldErrorNumber) and
   // returns what was stored.
   int StoreError(int64_t number);
-  // The answer of a method whose group is not built yet: errOther, stored.
-  HRESULT NotBuilt();
   // 0 when a book is open, else errNotOpen; with a sheet too, else errSheetNo.
   int CheckBook() const;
   int CheckSheet() const;
@@ -249,6 +246,14 @@ class CXlsObject : public cf::RefCounted<IXlsObject> {
   // Gives every column (or row) of the current reference the width in
   // characters (or the height in points): 0 or the first error.
   int PutSizes(bool columns, double value);
+
+  // ---- Editing (editing.cpp) ----
+  // The sheet at a workbook index: 0, errNotOpen without a book, or
+  // errSheetNo for an index without a worksheet.
+  int SheetAt(INT nSheetNo, CXlsxSheetData*& sheet) const;
+  // An edit of the current sheet: the sheet's error, else `check` when
+  // not 0, else what `edit` answers (0 or an error); stored.
+  HRESULT EditSheet(int check, const std::function<int(CXlsxSheetData&)>& edit);
 
   // ---- Drawing objects (drawing_objects.cpp) ----
   // A failure stored as the last error; a success returned unstored.

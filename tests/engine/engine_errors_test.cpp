@@ -89,13 +89,5 @@ TEST(EngineErrors, PutErrorNoStoresTheNumberAsGiven) {
   EXPECT_EQ(e->GetErrorNo(nullptr), E_POINTER);
 }
 
-TEST(EngineErrors, MethodsNotBuiltYetAnswerAnInternalError) {
-  EngineFixture e;
-  EXPECT_EQ(e->RowInsert(2, 3), errOther);
-  INT stored = 0;
-  e->GetErrorNo(&stored);
-  EXPECT_EQ(stored, errOther);
-}
-
 }  // namespace
 }  // namespace cf::test
