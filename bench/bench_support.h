@@ -5,6 +5,7 @@
 #pragma once
 
 #include <malloc.h>
+#include <spawn.h>
 #include <minizip/unzip.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -12,10 +13,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +79,15 @@ bool InChild(Result& result, Measure measure) {
   return ok;
 }
 
+// A new workbook of the model, its package streaming worksheets as the
+// engine's do, with one sheet added: that sheet, or null when it could not
+// be made.
+inline CXlsxSheetData* NewBookSheet(CXlsxZip& zip, CXlsxBookData& book) {
+  zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
+  if (!zip.CreateNew() || !book.Load(zip) || !book.AddSheet(std::nullopt, -1, std::nullopt)) return nullptr;
+  return book.GetSheet(0);
+}
+
 // The benchmark workbook of `rows` data rows x 10 columns at `path`, made
 // with ../shared/bench/make-workbook.py when it is not there yet. False
 // when it cannot be made (the reason is printed).
@@ -83,6 +95,18 @@ inline bool MakeBenchWorkbook(const std::string& path, long rows) {
   if (FileExists(path)) return true;
   const std::string cmd = std::string("/usr/bin/python3 ") + CELLFORGE_SHARED_DIR + "/bench/make-workbook.py --rows " +
                           std::to_string(rows) + " " + path;
+  if (std::system(cmd.c_str()) == 0) return true;
+  std::fprintf(stderr, "cannot make %s\n", path.c_str());
+  return false;
+}
+
+// The one-page report template of make-workbook.py --template at `path`,
+// made when it is not there yet. False when it cannot be made (the reason
+// is printed).
+inline bool MakeTemplateWorkbook(const std::string& path) {
+  if (FileExists(path)) return true;
+  const std::string cmd =
+      std::string("/usr/bin/python3 ") + CELLFORGE_SHARED_DIR + "/bench/make-workbook.py --template " + path;
   if (std::system(cmd.c_str()) == 0) return true;
   std::fprintf(stderr, "cannot make %s\n", path.c_str());
   return false;
@@ -156,6 +180,48 @@ inline std::string WorkbookAndFloor(long rows, const char* named, double& floor)
   floor = InflateDeflateFloor(path, bytes);
   std::printf("%s: floor (inflate + deflate level 1) %.3f s for %.1f MB of parts\n", path.c_str(), floor, bytes / 1e6);
   return path;
+}
+
+// ---------------------------------------------------------------- processes
+
+// One program run as a process of its own.
+struct Process {
+  double seconds = 0;
+  long peakMiB = 0;
+  bool ok = false;
+};
+
+// Runs a program as a process of its own: wall time from start to exit, and
+// its peak resident size.
+inline Process RunProcess(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  Process p;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return p;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return p;
+  p.seconds = Seconds(start);
+  p.peakMiB = usage.ru_maxrss / 1024;
+  p.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return p;
+}
+
+// The best and the median of `runs` runs.
+inline bool Measure(const std::vector<std::string>& args, int runs, Process& best, double& median) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const Process p = RunProcess(args);
+    if (!p.ok) return false;
+    if (times.empty() || p.seconds < best.seconds) best = p;
+    times.push_back(p.seconds);
+  }
+  std::sort(times.begin(), times.end());
+  median = times[times.size() / 2];
+  return true;
 }
 
 }  // namespace cf::bench

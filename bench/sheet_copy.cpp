@@ -127,46 +127,9 @@ bool WritePicture(const std::string& path) {
   return static_cast<bool>(out);
 }
 
-// ---------------------------------------------------------------- processes
-
-struct Process {
-  double seconds = 0;
-  long peakMiB = 0;
-  bool ok = false;
-};
-
-// Runs a program as a process of its own: wall time from start to exit, and
-// its peak resident size.
-Process RunProcess(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  Process p;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return p;
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return p;
-  p.seconds = cf::bench::Seconds(start);
-  p.peakMiB = usage.ru_maxrss / 1024;
-  p.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return p;
-}
-
-// The best and the median of `runs` runs.
-bool Measure(const std::vector<std::string>& args, int runs, Process& best, double& median) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const Process p = RunProcess(args);
-    if (!p.ok) return false;
-    if (times.empty() || p.seconds < best.seconds) best = p;
-    times.push_back(p.seconds);
-  }
-  std::sort(times.begin(), times.end());
-  median = times[times.size() / 2];
-  return true;
-}
+using cf::bench::Measure;
+using cf::bench::Process;
+using cf::bench::RunProcess;
 
 const char kOpenpyxlJob[] = R"(import sys
 import openpyxl
@@ -242,14 +205,7 @@ int main(int argc, char** argv) {
     at += 2;
   }
   const std::string plain = at < argc ? argv[at] : "bench-template.xlsx";
-  if (at >= argc && !cf::FileExists(plain)) {
-    const std::string cmd =
-        std::string("/usr/bin/python3 ") + CELLFORGE_SHARED_DIR + "/bench/make-workbook.py --template " + plain;
-    if (std::system(cmd.c_str()) != 0) {
-      std::fprintf(stderr, "cannot make %s\n", plain.c_str());
-      return 1;
-    }
-  }
+  if (at >= argc && !cf::bench::MakeTemplateWorkbook(plain)) return 1;
   const std::string prepared = plain + ".drawn.xlsx";
   const std::string picture = plain + ".logo.png";
   if (!WritePicture(picture) || !PrepareTemplate(plain, prepared, picture)) {

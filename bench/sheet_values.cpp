@@ -81,10 +81,8 @@ bool Save(CXlsxBookData& book, CXlsxZip& zip, const std::string& out, Measuremen
 // A new workbook with one sheet, n values put into column A.
 bool NewSheet(long n, bool bottomUp, Kind kind, Measurement& m) {
   CXlsxZip zip;
-  zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
   CXlsxBookData book;
-  if (!zip.CreateNew() || !book.Load(zip) || !book.AddSheet(std::nullopt, -1, std::nullopt)) return false;
-  CXlsxSheetData* sheet = book.GetSheet(0);
+  CXlsxSheetData* sheet = cf::bench::NewBookSheet(zip, book);
   if (!sheet) return false;
   const auto start = std::chrono::steady_clock::now();
   if (!Fill(*sheet, 0, 0, n, bottomUp, kind)) return false;
@@ -96,10 +94,8 @@ bool NewSheet(long n, bool bottomUp, Kind kind, Measurement& m) {
 // then filled (measured).
 bool Band(long n, bool bottomUp, Measurement& m) {
   CXlsxZip zip;
-  zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
   CXlsxBookData book;
-  if (!zip.CreateNew() || !book.Load(zip) || !book.AddSheet(std::nullopt, -1, std::nullopt)) return false;
-  CXlsxSheetData* sheet = book.GetSheet(0);
+  CXlsxSheetData* sheet = cf::bench::NewBookSheet(zip, book);
   if (!sheet || !Fill(*sheet, 0, 0, n / 2, false, Kind::kInteger) || !Fill(*sheet, 0, n / 2 + n, n / 2, false, Kind::kInteger))
     return false;
   const auto start = std::chrono::steady_clock::now();

@@ -33,11 +33,6 @@ constexpr int32_t kEmuPerInsetUnit = 3600;
 bool IsLineType(INT type) { return type == 1 || type == 2 || (type >= 96 && type <= 104); }
 bool IsShapeType(INT type) { return type >= 3 && type <= 187; }
 
-// A Windows colour from 0xRRGGBB (red and blue exchanged, top byte dropped).
-int32_t SwapRedBlue(uint32_t rgb) {
-  return static_cast<int32_t>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
-}
-
 // The adjust values the preview draws a geometry with when the file gives
 // none (1/21600 of the shape's box).
 struct AdjustDefault {

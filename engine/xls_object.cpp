@@ -92,8 +92,6 @@ int CXlsObject::StoreError(int64_t number) {
   return m_state.lastError;
 }
 
-HRESULT CXlsObject::NotBuilt() { return StoreError(errOther); }
-
 int CXlsObject::CheckBook() const { return m_state.current && m_state.current->book ? 0 : errNotOpen; }
 
 int CXlsObject::CheckSheet() const {

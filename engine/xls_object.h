@@ -11,16 +11,19 @@
 //   editing.cpp             clear, copy, paste, row and column edits
 //   drawing_objects.cpp     pictures, lines, shapes, text boxes; their reading
 //   read_side.cpp           what the preview reads
-// A group not built yet answers every method with errOther (stored).
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/engine_services.h"
 #include "engine/engine_state.h"
 #include "engine/xls_interface.h"
 #include "model/workbook/format_records.h"
+#include "model/worksheet/cell_value.h"
 #include "model/worksheet/drawing_anchor.h"
 #include "platform/com/unknown.h"
 
@@ -75,8 +78,6 @@ class CXlsObject : public cf::RefCounted<IXlsObject> {
   // Stores the number as the last error (folded, see FoldErrorNumber) and
   // returns what was stored.
   int StoreError(int64_t number);
-  // The answer of a method whose group is not built yet: errOther, stored.
-  HRESULT NotBuilt();
   // 0 when a book is open, else errNotOpen; with a sheet too, else errSheetNo.
   int CheckBook() const;
   int CheckSheet() const;
@@ -120,8 +121,105 @@ class CXlsObject : public cf::RefCounted<IXlsObject> {
   // returned; earlier items keep their effects.
   int WalkReference(const RangeVisitor& onRange, const VariableVisitor& onVariable, int missingVariable = errVarPoint);
 
+  // ---- Values (values.cpp) ----
+  // One value for the cells of the current reference: the record each cell
+  // gets, the text a text box of a variable shows (none: it cannot show
+  // the value), whether text boxes take it (else they are passed over),
+  // and the number of a failed write at a variable (a missing variable is
+  // errVarPoint; a failed write into a range errWrite).
+  struct CellWrite {
+    CellValueRecord record;
+    std::optional<std::u16string> boxText;
+    bool textBoxes = false;
+    int variableFailure = errVarPoint;
+  };
+  // Writes into every cell of the current reference (a string with a line
+  // feed makes its cells wrap first): 0 or the first error; a range of
+  // more cells than a sheet takes in one range gives errParam.
+  int WriteCells(const CellWrite& write);
+  // The writers of PutValue (without a format) and PutValue2 (each cell
+  // gets the format): integers of 32 bits or more, numbers, texts (a
+  // leading apostrophe dropped) and formulas (a cached answer by its type;
+  // PutFormula without one).
+  int PutIntegerToRanges(int64_t value);
+  int PutNumberToRanges(double value);
+  int PutText(std::u16string_view text);
+  int PutIntegerWithStyle(int64_t value, int32_t xfno);
+  int PutNumberWithStyle(double value, int32_t xfno);
+  int PutStringWithStyle(std::u16string_view text, int32_t xfno);
+  int PutFormulaAnswer(std::u16string_view formula, const VARIANT& answer);
+  int PutFormula(std::u16string_view formula);
+  // A VARIANT by its type, with the format of PutValue2 when given; objects
+  // and references followed `depth` deep already. E_FAIL when an object's
+  // value cannot be read.
+  int PutVariant(const VARIANT& value, std::optional<int32_t> xfno, int depth);
+  HRESULT StoreValueResult(int result);
+  // A format index a cell may be given: -1 (format 0) to count - 1.
+  static bool IsFormatIndex(const CXlsxBookData& book, int32_t xfno);
+
   // ---- Attributes and colours (attributes.cpp); the read side and the
   // drawing objects use them too ----
+  // The internal codes of the attribute methods.
+  enum AttributeKind : int {
+    kAttrFormat = 0,
+    kAttrFontName = 1,
+    kAttrFontPoint = 2,
+    kAttrFontColor = 3,
+    kAttrFontStyle = 4,
+    kAttrFontULine = 5,
+    kAttrLineRight = 6,
+    kAttrLineLeft = 7,
+    kAttrLineTop = 8,
+    kAttrLineBottom = 9,
+    kAttrLineRightUp = 10,
+    kAttrLineLeftUp = 11,
+    kAttrPattern = 13,
+    kAttrForeColor = 14,
+    kAttrBackColor = 15,
+    kAttrPosHorz = 16,
+    kAttrPosVert = 17,
+    kAttrPosTurn = 18,
+    kAttrOverReturn = 19,
+    kAttrFit = 20,
+    kAttrJoint = 21,
+  };
+  // One change of one part of the cells' formats, and the formats it made
+  // in this call by the format they replace, so that every cell of one
+  // format gets the same new one.
+  struct AttributeChange {
+    AttributeChange(int kind_, std::u16string_view text_, double number_, int32_t value_)
+        : kind(kind_), text(text_), number(number_), value(value_) {}
+    int kind;
+    std::u16string_view text;  // kAttrFormat, kAttrFontName
+    double number;             // kAttrFontPoint
+    int32_t value;             // the others
+    std::unordered_map<int32_t, int32_t> made;
+  };
+  // 0 when the value of an attribute method can be used, else errParam.
+  static int CheckAttributeValue(int kind, std::u16string_view text, double number, int32_t value);
+  // The format that a cell of format `style` (-1: none) gets: -1 when the
+  // style sheet lacks the font or fill to start from or cannot take it.
+  int32_t MergeCellStyle(CXlsxSheetData& sheet, AttributeChange& change, int32_t style);
+  // The change on every cell of the range: true, or false at the first
+  // format that could not be made.
+  bool RestyleCells(CXlsxSheetData& sheet, AttributeChange& change, int32_t sx, int32_t sy, int32_t ex, int32_t ey);
+  // PutFormat to PutJoint: 0 or the error.
+  int PutAttribute(int kind, std::u16string_view text, double number, int32_t value);
+  // The side of a border method (kAttrLineRight to kAttrLineLeftUp) on
+  // every cell of a range, else (`kind` -1) the box of PutBox's type: every
+  // side of every cell, or the frame. 1, or 0 when refused.
+  static int PutSides(CXlsxSheetData& sheet, int kind, int boxType, const BorderLineRecord& line, int32_t sx,
+                      int32_t sy, int32_t ex, int32_t ey);
+  // PutLine* and PutBox: 0 or the error.
+  int PutLine(int kind, int boxType, INT nBorderStyle, INT nColor);
+  // A Windows colour (red in the low byte) from 0xRRGGBB, or back; the top
+  // byte dropped.
+  static int32_t SwapRedBlue(uint32_t rgb) {
+    return static_cast<int32_t>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+  }
+  // An interface colour as the style sheet stores it: a palette colour by
+  // its index (index 0 is automatic), a Windows colour as RGB.
+  static ColorRecord InterfaceColor(int32_t value);
   // A stored colour as a Windows colour; `flag` picks white (1) or black
   // (0) for a colour without any part.
   int32_t ResolveColor(const ColorRecord& color, int flag);
@@ -148,6 +246,14 @@ class CXlsObject : public cf::RefCounted<IXlsObject> {
   // Gives every column (or row) of the current reference the width in
   // characters (or the height in points): 0 or the first error.
   int PutSizes(bool columns, double value);
+
+  // ---- Editing (editing.cpp) ----
+  // The sheet at a workbook index: 0, errNotOpen without a book, or
+  // errSheetNo for an index without a worksheet.
+  int SheetAt(INT nSheetNo, CXlsxSheetData*& sheet) const;
+  // An edit of the current sheet: the sheet's error, else `check` when
+  // not 0, else what `edit` answers (0 or an error); stored.
+  HRESULT EditSheet(int check, const std::function<int(CXlsxSheetData&)>& edit);
 
   // ---- Drawing objects (drawing_objects.cpp) ----
   // A failure stored as the last error; a success returned unstored.

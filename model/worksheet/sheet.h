@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -229,6 +230,19 @@ class CXlsxSheetData {
   static constexpr int kFormatAlignment = 5;  // AlignmentRecord
   // A null record resets that part (alignment: stops applying it).
   int FormatRange(int32_t col1, int32_t row1, int32_t col2, int32_t row2, int mode, const void* record);
+  // The walk of FormatRange with the change given as a function: every
+  // cell (row, column) of the range takes restyle(its format, -1 without)
+  // as its format. A restyle that gives -1 refuses: 0, the cells before
+  // keep their new formats. A null restyle only checks the range.
+  int RestyleRange(int32_t col1, int32_t row1, int32_t col2, int32_t row2,
+                   const std::function<int32_t(int32_t)>& restyle);
+  // The format FormatRange gives a cell of format `style` (-1 counts as 0):
+  // found in the style sheet or added to it; -1 when it cannot be taken.
+  int32_t DeriveFormat(int32_t style, int mode, const void* record);
+  // The most cells a range may hold unless it spans whole rows or columns
+  // (which make no cells): a range beyond it would make more cells than
+  // the memory holds, and is refused instead.
+  static constexpr int64_t kMostRangeCells = int64_t{1} << 24;
   // One side (0 left, 1 right, 2 top, 3 bottom, 4 diagonal, 5 vertical, 6
   // horizontal); 0 for a null side or another index.
   int SetBorder(int32_t col1, int32_t row1, int32_t col2, int32_t row2, const BorderLineRecord* side, int index);

@@ -2,6 +2,7 @@
 // and alignment set on ranges, rows and columns through the style sheet's
 // find-or-add, and boxes drawn around ranges.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -17,11 +18,6 @@ namespace {
 // default width: a column record always carries a width, since a
 // spreadsheet program shows a record without one as a column of width 0.
 constexpr char16_t kStandardColumnWidth[] = u"9.140625";
-
-// The most cells one range may hold unless it spans whole rows or columns
-// (which make no cells): a range beyond it would make more cells than the
-// memory holds, and is refused instead.
-constexpr int64_t kMostRangeCells = int64_t{1} << 24;
 
 BorderLineRecord BorderRecord::*const kSides[] = {&BorderRecord::left,     &BorderRecord::right,
                                                   &BorderRecord::top,      &BorderRecord::bottom,
@@ -124,14 +120,16 @@ class FormatChange {
   std::unordered_map<int32_t, int32_t> m_done;
 };
 
+using Restyle = std::function<int32_t(int32_t)>;
+
 // Restyles the cells the row holds in columns col1..col2 (none is made).
-bool FormatHeldCells(CT_row& row, int32_t col1, int32_t col2, FormatChange& change) {
+bool FormatHeldCells(CT_row& row, int32_t col1, int32_t col2, const Restyle& restyle) {
   SheetCellView view;
   std::string scratch;
   for (int k = row.FindCellIndex(col1, true); k >= 0 && k < row.GetCellCount() && row.GetCellColumnAt(k) <= col2;
        ++k) {
     if (!row.GetCellView(k, view, scratch)) return false;
-    const int32_t style = change.Restyle(view.styleIndex);
+    const int32_t style = restyle(view.styleIndex);
     if (style < 0 || !row.SetCellStyleAt(k, style)) return false;
   }
   return true;
@@ -156,7 +154,7 @@ std::unique_ptr<CT_col> NewColumnRecord(const CT_worksheet& ws, int32_t first, i
 // The column records over columns col1..col2: each record cut to the band
 // keeps what it has and takes its format changed; the columns without one
 // get records of their own.
-bool FormatColumns(CT_worksheet& ws, int32_t col1, int32_t col2, FormatChange& change) {
+bool FormatColumns(CT_worksheet& ws, int32_t col1, int32_t col2, const Restyle& restyle) {
   if (!ws.m_cols) {
     // An emptied band makes "cols" at its schema place and adds nothing.
     ClipColumnRecord none;
@@ -169,7 +167,7 @@ bool FormatColumns(CT_worksheet& ws, int32_t col1, int32_t col2, FormatChange& c
   CT_cols& cols = *ws.m_cols;
   std::vector<std::unique_ptr<CT_col>> pieces;
   auto gap = [&](int32_t first, int32_t last) {
-    const int32_t style = change.Restyle(0);
+    const int32_t style = restyle(0);
     if (style < 0) return false;
     pieces.push_back(NewColumnRecord(ws, first, last, style));
     return true;
@@ -180,7 +178,7 @@ bool FormatColumns(CT_worksheet& ws, int32_t col1, int32_t col2, FormatChange& c
     if (record->m_lastCol < next) continue;
     if (record->m_firstCol > col2) break;
     if (record->m_firstCol > next && !gap(next, record->m_firstCol - 1)) return false;
-    const int32_t style = change.Restyle(record->GetStyleIndex());
+    const int32_t style = restyle(record->GetStyleIndex());
     if (style < 0) return false;
     auto piece = std::make_unique<CT_col>();
     piece->CopyFrom(*record);
@@ -204,27 +202,37 @@ bool FormatColumns(CT_worksheet& ws, int32_t col1, int32_t col2, FormatChange& c
 
 int CXlsxSheetData::FormatRange(int32_t col1, int32_t row1, int32_t col2, int32_t row2, int mode,
                                 const void* record) {
-  CT_sheetData* data = SheetData();
-  if (!data || !m_book) return 0;
   if (mode != kFormatBorder && mode != kFormatFont && mode != kFormatFill && mode != kFormatNumFmt &&
       mode != kFormatAlignment)
     return 0;
+  // A font without a face name is no font: nothing changes.
+  if (mode == kFormatFont && record && static_cast<const FontRecord*>(record)->name.View().empty())
+    return SheetData() && m_book ? RestyleRange(col1, row1, col2, row2, nullptr) : 0;
+  FormatChange change(*m_book, mode, record);
+  return RestyleRange(col1, row1, col2, row2, [&](int32_t style) { return change.Restyle(style); });
+}
+
+int32_t CXlsxSheetData::DeriveFormat(int32_t style, int mode, const void* record) {
+  if (!m_book) return -1;
+  return FormatChange(*m_book, mode, record).Restyle(style);
+}
+
+int CXlsxSheetData::RestyleRange(int32_t col1, int32_t row1, int32_t col2, int32_t row2,
+                                 const std::function<int32_t(int32_t)>& restyle) {
+  CT_sheetData* data = SheetData();
+  if (!data || !m_book) return 0;
   if (col2 == -1) col2 = col1;
   if (row2 == -1) row2 = row1;
-  if (col1 > col2) std::swap(col1, col2);
-  if (row1 > row2) std::swap(row1, row2);
-  if (col1 < 0 || row1 < 0 || col2 > cf::kLastColumn || row2 > cf::kLastRow) return 0;
-  // A font without a face name is no font.
-  if (mode == kFormatFont && record && static_cast<const FontRecord*>(record)->name.View().empty()) return 1;
+  if (!NormalizeRange(col1, row1, col2, row2)) return 0;
+  if (!restyle) return 1;
 
-  FormatChange change(*m_book, mode, record);
   if (row1 == 0 && row2 == cf::kLastRow) {
     // Whole columns: the columns' format, and the cells they hold; for the
     // whole sheet the rows' own formats too.
     CT_worksheet* ws = GetWorksheet();
-    if (!ws || !FormatColumns(*ws, col1, col2, change)) return 0;
+    if (!ws || !FormatColumns(*ws, col1, col2, restyle)) return 0;
     const bool wholeRows = col1 == 0 && col2 == cf::kLastColumn;
-    return data->RestyleColumns(col1, col2, wholeRows, [&](int32_t style) { return change.Restyle(style); }) ? 1 : 0;
+    return data->RestyleColumns(col1, col2, wholeRows, restyle) ? 1 : 0;
   }
   const bool wholeRows = col1 == 0 && col2 == cf::kLastColumn;
   if (!wholeRows && (int64_t{col2} - col1 + 1) * (int64_t{row2} - row1 + 1) > kMostRangeCells) return 0;
@@ -235,22 +243,22 @@ int CXlsxSheetData::FormatRange(int32_t col1, int32_t row1, int32_t col2, int32_
     if (!row) return 0;
     if (wholeRows) {
       // A whole row: its own format, and the cells it holds.
-      const int32_t style = change.Restyle(row->GetRowStyle());
+      const int32_t style = restyle(row->GetRowStyle());
       if (style < 0) return 0;
       row->SetRowStyle(style);
-      if (!FormatHeldCells(*row, col1, col2, change)) return 0;
+      if (!FormatHeldCells(*row, col1, col2, restyle)) return 0;
       continue;
     }
     for (int32_t c = col1; c <= col2; ++c) {
       const int at = row->FindCellIndex(c, false);
       if (at >= 0) {
         if (!row->GetCellView(at, view, scratch)) return 0;
-        const int32_t style = change.Restyle(view.styleIndex);
+        const int32_t style = restyle(view.styleIndex);
         if (style < 0 || !row->SetCellStyleAt(at, style)) return 0;
         continue;
       }
       // A new cell starts from the format its place showed.
-      const int32_t style = change.Restyle(row->GetNewCellStyle(c));
+      const int32_t style = restyle(row->GetNewCellStyle(c));
       if (style < 0 || !row->PutCompactCell(c, style, false, false, 0)) return 0;
     }
   }

@@ -74,11 +74,33 @@ struct VARIANT {
   };
 };
 
+// A VT_DECIMAL value: a 96-bit unsigned integer (Hi32, Lo64) divided by
+// 10 to the power `scale` (0 to 28), negative when `sign` has DECIMAL_NEG.
+// It lies over the whole VARIANT, its first field where vt is.
+struct DECIMAL {
+  USHORT wReserved;
+  BYTE scale;
+  BYTE sign;
+  ULONG Hi32;
+  ULONGLONG Lo64;
+};
+constexpr BYTE DECIMAL_NEG = 0x80;
+static_assert(sizeof(DECIMAL) == sizeof(VARIANT));
+
+DECIMAL VariantDecimal(const VARIANT& v);
+// Makes v a VT_DECIMAL (what it held is not freed).
+void SetVariantDecimal(VARIANT& v, const DECIMAL& value);
+
 void VariantInit(VARIANT* v);
 // Frees what the variant owns (its BSTR, its interface reference) and sets it empty.
 HRESULT VariantClear(VARIANT* v);
 // Deep copy: a BSTR is duplicated, an interface gets a reference.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
+
+// A currency (value x 10000) as a double.
+HRESULT VarR8FromCy(LONGLONG in, double* out);
+// A decimal as the nearest double; E_INVALIDARG for a scale above 28.
+HRESULT VarR8FromDec(const DECIMAL* in, double* out);
 
 namespace cf {
 

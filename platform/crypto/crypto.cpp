@@ -1,7 +1,6 @@
 // SHA-1, MD5 and AES through libcrypto; RC4 and the key derivation are ours.
 #include "platform/crypto/crypto.h"
 
-#include <dlfcn.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "platform/win/library.h"
 
 namespace cf {
 
@@ -37,30 +38,26 @@ struct CryptoApi {
   decltype(&EVP_DecryptInit_ex) decryptInit = nullptr;
   decltype(&EVP_DecryptUpdate) decryptUpdate = nullptr;
 
-  template <class F>
-  bool Bind(void* library, F& function, const char* name) {
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-  }
-
   bool Load() {
     // The run-time library of the OpenSSL the build used (libssl3).
-    void* library = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return false;
-    const bool bound =
-        Bind(library, sha1, "EVP_sha1") && Bind(library, md5, "EVP_md5") &&
-        Bind(library, mdCtxNew, "EVP_MD_CTX_new") && Bind(library, mdCtxFree, "EVP_MD_CTX_free") &&
-        Bind(library, digestInit, "EVP_DigestInit_ex") && Bind(library, digestUpdate, "EVP_DigestUpdate") &&
-        Bind(library, digestFinal, "EVP_DigestFinal_ex") && Bind(library, aes128Ecb, "EVP_aes_128_ecb") &&
-        Bind(library, aes192Ecb, "EVP_aes_192_ecb") && Bind(library, aes256Ecb, "EVP_aes_256_ecb") &&
-        Bind(library, cipherCtxNew, "EVP_CIPHER_CTX_new") && Bind(library, cipherCtxFree, "EVP_CIPHER_CTX_free") &&
-        Bind(library, setPadding, "EVP_CIPHER_CTX_set_padding") && Bind(library, decryptInit, "EVP_DecryptInit_ex") &&
-        Bind(library, decryptUpdate, "EVP_DecryptUpdate");
-    if (!bound) {
-      dlclose(library);
-      return false;
-    }
-    return true;  // stays loaded for the life of the process
+    LoadedLibrary library;
+    if (!library.Open("libcrypto.so.3")) return false;
+    return library.Bind(sha1, "EVP_sha1")
+        .Bind(md5, "EVP_md5")
+        .Bind(mdCtxNew, "EVP_MD_CTX_new")
+        .Bind(mdCtxFree, "EVP_MD_CTX_free")
+        .Bind(digestInit, "EVP_DigestInit_ex")
+        .Bind(digestUpdate, "EVP_DigestUpdate")
+        .Bind(digestFinal, "EVP_DigestFinal_ex")
+        .Bind(aes128Ecb, "EVP_aes_128_ecb")
+        .Bind(aes192Ecb, "EVP_aes_192_ecb")
+        .Bind(aes256Ecb, "EVP_aes_256_ecb")
+        .Bind(cipherCtxNew, "EVP_CIPHER_CTX_new")
+        .Bind(cipherCtxFree, "EVP_CIPHER_CTX_free")
+        .Bind(setPadding, "EVP_CIPHER_CTX_set_padding")
+        .Bind(decryptInit, "EVP_DecryptInit_ex")
+        .Bind(decryptUpdate, "EVP_DecryptUpdate")
+        .Bound();
   }
 };
 

@@ -8,13 +8,14 @@
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-utils.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include "platform/win/library.h"
 
 namespace cf {
 
@@ -40,31 +41,25 @@ struct GsfApi {
   decltype(&g_log_set_handler) logSetHandler = nullptr;
   decltype(&g_type_check_instance_is_a) instanceIsA = nullptr;
 
-  template <class F>
-  bool Bind(void* library, F& function, const char* name) {
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-  }
-
   bool Load() {
-    // The run-time library of the package the build used (libgsf-1-114).
-    void* library = dlopen("libgsf-1.so.114", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return false;
+    // The run-time library of the package the build used (libgsf-1-114);
     // GLib's functions are found through libgsf's own dependencies.
-    const bool bound = Bind(library, init, "gsf_init") && Bind(library, inputStdioNew, "gsf_input_stdio_new") &&
-                       Bind(library, infileMsoleNew, "gsf_infile_msole_new") &&
-                       Bind(library, childByName, "gsf_infile_child_by_name") &&
-                       Bind(library, numChildren, "gsf_infile_num_children") &&
-                       Bind(library, infileType, "gsf_infile_get_type") && Bind(library, inputSize, "gsf_input_size") &&
-                       Bind(library, inputRemaining, "gsf_input_remaining") &&
-                       Bind(library, inputRead, "gsf_input_read") && Bind(library, objectUnref, "g_object_unref") &&
-                       Bind(library, errorFree, "g_error_free") && Bind(library, logSetHandler, "g_log_set_handler") &&
-                       Bind(library, instanceIsA, "g_type_check_instance_is_a");
-    if (!bound) {
-      dlclose(library);
-      return false;
-    }
-    return true;  // stays loaded for the life of the process
+    LoadedLibrary library;
+    if (!library.Open("libgsf-1.so.114")) return false;
+    return library.Bind(init, "gsf_init")
+        .Bind(inputStdioNew, "gsf_input_stdio_new")
+        .Bind(infileMsoleNew, "gsf_infile_msole_new")
+        .Bind(childByName, "gsf_infile_child_by_name")
+        .Bind(numChildren, "gsf_infile_num_children")
+        .Bind(infileType, "gsf_infile_get_type")
+        .Bind(inputSize, "gsf_input_size")
+        .Bind(inputRemaining, "gsf_input_remaining")
+        .Bind(inputRead, "gsf_input_read")
+        .Bind(objectUnref, "g_object_unref")
+        .Bind(errorFree, "g_error_free")
+        .Bind(logSetHandler, "g_log_set_handler")
+        .Bind(instanceIsA, "g_type_check_instance_is_a")
+        .Bound();
   }
 };
 

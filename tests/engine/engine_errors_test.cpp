@@ -89,16 +89,5 @@ TEST(EngineErrors, PutErrorNoStoresTheNumberAsGiven) {
   EXPECT_EQ(e->GetErrorNo(nullptr), E_POINTER);
 }
 
-TEST(EngineErrors, MethodsNotBuiltYetAnswerAnInternalError) {
-  EngineFixture e;
-  Variant value(LONG{5});
-  EXPECT_EQ(e->PutValue(*value.Get()), errOther);
-  EXPECT_EQ(e->RowInsert(2, 3), errOther);
-  EXPECT_EQ(e->PutFontPoint(12.0), errOther);
-  INT stored = 0;
-  e->GetErrorNo(&stored);
-  EXPECT_EQ(stored, errOther);
-}
-
 }  // namespace
 }  // namespace cf::test

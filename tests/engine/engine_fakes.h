@@ -128,6 +128,10 @@ struct XlsObjectTestAccess {
   static int CurrentRange(CXlsObject& engine, RECT& range) { return engine.GetCurrentRange(range); }
   static const std::u16string& Reference(const CXlsObject& engine) { return engine.m_state.reference; }
   static const std::u16string& Keyword(const CXlsObject& engine) { return engine.m_state.keyword; }
+  static int32_t ResolveColor(CXlsObject& engine, const ColorRecord& color, int flag) {
+    return engine.ResolveColor(color, flag);
+  }
+  static int32_t ThemeColor(CXlsObject& engine, int32_t theme) { return engine.GetThemeColor(theme); }
   static CXlsxSheetData* Sheet(const CXlsObject& engine) { return engine.CurrentSheet(); }
   static int32_t AdjustLuminance(int32_t color, int32_t lumMod, int32_t lumOff, int32_t extra) {
     return CXlsObject::AdjustLuminance(color, lumMod, lumOff, extra);
@@ -143,6 +147,11 @@ inline std::vector<std::string> FolderEntries(const std::string& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+// Rows of a worksheet whose cells B2 and D4 hold shared string 0 (a
+// variable's name in the template tests).
+inline constexpr char kVariableCellsB2D4[] =
+    "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c></row><row r=\"4\"><c r=\"D4\" t=\"s\"><v>0</v></c></row>";
 
 // An engine over the stand-in books, released at the end of the scope.
 struct EngineFixture {

@@ -20,16 +20,6 @@ namespace {
 
 ComPtr<CXlsObject> NewEngine() { return ComPtr<CXlsObject>::Attach(new CXlsObject()); }
 
-// Runs Python lines with `wb` loaded from the file by openpyxl; its output.
-std::string Openpyxl(const std::string& path, const std::string& lines) {
-  const std::string script = "import openpyxl,sys\nwb=openpyxl.load_workbook(sys.argv[1])\n" + lines + "\n";
-  std::string out;
-  const std::string command =
-      std::string(CELLFORGE_PYTHON) + " -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'";
-  RunCommand(command, &out);
-  return out;
-}
-
 std::string SheetName(CXlsObject& engine, INT index) {
   Bstr name;
   if (engine.GetSheetName(index, name.Put()) != 0) return "<none>";
@@ -119,7 +109,7 @@ TEST(EngineSheets, SheetNumbersNamesAndRenames) {
   ASSERT_EQ(engine->CloseBook(1), 0);
   std::string output;
   EXPECT_TRUE(OoxmlCheck({path}, true, &output)) << output;
-  EXPECT_EQ(Openpyxl(path, "print('|'.join(wb.sheetnames))"), "Sheet1|Sheet2|Daten 1\n");
+  EXPECT_EQ(OpenpyxlRun(path, "print('|'.join(wb.sheetnames))"), "Sheet1|Sheet2|Daten 1\n");
   ASSERT_EQ(engine->ReadBook(W(path).c_str(), nullptr), 0);
   EXPECT_EQ(SheetNames(*engine.Get()), "Sheet1|Sheet2|Daten 1");
   EXPECT_EQ(engine->GetSheetNo(u"Daten 1", &number), 0);
@@ -248,7 +238,7 @@ TEST(EngineSizes, WidthsAndHeightsRoundTrip) {
 
   std::string output;
   EXPECT_TRUE(OoxmlCheck({path}, true, &output)) << output;
-  EXPECT_EQ(Openpyxl(path,
+  EXPECT_EQ(OpenpyxlRun(path,
                      "ws=wb.worksheets[0]\n"
                      "print(ws.column_dimensions['B'].width, ws.column_dimensions['C'].width, "
                      "ws.row_dimensions[3].height)"),
@@ -299,7 +289,7 @@ TEST(EngineSizes, VariablesAreSizedAtTheirCell) {
   ASSERT_EQ(engine->CloseBook(1), 0);
   std::string output;
   EXPECT_TRUE(OoxmlCheck({path}, true, &output)) << output;
-  EXPECT_EQ(Openpyxl(path,
+  EXPECT_EQ(OpenpyxlRun(path,
                      "ws=wb.worksheets[0]\n"
                      "print(ws.column_dimensions['C'].width, ws.column_dimensions['G'].width, "
                      "ws.row_dimensions[4].height)"),
@@ -361,7 +351,7 @@ TEST(EnginePageSetup, SettingsRoundTrip) {
 
   std::string output;
   EXPECT_TRUE(OoxmlCheck({path}, true, &output)) << output;
-  EXPECT_EQ(Openpyxl(path,
+  EXPECT_EQ(OpenpyxlRun(path,
                      "ws=wb['Q1 Data']\np=ws.page_setup\nm=ws.page_margins\n"
                      "print(p.orientation, p.scale, p.paperSize, p.pageOrder)\n"
                      "print(round(m.left*25.4,6), round(m.right*25.4,6), m.top, round(m.footer*25.4,6))\n"

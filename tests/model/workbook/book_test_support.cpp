@@ -129,6 +129,52 @@ bool BuildBook(CXlsxZip& zip, const PartList& sheets, const PartList& parts, con
   return true;
 }
 
+std::string SharedStringsXml(const std::vector<std::string>& texts) {
+  std::string sst = std::string("<sst xmlns=\"") + kMainNs + "\">";
+  for (const std::string& t : texts) sst += "<si><t>" + t + "</t></si>";
+  return sst + "</sst>";
+}
+
+std::string TextBoxAnchorXml(int id, const std::vector<std::vector<std::string>>& paragraphs) {
+  std::string body;
+  for (const auto& runs : paragraphs) {
+    body += "<a:p>";
+    for (const std::string& r : runs) body += "<a:r><a:rPr lang=\"en-US\"/><a:t>" + r + "</a:t></a:r>";
+    body += "</a:p>";
+  }
+  return "<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row>"
+         "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>3</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>4"
+         "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" +
+         std::to_string(id) + "\" name=\"TextBox " + std::to_string(id) +
+         "\"/><xdr:cNvSpPr txBox=\"1\"/></xdr:nvSpPr><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"100\" "
+         "cy=\"100\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr><xdr:txBody><a:bodyPr/>"
+         "<a:lstStyle/>" +
+         body + "</xdr:txBody></xdr:sp><xdr:clientData/></xdr:twoCellAnchor>";
+}
+
+std::string DrawingXml(const std::string& anchors) {
+  return "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">" +
+         anchors + "</xdr:wsDr>";
+}
+
+bool WriteVariableBook(const std::string& path, const std::string& rows, const std::vector<std::string>& strings,
+                       const std::string& anchors) {
+  PartList parts = {{"xl/sharedStrings.xml", SharedStringsXml(strings)},
+                    {"xl/_rels/workbook.xml.rels",
+                     RelsXml(RelXml("rId1", "worksheet", "worksheets/sheet1.xml") +
+                             RelXml("rId2", "styles", "styles.xml") +
+                             RelXml("rId3", "sharedStrings", "sharedStrings.xml"))}};
+  std::string after;
+  if (!anchors.empty()) {
+    parts.push_back({"xl/drawings/drawing1.xml", DrawingXml(anchors)});
+    parts.push_back({"xl/worksheets/_rels/sheet1.xml.rels",
+                     RelsXml(RelXml("rId1", "drawing", "../drawings/drawing1.xml"))});
+    after = "<drawing r:id=\"rId1\"/>";
+  }
+  return WriteBook(path, {{"Vars", WorksheetXml(rows, after)}}, parts);
+}
+
 bool CopyWithReplacement(const std::string& source, const std::string& target, const std::string& part,
                          const std::string& from, const std::string& to) {
   CXlsxZip zip;
@@ -263,6 +309,14 @@ std::map<std::string, std::string> OpenpyxlCells(const std::vector<std::string>&
 
 std::map<std::string, std::string> OpenpyxlTables(const std::vector<std::string>& paths) {
   return RunBookScript("--tables", paths);
+}
+
+std::string OpenpyxlRun(const std::string& path, const std::string& lines) {
+  const std::string script =
+      "import openpyxl,sys\nwb=openpyxl.load_workbook(sys.argv[1])\nws=wb.worksheets[0]\n" + lines + "\n";
+  std::string out;
+  RunCommand(std::string(CELLFORGE_PYTHON) + " -c " + Quote(script) + " " + Quote(path), &out);
+  return out;
 }
 
 std::map<std::string, std::multiset<std::string>> CheckerProblems(const std::string& output) {

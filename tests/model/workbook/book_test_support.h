@@ -44,6 +44,18 @@ bool WriteBook(const std::string& path, const PartList& sheets, const PartList& 
 bool BuildBook(CXlsxZip& zip, const PartList& sheets, const PartList& parts = {},
                const std::vector<std::string>& removed = {}, const std::string& workbookExtra = "");
 
+// A shared-strings part of the texts.
+std::string SharedStringsXml(const std::vector<std::string>& texts);
+// A text box anchored over B2:D5 whose paragraphs hold the runs (one run of
+// each text).
+std::string TextBoxAnchorXml(int id, const std::vector<std::vector<std::string>>& paragraphs);
+// A drawing part of the anchors.
+std::string DrawingXml(const std::string& anchors);
+// A book of one sheet "Vars": the rows, the shared strings, styles, and a
+// drawing of the anchors unless they are empty.
+bool WriteVariableBook(const std::string& path, const std::string& rows, const std::vector<std::string>& strings,
+                       const std::string& anchors = "");
+
 // Copies the file with every `from` in the text of `part` replaced by `to`.
 bool CopyWithReplacement(const std::string& source, const std::string& target, const std::string& part,
                          const std::string& from, const std::string& to);
@@ -94,6 +106,10 @@ std::map<std::string, std::string> OpenpyxlCells(const std::vector<std::string>&
 // The tables of each file as openpyxl reads them, the same way: one line
 // "sheet!name=ref filter=ref" per table (the filter empty without one).
 std::map<std::string, std::string> OpenpyxlTables(const std::vector<std::string>& paths);
+
+// Runs Python lines with `wb` the file as openpyxl loads it and `ws` its
+// first sheet; their output.
+std::string OpenpyxlRun(const std::string& path, const std::string& lines);
 
 // LibreOffice converts each file to CSV, every sheet, recalculating every
 // formula on load. Result: file -> sheet name -> CSV text. False (and a

@@ -22,42 +22,6 @@ class TemplateVars : public ::testing::Test {
   }
 };
 
-std::string Strings(const std::vector<std::string>& texts) {
-  std::string sst = std::string("<sst xmlns=\"") + cf::test::kMainNs + "\">";
-  for (const std::string& t : texts) sst += "<si><t>" + t + "</t></si>";
-  return sst + "</sst>";
-}
-
-std::string WorkbookRels() {
-  return cf::test::RelsXml(cf::test::RelXml("rId1", "worksheet", "worksheets/sheet1.xml") +
-                           cf::test::RelXml("rId2", "styles", "styles.xml") +
-                           cf::test::RelXml("rId3", "sharedStrings", "sharedStrings.xml"));
-}
-
-// A text box whose one paragraph (or more) holds the runs.
-std::string TextBox(int id, const std::vector<std::vector<std::string>>& paragraphs) {
-  std::string body;
-  for (const auto& runs : paragraphs) {
-    body += "<a:p>";
-    for (const std::string& r : runs) body += "<a:r><a:rPr lang=\"en-US\"/><a:t>" + r + "</a:t></a:r>";
-    body += "</a:p>";
-  }
-  return "<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row>"
-         "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>3</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>4"
-         "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" +
-         std::to_string(id) + "\" name=\"TextBox " + std::to_string(id) +
-         "\"/><xdr:cNvSpPr txBox=\"1\"/></xdr:nvSpPr><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"100\" "
-         "cy=\"100\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr><xdr:txBody><a:bodyPr/>"
-         "<a:lstStyle/>" +
-         body + "</xdr:txBody></xdr:sp><xdr:clientData/></xdr:twoCellAnchor>";
-}
-
-std::string Drawing(const std::string& anchors) {
-  return "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
-         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">" +
-         anchors + "</xdr:wsDr>";
-}
-
 // One sheet "Vars" with the cells, the shared strings and text boxes.
 struct VarBook {
   cf::test::ScratchDir scratch;
@@ -65,17 +29,8 @@ struct VarBook {
   CXlsxSheetData* sheet = nullptr;
 
   bool Open(const std::string& rows, const std::vector<std::string>& strings, const std::string& anchors = "") {
-    cf::test::PartList parts = {{"xl/sharedStrings.xml", Strings(strings)},
-                                {"xl/_rels/workbook.xml.rels", WorkbookRels()}};
-    std::string after;
-    if (!anchors.empty()) {
-      parts.push_back({"xl/drawings/drawing1.xml", Drawing(anchors)});
-      parts.push_back({"xl/worksheets/_rels/sheet1.xml.rels",
-                       cf::test::RelsXml(cf::test::RelXml("rId1", "drawing", "../drawings/drawing1.xml"))});
-      after = "<drawing r:id=\"rId1\"/>";
-    }
     const std::string path = scratch.File("in.xlsx");
-    if (!WriteBook(path, {{"Vars", WorksheetXml(rows, after)}}, parts)) return false;
+    if (!cf::test::WriteVariableBook(path, rows, strings, anchors)) return false;
     if (!opened.Open(path)) return false;
     sheet = opened.Sheet("Vars");
     return sheet != nullptr;
@@ -153,8 +108,8 @@ TEST_F(TemplateVars, FormulaResultsAreVariablesUnlessTheModeSaysOtherwise) {
 TEST_F(TemplateVars, TextBoxesWithTheKeywordAreVariablesWhenTheirTextIsOneName) {
   VarBook b;
   ASSERT_TRUE(b.Open(S("B2", 0).insert(0, "<row r=\"2\">") + "</row>", kStrings,
-                     TextBox(2, {{"**", "Title"}}) + TextBox(3, {{"**Ti", "tle"}}) + TextBox(4, {{"**A"}, {"B"}}) +
-                         TextBox(5, {{"**Name"}})));
+                     cf::test::TextBoxAnchorXml(2, {{"**", "Title"}}) + cf::test::TextBoxAnchorXml(3, {{"**Ti", "tle"}}) + cf::test::TextBoxAnchorXml(4, {{"**A"}, {"B"}}) +
+                         cf::test::TextBoxAnchorXml(5, {{"**Name"}})));
   EXPECT_EQ(b.Entries(), (std::vector<std::string>{"**Name B2", "**Name box", "**Title box"}));
   CXlsxDrawing* drawing = b.sheet->GetDrawing();
   ASSERT_NE(drawing, nullptr);
@@ -187,7 +142,7 @@ TEST_F(TemplateVars, AnotherKeywordFindsOtherNames) {
 
 TEST_F(TemplateVars, ACopiedSheetCarriesItsVariables) {
   VarBook b;
-  ASSERT_TRUE(b.Open("<row r=\"3\">" + S("C3", 0) + "</row>", kStrings, TextBox(2, {{"**Box"}})));
+  ASSERT_TRUE(b.Open("<row r=\"3\">" + S("C3", 0) + "</row>", kStrings, cf::test::TextBoxAnchorXml(2, {{"**Box"}})));
   ASSERT_TRUE(b.opened.book.AddSheet(u"Copy", -1, std::u16string_view(u"Vars")));
   CXlsxSheetData* copy = b.opened.Sheet("Copy");
   ASSERT_NE(copy, nullptr);
