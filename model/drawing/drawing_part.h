@@ -1,6 +1,7 @@
 // CXlsxDrawing, the holder of one sheet's drawing part: its element tree, its
 // relationships (with the package part each one names), the drawing objects
-// as ShapeRecords, the highest object id, new pictures and shapes, and the
+// as ShapeRecords, the highest object id, new pictures and shapes, the moves
+// of the anchors when rows and columns of the sheet change, and the
 // write-back of both parts.
 //
 // What the workbook gives a holder (SetBook): the package, whose parts the
