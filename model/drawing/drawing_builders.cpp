@@ -297,7 +297,8 @@ void Shape(CT_twoCellAnchor& anchor, const ShapeRecord& record) {
   auto* nonVisual = shape->nvSpPr = Child<CT_nvSpPr>(*shape, u"xdr:nvSpPr");
   Identity(*nonVisual, u"", u"");
   auto* shapeProperties = nonVisual->cNvSpPr = Child<CT_cNvSpPr>(*nonVisual, u"xdr:cNvSpPr");
-  Attribute(*shapeProperties, u"txBox", shapeProperties->txBox, u"1");
+  // Readers take txBox for a text box: only one is marked so.
+  if (record.isTextBox) Attribute(*shapeProperties, u"txBox", shapeProperties->txBox, u"1");
 
   CT_spPr* properties = ShapeProperties(*shape, record);
   Fill(*properties, record);

@@ -100,23 +100,32 @@ CT_Relationships* CXlsxDrawing::CreateRelations() {
 
 // ---------------------------------------------------------------- records
 
-void CXlsxDrawing::ClearShapes() { m_shapes.clear(); }
+void CXlsxDrawing::ClearShapes() {
+  m_shapes.clear();
+  m_shapeAnchors.clear();
+}
 
 int CXlsxDrawing::LoadShapes() {
   ClearShapes();
   if (!m_root) return 0;
-  AddDrawingRecords(*m_root, m_relations.get(), m_shapes);
+  for (CXlsxBase* item : m_root->GetItems()) {
+    if (const auto* anchor = dynamic_cast<const CT_twoCellAnchor*>(item)) AddAnchor(*anchor);
+  }
   m_lastId = std::max(m_lastId, HighestObjectId(*m_root));
   m_shapesLoaded = true;
   return 1;
 }
 
 int CXlsxDrawing::AddAnchor(const CT_twoCellAnchor& anchor) {
-  return AddAnchorRecords(anchor, m_relations.get(), m_shapes);
+  const int result = AddAnchorRecords(anchor, m_relations.get(), m_shapes);
+  m_shapeAnchors.resize(m_shapes.size(), &anchor);
+  return result;
 }
 
 int CXlsxDrawing::AddObject(const CXlsxBase& object, const AnchorPoint& from, const AnchorPoint& to, int32_t depth) {
-  return AddObjectRecords(object, from, to, depth, m_relations.get(), m_shapes);
+  const int result = AddObjectRecords(object, from, to, depth, m_relations.get(), m_shapes);
+  m_shapeAnchors.resize(m_shapes.size(), nullptr);
+  return result;
 }
 
 const ShapeRecord* CXlsxDrawing::GetShape(int index) const {

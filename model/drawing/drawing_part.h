@@ -1,6 +1,7 @@
 // CXlsxDrawing, the holder of one sheet's drawing part: its element tree, its
 // relationships (with the package part each one names), the drawing objects
-// as ShapeRecords, the highest object id, new pictures and shapes, and the
+// as ShapeRecords, the highest object id, new pictures and shapes, the moves
+// of the anchors when rows and columns of the sheet change, and the
 // write-back of both parts.
 //
 // What the workbook gives a holder (SetBook): the package, whose parts the
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/drawing/drawing_elements.h"
 #include "model/drawing/image_file.h"
@@ -113,6 +115,24 @@ class CXlsxDrawing {
   // failed call had added is taken away again.
   int AddDrawingObject(const ShapeRecord& record, const PictureImage* picture);
 
+  // ----- Row and column edits of the sheet (drawing_shift.cpp)
+
+  // The anchors follow `count` rows (columns when `columns`) inserted in
+  // front of `first` (count > 0) or deleted from `first` on (count < 0), as
+  // a spreadsheet program moves its objects. Along the edited axis a corner
+  // at or behind an inserted band moves by the count, clamped to the
+  // sheet's last row (column); a corner inside a deleted band goes to the
+  // band's start with offset 0, one behind it moves back by the count. A
+  // two-cell anchor "twoCell" (or without editAs) moves both corners so;
+  // "oneCell" and a one-cell anchor move their "from" corner, and the "to"
+  // corner by as many cells (the object keeps its size); "absolute" and
+  // absolute anchors stay. Anchors inside alternate content move too; an
+  // anchor wholly inside a deleted band shrinks to the band's start and is
+  // kept. The records follow their anchors; only moved markers are marked
+  // for writing. A tree that did not read whole is left alone. One pass
+  // over the anchors; returns how many anchors moved.
+  int ShiftAnchors(bool columns, int32_t first, int32_t count);
+
   // ----- Save
 
   // Writes the tree into the drawing part and the relationships into their
@@ -152,5 +172,7 @@ class CXlsxDrawing {
   CXmlsEntry* m_relationsPart = nullptr;
   int32_t m_lastId = 0;
   ShapeRecordList m_shapes;
+  // The anchor each record was read from (null for one added on its own).
+  std::vector<const CT_twoCellAnchor*> m_shapeAnchors;
   bool m_shapesLoaded = false;
 };

@@ -383,10 +383,16 @@ int AddObjectRecords(const CXlsxBase& object, const AnchorPoint& from, const Anc
   return 1;
 }
 
+bool ReadAnchorCorners(const CT_twoCellAnchor& anchor, AnchorPoint& from, AnchorPoint& to) {
+  if (!anchor.from) return false;
+  from = ReadCorner(*anchor.from);
+  to = anchor.to ? ReadCorner(*anchor.to) : AnchorPoint();
+  return true;
+}
+
 int AddAnchorRecords(const CT_twoCellAnchor& anchor, const CT_Relationships* relations, ShapeRecordList& records) {
-  if (!anchor.from) return 0;
-  const AnchorPoint from = ReadCorner(*anchor.from);
-  const AnchorPoint to = anchor.to ? ReadCorner(*anchor.to) : AnchorPoint();
+  AnchorPoint from, to;
+  if (!ReadAnchorCorners(anchor, from, to)) return 0;
   for (CXlsxBase* item : anchor.GetItems()) AddObjectRecords(*item, from, to, 0, relations, records);
   return 1;
 }

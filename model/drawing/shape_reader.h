@@ -36,6 +36,11 @@ int AddObjectRecords(const CXlsxBase& object, const AnchorPoint& from, const Anc
 constexpr int32_t kLastSheetColumn = 16383;
 constexpr int32_t kLastSheetRow = 1048575;
 
+// The corners of an anchor as its records carry them: cells clamped to the
+// sheet, offsets as written; `to` is all -1 for an anchor without "xdr:to"
+// (a one-cell anchor). False, with both untouched, without "xdr:from".
+bool ReadAnchorCorners(const CT_twoCellAnchor& anchor, AnchorPoint& from, AnchorPoint& to);
+
 // Appends the records of every object of one anchor. 0 when the anchor has
 // no "xdr:from", else 1 (whether or not a record was made). A one-cell
 // anchor gives records whose `to` is -1; the cells of its corners are

@@ -271,7 +271,8 @@ class CXlsxSheetData {
   // Inserts `count` rows before `row`: the cells move down, and every
   // formula of the book, the defined names, merged ranges, hyperlinks,
   // conditional formats, data validations, the auto-filter, template
-  // variables and row breaks follow; rows pushed past the sheet's end go.
+  // variables, row breaks and the anchors of the drawing objects follow;
+  // rows pushed past the sheet's end go.
   // Tables and charts follow through their own row operation.
   int InsertRows(int32_t row, int32_t count, const char** reason = nullptr);
   // Deletes `count` rows from `row` (with `shift` the rows below move up and

@@ -1,14 +1,16 @@
 // Rows and columns of a sheet inserted, deleted and emptied: the cells move,
 // and what points at them follows: the formulas of the whole book, defined
 // names, merged ranges, hyperlinks, conditional formats, data validations,
-// the auto-filter, template variables, page breaks, column records, and on
-// column edits the sheet's tables and the book's charts.
+// the auto-filter, template variables, page breaks, column records, the
+// anchors of the sheet's drawing objects, and on column edits the sheet's
+// tables and the book's charts.
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/package.h"
+#include "model/drawing/drawing_part.h"
 #include "model/workbook/book.h"
 #include "model/workbook/number_text.h"
 #include "model/workbook/relationships.h"
@@ -335,6 +337,12 @@ void ShiftReferences(CXlsxSheetData& sheet, const Edit& edit) {
   ShiftFilters(*ws, edit);
   sheet.GetVariables().ShiftRefs(edit.colPos, edit.rowPos, edit.colCount, edit.rowCount, edit.colOffset,
                                  edit.rowOffset);
+  if (CXlsxDrawing* drawing = sheet.GetDrawing()) {
+    if (edit.OnColumns())
+      drawing->ShiftAnchors(true, edit.colPos, edit.colOffset ? edit.colOffset : -edit.colCount);
+    else
+      drawing->ShiftAnchors(false, edit.rowPos, edit.rowOffset ? edit.rowOffset : -edit.rowCount);
+  }
   if (edit.OnColumns()) {
     if (ws->m_colBreaks) ws->m_colBreaks->ShiftBreaks(edit.colPos, edit.colOffset ? edit.colOffset : -edit.colCount);
   } else if (ws->m_rowBreaks) {

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/image/image.h"
+
 namespace cf::test {
 
 std::string SharedDir() {
@@ -111,6 +113,35 @@ std::string SolidJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
   jpeg_destroy_compress(&info);
   std::free(out);
   return bytes;
+}
+
+std::string SolidPng(int width, int height, uint8_t red, uint8_t green, uint8_t blue) {
+  // Made as a bitmap and converted, as a host's BMP is.
+  const int stride = (width * 3 + 3) & ~3;
+  std::vector<uint8_t> bmp(54 + static_cast<size_t>(stride) * height, 0);
+  const auto put32 = [&bmp](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<uint32_t>(bmp.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  bmp[26] = 1;
+  bmp[28] = 24;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = &bmp[54 + static_cast<size_t>(y) * stride + x * 3];
+      p[0] = blue;
+      p[1] = green;
+      p[2] = red;
+    }
+  }
+  std::vector<uint8_t> png;
+  if (!cf::image::BitmapToPng(bmp.data(), bmp.size(), png)) return {};
+  return std::string(png.begin(), png.end());
 }
 
 std::array<int, 4> RenderedPage::BoxOf(uint8_t r, uint8_t g, uint8_t b) const {

@@ -41,6 +41,8 @@ class ScratchDir {
 
 // A JPEG picture of one colour made by libjpeg.
 std::string SolidJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b);
+// A PNG picture of one colour.
+std::string SolidPng(int width, int height, uint8_t red, uint8_t green, uint8_t blue);
 
 // The first page of a workbook as LibreOffice prints it, rendered at 72
 // dpi (one pixel a point) by pdftoppm.

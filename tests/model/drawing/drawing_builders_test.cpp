@@ -48,10 +48,12 @@ std::string Anchor(const std::string& object) {
                      "<xdr:clientData/></xdr:twoCellAnchor>");
 }
 
-// A shape with the plain properties the builders give every shape.
+// A shape with the plain properties the builders give every shape; one with
+// a text body is a text box, and only that one is marked so.
 std::string PlainShape(const std::string& spPrRest, const std::string& txBody = "") {
+  const std::string marked = txBody.empty() ? "<xdr:cNvSpPr/>" : "<xdr:cNvSpPr txBox=\"1\"/>";
   return Anchor(
-      "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"0\"/><xdr:cNvSpPr txBox=\"1\"/></xdr:nvSpPr><xdr:spPr>"
+      "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"0\"/>" + marked + "</xdr:nvSpPr><xdr:spPr>"
       "<a:xfrm flipH=\"0\" flipV=\"0\"><a:off x=\"10\" y=\"20\"/><a:ext cx=\"300\" cy=\"400\"/></a:xfrm>" +
       spPrRest + "</xdr:spPr>" + kStyle + txBody + "</xdr:sp>");
 }
@@ -201,6 +203,26 @@ TEST(DrawingBuildersTest, DefaultsOfShapesAndTextBoxes) {
                                        "altLang=\"ja-JP\" sz=\"1100\"/></a:p></xdr:txBody>"),
                             Built(box)),
             "");
+}
+
+TEST(DrawingBuildersTest, OnlyATextBoxReadsBackAsOne) {
+  for (const int32_t isTextBox : {0, 1}) {
+    SCOPED_TRACE(isTextBox);
+    ShapeRecord r;
+    Place(r, kShapeKindShape, isTextBox ? u"rect" : u"line");
+    r.isTextBox = isTextBox;
+    r.textBody.defaultRun.size = 1100;
+    auto anchor = BuildTwoCellAnchor(u"xdr:twoCellAnchor", u"oneCell", r);
+    ASSERT_TRUE(anchor);
+    auto* shape = dynamic_cast<CT_sp*>(anchor->GetItem(0));
+    ASSERT_TRUE(shape && shape->nvSpPr && shape->nvSpPr->cNvPr && shape->nvSpPr->cNvSpPr);
+    EXPECT_EQ(shape->nvSpPr->cNvSpPr->txBox.IsNull(), isTextBox == 0);
+    shape->nvSpPr->cNvPr->id = cf::Bstr(u"5");
+    ShapeRecordList records;
+    ASSERT_EQ(AddAnchorRecords(*anchor, nullptr, records), 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->isTextBox, isTextBox);
+  }
 }
 
 TEST(DrawingBuildersTest, RecordsThatWouldGiveAnInvalidPartAreRefused) {

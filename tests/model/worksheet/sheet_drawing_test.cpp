@@ -37,6 +37,7 @@ using cf::U8;
 using cf::drawingtest::Placed;
 using cf::test::OpenedBook;
 using cf::test::PartOf;
+using cf::test::SolidPng;
 using Error = CXlsxSheetData::DrawingAddError;
 
 bool WriteBytes(const std::string& path, const std::string& bytes) {
@@ -44,36 +45,6 @@ bool WriteBytes(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
-
-// A solid `width` x `height` picture of one colour as PNG bytes.
-std::string SolidPng(int width, int height, uint8_t red, uint8_t green, uint8_t blue) {
-  const int stride = (width * 3 + 3) & ~3;
-  std::vector<uint8_t> bmp(54 + static_cast<size_t>(stride) * height, 0);
-  const auto put32 = [&bmp](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  put32(2, static_cast<uint32_t>(bmp.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(width));
-  put32(22, static_cast<uint32_t>(height));
-  bmp[26] = 1;
-  bmp[28] = 24;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      uint8_t* p = &bmp[54 + static_cast<size_t>(y) * stride + x * 3];
-      p[0] = blue;
-      p[1] = green;
-      p[2] = red;
-    }
-  }
-  std::vector<uint8_t> png;
-  if (!cf::image::BitmapToPng(bmp.data(), bmp.size(), png)) return {};
-  return std::string(png.begin(), png.end());
-}
-
 
 // The book opened and saved again with no edit: what a refused add must leave.
 bool SaveUntouched(const std::string& in, const std::string& out) {
