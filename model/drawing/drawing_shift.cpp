@@ -5,34 +5,11 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "model/drawing/anchor_band.h"
 #include "model/drawing/drawing_part.h"
 #include "model/workbook/number_text.h"
 
 namespace {
-
-// One band edit along one axis: `count` cells inserted in front of `first`
-// (count > 0) or deleted from `first` on (count < 0); `last` is the axis's
-// last cell on the sheet.
-struct Band {
-  int32_t first = 0;
-  int32_t count = 0;
-  int32_t last = 0;
-
-  // Where a corner's cell and offset go.
-  void Move(int32_t& cell, int32_t& offset) const {
-    if (cell < first) return;
-    if (count > 0) {
-      cell = static_cast<int32_t>(std::min<int64_t>(int64_t{cell} + count, last));
-      return;
-    }
-    if (int64_t{cell} < int64_t{first} - count) {
-      cell = first;
-      offset = 0;
-    } else {
-      cell += count;
-    }
-  }
-};
 
 // The cell and offset children of a marker along the edited axis, with
 // their values. Only a child whose content is its plain text is written.
@@ -92,7 +69,7 @@ CXlsxBase* Marker(CXlsxBase& anchor, bool to) {
 }
 
 // Moves one anchor; true when a marker changed.
-bool ShiftAnchor(CXlsxBase& anchor, bool columns, const Band& band) {
+bool ShiftAnchor(CXlsxBase& anchor, bool columns, const AnchorBand& band) {
   const bool twoCell = anchor.GetLocalName() == u"twoCellAnchor";
   const std::u16string_view editAs = twoCell ? anchor.GetAttribute(u"editAs") : u"oneCell";
   if (editAs == u"absolute") return false;
@@ -119,7 +96,7 @@ bool ShiftAnchor(CXlsxBase& anchor, bool columns, const Band& band) {
 
 int CXlsxDrawing::ShiftAnchors(bool columns, int32_t first, int32_t count) {
   if (!m_root || !m_root->IsReadComplete() || count == 0) return 0;
-  const Band band{first, count, columns ? kLastSheetColumn : kLastSheetRow};
+  const AnchorBand band{first, count, columns ? kLastSheetColumn : kLastSheetRow};
   std::unordered_set<const CXlsxBase*> moved;
   const auto shift = [&](CXlsxBase* anchor) {
     if (anchor && anchor->IsElement() && IsAnchorName(anchor->GetLocalName()) &&

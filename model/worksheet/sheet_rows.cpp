@@ -2,8 +2,8 @@
 // and what points at them follows: the formulas of the whole book, defined
 // names, merged ranges, hyperlinks, conditional formats, data validations,
 // the auto-filter, template variables, page breaks, column records, the
-// anchors of the sheet's drawing objects, and on column edits the sheet's
-// tables and the book's charts.
+// anchors of the sheet's drawing objects, the cell comments and their notes,
+// and on column edits the sheet's tables and the book's charts.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -16,6 +16,7 @@
 #include "model/workbook/relationships.h"
 #include "model/workbook/tables.h"
 #include "model/workbook/workbook_part.h"
+#include "model/worksheet/comment_shift.h"
 #include "model/worksheet/part_path.h"
 #include "model/worksheet/sheet.h"
 
@@ -337,16 +338,16 @@ void ShiftReferences(CXlsxSheetData& sheet, const Edit& edit) {
   ShiftFilters(*ws, edit);
   sheet.GetVariables().ShiftRefs(edit.colPos, edit.rowPos, edit.colCount, edit.rowCount, edit.colOffset,
                                  edit.rowOffset);
-  if (CXlsxDrawing* drawing = sheet.GetDrawing()) {
-    if (edit.OnColumns())
-      drawing->ShiftAnchors(true, edit.colPos, edit.colOffset ? edit.colOffset : -edit.colCount);
-    else
-      drawing->ShiftAnchors(false, edit.rowPos, edit.rowOffset ? edit.rowOffset : -edit.rowCount);
-  }
-  if (edit.OnColumns()) {
-    if (ws->m_colBreaks) ws->m_colBreaks->ShiftBreaks(edit.colPos, edit.colOffset ? edit.colOffset : -edit.colCount);
+  const bool columns = edit.OnColumns();
+  const int32_t bandFirst = columns ? edit.colPos : edit.rowPos;
+  const int32_t bandCount = columns ? (edit.colOffset ? edit.colOffset : -edit.colCount)
+                                    : (edit.rowOffset ? edit.rowOffset : -edit.rowCount);
+  if (CXlsxDrawing* drawing = sheet.GetDrawing()) drawing->ShiftAnchors(columns, bandFirst, bandCount);
+  ShiftCellComments(sheet, columns, bandFirst, bandCount);
+  if (columns) {
+    if (ws->m_colBreaks) ws->m_colBreaks->ShiftBreaks(bandFirst, bandCount);
   } else if (ws->m_rowBreaks) {
-    ws->m_rowBreaks->ShiftBreaks(edit.rowPos, edit.rowOffset ? edit.rowOffset : -edit.rowCount);
+    ws->m_rowBreaks->ShiftBreaks(bandFirst, bandCount);
   }
 }
 
