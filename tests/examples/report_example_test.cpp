@@ -12,12 +12,6 @@
 namespace cf::test {
 namespace {
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 struct ProgramRun {
   int status;
   std::string output;
@@ -41,12 +35,8 @@ ProgramRun Example(const std::string& templ, const std::string& out, const std::
   return Command({CELLFORGE_EXAMPLE_PROGRAM, templ, logo, out});
 }
 
-constexpr const char* kValuesPending =
-    "the example fills values and inserts rows, which the engine does not do yet (PutValue answers errOther)";
-
 TEST(ReportExample, BuildsTheThreePageReport) {
   CF_REQUIRE_SHARED();
-  GTEST_SKIP() << kValuesPending;
   ScratchDir dir;
   const std::string templ = dir.File("template.xlsx"), out = dir.File("report.xlsx");
   const ProgramRun made = MakeTemplate(templ);
@@ -119,7 +109,6 @@ TEST(ReportExample, AFailingCallIsNamedWithItsNumberAndMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    if (c.templ == plain && c.logo == kLogo) GTEST_SKIP() << kValuesPending;
     const ProgramRun run = Example(c.templ, out, c.logo);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "cellforge-example: " + c.line + "\n");
