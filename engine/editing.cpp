@@ -29,6 +29,14 @@ int CheckBand(INT first, INT count, int64_t size) {
 // The model's answer as the engine's: 0 when done, else `err`.
 int ModelResult(int done, int err) { return done ? 0 : err; }
 
+// A table the model could not move (its range does not read, or it would
+// leave the sheet) stays where it was while its rows moved: that is the
+// edit's failure, not a success.
+int ShiftTablesResult(CXlsxSheetData& sheet, INT sy, INT count, int err) {
+  std::vector<std::u16string> left;
+  return sheet.ShiftTables(sy, count, &left) && left.empty() ? 0 : err;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -159,12 +167,12 @@ HRESULT CXlsObject::RowInsert(INT sy, INT nCount) {
 // and RowInsert.
 HRESULT CXlsObject::TableRowDelete(INT sy, INT nCount) {
   return EditSheet(CheckBand(sy, nCount, kRows),
-                   [&](CXlsxSheetData& s) { return ModelResult(s.ShiftTables(sy, -nCount), errDelete); });
+                   [&](CXlsxSheetData& s) { return ShiftTablesResult(s, sy, -nCount, errDelete); });
 }
 
 HRESULT CXlsObject::TableRowInsert(INT sy, INT nCount) {
   return EditSheet(CheckBand(sy, nCount, kRows),
-                   [&](CXlsxSheetData& s) { return ModelResult(s.ShiftTables(sy, nCount), errInsert); });
+                   [&](CXlsxSheetData& s) { return ShiftTablesResult(s, sy, nCount, errInsert); });
 }
 
 HRESULT CXlsObject::RowCopy(INT sy, INT dy) {

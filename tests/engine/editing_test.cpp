@@ -450,6 +450,13 @@ TEST(EngineEditing, RefusalsOfTheSheetAreReported) {
          // The table D1:E3 would leave the sheet.
          EXPECT_EQ(e.ColumnInsert(1, 16380), errInsert);
        }},
+      {"table-rows-push-a-table-off",
+       [](CXlsObject& e) {
+         // The table's rows would move past row 1048576: it stays, and the
+         // call says so.
+         EXPECT_EQ(e.TableRowInsert(0, 1048575), errInsert);
+         EXPECT_EQ(StoredError(e), errInsert);
+       }},
       {"paste-without-a-copy",
        [](CXlsObject& e) {
          EXPECT_EQ(e.Paste(), errPaste);
