@@ -164,10 +164,13 @@ std::vector<CXmlsEntry*> FindChartParts(const CXlsxZip& package, const CT_Types*
   std::vector<CXmlsEntry*> charts;
   for (size_t i = 0; i < package.GetCount(); ++i) {
     CXmlsEntry* part = package.GetEntry(i);
-    // The content type says which parts to look into, so that no other
-    // part's document is needed.
+    // The root's name first: it is known without the part's document, and
+    // the content type (a walk over the overrides) is then looked up for
+    // the few chart parts only, so that a book of many parts is not walked
+    // parts x overrides times on every row edit.
+    if (!IsChartPart(*part)) continue;
     if (types && !cf::EqualsNoCaseAscii(types->GetContentType(part->GetFullName()), kChartContentType)) continue;
-    if (IsChartPart(*part)) charts.push_back(part);
+    charts.push_back(part);
   }
   return charts;
 }
