@@ -12,6 +12,12 @@ std::u16string_view Bare(std::u16string_view name) {
   return name;
 }
 
+std::u16string OverrideKey(std::u16string_view partName) {
+  std::u16string key(Bare(partName));
+  for (char16_t& c : key) c = cf::AsciiLower(c);
+  return key;
+}
+
 }  // namespace
 
 // ============================================================ Entries
@@ -54,7 +60,10 @@ CT_Types::CT_Types() {
 
 CT_Types::CT_Types(const cf::xml::Node& root, CXlsxBase* owner) : m_owner(owner) { GetElementData(root); }
 
-int CT_Types::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kFields); }
+int CT_Types::GetElementData(const cf::xml::Node& node) {
+  m_indexedOverrides = -1;
+  return ReadElement(node, kFields);
+}
 
 int CT_Types::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
   if (!part) return 0;
@@ -62,17 +71,28 @@ int CT_Types::SetElementData(CXmlsEntry* part, const cf::xml::Node& element) {
   return WriteToNode(part, element);
 }
 
+void CT_Types::IndexOverrides() const {
+  m_overrideIndex.clear();
+  for (int i = 0; i < GetOverrideCount(); ++i) m_overrideIndex.emplace(OverrideKey(GetOverride(i)->m_partName.View()), GetOverride(i));
+  m_indexedOverrides = GetOverrideCount();
+}
+
 CT_Override* CT_Types::FindOverride(std::u16string_view partName, int* index) const {
   const std::u16string_view wanted = Bare(partName);
   if (wanted.empty()) return nullptr;
-  for (int i = 0; i < GetOverrideCount(); ++i) {
-    CT_Override* o = GetOverride(i);
-    if (cf::EqualsNoCaseAscii(Bare(o->m_partName.View()), wanted)) {
-      if (index) *index = i;
-      return o;
+  if (index) {  // the position is asked for: walk
+    for (int i = 0; i < GetOverrideCount(); ++i) {
+      CT_Override* o = GetOverride(i);
+      if (cf::EqualsNoCaseAscii(Bare(o->m_partName.View()), wanted)) {
+        *index = i;
+        return o;
+      }
     }
+    return nullptr;
   }
-  return nullptr;
+  if (m_indexedOverrides != GetOverrideCount()) IndexOverrides();
+  const auto it = m_overrideIndex.find(OverrideKey(wanted));
+  return it == m_overrideIndex.end() ? nullptr : it->second;
 }
 
 CT_Override* CT_Types::AddOverride(std::u16string_view partName, std::u16string_view contentType) {
@@ -94,7 +114,12 @@ CT_Override* CT_Types::AddOverride(std::u16string_view partName, std::u16string_
   o->BindAttribute(u"PartName", &o->m_partName);
   o->BindAttribute(u"ContentType", &o->m_contentType);
   o->SetParent(this);
+  const bool indexed = m_indexedOverrides == GetOverrideCount();
   m_overrides.Add(o);
+  if (indexed) {
+    m_overrideIndex.emplace(OverrideKey(o->m_partName.View()), o);
+    m_indexedOverrides = GetOverrideCount();
+  }
   AddChild(o, -1);
   o->SetDirty();
   return o;
@@ -109,6 +134,7 @@ int CT_Types::RemoveOverride(std::u16string_view partName) {
   if (!o) return 0;
   RemoveChildObject(o);  // the placeholder; the list owns the entry
   m_overrides.Remove(o);
+  m_indexedOverrides = -1;  // rebuilt on the next find
   SetDirty();
   return 1;
 }

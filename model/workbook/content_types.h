@@ -2,7 +2,9 @@
 // and Default entries, looked up and added without duplicates.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "model/workbook/element_base.h"
 #include "model/workbook/tables.h"
@@ -82,5 +84,13 @@ class CT_Types : public CXlsxBase {
   static const CXlsxField kFields[];
 
  private:
+  // The overrides by their part name without "/" in ASCII lower case (the
+  // first of equal names), so that a package of many parts finds each
+  // part's Override without a walk. Built on first use and kept in step by
+  // AddOverride and RemoveOverride; rebuilt when the list's count differs.
+  void IndexOverrides() const;
+  mutable std::unordered_map<std::u16string, CT_Override*> m_overrideIndex;
+  mutable int m_indexedOverrides = -1;
+
   CXlsxBase* m_owner = nullptr;
 };

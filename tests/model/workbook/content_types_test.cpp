@@ -45,6 +45,25 @@ TEST(ContentTypes, ReadsOverridesAndDefaults) {
   EXPECT_FALSE(types.IsDirty());
 }
 
+// Finds stay right while overrides come and go, as a report adds and drops
+// the parts of many pages.
+TEST(ContentTypes, FindsFollowAddsAndRemoves) {
+  CT_Types types;
+  ASSERT_NE(types.AddOverride(u"/xl/a.xml", u"text/a"), nullptr);
+  EXPECT_NE(types.FindOverride(u"xl/A.XML"), nullptr);  // the index is built here
+  CT_Override* b = types.AddOverride(u"xl/b.xml", u"text/b");
+  EXPECT_EQ(types.FindOverride(u"/xl/b.xml"), b);
+  ASSERT_EQ(types.RemoveOverride(u"/xl/a.xml"), 1);
+  EXPECT_EQ(types.FindOverride(u"/xl/a.xml"), nullptr);
+  EXPECT_EQ(types.FindOverride(u"/xl/b.xml"), b);
+  EXPECT_EQ(types.RemoveOverride(u"/xl/a.xml"), 0);
+  CT_Override* again = types.AddOverride(u"/xl/a.xml", u"text/a2");
+  EXPECT_EQ(types.FindOverride(u"/XL/a.xml"), again);
+  EXPECT_EQ(types.GetContentType(u"xl/a.xml"), u"text/a2");
+  EXPECT_EQ(types.GetOverrideCount(), 2);
+  EXPECT_EQ(types.FindOverride(u"/"), nullptr);
+}
+
 TEST(ContentTypes, AddingAnExistingEntryChangesItInsteadOfDuplicating) {
   CXlsxZip zip;
   CXmlsEntry* part = AddPart(zip, "[Content_Types].xml", kTypes);
