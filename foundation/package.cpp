@@ -1178,6 +1178,15 @@ CXmlsEntry* CXlsxZip::AddXmlEntry(std::u16string_view fullName, std::u16string_v
   return m_parts.back().get();
 }
 
+CXmlsEntry* CXlsxZip::AddXmlBytes(std::u16string_view fullName, std::string_view bytes) {
+  cf::xml::Document doc = cf::xml::Document::Create();
+  if (doc.Load(bytes.data(), bytes.size()) != S_OK || !doc.DocumentElement()) return nullptr;
+  auto part = std::make_unique<CXmlsEntry>(std::u16string(fullName));
+  part->SetDocument(std::move(doc));
+  AppendPart(std::move(part));
+  return m_parts.back().get();
+}
+
 CXmlsEntry* CXlsxZip::CopyEntry(std::u16string_view fullName, const CXmlsEntry* source) {
   if (!source) return nullptr;
   if (!source->IsXml()) {

@@ -176,6 +176,8 @@ class CXlsxZip {
   int RemoveEntry(CXmlsEntry* part);
   // Appends a new XML part from text; null (and nothing added) when the text does not parse.
   CXmlsEntry* AddXmlEntry(std::u16string_view fullName, std::u16string_view xmlText);
+  // The same from the bytes of a stored part (UTF-8 unless a BOM says otherwise).
+  CXmlsEntry* AddXmlBytes(std::u16string_view fullName, std::string_view bytes);
   CXmlsEntry* CopyEntry(std::u16string_view fullName, const CXmlsEntry* source);
   CXmlsEntry* AddBinaryEntry(std::u16string_view fullName, const void* bytes, uint32_t count);
 

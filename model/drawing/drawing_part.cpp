@@ -40,7 +40,8 @@ CXlsxDrawing::CXlsxDrawing(const cf::xml::Node& root) : m_root(std::make_unique<
 
 CXlsxDrawing::~CXlsxDrawing() = default;
 
-std::unique_ptr<CXlsxDrawing> CXlsxDrawing::Load(CXlsxZip& package, CT_Types* contentTypes, CXmlsEntry* part) {
+std::unique_ptr<CXlsxDrawing> CXlsxDrawing::Load(CXlsxZip& package, CT_Types* contentTypes, CXmlsEntry* part,
+                                                 bool withShapes) {
   if (!part || !part->IsXml()) return nullptr;
   const cf::xml::Node& root = part->GetRoot();
   if (!root || root.LocalName() != u"wsDr" || root.NamespaceUri() != kSpreadsheetDrawingNamespace) return nullptr;
@@ -48,7 +49,7 @@ std::unique_ptr<CXlsxDrawing> CXlsxDrawing::Load(CXlsxZip& package, CT_Types* co
   drawing->SetBook(&package, contentTypes);
   drawing->SetPart(part);
   drawing->LoadRelations();
-  drawing->LoadShapes();
+  if (withShapes) drawing->LoadShapes();
   return drawing;
 }
 

@@ -422,7 +422,8 @@ int CXlsxSheetData::CreateDrawingPart(int32_t number, const CXlsxDrawing* source
   if (package->FindEntry(nullptr, name)) return 0;
   CXmlsEntry* part = source ? source->AddTreeCopy(name) : m_book->AddXmlPart(name, GetEmptyDrawingXml());
   if (!part) return 0;
-  std::unique_ptr<CXlsxDrawing> drawing = CXlsxDrawing::Load(*package, m_book->GetContentTypes(), part);
+  // A copy's records are read once its charts and pictures are copied.
+  std::unique_ptr<CXlsxDrawing> drawing = CXlsxDrawing::Load(*package, m_book->GetContentTypes(), part, !source);
   if (!drawing) {
     package->RemoveEntry(part);
     return 0;
