@@ -23,11 +23,7 @@ constexpr char16_t kMediaPrefix[] = u"xl/media/image";
 CXmlsEntry* FindPartNoCase(const CXlsxZip& package, std::u16string_view name) {
   if (name.empty()) return nullptr;
   if (CXmlsEntry* exact = package.FindEntry(nullptr, name)) return exact;
-  for (size_t i = 0; i < package.GetCount(); ++i) {
-    CXmlsEntry* part = package.GetEntry(i);
-    if (cf::EqualsNoCaseAscii(part->GetFullName(), name)) return part;
-  }
-  return nullptr;
+  return package.FindEntryNoCase(name);
 }
 
 }  // namespace
