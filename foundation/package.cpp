@@ -732,6 +732,7 @@ void CXlsxZip::RemoveAll() {
   m_parts.clear();
   m_nextNumbers.clear();
   m_byName.clear();
+  m_byLowerName.clear();
 }
 
 int CXlsxZip::Open(std::u16string_view path, const char16_t* password) {
@@ -1128,6 +1129,12 @@ std::u16string LowerAscii(std::u16string_view text) {
 
 }  // namespace
 
+CXmlsEntry* CXlsxZip::FindEntryNoCase(std::u16string_view fullName) const {
+  if (fullName.empty()) return nullptr;
+  const auto it = m_byLowerName.find(LowerAscii(fullName));
+  return it == m_byLowerName.end() ? nullptr : it->second;
+}
+
 int CXlsxZip::GetNextPartNumber(std::u16string_view prefix) const {
   // Asked again for every part a model adds: the answer for a prefix is kept
   // and moved on as parts are added, so that adding n parts stays linear.
@@ -1148,6 +1155,7 @@ void CXlsxZip::AppendPart(std::unique_ptr<CXmlsEntry> part) {
       next = std::max(next, NumberAfter(part->m_fullName, prefix) + 1);
   }
   m_byName.emplace(part->m_fullName, part.get());
+  m_byLowerName.emplace(LowerAscii(part->m_fullName), part.get());
   m_parts.push_back(std::move(part));
 }
 
@@ -1166,12 +1174,31 @@ int CXlsxZip::RemoveEntry(CXmlsEntry* part) {
       }
     }
   }
+  const std::u16string lower = LowerAscii(name);
+  if (auto found = m_byLowerName.find(lower); found != m_byLowerName.end() && found->second == part) {
+    m_byLowerName.erase(found);
+    for (const auto& other : m_parts) {  // the next part of that name in any case
+      if (cf::EqualsNoCaseAscii(other->m_fullName, name)) {
+        m_byLowerName.emplace(lower, other.get());
+        break;
+      }
+    }
+  }
   return 1;
 }
 
 CXmlsEntry* CXlsxZip::AddXmlEntry(std::u16string_view fullName, std::u16string_view xmlText) {
   cf::xml::Document doc = cf::xml::Document::Create();
   if (doc.LoadXml(xmlText) != S_OK || !doc.DocumentElement()) return nullptr;
+  auto part = std::make_unique<CXmlsEntry>(std::u16string(fullName));
+  part->SetDocument(std::move(doc));
+  AppendPart(std::move(part));
+  return m_parts.back().get();
+}
+
+CXmlsEntry* CXlsxZip::AddXmlBytes(std::u16string_view fullName, std::string_view bytes) {
+  cf::xml::Document doc = cf::xml::Document::Create();
+  if (doc.Load(bytes.data(), bytes.size()) != S_OK || !doc.DocumentElement()) return nullptr;
   auto part = std::make_unique<CXmlsEntry>(std::u16string(fullName));
   part->SetDocument(std::move(doc));
   AppendPart(std::move(part));

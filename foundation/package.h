@@ -172,10 +172,15 @@ class CXlsxZip {
   const char* LastErrorText() const { return PackageErrorText(m_lastError); }
 
   CXmlsEntry* FindEntry(const char16_t* folder, std::u16string_view fileName) const;
+  // The first part whose full name equals `fullName` without regard to ASCII
+  // case, or null.
+  CXmlsEntry* FindEntryNoCase(std::u16string_view fullName) const;
   int GetNextPartNumber(std::u16string_view prefix) const;
   int RemoveEntry(CXmlsEntry* part);
   // Appends a new XML part from text; null (and nothing added) when the text does not parse.
   CXmlsEntry* AddXmlEntry(std::u16string_view fullName, std::u16string_view xmlText);
+  // The same from the bytes of a stored part (UTF-8 unless a BOM says otherwise).
+  CXmlsEntry* AddXmlBytes(std::u16string_view fullName, std::string_view bytes);
   CXmlsEntry* CopyEntry(std::u16string_view fullName, const CXmlsEntry* source);
   CXmlsEntry* AddBinaryEntry(std::u16string_view fullName, const void* bytes, uint32_t count);
 
@@ -207,6 +212,8 @@ class CXlsxZip {
   // Every part by its full name (the first of equal names), so that a book
   // of many sheets finds its parts without a walk over all of them.
   std::unordered_map<std::u16string, CXmlsEntry*> m_byName;
+  // The same by the name in ASCII lower case.
+  std::unordered_map<std::u16string, CXmlsEntry*> m_byLowerName;
   uint32_t m_options = 0;
   uint32_t m_entryCount = 0;
   uint32_t m_commentLength = 0;

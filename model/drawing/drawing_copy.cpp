@@ -46,12 +46,11 @@ CXmlsEntry* CXlsxDrawing::AddTreeCopy(std::u16string_view name) const {
     // What the package will save for the source is its part as it is.
     return m_part ? m_package->CopyEntry(name, m_part) : nullptr;
   }
-  // The tree as text, read back into the new part.
+  // The tree as text, read back into the new part as the bytes it is.
   CQorXml scratch;
   std::string text;
-  std::u16string wide;
-  if (!m_root->WriteXmlText(scratch, text) || !cf::Utf8ToUtf16(text, wide)) return nullptr;
-  CXmlsEntry* part = m_package->AddXmlEntry(name, wide);
+  if (!m_root->WriteXmlText(scratch, text)) return nullptr;
+  CXmlsEntry* part = m_package->AddXmlBytes(name, text);
   if (!part) return nullptr;
   cf::xml::Node root = part->GetRoot();
   // The root declares every prefix the drawing uses, so that a reader

@@ -23,11 +23,7 @@ constexpr char16_t kMediaPrefix[] = u"xl/media/image";
 CXmlsEntry* FindPartNoCase(const CXlsxZip& package, std::u16string_view name) {
   if (name.empty()) return nullptr;
   if (CXmlsEntry* exact = package.FindEntry(nullptr, name)) return exact;
-  for (size_t i = 0; i < package.GetCount(); ++i) {
-    CXmlsEntry* part = package.GetEntry(i);
-    if (cf::EqualsNoCaseAscii(part->GetFullName(), name)) return part;
-  }
-  return nullptr;
+  return package.FindEntryNoCase(name);
 }
 
 }  // namespace
@@ -40,7 +36,8 @@ CXlsxDrawing::CXlsxDrawing(const cf::xml::Node& root) : m_root(std::make_unique<
 
 CXlsxDrawing::~CXlsxDrawing() = default;
 
-std::unique_ptr<CXlsxDrawing> CXlsxDrawing::Load(CXlsxZip& package, CT_Types* contentTypes, CXmlsEntry* part) {
+std::unique_ptr<CXlsxDrawing> CXlsxDrawing::Load(CXlsxZip& package, CT_Types* contentTypes, CXmlsEntry* part,
+                                                 bool withShapes) {
   if (!part || !part->IsXml()) return nullptr;
   const cf::xml::Node& root = part->GetRoot();
   if (!root || root.LocalName() != u"wsDr" || root.NamespaceUri() != kSpreadsheetDrawingNamespace) return nullptr;
@@ -48,7 +45,7 @@ std::unique_ptr<CXlsxDrawing> CXlsxDrawing::Load(CXlsxZip& package, CT_Types* co
   drawing->SetBook(&package, contentTypes);
   drawing->SetPart(part);
   drawing->LoadRelations();
-  drawing->LoadShapes();
+  if (withShapes) drawing->LoadShapes();
   return drawing;
 }
 

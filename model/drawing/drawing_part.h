@@ -46,8 +46,10 @@ class CXlsxDrawing {
   // the tree, the relationships, the records, lastId. Null when there is no
   // such part or it holds no drawing (not XML, or a root other than "wsDr"
   // in the spreadsheet-drawing namespace): the caller then keeps no drawing
-  // and leaves the part and its relationship as they are.
-  static std::unique_ptr<CXlsxDrawing> Load(CXlsxZip& package, CT_Types* contentTypes, CXmlsEntry* part);
+  // and leaves the part and its relationship as they are. Without
+  // `withShapes` the records are left for a later LoadShapes.
+  static std::unique_ptr<CXlsxDrawing> Load(CXlsxZip& package, CT_Types* contentTypes, CXmlsEntry* part,
+                                            bool withShapes = true);
 
   void SetBook(CXlsxZip* package, CT_Types* contentTypes);
   void SetPart(CXmlsEntry* part) { m_part = part; }

@@ -55,12 +55,7 @@ void CPartCopy::ShareBookParts(const CXmlsEntry* workbookPart, const CT_Relation
 namespace {
 
 // Part names are equal without regard to ASCII case.
-bool NameTaken(const CXlsxZip& package, std::u16string_view name) {
-  for (size_t i = 0; i < package.GetCount(); ++i) {
-    if (cf::EqualsNoCaseAscii(package.GetEntry(i)->GetFullName(), name)) return true;
-  }
-  return false;
-}
+bool NameTaken(const CXlsxZip& package, std::u16string_view name) { return package.FindEntryNoCase(name) != nullptr; }
 
 }  // namespace
 

@@ -290,6 +290,20 @@ void FixRelationshipIds(CT_worksheet& ws, const IdMap& ids) {
   ws.SetDirty();
 }
 
+// A comment, a CDATA section or a processing instruction after the
+// declaration. "!" and "?" are rare in a sheet's text where "<" starts
+// every tag, so those are what the scan looks for.
+bool HasCommentCDataOrPi(std::string_view text) {
+  for (size_t at = text.find('!', 1); at != std::string_view::npos; at = text.find('!', at + 1)) {
+    if (text[at - 1] == '<' && (text.compare(at + 1, 2, "--") == 0 || text.compare(at + 1, 7, "[CDATA[") == 0))
+      return true;
+  }
+  for (size_t at = text.find('?', 3); at != std::string_view::npos; at = text.find('?', at + 1)) {
+    if (text[at - 1] == '<') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ============================================================ Copy
@@ -308,9 +322,7 @@ int CXlsxSheetData::LoadWorksheetCopy(CXlsxSheetData& source) {
   m_worksheet.reset();
   // Comments, CDATA and processing instructions are read from a DOM, as in
   // a sheet opened from a file; so is a text the parser did not take whole.
-  const bool markup = text.find("<!--") != std::string::npos || text.find("<![CDATA[") != std::string::npos ||
-                      text.find("<?", 2) != std::string::npos;
-  if (!markup) {
+  if (!HasCommentCDataOrPi(text)) {
     parser.Load(std::string(text));
     m_worksheet = std::make_unique<CT_worksheet>(cf::xml::Node(), nullptr, &parser);
     if (m_worksheet->m_sheetData || !tree->m_sheetData) return 1;
@@ -422,7 +434,8 @@ int CXlsxSheetData::CreateDrawingPart(int32_t number, const CXlsxDrawing* source
   if (package->FindEntry(nullptr, name)) return 0;
   CXmlsEntry* part = source ? source->AddTreeCopy(name) : m_book->AddXmlPart(name, GetEmptyDrawingXml());
   if (!part) return 0;
-  std::unique_ptr<CXlsxDrawing> drawing = CXlsxDrawing::Load(*package, m_book->GetContentTypes(), part);
+  // A copy's records are read once its charts and pictures are copied.
+  std::unique_ptr<CXlsxDrawing> drawing = CXlsxDrawing::Load(*package, m_book->GetContentTypes(), part, !source);
   if (!drawing) {
     package->RemoveEntry(part);
     return 0;

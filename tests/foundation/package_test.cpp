@@ -763,6 +763,31 @@ TEST(PackageParts, FindFollowsAddsAndRemoves) {
   EXPECT_EQ(zip.FindEntry(nullptr, u"xl/workbook.xml"), nullptr);
 }
 
+// The lookup without regard to case finds the first part in package order
+// of that name in any case, and the next one once it goes.
+TEST(PackageParts, FindNoCaseFollowsAddsAndRemoves) {
+  CXlsxZip zip;
+  ASSERT_EQ(zip.CreateNew(), 1);
+  CXmlsEntry* upper = zip.AddBinaryEntry(u"xl/media/Image1.PNG", "a", 1);
+  CXmlsEntry* lower = zip.AddBinaryEntry(u"xl/media/image1.png", "b", 1);
+  ASSERT_NE(upper, nullptr);
+  ASSERT_NE(lower, nullptr);
+  EXPECT_EQ(zip.FindEntryNoCase(u"XL/MEDIA/IMAGE1.png"), upper);
+  EXPECT_EQ(zip.FindEntryNoCase(u"xl/media/image1.png"), upper);
+  EXPECT_EQ(zip.FindEntryNoCase(u"xl/media/image2.png"), nullptr);
+  EXPECT_EQ(zip.FindEntryNoCase(u""), nullptr);
+  ASSERT_EQ(zip.RemoveEntry(lower), 1);
+  EXPECT_EQ(zip.FindEntryNoCase(u"xl/media/image1.png"), upper);
+  CXmlsEntry* again = zip.AddBinaryEntry(u"XL/media/image1.png", "c", 1);
+  ASSERT_EQ(zip.RemoveEntry(upper), 1);
+  EXPECT_EQ(zip.FindEntryNoCase(u"xl/media/image1.png"), again);
+  ASSERT_EQ(zip.RemoveEntry(again), 1);
+  EXPECT_EQ(zip.FindEntryNoCase(u"xl/media/image1.png"), nullptr);
+  EXPECT_NE(zip.FindEntryNoCase(u"XL/WORKBOOK.XML"), nullptr);
+  zip.RemoveAll();
+  EXPECT_EQ(zip.FindEntryNoCase(u"xl/workbook.xml"), nullptr);
+}
+
 // Parts that are not XML stay compressed until their bytes are asked for.
 TEST(PackageParts, RawBytesComeFromTheArchiveWhenAskedFor) {
   ScratchDir dir;

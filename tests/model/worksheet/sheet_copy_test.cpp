@@ -609,6 +609,38 @@ TEST(SheetCopy, ACopyIsMadeFromTheTemplateAsItStandsNotAsItWasRead) {
   EXPECT_EQ(after, before);
 }
 
+// A template holding a comment, a CDATA section or a processing
+// instruction gives a copy that keeps it; a "!" or "?" elsewhere (a formula
+// naming a sheet, a question in a text) is no such markup.
+TEST(SheetCopy, CommentsCDataAndProcessingInstructionsComeWithTheCopy) {
+  const std::string row1 = "<row r=\"1\"><c r=\"A1\"><f>Tmpl!A3</f><v>0</v></c></row>";
+  const auto text = [](const std::string& t) {
+    return "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>" + t + "</t></is></c></row>";
+  };
+  const struct {
+    std::string rows, after, kept;
+  } cases[] = {
+      {row1, "<!-- a note -->", "<!-- a note -->"},
+      {row1 + text("<![CDATA[a<b]]>"), "", "a&lt;b"},
+      {row1, "<?page break?>", "<?page break?>"},
+      {row1 + text("Why?! &lt;!-- &lt;?"), "", "Why?! &lt;!-- &lt;?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows + c.after);
+    cf::test::ScratchDir scratch;
+    const std::string in = scratch.File("markup.xlsx");
+    const std::string out = scratch.File("copied.xlsx");
+    ASSERT_TRUE(WriteBook(in, {{"Tmpl", WorksheetXml(c.rows, c.after)}}));
+    OpenedBook book;
+    ASSERT_TRUE(book.Open(in));
+    ASSERT_TRUE(book.book.AddSheet(u"Copy", -1, std::u16string_view(u"Tmpl")));
+    ASSERT_TRUE(book.SaveTo(out));
+    const std::string copy = PartOf(out, "xl/worksheets/sheet2.xml");
+    EXPECT_NE(copy.find(c.kept), std::string::npos) << copy;
+    EXPECT_NE(copy.find("<f>Copy!A3</f>"), std::string::npos) << copy;
+  }
+}
+
 // ------------------------------------------------------------ Printer settings
 
 std::string BytesOf(const CXlsxSheetData& sheet) {
