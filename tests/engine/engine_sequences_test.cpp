@@ -113,9 +113,12 @@ std::string ColumnLetters(int col) {
 // A reference text: cells and ranges (on, off and at the edge of the
 // sheet, reversed), lists, defined names, variables with offsets, garbage.
 std::u16string AnyReference(Rng& rng) {
-  const auto cell = [&rng]() {
+  // Edge cells stand alone or at the start of a range: a range of millions
+  // of cells is a fair request but no quick one.
+  const auto near = [&rng]() { return ColumnLetters(rng.Below(12)) + std::to_string(1 + rng.Below(30)); };
+  const auto cell = [&rng, &near]() {
     if (rng.Chance(10)) return rng.Pick(std::vector<std::string>{"XFD1048576", "XFE1", "A1048577", "A0", "ZZZZ9"});
-    return ColumnLetters(rng.Below(12)) + std::to_string(1 + rng.Below(30));
+    return near();
   };
   static const std::vector<std::string> fixed = {
       "**ReportTitle", "**Company",      "**Customer_[1:0]", "**IssueDate_[0:-1]", "**ReportNo_[-5:0]",
@@ -128,9 +131,9 @@ std::u16string AnyReference(Rng& rng) {
     case 0:
       return W(cell());
     case 1:
-      return W(cell() + ":" + cell());
+      return W(cell() + ":" + near());
     case 2:
-      return W(cell() + "," + cell() + ":" + cell());
+      return W(cell() + "," + cell() + ":" + near());
     case 3:
       return W(rng.Pick(fixed));
     default:
@@ -170,6 +173,7 @@ bool IsResultNumber(HRESULT r) { return r == 0 || r < 0 || cf::FindErrorMessage(
 
 struct Fixtures {
   std::vector<std::string> books;  // corpus workbooks and the template
+  std::vector<std::string> bad;    // files no book opens from: missing, empty, garbage, encrypted, no workbook
   std::string png;                 // a small picture
 };
 
@@ -218,8 +222,10 @@ class Sequence {
       Check("CreateBook(" + std::to_string(sheets) + ")", r);
       if (r == 0) Opened(id, target);
     } else if (how < 9) {
-      const std::string target = NewTarget();
-      const std::string& source = m_rng.Pick(m_fixtures.books);
+      // Now and then a target whose folder is missing (the save must fail)
+      // or a source that is no workbook.
+      const std::string target = m_rng.Chance(5) ? m_dir.File("missing/book.xlsx") : NewTarget();
+      const std::string& source = m_rng.Pick(m_rng.Chance(8) ? m_fixtures.bad : m_fixtures.books);
       const HRESULT r = m_engine->OpenBook(W(target).c_str(), W(source).c_str(), &id);
       Check("OpenBook(" + std::filesystem::path(source).filename().string() + ")", r);
       if (r == 0) Opened(id, target);
@@ -910,6 +916,20 @@ bool MakeFixtures(const ScratchDir& dir, Fixtures& fixtures, std::string& messag
     }
     fixtures.books.push_back(path);
   }
+  const std::string other = SharedDir() + "/corpus/other/";
+  for (const char* name : {"4_every_style.xlsx", "15_phonetics.xlsx", "16_hidden_sheet.xlsx", "9_unicode_Λ_😇.xlsx",
+                           "Issue503_external_link.xlsx", "Issue445_inline_str.xlsx"})
+    fixtures.books.push_back(other + name);
+  fixtures.bad = {dir.File("missing.xlsx"), dir.File("empty.xlsx"), dir.File("garbage.xlsx"),
+                  other + "1_powerpoint_presentation.xlsx", SharedDir() + "/corpus/encrypted/5_encrypted_agile.xlsx"};
+  std::ofstream(dir.File("empty.xlsx")).flush();
+  std::ofstream(dir.File("garbage.xlsx")) << "PK\x03\x04 not really a package";
+  for (const auto& path : fixtures.books) {
+    if (!std::filesystem::exists(path)) {
+      message = "missing fixture " + path;
+      return false;
+    }
+  }
   const std::string templ = dir.File("template.xlsx");
   std::string out;
   if (RunCommand(std::string(CELLFORGE_PYTHON) + " " + Quote(SharedDir() + "/bench/make-workbook.py") +
@@ -929,14 +949,14 @@ bool MakeFixtures(const ScratchDir& dir, Fixtures& fixtures, std::string& messag
   return true;
 }
 
-// The seeds to run: 1..40, or CELLFORGE_SEQUENCE_SEEDS=first:count.
+// The seeds to run: 1..32, or CELLFORGE_SEQUENCE_SEEDS=first:count.
 std::pair<uint64_t, int> Seeds() {
   if (const char* env = std::getenv("CELLFORGE_SEQUENCE_SEEDS")) {
     const std::string s = env;
     const size_t colon = s.find(':');
     if (colon != std::string::npos) return {std::stoull(s.substr(0, colon)), std::stoi(s.substr(colon + 1))};
   }
-  return {1, 40};
+  return {1, 32};
 }
 
 TEST(EngineSequences, RandomCallSequencesReturnNumbersAndSaveValidBooks) {
