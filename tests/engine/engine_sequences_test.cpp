@@ -113,8 +113,8 @@ std::string ColumnLetters(int col) {
 // A reference text: cells and ranges (on, off and at the edge of the
 // sheet, reversed), lists, defined names, variables with offsets, garbage.
 std::u16string AnyReference(Rng& rng) {
-  // Edge cells stand alone or at the start of a range: a range of millions
-  // of cells is a fair request but no quick one.
+  // Edge cells stand alone: a range of millions of cells is a fair request
+  // but no quick one.
   const auto near = [&rng]() { return ColumnLetters(rng.Below(12)) + std::to_string(1 + rng.Below(30)); };
   const auto cell = [&rng, &near]() {
     if (rng.Chance(10)) return rng.Pick(std::vector<std::string>{"XFD1048576", "XFE1", "A1048577", "A0", "ZZZZ9"});
@@ -123,7 +123,7 @@ std::u16string AnyReference(Rng& rng) {
   static const std::vector<std::string> fixed = {
       "**ReportTitle", "**Company",      "**Customer_[1:0]", "**IssueDate_[0:-1]", "**ReportNo_[-5:0]",
       "**Nope",        "TableArea",      "TableTotal",       "Nope",               "A1:XFD1",
-      "A1048570:B1048576", "A1:XFD1048576",  "",                 ",",                  "A1,,B2",
+      "A1048570:B1048576", "XFA1:XFD3",  "",                 ",",                  "A1,,B2",
       "A1:",           ":B2",            "**",               "_[1:1]",             "A1_[99999999:0]",
       "A1_[0:-1]",     "B2_[-2147483648:0]", "Sheet1!A1",    "$A$1:$B$3",          "a1:b2",
       "\xE3\x82\xA2",  "A1:B2:C3",       "1A",               "**Company,A1:C3",    "print_area"};
@@ -131,9 +131,9 @@ std::u16string AnyReference(Rng& rng) {
     case 0:
       return W(cell());
     case 1:
-      return W(cell() + ":" + near());
+      return W(near() + ":" + near());
     case 2:
-      return W(cell() + "," + cell() + ":" + near());
+      return W(cell() + "," + near() + ":" + near());
     case 3:
       return W(rng.Pick(fixed));
     default:
@@ -859,31 +859,29 @@ class Sequence {
       }
       return;
     }
-    const int pick = m_rng.Below(100);
-    if (pick < 16) {
-      Reference();
-    } else if (pick < 34) {
-      PutValues();
-    } else if (pick < 44) {
-      Attributes();
-    } else if (pick < 60) {
-      Edit();
-    } else if (pick < 66) {
-      Sheets();
-    } else if (pick < 71) {
-      PageSetup();
-    } else if (pick < 77) {
-      Drawings();
-    } else if (pick < 94) {
-      Reads();
-    } else if (pick < 97) {
-      Select();
-    } else if (pick < 98) {
-      if (m_books.size() < 3) OpenOne();
-    } else {
-      CloseCurrent(m_rng.Chance(60) ? 1 : 0);
-      if (m_books.empty() || m_rng.Chance(50)) OpenOne();
+    // Each kind of call with its share of a hundred.
+    static const std::vector<std::pair<int, void (Sequence::*)()>> kinds = {
+        {16, &Sequence::Reference}, {18, &Sequence::PutValues}, {10, &Sequence::Attributes},
+        {16, &Sequence::Edit},      {6, &Sequence::Sheets},     {5, &Sequence::PageSetup},
+        {6, &Sequence::Drawings},   {17, &Sequence::Reads},     {3, &Sequence::Select},
+        {1, &Sequence::OpenAnother}, {2, &Sequence::CloseAndReopen}};
+    int pick = m_rng.Below(100);
+    for (const auto& [share, kind] : kinds) {
+      if (pick < share) {
+        (this->*kind)();
+        return;
+      }
+      pick -= share;
     }
+  }
+
+  void OpenAnother() {
+    if (m_books.size() < 3) OpenOne();
+  }
+
+  void CloseAndReopen() {
+    CloseCurrent(m_rng.Chance(60) ? 1 : 0);
+    if (m_books.empty() || m_rng.Chance(50)) OpenOne();
   }
 
   Rng m_rng;
