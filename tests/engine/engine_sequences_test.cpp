@@ -4,7 +4,7 @@
 // passes the package checker and loads in openpyxl. The sanitizers of the
 // suite catch what a return value cannot show. A failing seed is printed
 // with its calls; CELLFORGE_SEQUENCE_TRACE=1 prints every call as it is
-// made, CELLFORGE_SEQUENCE_SEEDS=first:count runs other seeds.
+// made, CELLFORGE_SEQUENCE_SEEDS=first:count[:calls] runs other seeds.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -41,7 +41,7 @@ class Rng {
   int Below(int n) { return n <= 0 ? 0 : static_cast<int>(Next() % static_cast<uint64_t>(n)); }
   bool Chance(int percent) { return Below(100) < percent; }
   template <typename T>
-  const T& Pick(const std::vector<T>& items) {
+  const T &Pick(const std::vector<T> &items) {
     return items[static_cast<size_t>(Below(static_cast<int>(items.size())))];
   }
 
@@ -55,13 +55,14 @@ class Rng {
 };
 
 // Integers that edges are made of, and small ones for the common case.
-INT AnyInt(Rng& rng) {
-  static const std::vector<INT> edges = {-1000000, -2, -1, 0, 1, 2, 3, 7, 15, 16, 255, 256, 1023, 16383, 16384,
-                                         65535, 65536, 1048575, 1048576, 0xFFFFFF, INT_MAX, INT_MIN};
+INT AnyInt(Rng &rng) {
+  static const std::vector<INT> edges = {-1000000, -2,      -1,      0,        1,       2,      3,     7,
+                                         15,       16,      255,     256,      1023,    16383,  16384, 65535,
+                                         65536,    1048575, 1048576, 0xFFFFFF, INT_MAX, INT_MIN};
   return rng.Chance(60) ? rng.Below(12) : rng.Pick(edges);
 }
 
-double AnyDouble(Rng& rng) {
+double AnyDouble(Rng &rng) {
   static const std::vector<double> edges = {0.0,
                                             -1.0,
                                             -0.5,
@@ -81,7 +82,7 @@ double AnyDouble(Rng& rng) {
   return rng.Chance(50) ? rng.Below(100000) / 100.0 : rng.Pick(edges);
 }
 
-std::u16string AnyText(Rng& rng) {
+std::u16string AnyText(Rng &rng) {
   static const std::vector<std::u16string> texts = {
       u"",
       u"x",
@@ -112,7 +113,7 @@ std::string ColumnLetters(int col) {
 
 // A reference text: cells and ranges (on, off and at the edge of the
 // sheet, reversed), lists, defined names, variables with offsets, garbage.
-std::u16string AnyReference(Rng& rng) {
+std::u16string AnyReference(Rng &rng) {
   // Edge cells stand alone: a range of millions of cells is a fair request
   // but no quick one.
   const auto near = [&rng]() { return ColumnLetters(rng.Below(12)) + std::to_string(1 + rng.Below(30)); };
@@ -120,13 +121,36 @@ std::u16string AnyReference(Rng& rng) {
     if (rng.Chance(10)) return rng.Pick(std::vector<std::string>{"XFD1048576", "XFE1", "A1048577", "A0", "ZZZZ9"});
     return near();
   };
-  static const std::vector<std::string> fixed = {
-      "**ReportTitle", "**Company",      "**Customer_[1:0]", "**IssueDate_[0:-1]", "**ReportNo_[-5:0]",
-      "**Nope",        "TableArea",      "TableTotal",       "Nope",               "A1:XFD1",
-      "A1048570:B1048576", "XFA1:XFD3",  "",                 ",",                  "A1,,B2",
-      "A1:",           ":B2",            "**",               "_[1:1]",             "A1_[99999999:0]",
-      "A1_[0:-1]",     "B2_[-2147483648:0]", "Sheet1!A1",    "$A$1:$B$3",          "a1:b2",
-      "\xE3\x82\xA2",  "A1:B2:C3",       "1A",               "**Company,A1:C3",    "print_area"};
+  static const std::vector<std::string> fixed = {"**ReportTitle",
+                                                 "**Company",
+                                                 "**Customer_[1:0]",
+                                                 "**IssueDate_[0:-1]",
+                                                 "**ReportNo_[-5:0]",
+                                                 "**Nope",
+                                                 "TableArea",
+                                                 "TableTotal",
+                                                 "Nope",
+                                                 "A1:XFD1",
+                                                 "A1048570:B1048576",
+                                                 "XFA1:XFD3",
+                                                 "",
+                                                 ",",
+                                                 "A1,,B2",
+                                                 "A1:",
+                                                 ":B2",
+                                                 "**",
+                                                 "_[1:1]",
+                                                 "A1_[99999999:0]",
+                                                 "A1_[0:-1]",
+                                                 "B2_[-2147483648:0]",
+                                                 "Sheet1!A1",
+                                                 "$A$1:$B$3",
+                                                 "a1:b2",
+                                                 "\xE3\x82\xA2",
+                                                 "A1:B2:C3",
+                                                 "1A",
+                                                 "**Company,A1:C3",
+                                                 "print_area"};
   switch (rng.Below(5)) {
     case 0:
       return W(cell());
@@ -151,7 +175,7 @@ class CallLog {
   }
   std::string Text() const {
     std::string out = "seed " + std::to_string(m_seed) + ":\n";
-    for (const auto& c : m_calls) out += "  " + c + "\n";
+    for (const auto &c : m_calls) out += "  " + c + "\n";
     return out;
   }
 
@@ -173,7 +197,8 @@ bool IsResultNumber(HRESULT r) { return r == 0 || r < 0 || cf::FindErrorMessage(
 
 struct Fixtures {
   std::vector<std::string> books;  // corpus workbooks and the template
-  std::vector<std::string> bad;    // files no book opens from: missing, empty, garbage, encrypted, no workbook
+  std::vector<std::string> bad;    // files no book opens from: missing, empty,
+                                   // garbage, encrypted, no workbook
   std::string png;                 // a small picture
 };
 
@@ -185,8 +210,12 @@ struct OpenedBook {
 
 class Sequence {
  public:
-  Sequence(uint64_t seed, const Fixtures& fixtures, const ScratchDir& dir)
-      : m_rng(seed), m_log(seed), m_fixtures(fixtures), m_dir(dir), m_seed(seed),
+  Sequence(uint64_t seed, const Fixtures &fixtures, const ScratchDir &dir)
+      : m_rng(seed),
+        m_log(seed),
+        m_fixtures(fixtures),
+        m_dir(dir),
+        m_seed(seed),
         m_engine(ComPtr<CXlsObject>::Attach(new CXlsObject())) {}
 
   // Runs `calls` calls; returns the files the sequence saved.
@@ -199,7 +228,7 @@ class Sequence {
   std::string Log() const { return m_log.Text(); }
 
  private:
-  void Check(const std::string& call, HRESULT r) {
+  void Check(const std::string &call, HRESULT r) {
     m_log.Add(call + " -> " + std::to_string(r));
     EXPECT_TRUE(IsResultNumber(r)) << call << " returned " << r << "\n" << m_log.Text();
   }
@@ -225,12 +254,12 @@ class Sequence {
       // Now and then a target whose folder is missing (the save must fail)
       // or a source that is no workbook.
       const std::string target = m_rng.Chance(5) ? m_dir.File("missing/book.xlsx") : NewTarget();
-      const std::string& source = m_rng.Pick(m_rng.Chance(8) ? m_fixtures.bad : m_fixtures.books);
+      const std::string &source = m_rng.Pick(m_rng.Chance(8) ? m_fixtures.bad : m_fixtures.books);
       const HRESULT r = m_engine->OpenBook(W(target).c_str(), W(source).c_str(), &id);
       Check("OpenBook(" + std::filesystem::path(source).filename().string() + ")", r);
       if (r == 0) Opened(id, target);
     } else {
-      const std::string& source = m_rng.Pick(m_fixtures.books);
+      const std::string &source = m_rng.Pick(m_fixtures.books);
       const HRESULT r = m_engine->ReadBook(W(source).c_str(), &id);
       Check("ReadBook(" + std::filesystem::path(source).filename().string() + ")", r);
       if (r == 0) Opened(id, {});
@@ -238,7 +267,7 @@ class Sequence {
   }
 
   // A successful open makes its book current.
-  void Opened(INT id, const std::string& target) {
+  void Opened(INT id, const std::string &target) {
     m_books.push_back({id, target});
     m_currentId = id;
   }
@@ -284,7 +313,7 @@ class Sequence {
     if (m_rng.Chance(70)) {
       const std::u16string text = AnyReference(m_rng);
       const INT x = m_rng.Chance(80) ? 0 : AnyInt(m_rng), y = m_rng.Chance(80) ? 0 : AnyInt(m_rng);
-      const WCHAR* p = m_rng.Chance(3) ? nullptr : text.c_str();
+      const WCHAR *p = m_rng.Chance(3) ? nullptr : text.c_str();
       Check("Cell(" + (p ? Narrow(text) : "null") + "," + std::to_string(x) + "," + std::to_string(y) + ")",
             m_engine->Cell(p, x, y));
     } else {
@@ -304,15 +333,15 @@ class Sequence {
   }
 
   // A VARIANT of any type, the objects and references kept alive in `keep`.
-  void AnyVariant(Variant& v, std::vector<Variant>& keep, std::vector<ComPtr<ValueObject>>& objects,
-                  std::string& what) {
-    VARIANT& raw = *v.Get();
+  void AnyVariant(Variant &v, std::vector<Variant> &keep, std::vector<ComPtr<ValueObject>> &objects,
+                  std::string &what) {
+    VARIANT &raw = *v.Get();
     VariantClear(&raw);
-    static const std::vector<VARTYPE> types = {VT_EMPTY, VT_NULL,    VT_I2,  VT_I4,   VT_R4,   VT_R8,
-                                               VT_CY,    VT_DATE,    VT_BSTR, VT_DISPATCH, VT_ERROR, VT_BOOL,
-                                               VT_UNKNOWN, VT_DECIMAL, VT_I1, VT_UI1, VT_UI2,  VT_UI4,
-                                               VT_I8,    VT_UI8,     VT_INT, VT_UINT, 256,     VT_BYREF | VT_VARIANT,
-                                               VT_ARRAY | VT_I4, 0x0FFF};
+    static const std::vector<VARTYPE> types = {
+        VT_EMPTY,         VT_NULL,     VT_I2,    VT_I4,   VT_R4,      VT_R8,      VT_CY, VT_DATE,
+        VT_BSTR,          VT_DISPATCH, VT_ERROR, VT_BOOL, VT_UNKNOWN, VT_DECIMAL, VT_I1, VT_UI1,
+        VT_UI2,           VT_UI4,      VT_I8,    VT_UI8,  VT_INT,     VT_UINT,    256,   VT_BYREF | VT_VARIANT,
+        VT_ARRAY | VT_I4, 0x0FFF};
     const VARTYPE vt = m_rng.Pick(types);
     what = "vt=" + std::to_string(vt);
     raw.vt = vt;
@@ -355,8 +384,9 @@ class Sequence {
           break;
         }
         Variant inner(static_cast<LONG>(m_rng.Below(100)));
-        objects.push_back(kind == 1 ? ValueObject::Holding(*inner.Get())
-                                    : kind == 2 ? ValueObject::OfItself() : ValueObject::Failing());
+        objects.push_back(kind == 1   ? ValueObject::Holding(*inner.Get())
+                          : kind == 2 ? ValueObject::OfItself()
+                                      : ValueObject::Failing());
         raw.pdispVal = objects.back().Get();
         raw.pdispVal->AddRef();
         break;
@@ -404,9 +434,11 @@ class Sequence {
       const INT xfno = m_rng.Chance(70) ? m_rng.Below(8) - 1 : AnyInt(m_rng);
       Check("PutValue2(" + what + "," + std::to_string(xfno) + ")", m_engine->PutValue2(*v.Get(), xfno));
     } else if (how == 1) {
-      static const std::vector<std::u16string> formulas = {
-          u"SUM(A1:A3)", u"=A1+1", u"", u"(((", u"A1&\"x\"", u"Sheet1!A1*2", u"#REF!", u"\"<&>\"",
-          u"IF(A1>0,\"正\",\"負\")", u"NOSUCH(1)", u"A1:XFD1048576", u"1/0", u"=", u"**Company"};
+      static const std::vector<std::u16string> formulas = {u"SUM(A1:A3)", u"=A1+1",         u"",
+                                                           u"(((",        u"A1&\"x\"",      u"Sheet1!A1*2",
+                                                           u"#REF!",      u"\"<&>\"",       u"IF(A1>0,\"正\",\"負\")",
+                                                           u"NOSUCH(1)",  u"A1:XFD1048576", u"1/0",
+                                                           u"=",          u"**Company"};
       const std::u16string formula = m_rng.Chance(5) ? AnyText(m_rng) : m_rng.Pick(formulas);
       Check("PutFunc2(" + Narrow(formula) + "," + what + ")", m_engine->PutFunc2(formula.c_str(), *v.Get()));
     } else if (how == 2 && m_rng.Chance(30)) {
@@ -425,39 +457,41 @@ class Sequence {
     using Method = HRESULT (IXlsObject::*)(INT);
     using LineMethod = HRESULT (IXlsObject::*)(INT, INT);
     using FlagMethod = HRESULT (IXlsObject::*)(LONG);
-    static const std::vector<std::pair<const char*, Method>> single = {
+    static const std::vector<std::pair<const char *, Method>> single = {
         {"PutFontColor", &IXlsObject::PutFontColor}, {"PutFontStyle", &IXlsObject::PutFontStyle},
         {"PutFontULine", &IXlsObject::PutFontULine}, {"PutPattern", &IXlsObject::PutPattern},
         {"PutForeColor", &IXlsObject::PutForeColor}, {"PutBackColor", &IXlsObject::PutBackColor},
         {"PutPosHorz", &IXlsObject::PutPosHorz},     {"PutPosVert", &IXlsObject::PutPosVert},
         {"PutPosTurn", &IXlsObject::PutPosTurn},     {"PutAttrNo", &IXlsObject::PutAttrNo}};
-    static const std::vector<std::pair<const char*, LineMethod>> lines = {
+    static const std::vector<std::pair<const char *, LineMethod>> lines = {
         {"PutLineTop", &IXlsObject::PutLineTop},       {"PutLineBottom", &IXlsObject::PutLineBottom},
         {"PutLineLeft", &IXlsObject::PutLineLeft},     {"PutLineRight", &IXlsObject::PutLineRight},
         {"PutLineLeftUp", &IXlsObject::PutLineLeftUp}, {"PutLineRightUp", &IXlsObject::PutLineRightUp}};
-    static const std::vector<std::pair<const char*, FlagMethod>> flags = {
-        {"PutOverReturn", &IXlsObject::PutOverReturn}, {"PutFit", &IXlsObject::PutFit},
-        {"PutJoint", &IXlsObject::PutJoint},           {"PutBreak", &IXlsObject::PutBreak}};
-    IXlsObject& e = *m_engine.Get();
+    static const std::vector<std::pair<const char *, FlagMethod>> flags = {
+        {"PutOverReturn", &IXlsObject::PutOverReturn},
+        {"PutFit", &IXlsObject::PutFit},
+        {"PutJoint", &IXlsObject::PutJoint},
+        {"PutBreak", &IXlsObject::PutBreak}};
+    IXlsObject &e = *m_engine.Get();
     switch (m_rng.Below(7)) {
       case 0: {
-        const auto& [name, method] = m_rng.Pick(single);
+        const auto &[name, method] = m_rng.Pick(single);
         Check(std::string(name) + "(" + std::to_string(a) + ")", (e.*method)(a));
         break;
       }
       case 1: {
-        const auto& [name, method] = m_rng.Pick(lines);
+        const auto &[name, method] = m_rng.Pick(lines);
         Check(std::string(name) + args, (e.*method)(a, b));
         break;
       }
       case 2: {
-        const auto& [name, method] = m_rng.Pick(flags);
+        const auto &[name, method] = m_rng.Pick(flags);
         Check(std::string(name) + "(" + std::to_string(a) + ")", (e.*method)(a));
         break;
       }
       case 3: {
-        static const std::vector<std::u16string> formats = {u"0.00", u"#,##0", u"yyyy/mm/dd", u"@", u"",
-                                                            u"[Red]0;[Blue]-0", u"\"<&>\"0", u"General"};
+        static const std::vector<std::u16string> formats = {u"0.00", u"#,##0",           u"yyyy/mm/dd", u"@",
+                                                            u"",     u"[Red]0;[Blue]-0", u"\"<&>\"0",   u"General"};
         const std::u16string format = m_rng.Chance(20) ? AnyText(m_rng) : m_rng.Pick(formats);
         Check("PutFormat(" + Narrow(format) + ")", e.PutFormat(m_rng.Chance(5) ? nullptr : format.c_str()));
         break;
@@ -483,19 +517,37 @@ class Sequence {
   INT Count() { return m_rng.Chance(80) ? 1 + m_rng.Below(4) : AnyInt(m_rng); }
 
   void Edit() {
-    IXlsObject& e = *m_engine.Get();
+    IXlsObject &e = *m_engine.Get();
     const INT a = Line(), n = Count();
     const std::string args = "(" + std::to_string(a) + "," + std::to_string(n) + ")";
     switch (m_rng.Below(20)) {
-      case 0: Check("RowInsert" + args, e.RowInsert(a, n)); break;
-      case 1: Check("RowDelete" + args, e.RowDelete(a, n)); break;
-      case 2: Check("TableRowInsert" + args, e.TableRowInsert(a, n)); break;
-      case 3: Check("TableRowDelete" + args, e.TableRowDelete(a, n)); break;
-      case 4: Check("ColumnInsert" + args, e.ColumnInsert(a, n)); break;
-      case 5: Check("ColumnDelete" + args, e.ColumnDelete(a, n)); break;
-      case 6: Check("RowClear" + args, e.RowClear(a, n)); break;
-      case 7: Check("ColumnClear" + args, e.ColumnClear(a, n)); break;
-      case 8: Check("Clear()", e.Clear()); break;
+      case 0:
+        Check("RowInsert" + args, e.RowInsert(a, n));
+        break;
+      case 1:
+        Check("RowDelete" + args, e.RowDelete(a, n));
+        break;
+      case 2:
+        Check("TableRowInsert" + args, e.TableRowInsert(a, n));
+        break;
+      case 3:
+        Check("TableRowDelete" + args, e.TableRowDelete(a, n));
+        break;
+      case 4:
+        Check("ColumnInsert" + args, e.ColumnInsert(a, n));
+        break;
+      case 5:
+        Check("ColumnDelete" + args, e.ColumnDelete(a, n));
+        break;
+      case 6:
+        Check("RowClear" + args, e.RowClear(a, n));
+        break;
+      case 7:
+        Check("ColumnClear" + args, e.ColumnClear(a, n));
+        break;
+      case 8:
+        Check("Clear()", e.Clear());
+        break;
       case 9: {
         const INT mode = m_rng.Chance(70) ? m_rng.Below(4) : AnyInt(m_rng);
         Check("Clear2(" + std::to_string(mode) + ")", e.Clear2(mode));
@@ -507,13 +559,17 @@ class Sequence {
         Check("Copy(" + (none ? std::string("null") : Narrow(to)) + ")", e.Copy(none ? nullptr : to.c_str()));
         break;
       }
-      case 11: Check("Paste()", e.Paste()); break;
+      case 11:
+        Check("Paste()", e.Paste());
+        break;
       case 12: {
         const INT to = m_rng.Chance(30) ? -1 : Line();
         Check("RowCopy(" + std::to_string(a) + "," + std::to_string(to) + ")", e.RowCopy(a, to));
         break;
       }
-      case 13: Check("RowPaste(" + std::to_string(a) + ")", e.RowPaste(a)); break;
+      case 13:
+        Check("RowPaste(" + std::to_string(a) + ")", e.RowPaste(a));
+        break;
       case 14: {
         const INT sheet = m_rng.Chance(70) ? m_rng.Below(3) - (m_rng.Chance(30) ? 1 : 0) : AnyInt(m_rng);
         const INT to = m_rng.Chance(30) ? -1 : Line();
@@ -533,7 +589,9 @@ class Sequence {
         Check("ColumnCopy(" + std::to_string(a) + "," + std::to_string(to) + ")", e.ColumnCopy(a, to));
         break;
       }
-      case 17: Check("ColumnPaste(" + std::to_string(a) + ")", e.ColumnPaste(a)); break;
+      case 17:
+        Check("ColumnPaste(" + std::to_string(a) + ")", e.ColumnPaste(a));
+        break;
       case 18: {
         const INT x = Line(), y = Line();
         const LONG on = m_rng.Below(2);
@@ -558,7 +616,7 @@ class Sequence {
   INT SheetIndex() { return m_rng.Chance(80) ? m_rng.Below(4) : AnyInt(m_rng); }
 
   void Sheets() {
-    IXlsObject& e = *m_engine.Get();
+    IXlsObject &e = *m_engine.Get();
     switch (m_rng.Below(6)) {
       case 0: {
         const INT from = SheetIndex(), at = m_rng.Chance(30) ? -1 : SheetIndex();
@@ -571,8 +629,8 @@ class Sequence {
         break;
       }
       case 2: {
-        static const std::vector<std::u16string> names = {u"Sheet1", u"Sheet2", u"集計", u"a[b]", u"x:y", u"'q'",
-                                                          u"History", u"", std::u16string(32, u'n'), u"<&>"};
+        static const std::vector<std::u16string> names = {
+            u"Sheet1", u"Sheet2", u"集計", u"a[b]", u"x:y", u"'q'", u"History", u"", std::u16string(32, u'n'), u"<&>"};
         const std::u16string name = m_rng.Chance(20) ? AnyText(m_rng) : m_rng.Pick(names);
         Check("PutSheetName(" + Narrow(name) + ")", e.PutSheetName(name.c_str()));
         break;
@@ -596,14 +654,20 @@ class Sequence {
   }
 
   void PageSetup() {
-    IXlsObject& e = *m_engine.Get();
+    IXlsObject &e = *m_engine.Get();
     const INT a = AnyInt(m_rng), b = AnyInt(m_rng), c = AnyInt(m_rng), d = AnyInt(m_rng);
     const std::string args =
         "(" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + "," + std::to_string(d) + ")";
     switch (m_rng.Below(9)) {
-      case 0: Check("SetPageMode2" + args, e.SetPageMode2(a, b, c, d)); break;
-      case 1: Check("SetMargin2" + args, e.SetMargin2(a, b, c, d, AnyInt(m_rng), AnyInt(m_rng))); break;
-      case 2: Check("SetPrintCenter" + args, e.SetPrintCenter(a)); break;
+      case 0:
+        Check("SetPageMode2" + args, e.SetPageMode2(a, b, c, d));
+        break;
+      case 1:
+        Check("SetMargin2" + args, e.SetMargin2(a, b, c, d, AnyInt(m_rng), AnyInt(m_rng)));
+        break;
+      case 2:
+        Check("SetPrintCenter" + args, e.SetPrintCenter(a));
+        break;
       case 3: {
         const std::u16string l = AnyText(m_rng), ce = u"&P / &N", r = AnyText(m_rng);
         Check("SetHeaderFooter(" + Narrow(l) + ")", e.SetHeaderFooter(l.c_str(), ce.c_str(), r.c_str(), a));
@@ -614,9 +678,15 @@ class Sequence {
         Check("SetHeaderFooterEx" + args, e.SetHeaderFooterEx(l.c_str(), ce.c_str(), nullptr, a, b));
         break;
       }
-      case 5: Check("SetSheetMode" + args, e.SetSheetMode(a, b, c, d, AnyInt(m_rng), AnyInt(m_rng))); break;
-      case 6: Check("SetPrintArea" + args, e.SetPrintArea(Line(), Line(), m_rng.Chance(20) ? -1 : Line(), Line())); break;
-      case 7: Check("SetPrintTitle" + args, e.SetPrintTitle(Line() - 2, Line(), Line() - 2, Line())); break;
+      case 5:
+        Check("SetSheetMode" + args, e.SetSheetMode(a, b, c, d, AnyInt(m_rng), AnyInt(m_rng)));
+        break;
+      case 6:
+        Check("SetPrintArea" + args, e.SetPrintArea(Line(), Line(), m_rng.Chance(20) ? -1 : Line(), Line()));
+        break;
+      case 7:
+        Check("SetPrintTitle" + args, e.SetPrintTitle(m_rng.Below(30) - 2, Line(), m_rng.Below(30) - 2, Line()));
+        break;
       default: {
         const bool named = m_rng.Chance(50);
         Check("SetPaperSize" + args, e.SetPaperSize(a, b, named ? "A4 wide" : nullptr, named ? "printer" : nullptr));
@@ -627,9 +697,9 @@ class Sequence {
   }
 
   void Drawings() {
-    IXlsObject& e = *m_engine.Get();
+    IXlsObject &e = *m_engine.Get();
     ShapeRecord record;
-    ShapeRecord* out = m_rng.Chance(5) ? nullptr : &record;
+    ShapeRecord *out = m_rng.Chance(5) ? nullptr : &record;
     const auto pos = [this]() { return m_rng.Chance(40) ? -1 : (m_rng.Chance(80) ? m_rng.Below(20) : AnyInt(m_rng)); };
     const INT sx = pos(), sy = pos(), ex = pos(), ey = pos(), w = pos(), h = pos();
     const std::string args = "(" + std::to_string(sx) + "," + std::to_string(sy) + "," + std::to_string(ex) + "," +
@@ -642,8 +712,12 @@ class Sequence {
         Check("AddImage" + args, e.AddImage(m_rng.Chance(5) ? nullptr : name.Get(), sx, sy, ex, ey, w, h, out));
         break;
       }
-      case 1: Check("AddLine(" + std::to_string(type) + ")" + args, e.AddLine(type, sx, sy, ex, ey, w, h, out)); break;
-      case 2: Check("AddShape(" + std::to_string(type) + ")" + args, e.AddShape(type, sx, sy, ex, ey, w, h, out)); break;
+      case 1:
+        Check("AddLine(" + std::to_string(type) + ")" + args, e.AddLine(type, sx, sy, ex, ey, w, h, out));
+        break;
+      case 2:
+        Check("AddShape(" + std::to_string(type) + ")" + args, e.AddShape(type, sx, sy, ex, ey, w, h, out));
+        break;
       default: {
         Bstr text(AnyText(m_rng));
         Check("AddTextBox(" + std::to_string(type) + ")" + args,
@@ -654,7 +728,7 @@ class Sequence {
   }
 
   void Reads() {
-    IXlsObject& e = *m_engine.Get();
+    IXlsObject &e = *m_engine.Get();
     INT a = 0, b = 0, c = 0, d = 0, f = 0;
     double x = 0;
     LONG l1 = 0, l2 = 0, l3 = 0, l4 = 0;
@@ -664,7 +738,9 @@ class Sequence {
         Check("GetValue", e.GetValue(v.Get()));
         break;
       }
-      case 1: Check("GetMaxData", e.GetMaxData(&a, &b)); break;
+      case 1:
+        Check("GetMaxData", e.GetMaxData(&a, &b));
+        break;
       case 2: {
         const INT col = m_rng.Chance(80) ? m_rng.Below(20) : AnyInt(m_rng);
         Check("GetColWidth2(" + std::to_string(col) + ")", e.GetColWidth2(col, &a));
@@ -779,7 +855,7 @@ class Sequence {
         const INT row = m_rng.Chance(70) ? 0 : AnyInt(m_rng), col = m_rng.Chance(70) ? 0 : AnyInt(m_rng);
         Check("GetTextBoxData(" + std::to_string(at) + "," + std::to_string(row) + "," + std::to_string(col) + ")",
               e.GetTextBoxData(at, row, col, &run));
-        IUnknown* storage = nullptr;
+        IUnknown *storage = nullptr;
         Check("GetObjectData", e.GetObjectData(at, &storage, m_rng.Below(2)));
         if (storage) storage->Release();
         break;
@@ -861,12 +937,11 @@ class Sequence {
     }
     // Each kind of call with its share of a hundred.
     static const std::vector<std::pair<int, void (Sequence::*)()>> kinds = {
-        {16, &Sequence::Reference}, {18, &Sequence::PutValues}, {10, &Sequence::Attributes},
-        {16, &Sequence::Edit},      {6, &Sequence::Sheets},     {5, &Sequence::PageSetup},
-        {6, &Sequence::Drawings},   {17, &Sequence::Reads},     {3, &Sequence::Select},
-        {1, &Sequence::OpenAnother}, {2, &Sequence::CloseAndReopen}};
+        {16, &Sequence::Reference}, {18, &Sequence::PutValues},  {10, &Sequence::Attributes},   {16, &Sequence::Edit},
+        {6, &Sequence::Sheets},     {5, &Sequence::PageSetup},   {6, &Sequence::Drawings},      {17, &Sequence::Reads},
+        {3, &Sequence::Select},     {1, &Sequence::OpenAnother}, {2, &Sequence::CloseAndReopen}};
     int pick = m_rng.Below(100);
-    for (const auto& [share, kind] : kinds) {
+    for (const auto &[share, kind] : kinds) {
       if (pick < share) {
         (this->*kind)();
         return;
@@ -886,8 +961,8 @@ class Sequence {
 
   Rng m_rng;
   CallLog m_log;
-  const Fixtures& m_fixtures;
-  const ScratchDir& m_dir;
+  const Fixtures &m_fixtures;
+  const ScratchDir &m_dir;
   uint64_t m_seed;
   ComPtr<CXlsObject> m_engine;
   std::vector<OpenedBook> m_books;
@@ -900,13 +975,13 @@ class Sequence {
 // Workbooks with tables, charts, a chart sheet, drawings, comments, merges,
 // names, formats, validations, links, rich text, and the template with
 // variables.
-bool MakeFixtures(const ScratchDir& dir, Fixtures& fixtures, std::string& message) {
+bool MakeFixtures(const ScratchDir &dir, Fixtures &fixtures, std::string &message) {
   const std::string corpus = SharedDir() + "/corpus/excel/";
-  for (const char* name :
-       {"table07.xlsx", "table10.xlsx", "chart_bar18.xlsx", "chartsheet03.xlsx", "textbox19.xlsx", "image04.xlsx",
-        "comment06.xlsx", "merge_range01.xlsx", "defined_name01.xlsx", "autofilter02.xlsx", "cond_format02.xlsx",
-        "data_validation01.xlsx", "hyperlink30.xlsx", "rich_string01.xlsx", "print_area01.xlsx", "outline02.xlsx",
-        "array_formula04.xlsx", "macro02.xlsm", "page_breaks01.xlsx", "header_image09.xlsx"}) {
+  for (const char *name : {"table07.xlsx",         "table10.xlsx",       "chart_bar18.xlsx",   "chartsheet03.xlsx",
+                           "textbox19.xlsx",       "image04.xlsx",       "comment06.xlsx",     "merge_range01.xlsx",
+                           "defined_name01.xlsx",  "autofilter02.xlsx",  "cond_format02.xlsx", "data_validation01.xlsx",
+                           "hyperlink30.xlsx",     "rich_string01.xlsx", "print_area01.xlsx",  "outline02.xlsx",
+                           "array_formula04.xlsx", "macro02.xlsm",       "page_breaks01.xlsx", "header_image09.xlsx"}) {
     const std::string path = corpus + name;
     if (!std::filesystem::exists(path)) {
       message = "missing fixture " + path;
@@ -915,14 +990,14 @@ bool MakeFixtures(const ScratchDir& dir, Fixtures& fixtures, std::string& messag
     fixtures.books.push_back(path);
   }
   const std::string other = SharedDir() + "/corpus/other/";
-  for (const char* name : {"4_every_style.xlsx", "15_phonetics.xlsx", "16_hidden_sheet.xlsx", "9_unicode_Λ_😇.xlsx",
+  for (const char *name : {"4_every_style.xlsx", "15_phonetics.xlsx", "16_hidden_sheet.xlsx", "9_unicode_Λ_😇.xlsx",
                            "Issue503_external_link.xlsx", "Issue445_inline_str.xlsx"})
     fixtures.books.push_back(other + name);
   fixtures.bad = {dir.File("missing.xlsx"), dir.File("empty.xlsx"), dir.File("garbage.xlsx"),
                   other + "1_powerpoint_presentation.xlsx", SharedDir() + "/corpus/encrypted/5_encrypted_agile.xlsx"};
   std::ofstream(dir.File("empty.xlsx")).flush();
   std::ofstream(dir.File("garbage.xlsx")) << "PK\x03\x04 not really a package";
-  for (const auto& path : fixtures.books) {
+  for (const auto &path : fixtures.books) {
     if (!std::filesystem::exists(path)) {
       message = "missing fixture " + path;
       return false;
@@ -930,8 +1005,8 @@ bool MakeFixtures(const ScratchDir& dir, Fixtures& fixtures, std::string& messag
   }
   const std::string templ = dir.File("template.xlsx");
   std::string out;
-  if (RunCommand(std::string(CELLFORGE_PYTHON) + " " + Quote(SharedDir() + "/bench/make-workbook.py") +
-                     " --template " + Quote(templ),
+  if (RunCommand(std::string(CELLFORGE_PYTHON) + " " + Quote(SharedDir() + "/bench/make-workbook.py") + " --template " +
+                     Quote(templ),
                  &out) != 0) {
     message = "the template was not made: " + out;
     return false;
@@ -947,14 +1022,25 @@ bool MakeFixtures(const ScratchDir& dir, Fixtures& fixtures, std::string& messag
   return true;
 }
 
-// The seeds to run: 1..32, or CELLFORGE_SEQUENCE_SEEDS=first:count.
-std::pair<uint64_t, int> Seeds() {
-  if (const char* env = std::getenv("CELLFORGE_SEQUENCE_SEEDS")) {
+// The seeds to run and the calls of each: 1..32 with 60 calls, or
+// CELLFORGE_SEQUENCE_SEEDS=first:count[:calls].
+struct SeedRange {
+  uint64_t first = 1;
+  int count = 32;
+  int calls = 60;
+};
+SeedRange Seeds() {
+  SeedRange range;
+  if (const char *env = std::getenv("CELLFORGE_SEQUENCE_SEEDS")) {
     const std::string s = env;
     const size_t colon = s.find(':');
-    if (colon != std::string::npos) return {std::stoull(s.substr(0, colon)), std::stoi(s.substr(colon + 1))};
+    if (colon == std::string::npos) return range;
+    range.first = std::stoull(s.substr(0, colon));
+    range.count = std::stoi(s.substr(colon + 1));
+    const size_t second = s.find(':', colon + 1);
+    if (second != std::string::npos) range.calls = std::stoi(s.substr(second + 1));
   }
-  return {1, 32};
+  return range;
 }
 
 TEST(EngineSequences, RandomCallSequencesReturnNumbersAndSaveValidBooks) {
@@ -965,12 +1051,12 @@ TEST(EngineSequences, RandomCallSequencesReturnNumbersAndSaveValidBooks) {
   std::string message;
   ASSERT_TRUE(MakeFixtures(dir, fixtures, message)) << message;
 
-  const auto [first, count] = Seeds();
+  const SeedRange seeds = Seeds();
   std::vector<std::string> saved;
   std::vector<std::string> logs;
-  for (uint64_t seed = first; seed < first + static_cast<uint64_t>(count); ++seed) {
+  for (uint64_t seed = seeds.first; seed < seeds.first + static_cast<uint64_t>(seeds.count); ++seed) {
     Sequence sequence(seed, fixtures, dir);
-    for (const auto& file : sequence.Run(60)) {
+    for (const auto &file : sequence.Run(seeds.calls)) {
       saved.push_back(file);
       logs.push_back(sequence.Log());
     }
