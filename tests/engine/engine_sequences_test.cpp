@@ -130,7 +130,7 @@ std::u16string AnyReference(Rng &rng) {
                                                  "TableArea",
                                                  "TableTotal",
                                                  "Nope",
-                                                 "A1:XFD1",
+                                                 "A1:BZ1",
                                                  "A1048570:B1048576",
                                                  "XFA1:XFD3",
                                                  "",
@@ -1022,11 +1022,11 @@ bool MakeFixtures(const ScratchDir &dir, Fixtures &fixtures, std::string &messag
   return true;
 }
 
-// The seeds to run and the calls of each: 1..32 with 60 calls, or
+// The seeds to run and the calls of each: 1..40 with 60 calls, or
 // CELLFORGE_SEQUENCE_SEEDS=first:count[:calls].
 struct SeedRange {
   uint64_t first = 1;
-  int count = 32;
+  int count = 40;
   int calls = 60;
 };
 SeedRange Seeds() {
@@ -1072,6 +1072,40 @@ TEST(EngineSequences, RandomCallSequencesReturnNumbersAndSaveValidBooks) {
         culprits += saved[i] + "\n" + logs[i];
     ADD_FAILURE() << output << "\n" << culprits;
   }
+}
+
+}  // namespace
+}  // namespace cf::test
+
+namespace cf::test {
+namespace {
+
+// A reference deep in a long formula, past where a 16-bit position
+// reaches, still moves when rows go in above it.
+TEST(EngineSequences, RowInsertMovesAReferenceDeepInALongFormula) {
+  CF_REQUIRE_SHARED();
+  ScratchDir dir;
+  const std::string target = dir.File("long.xlsx");
+  auto engine = ComPtr<CXlsObject>::Attach(new CXlsObject());
+  INT id = 0;
+  ASSERT_EQ(engine->CreateBook(W(target).c_str(), 2007, 1, &id), 0);
+  std::u16string formula;
+  for (int i = 0; i < 17000; ++i) formula += u"1+";
+  formula += u"A5";
+  ASSERT_EQ(engine->Cell(u"B1", 0, 0), 0);
+  Variant answer;
+  ASSERT_EQ(engine->PutFunc2(formula.c_str(), *answer.Get()), 0);
+  ASSERT_EQ(engine->RowInsert(2, 1), 0);
+  ASSERT_EQ(engine->CloseBook(1), 0);
+  std::string output;
+  ASSERT_TRUE(OoxmlCheck({target}, true, &output)) << output;
+  std::string text;
+  RunCommand(std::string(CELLFORGE_PYTHON) +
+                 " -c \"import openpyxl,sys; v=openpyxl.load_workbook(sys.argv[1]).active['B1'].value or '';"
+                 " print(len(v), v[-6:])\" " +
+                 Quote(target),
+             &text);
+  EXPECT_EQ(text, "34003 1+1+A6\n");
 }
 
 }  // namespace
