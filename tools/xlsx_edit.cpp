@@ -23,7 +23,7 @@
 #include "model/worksheet/drawing_anchor.h"
 #include "model/worksheet/sheet.h"
 #include "platform/image/image.h"
-#include "platform/crypto/crypto.h"
+#include "tools/tool_support.h"
 #include "platform/win/text.h"
 
 namespace {
@@ -449,24 +449,13 @@ int main(int argc, char** argv) {
     password = cf::U16(argv[at + 1]);
     at += 2;
   }
-  if (!password) {
-    if (const char* fromEnvironment = std::getenv("CELLFORGE_PASSWORD")) password = cf::U16(fromEnvironment);
-  }
+  cf::tools::PasswordFromEnvironment(password);
   if (argc - at != 2 || argv[at][0] == '-') return UsageError("expected IN OUT");
   const char* in = argv[at];
   const char* out = argv[at + 1];
 
   CXlsxZip zip;
-  zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
-  const int opened = zip.Open(cf::U16(in), password ? password->c_str() : nullptr);
-  if (password) {
-    cf::Wipe(password->data(), password->size() * sizeof(char16_t));
-    password.reset();
-  }
-  if (!opened) {
-    std::fprintf(stderr, "xlsx-edit: cannot open %s: %s\n", in, zip.LastErrorText());
-    return 1;
-  }
+  if (!cf::tools::OpenInput("xlsx-edit", zip, in, password)) return 1;
   CXlsxBookData book;
   if (!book.Load(zip)) {
     std::fprintf(stderr, "xlsx-edit: cannot open %s: %s\n", in, book.LastErrorText());

@@ -11,8 +11,8 @@
 #include "model/workbook/book.h"
 #include "model/worksheet/sheet.h"
 #include "model/worksheet/worksheet_elements.h"
-#include "platform/crypto/crypto.h"
 #include "platform/win/text.h"
+#include "tools/tool_support.h"
 
 namespace {
 
@@ -95,22 +95,12 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (!password) {
-    if (const char* fromEnvironment = std::getenv("CELLFORGE_PASSWORD")) password = cf::U16(fromEnvironment);
-  }
+  cf::tools::PasswordFromEnvironment(password);
   if (argc - at != 2 || argv[at][0] == '-') return UsageError("expected IN OUT");
   const char* in = argv[at];
   const char* out = argv[at + 1];
 
-  const int opened = zip.Open(cf::U16(in), password ? password->c_str() : nullptr);
-  if (password) {
-    cf::Wipe(password->data(), password->size() * sizeof(char16_t));
-    password.reset();
-  }
-  if (!opened) {
-    std::fprintf(stderr, "xlsx-roundtrip: cannot open %s: %s\n", in, zip.LastErrorText());
-    return 1;
-  }
+  if (!cf::tools::OpenInput("xlsx-roundtrip", zip, in, password)) return 1;
   CXlsxBookData book;
   if (model) {
     if (!book.Load(zip)) {
