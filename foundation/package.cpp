@@ -1159,31 +1159,36 @@ void CXlsxZip::AppendPart(std::unique_ptr<CXmlsEntry> part) {
   m_parts.push_back(std::move(part));
 }
 
+namespace {
+
+// Drops `part`, which has just left `parts`, from a name index under `key`
+// (its name, or the name in lower case with `noCase`): the next part of
+// that name, if any, is found from now on, as a walk in package order would
+// find it.
+void Unindex(std::unordered_map<std::u16string, CXmlsEntry*>& index, const std::u16string& key,
+             const CXmlsEntry* part, const std::vector<std::unique_ptr<CXmlsEntry>>& parts, bool noCase) {
+  const auto found = index.find(key);
+  if (found == index.end() || found->second != part) return;
+  index.erase(found);
+  for (const auto& other : parts) {
+    const std::u16string& name = other->GetFullName();
+    if (noCase ? cf::EqualsNoCaseAscii(name, key) : name == key) {
+      index.emplace(key, other.get());
+      break;
+    }
+  }
+}
+
+}  // namespace
+
 int CXlsxZip::RemoveEntry(CXmlsEntry* part) {
   auto it = std::find_if(m_parts.begin(), m_parts.end(), [part](const auto& p) { return p.get() == part; });
   if (it == m_parts.end()) return 0;
   const std::u16string name = part->m_fullName;
   m_parts.erase(it);
   m_nextNumbers.clear();  // the highest number may have gone with it
-  if (auto found = m_byName.find(name); found != m_byName.end() && found->second == part) {
-    m_byName.erase(found);
-    for (const auto& other : m_parts) {  // a part of the same name, if any, is found from now on
-      if (other->m_fullName == name) {
-        m_byName.emplace(name, other.get());
-        break;
-      }
-    }
-  }
-  const std::u16string lower = LowerAscii(name);
-  if (auto found = m_byLowerName.find(lower); found != m_byLowerName.end() && found->second == part) {
-    m_byLowerName.erase(found);
-    for (const auto& other : m_parts) {  // the next part of that name in any case
-      if (cf::EqualsNoCaseAscii(other->m_fullName, name)) {
-        m_byLowerName.emplace(lower, other.get());
-        break;
-      }
-    }
-  }
+  Unindex(m_byName, name, part, m_parts, false);
+  Unindex(m_byLowerName, LowerAscii(name), part, m_parts, true);
   return 1;
 }
 
