@@ -31,15 +31,9 @@ bool IsXmlName(const std::string& name) {
          (name.size() >= 5 && name.compare(name.size() - 5, 5, ".rels") == 0);
 }
 
-std::vector<std::string> AllCorpusWorkbooks() {
-  std::vector<std::string> files = cf::test::CorpusFiles("excel");
-  for (const std::string& f : cf::test::CorpusFiles("other")) files.push_back(f);
-  return files;
-}
-
 TEST(PackageLazy, EveryCorpusPartIsKnownAtOpenAsItsDomKnowsIt) {
   CF_REQUIRE_SHARED();
-  const auto files = AllCorpusWorkbooks();
+  const auto files = cf::test::CorpusWorkbooks();
   ASSERT_GT(files.size(), 200u);
   int parts = 0, leftToTheDom = 0;  // parts the DOM loads that the check cannot tell
   for (const std::string& file : files) {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "platform/image/image.h"
@@ -39,6 +40,12 @@ std::vector<std::string> CorpusFiles(const std::string& sub, const std::vector<s
       files.push_back(e.path().string());
   }
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::string> CorpusWorkbooks() {
+  std::vector<std::string> files = CorpusFiles("excel");
+  for (std::string& f : CorpusFiles("other")) files.push_back(std::move(f));
   return files;
 }
 

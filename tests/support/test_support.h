@@ -14,6 +14,8 @@ std::string SharedDir();
 // Files of ../shared/corpus/<sub> with one of the extensions, sorted.
 std::vector<std::string> CorpusFiles(const std::string& sub,
                                      const std::vector<std::string>& extensions = {".xlsx", ".xlsm"});
+// The workbooks of ../shared/corpus/excel, then those of corpus/other.
+std::vector<std::string> CorpusWorkbooks();
 // The folder of the test fixtures (tests/data).
 std::string TestDataDir();
 

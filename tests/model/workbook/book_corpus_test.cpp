@@ -26,8 +26,7 @@ struct CorpusRun {
 // Opens every corpus workbook into the model and saves it into `scratch`;
 // with `rewrite` every worksheet and the sheet list are written anew.
 void RunCorpus(const std::string& scratch, bool rewrite, CorpusRun& run) {
-  std::vector<std::string> files = cf::test::CorpusFiles("excel");
-  for (const std::string& f : cf::test::CorpusFiles("other")) files.push_back(f);
+  std::vector<std::string> files = cf::test::CorpusWorkbooks();
   ASSERT_GT(files.size(), 200u);
   for (const std::string& f : files) {
     SCOPED_TRACE(f);

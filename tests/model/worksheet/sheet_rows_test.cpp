@@ -503,8 +503,7 @@ TEST(SheetRows, CorpusWorkbooksStayWholeThroughEdits) {
   CF_REQUIRE_SHARED();
   cf::test::ScratchDir scratch;
   std::vector<std::string> originals, saved;
-  std::vector<std::string> files = cf::test::CorpusFiles("excel");
-  for (const std::string& f : cf::test::CorpusFiles("other")) files.push_back(f);
+  std::vector<std::string> files = cf::test::CorpusWorkbooks();
   ASSERT_GT(files.size(), 200u);
   for (const std::string& f : files) {
     SCOPED_TRACE(f);

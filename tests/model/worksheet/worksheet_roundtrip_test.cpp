@@ -72,8 +72,7 @@ void RoundTripPackage(const std::string& path, bool viaText, const std::string& 
 
 TEST(WorksheetRoundTrip, EveryCorpusWorksheetThroughBothWriteBacks) {
   CF_REQUIRE_SHARED();
-  std::vector<std::string> files = cf::test::CorpusFiles("excel");
-  for (const std::string& f : cf::test::CorpusFiles("other")) files.push_back(f);
+  std::vector<std::string> files = cf::test::CorpusWorkbooks();
   ASSERT_GT(files.size(), 200u);
   cf::test::ScratchDir scratch;
   std::vector<std::string> saved;

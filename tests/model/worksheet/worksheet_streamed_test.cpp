@@ -17,8 +17,7 @@ using cf::test::WorksheetPart;
 
 TEST(WorksheetStreamed, EveryCorpusWorksheetReadFromItsParserWritesBackThroughTheDom) {
   CF_REQUIRE_SHARED();
-  std::vector<std::string> files = cf::test::CorpusFiles("excel");
-  for (const std::string& f : cf::test::CorpusFiles("other")) files.push_back(f);
+  std::vector<std::string> files = cf::test::CorpusWorkbooks();
   ASSERT_GT(files.size(), 200u);
   int sheets = 0;
   for (const std::string& file : files) {
