@@ -392,8 +392,13 @@ HRESULT DispatchInterface::Invoke(IDispatch* self, DISPID id, WORD flags, DISPPA
   const UINT positional = params->cArgs - named;
   if (positional > positionalSlots) return DISP_E_BADPARAMCOUNT;
 
-  VARIANT* given[kMostDispatchParams] = {};
-  UINT where[kMostDispatchParams] = {};
+  // Only the first n slots are used: they are cleared, not the whole arrays.
+  VARIANT* given[kMostDispatchParams];
+  UINT where[kMostDispatchParams];
+  for (size_t k = 0; k < n; ++k) {
+    given[k] = nullptr;
+    where[k] = 0;
+  }
   for (UINT k = 0; k < positional; ++k) {
     where[k] = params->cArgs - 1 - k;
     given[k] = &params->rgvarg[where[k]];
