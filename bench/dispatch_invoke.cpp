@@ -74,99 +74,81 @@ IPair* MakePair() {
   return pair;
 }
 
-// The counted allocations per call, as a counter of the run.
-void CountAllocations(benchmark::State& state, long before) {
+// Runs `call` (which changes its arguments a little each time, so that
+// nothing is folded away) for the benchmark's iterations and counts the
+// allocations made meanwhile, per call.
+template <class Call>
+void Measure(benchmark::State& state, Call call) {
+  const long before = g_allocations.load();
+  for (auto _ : state) call();
   state.counters["allocs/call"] =
       benchmark::Counter(static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+}
+
+// Invoke of member `id` with `args` (reversed, as Invoke takes them).
+template <class Step>
+void MeasureInvoke(benchmark::State& state, DISPID id, WORD flags, DISPPARAMS params, Step step) {
+  IDispatch* object = MakePair();
+  VARIANT result{};
+  VARIANT* resultSlot = flags == DISPATCH_PROPERTYPUT ? nullptr : &result;
+  Measure(state, [&] {
+    step();
+    object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, resultSlot, nullptr, nullptr);
+    benchmark::DoNotOptimize(result.llVal);
+  });
+}
+
+VARIANT Of(VARTYPE vt) {
+  VARIANT v{};
+  v.vt = vt;
+  return v;
 }
 
 void BM_DirectVirtualCallTwoIntegers(benchmark::State& state) {
   IPair* pair = MakePair();
   LONG result = 0, a = 1;
-  const long before = g_allocations.load();
-  for (auto _ : state) {
+  Measure(state, [&] {
     benchmark::DoNotOptimize(pair);
     pair->Add(a++, 3, &result);
     benchmark::DoNotOptimize(result);
-  }
-  CountAllocations(state, before);
+  });
 }
 
 void BM_InvokeTwoIntegers(benchmark::State& state) {
-  IDispatch* object = MakePair();
-  VARIANT args[2] = {};
-  args[0].vt = args[1].vt = VT_I4;
+  VARIANT args[2] = {Of(VT_I4), Of(VT_I4)};
   args[0].lVal = 3;
-  DISPPARAMS params{args, nullptr, 2, 0};
-  VARIANT result{};
-  const long before = g_allocations.load();
-  for (auto _ : state) {
-    ++args[1].lVal;
-    object->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
-    benchmark::DoNotOptimize(result.lVal);
-  }
-  CountAllocations(state, before);
+  MeasureInvoke(state, 1, DISPATCH_METHOD, {args, nullptr, 2, 0}, [&] { ++args[1].lVal; });
 }
 
 void BM_DirectVirtualCallTwoDoubles(benchmark::State& state) {
   IPair* pair = MakePair();
   double result = 0, a = 1;
-  const long before = g_allocations.load();
-  for (auto _ : state) {
+  Measure(state, [&] {
     benchmark::DoNotOptimize(pair);
     pair->Mul(a, 1.5, &result);
     a += 1;
     benchmark::DoNotOptimize(result);
-  }
-  CountAllocations(state, before);
+  });
 }
 
 void BM_InvokeTwoDoubles(benchmark::State& state) {
-  IDispatch* object = MakePair();
-  VARIANT args[2] = {};
-  args[0].vt = args[1].vt = VT_R8;
+  VARIANT args[2] = {Of(VT_R8), Of(VT_R8)};
   args[0].dblVal = 1.5;
-  DISPPARAMS params{args, nullptr, 2, 0};
-  VARIANT result{};
-  const long before = g_allocations.load();
-  for (auto _ : state) {
-    args[1].dblVal += 1;
-    object->Invoke(2, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
-    benchmark::DoNotOptimize(result.dblVal);
-  }
-  CountAllocations(state, before);
+  MeasureInvoke(state, 2, DISPATCH_METHOD, {args, nullptr, 2, 0}, [&] { args[1].dblVal += 1; });
 }
 
 // Integers that arrive as other types and are coerced (a script's I2 and R8).
 void BM_InvokeTwoIntegersCoerced(benchmark::State& state) {
-  IDispatch* object = MakePair();
-  VARIANT args[2] = {};
-  args[0].vt = VT_I2;
+  VARIANT args[2] = {Of(VT_I2), Of(VT_R8)};
   args[0].iVal = 3;
-  args[1].vt = VT_R8;
   args[1].dblVal = 2.0;
-  DISPPARAMS params{args, nullptr, 2, 0};
-  VARIANT result{};
-  const long before = g_allocations.load();
-  for (auto _ : state) {
-    object->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
-    benchmark::DoNotOptimize(result.lVal);
-  }
-  CountAllocations(state, before);
+  MeasureInvoke(state, 1, DISPATCH_METHOD, {args, nullptr, 2, 0}, [&] { args[1].dblVal += 1; });
 }
 
 void BM_InvokePropertyPut(benchmark::State& state) {
-  IDispatch* object = MakePair();
-  VARIANT value{};
-  value.vt = VT_I4;
+  VARIANT value = Of(VT_I4);
   DISPID named = DISPID_PROPERTYPUT;
-  DISPPARAMS params{&value, &named, 1, 1};
-  const long before = g_allocations.load();
-  for (auto _ : state) {
-    ++value.lVal;
-    object->Invoke(3, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
-  }
-  CountAllocations(state, before);
+  MeasureInvoke(state, 3, DISPATCH_PROPERTYPUT, {&value, &named, 1, 1}, [&] { ++value.lVal; });
 }
 
 }  // namespace

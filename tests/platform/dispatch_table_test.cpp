@@ -127,39 +127,39 @@ class Calc : public DispatchObject<ICalc, kCalcInterface> {
 
 ComPtr<Calc> NewCalc() { return ComPtr<Calc>::Attach(new Calc()); }
 
-VARIANT I4(LONG v) {
+VARIANT Of(VARTYPE vt) {
   VARIANT x{};
-  x.vt = VT_I4;
+  x.vt = vt;
+  return x;
+}
+VARIANT I4(LONG v) {
+  VARIANT x = Of(VT_I4);
   x.lVal = v;
   return x;
 }
 VARIANT I2(SHORT v) {
-  VARIANT x{};
-  x.vt = VT_I2;
+  VARIANT x = Of(VT_I2);
   x.iVal = v;
   return x;
 }
 VARIANT R8(double v) {
-  VARIANT x{};
-  x.vt = VT_R8;
+  VARIANT x = Of(VT_R8);
   x.dblVal = v;
   return x;
 }
 VARIANT Bool(VARIANT_BOOL v) {
-  VARIANT x{};
-  x.vt = VT_BOOL;
+  VARIANT x = Of(VT_BOOL);
   x.boolVal = v;
   return x;
 }
 VARIANT Missing() {
-  VARIANT x{};
-  x.vt = VT_ERROR;
+  VARIANT x = Of(VT_ERROR);
   x.scode = DISP_E_PARAMNOTFOUND;
   return x;
 }
-VARIANT Text(const char16_t* t) {  // borrowed BSTR-less text: only for VT_BSTR reads that copy
-  VARIANT x{};
-  x.vt = VT_BSTR;
+// A new BSTR in a VARIANT; the test clears it.
+VARIANT Text(const char16_t* t) {
+  VARIANT x = Of(VT_BSTR);
   x.bstrVal = SysAllocString(t);
   return x;
 }
