@@ -23,6 +23,7 @@ struct SheetCellRecord {
 // The columns and rows of one page, inclusive, 0-based.
 struct PageRect {
   int32_t firstCol, firstRow, lastCol, lastRow;
+  bool operator==(const PageRect&) const = default;
 };
 
 // One canvas chain anchored on the sheet.

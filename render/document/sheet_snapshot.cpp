@@ -342,7 +342,7 @@ void CXlsView::SnapshotSheet(int32_t sheetNumber, std::string_view pageRange) {
   CellAttrInfo attr;
   cf::render::FontData font;
   for (INT cursor = 0;;) {
-    INT col = 0, row = 0, xf = 0, kind = 0, next = 0;
+    INT col = 0, row = 0, xf = 0, kind = 0, next = 1;  // the engine writes the cursor only when it changes
     double number = 0.0;
     LONG integer = 0;
     textBuffer[0] = 0;
