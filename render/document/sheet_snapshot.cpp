@@ -432,7 +432,11 @@ void CXlsView::SnapshotSheet(int32_t sheetNumber, std::string_view pageRange) {
     }
     if (dropped) continue;
 
-    uint32_t formatIndex = static_cast<uint32_t>(std::max(xf, 0));
+    // The stream names a format that has a record: the cell's own, else format 0.
+    uint32_t formatIndex = xf >= 0 && xf < static_cast<INT>(doc.formatPositions.size()) &&
+                                   doc.formatPositions[static_cast<size_t>(xf)] != PageStore::kNoPosition
+                               ? static_cast<uint32_t>(xf)
+                               : 0;
     if (lastCol != col || lastRow != row) {
       // The range gets a private format that its corner cells complete.
       formatIndex = static_cast<uint32_t>(doc.formatCount);
