@@ -164,15 +164,27 @@ void CompareWithReference(const std::string& book, size_t* shapesSeen = nullptr)
   }
 }
 
-TEST(ReferenceSnapshot, CorpusWorkbooks) {
+// One test per workbook, so that ctest spreads them.
+class CorpusSnapshot : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CorpusSnapshot, EqualsTheReference) {
   CF_REQUIRE_SHARED();
-  const char* names[] = {"merge_cells01",  "merge_range01",  "merge_range04",  "merge_range05",   "page_breaks01",
-                         "page_breaks02",  "page_breaks04",  "print_across01", "print_area01",    "print_options01",
-                         "print_options03", "set_print_scale01", "fit_to_pages01", "header04",    "image04",
-                         "image_anchor07", "textbox19",      "textbox29",      "set_row03",       "default_row01"};
+  CompareWithReference(SharedDir() + "/corpus/excel/" + GetParam() + ".xlsx");
+}
+
+INSTANTIATE_TEST_SUITE_P(Workbooks, CorpusSnapshot,
+                         ::testing::Values("merge_cells01", "merge_range01", "merge_range04", "merge_range05",
+                                           "page_breaks01", "page_breaks02", "page_breaks04", "print_across01",
+                                           "print_area01", "print_options01", "print_options03", "set_print_scale01",
+                                           "fit_to_pages01", "header04", "image04", "image_anchor07", "textbox19",
+                                           "textbox29", "set_row03", "default_row01"));
+
+TEST(ReferenceSnapshot, PicturesAndTextBoxesOfTheCorpusAreKept) {
+  CF_REQUIRE_SHARED();
   size_t shapes = 0;
-  for (const char* name : names) CompareWithReference(SharedDir() + "/corpus/excel/" + name + ".xlsx", &shapes);
-  EXPECT_GT(shapes, 0u);  // the pictures and text boxes among them were kept
+  for (const char* name : {"image04", "image_anchor07", "textbox19", "textbox29"})
+    CompareWithReference(SharedDir() + "/corpus/excel/" + name + ".xlsx", &shapes);
+  EXPECT_GE(shapes, 4u);
 }
 
 #ifdef CELLFORGE_EXAMPLE_PROGRAM
