@@ -105,6 +105,14 @@ class MergeIndex {
   std::vector<int32_t> m_tall;
 };
 
+// One side of a border taken from another format: always, or only where
+// the side has none.
+void TakeSide(int16_t& style, int32_t& color, int16_t fromStyle, int32_t fromColor, bool always) {
+  if (!always && style > 0) return;
+  style = fromStyle;
+  color = fromColor;
+}
+
 bool Inside(const RECT& r, int32_t col, int32_t row) {
   return r.left <= col && col <= r.right && r.top <= row && row <= r.bottom;
 }
@@ -406,21 +414,14 @@ void CXlsView::SnapshotSheet(int32_t sheetNumber, std::string_view pageRange) {
             corner && m_pageStore.ReadCellStream(corner->stream, cornerFormat, ignored) ? formatPosition(cornerFormat)
                                                                                        : PageStore::kNoPosition;
         if (cornerPosition != PageStore::kNoPosition && m_pageStore.ReadCellAttr(cornerPosition, top)) {
+          // The corner's outer side, and the range's other side where it has none.
           if (bottomLeft) {
-            top.bottomStyle = attr.bottomStyle;
-            top.bottomColor = attr.bottomColor;
-            if (top.leftStyle <= 0) {
-              top.leftStyle = attr.leftStyle;
-              top.leftColor = attr.leftColor;
-            }
+            TakeSide(top.bottomStyle, top.bottomColor, attr.bottomStyle, attr.bottomColor, true);
+            TakeSide(top.leftStyle, top.leftColor, attr.leftStyle, attr.leftColor, false);
           }
           if (topRight) {
-            top.rightStyle = attr.rightStyle;
-            top.rightColor = attr.rightColor;
-            if (top.topStyle <= 0) {
-              top.topStyle = attr.topStyle;
-              top.topColor = attr.topColor;
-            }
+            TakeSide(top.rightStyle, top.rightColor, attr.rightStyle, attr.rightColor, true);
+            TakeSide(top.topStyle, top.topColor, attr.topStyle, attr.topColor, false);
           }
           m_pageStore.WriteCellAttr(cornerPosition, top);
         }
