@@ -154,3 +154,16 @@ HRESULT CXlsView::GetPageCount(int32_t sheetIndex, int32_t* count) const {
 }
 
 HRESULT CXlsView::GetCanvasCount(int32_t* count) const { return Get(m_canvasCount, count); }
+
+HRESULT CXlsView::SetSetting(Setting which, int32_t value) {
+  const int index = static_cast<int>(which);
+  if (index < 0 || index >= static_cast<int>(Setting::kCount)) return E_INVALIDARG;
+  m_settings[index] = value;
+  return S_OK;
+}
+
+HRESULT CXlsView::GetSetting(Setting which, int32_t* value) const {
+  const int index = static_cast<int>(which);
+  if (index < 0 || index >= static_cast<int>(Setting::kCount)) return E_INVALIDARG;
+  return Get(m_settings[index], value);
+}

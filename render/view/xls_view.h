@@ -128,9 +128,21 @@ class CXlsView {
   // settings into printer settings of the named printer.
   void ApplySheetToDevMode(std::string_view printerName, cf::gdi::DevMode& settings) const;
 
-  // ---- Preview settings kept for the preview window and its dialogs
-  HRESULT SetCaption(std::u16string_view caption) { m_caption = caption; return S_OK; }
+  // ---- Preview settings kept, unchecked, for the preview window and its
+  // dialogs
+  HRESULT SetCaption(std::u16string_view caption) { return SetText(m_caption, caption); }
   const std::u16string& GetCaption() const { return m_caption; }
+  HRESULT SetSaveName(std::u16string_view name) { return SetText(m_saveName, name); }
+  const std::u16string& GetSaveName() const { return m_saveName; }
+  HRESULT SetSaveMessage(std::u16string_view message) { return SetText(m_saveMessage, message); }
+  const std::u16string& GetSaveMessage() const { return m_saveMessage; }
+  // The flags and numbers, by name.
+  enum class Setting {
+    kSaveEnable, kPrintEnable, kSaveVersion, kPrintType, kMinimizeBox, kSaveButtonHide, kPrintButtonHide,
+    kPrevButtonHide, kNextButtonHide, kZoomButtonHide, kCloseButtonHide, kDspInvalidArea, kDspMarginArea, kCount
+  };
+  HRESULT SetSetting(Setting which, int32_t value);
+  HRESULT GetSetting(Setting which, int32_t* value) const;
 
  private:
   static HRESULT Get(int32_t value, int32_t* out) {
@@ -139,6 +151,10 @@ class CXlsView {
     return S_OK;
   }
   static HRESULT Set(int32_t& field, int32_t value) {
+    field = value;
+    return S_OK;
+  }
+  static HRESULT SetText(std::u16string& field, std::u16string_view value) {
     field = value;
     return S_OK;
   }
@@ -173,6 +189,11 @@ class CXlsView {
   int32_t m_strips[4] = {0, 0, 0, 0};
   CSheetDocument* m_current = nullptr;
   std::u16string m_caption = u"Paginary Viewer";
+  std::u16string m_saveName;
+  std::u16string m_saveMessage = u"保存しました。";
+  // Save and print enabled, saving as 2007, everything else 0; both display
+  // areas shown.
+  int32_t m_settings[static_cast<int>(Setting::kCount)] = {1, 1, 2007, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1};
   int32_t m_nt = 1;  // this system counts as the NT family: custom papers are numbers above 118
 
   cf::render::PageStore m_pageStore;
