@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/gdi/device_context.h"
+#include "platform/win/text.h"
 
 namespace {
 
@@ -41,3 +42,23 @@ int32_t GetDigitWidthFactor(std::string_view name, double size) {
   const int32_t width = std::max(screen->MeasureTextWidth(name, FontHeight(size, cf::gdi::kScreenDpi), u"9"), 1);
   return 2048 / width + 2048;
 }
+
+namespace cf::render {
+namespace {
+
+class FontFileMeasure : public IFontMeasure {
+ public:
+  int32_t MeasureDigitWidth(std::u16string_view faceName, double pointSize) override {
+    const std::unique_ptr<cf::gdi::DeviceContext> screen = cf::gdi::DeviceContext::CreateDisplay();
+    return screen->MeasureTextWidth(cf::U8(faceName), FontHeight(pointSize, cf::gdi::kScreenDpi), u"9");
+  }
+};
+
+}  // namespace
+
+IFontMeasure& ScreenFontMeasure() {
+  static FontFileMeasure measure;
+  return measure;
+}
+
+}  // namespace cf::render

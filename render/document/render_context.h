@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/engine_services.h"
+
 namespace cf::gdi {
 class DeviceContext;
 }
@@ -73,3 +75,12 @@ void SetDefaultFont(RenderContext& context, std::string_view name, double size, 
 // 2048 / w + 2048, w being the width of "9" in the font on the screen (at
 // least 1): the width, in 1/256 of a digit, of a column that states none.
 int32_t GetDigitWidthFactor(std::string_view name, double size);
+
+namespace cf::render {
+
+// The engine's font measurement from the installed font files: the width
+// of "9" on a 96-dpi screen. The host registers it once at start-up
+// (cf::RegisterFontMeasure); the engine uses 7 pixels until then.
+IFontMeasure& ScreenFontMeasure();
+
+}  // namespace cf::render

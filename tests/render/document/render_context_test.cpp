@@ -67,5 +67,12 @@ TEST(RenderContext, TheLayoutLeavesTheResolutionAndTheLastSheetsFont) {
   EXPECT_EQ(context.GetDC(), nullptr);  // the layout's device is gone
 }
 
+TEST(RenderContext, TheEngineCanMeasureItsDefaultFontThroughTheFontFiles) {
+  IFontMeasure& measure = cf::render::ScreenFontMeasure();
+  EXPECT_EQ(measure.MeasureDigitWidth(u"Arial", 10.0), DigitWidthAt(96, "Arial", 10.0));
+  EXPECT_EQ(measure.MeasureDigitWidth(u"ＭＳ Ｐゴシック", 11.0), DigitWidthAt(96));
+  EXPECT_EQ(measure.MeasureDigitWidth(u"Arial", 0.0), 0);  // nothing to measure
+}
+
 }  // namespace
 }  // namespace cf::test
