@@ -365,7 +365,6 @@ int FindPrinterForm(const PrinterRegistry& printers, std::string_view printerNam
 // ---------------------------------------------------------------------------
 // The system's printers
 
-#ifdef CELLFORGE_WITH_CUPS
 namespace {
 
 // The paper number of a size in 0.1 mm: that of the built-in printer's
@@ -379,39 +378,49 @@ int16_t PaperNumberOfSize(int32_t width, int32_t length, int16_t& nextCustom) {
 
 }  // namespace
 
+std::shared_ptr<PrinterInfo> PrinterFromMedia(std::string_view name, const std::vector<MediaSize>& media) {
+  auto printer = std::make_shared<PrinterInfo>();
+  printer->name = CutUtf8(name, kMaxPrinterName);
+  printer->fromCups = true;
+  printer->fields = 0x1D0F | DM_FORMNAME;
+  int16_t nextCustom = kCustomPaper;
+  int32_t strip = 0;
+  for (const MediaSize& m : media) {
+    if (printer->papers.size() >= kMaxPapers) break;
+    const int32_t width = m.width / 10, length = m.length / 10;  // from hundredths of a millimetre
+    if (width <= 0 || length <= 0 || width > 32767 || length > 32767 || m.name.empty()) continue;
+    printer->papers.push_back(
+        PaperInfo{PaperNumberOfSize(width, length, nextCustom), CutUtf8(m.name, kMaxPaperName), width, length});
+    strip = std::max({strip, m.left, m.top, 0});
+  }
+  if (printer->papers.empty()) return nullptr;
+  // The widest unprintable strip, in device units at 600 dots per inch.
+  printer->offsetX = printer->offsetY = static_cast<int32_t>(int64_t{std::min(strip, 100000)} * 600 / 2540);
+  CompletePrinter(*printer, false, false);
+  return printer;
+}
+
+#ifdef CELLFORGE_WITH_CUPS
 std::shared_ptr<PrinterInfo> FindSystemPrinter(std::string_view name) {
   const std::string wanted(name);
   cups_dest_t* dests = nullptr;
   const int count = cupsGetDests(&dests);
   cups_dest_t* dest = cupsGetDest(wanted.c_str(), nullptr, count, dests);
-  std::shared_ptr<PrinterInfo> printer;
+  std::vector<MediaSize> media;
   if (dest) {
-    printer = std::make_shared<PrinterInfo>();
-    printer->name = wanted;
-    printer->fromCups = true;
-    printer->fields = 0x1D0F | DM_FORMNAME;
     if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
-      const int media = std::min<int>(cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest, info, 0), kMaxPapers);
-      int16_t nextCustom = kCustomPaper;
-      int32_t offset = 0;
-      for (int i = 0; i < media; ++i) {
+      const int n = std::min<int>(cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest, info, 0), kMaxPapers);
+      for (int i = 0; i < n; ++i) {
         cups_size_t size{};
-        if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest, info, i, 0, &size)) continue;
-        const int32_t width = size.width / 10, length = size.length / 10;  // hundredths of a mm
-        if (width <= 0 || length <= 0 || width > 32767 || length > 32767) continue;
-        printer->papers.push_back(PaperInfo{PaperNumberOfSize(width, length, nextCustom),
-                                            CutUtf8(size.media, kMaxPaperName), width, length});
-        // The widest unprintable strip, in device units at 600 dots per inch.
-        offset = std::max({offset, size.left, size.top});
+        if (cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest, info, i, 0, &size))
+          media.push_back(MediaSize{std::string(size.media, strnlen(size.media, sizeof size.media)), size.width,
+                                    size.length, size.left, size.top});
       }
-      printer->offsetX = printer->offsetY = offset * 600 / 2540;
       cupsFreeDestInfo(info);
     }
-    if (printer->papers.empty()) printer = nullptr;
   }
   cupsFreeDests(count, dests);
-  if (printer) CompletePrinter(*printer, false, false);
-  return printer;
+  return dest ? PrinterFromMedia(wanted, media) : nullptr;
 }
 #else
 std::shared_ptr<PrinterInfo> FindSystemPrinter(std::string_view) { return nullptr; }

@@ -88,6 +88,18 @@ class PrinterRegistry {
 // The printer "Cellforge PDF" holds.
 std::shared_ptr<PrinterInfo> MakeDefaultPrinter();
 
+// One paper as the system's printing system lists it: its name and size in
+// hundredths of a millimetre, with its unprintable left and top strips.
+struct MediaSize {
+  std::string name;
+  int32_t width = 0, length = 0;
+  int32_t left = 0, top = 0;
+};
+// A system printer from its papers: the papers of the built-in printer's
+// sizes take their numbers, others numbers from 257 on; null when none of
+// them has a usable size and name.
+std::shared_ptr<PrinterInfo> PrinterFromMedia(std::string_view name, const std::vector<MediaSize>& media);
+
 // The system printer of that name, with its papers, from CUPS; null when
 // CUPS is not built in or lists no such printer.
 std::shared_ptr<PrinterInfo> FindSystemPrinter(std::string_view name);

@@ -171,6 +171,27 @@ TEST(DeviceContexts, APrinterContextHasItsPaperAndStrips) {
   EXPECT_FALSE(screen->IsPrinter());
 }
 
+TEST(Printers, ASystemPrintersPapersTakeWindowsNumbers) {
+  const auto printer = PrinterFromMedia(
+      "Office laser", {{"iso_a4_210x297mm", 21000, 29700, 423, 423},
+                       {"na_letter_8.5x11in", 21590, 27940, 635, 635},
+                       {"om_label_90x62mm", 9000, 6200, 0, 0},
+                       {"broken", 0, 29700, 0, 0},
+                       {"", 21000, 29700, 0, 0},
+                       {"jpn_hagaki_100x148mm", 10000, 14800, 0, 0}});
+  ASSERT_NE(printer, nullptr);
+  ASSERT_EQ(printer->papers.size(), 4u);
+  EXPECT_EQ(printer->papers[0].number, 9);
+  EXPECT_EQ(printer->papers[0].width, 2100);
+  EXPECT_EQ(printer->papers[1].number, 1);
+  EXPECT_EQ(printer->papers[2].number, 257);  // no Windows number for this size
+  EXPECT_EQ(printer->papers[3].number, 43);
+  EXPECT_EQ(printer->offsetX, 635 * 600 / 2540);
+  EXPECT_TRUE(printer->fromCups);
+  EXPECT_EQ(printer->forms.size(), 4u);
+  EXPECT_EQ(PrinterFromMedia("Empty", {}), nullptr);
+}
+
 TEST(Printers, AnUnknownNameIsNoPrinterEvenThroughTheSystem) {
   PrinterRegistry printers;
   EXPECT_EQ(printers.Find("Cellforge test printer that no system has"), nullptr);

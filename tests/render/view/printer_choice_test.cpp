@@ -90,6 +90,18 @@ TEST(PrinterChoice, SetPrinterNamesAtOnceAndTakesTheSettingsItGets) {
   EXPECT_EQ(f.Sheet(0).orientation, 0);
 }
 
+TEST(PrinterChoice, WithoutAUsablePrinterTheScreenLaysTheSheetsOut) {
+  ViewFixture f;
+  f.view->SetPrinter("Gone", 0);  // a name no printer answers to
+  ASSERT_TRUE(f.Load({{"Sheet1", kLandscapeA5}}));
+  EXPECT_EQ(f.view->GetResolutionX(), 96);
+  EXPECT_TRUE(f.view->GetPrinterPapers().empty());
+  // No printer papers: the sheet's own size as read, else A4.
+  EXPECT_EQ(f.Sheet(0).paperWidthTenths, 2100);
+  EXPECT_EQ(f.Sheet(0).paperWidth, 2970 * 96 / 254);
+  EXPECT_EQ(f.view->GetUnprintableStrips()[0], 0);
+}
+
 TEST(PrinterChoice, ACustomPaperSendsItsFormNameAndNumber) {
   ViewFixture f;
   f.printers.AddProfile("[Forms]\npaper = 9, A4, 2100, 2970\npaper = 11, A5, 1480, 2100\nform = Slip\nform = A4\n");
