@@ -133,11 +133,11 @@ void GeneralNumber(std::u16string& text, double value, int32_t doubleMode) {
 
 }  // namespace
 
-void CXlsView::SnapshotSheet(int32_t sheetNumber, std::string_view pageRange) {
+bool CXlsView::SnapshotSheet(int32_t sheetNumber, std::string_view pageRange) {
   CSheetDocument& doc = *m_current;
   IXlsObject& xls = *m_engine;
+  if (xls.SheetNo(sheetNumber) != S_OK) return false;
   doc.pageRange = std::string(pageRange);
-  if (xls.SheetNo(sheetNumber) != S_OK) return;
 
   // ---- The default font
   {
@@ -508,4 +508,5 @@ void CXlsView::SnapshotSheet(int32_t sheetNumber, std::string_view pageRange) {
     doc.pageOrder = order;
     doc.centring = centring;
   }
+  return true;
 }

@@ -85,8 +85,11 @@ void CXlsView::LoadSheet(const char16_t* bookFile, const char16_t* sheetName, in
     document->sheetName = sheetName ? sheetName : u"";
     m_current = document;
     const std::string_view range = pageRange && *pageRange ? pageRange : "1-999999";
-    SnapshotSheet(number, range);
-    ++m_sheetCount;
+    if (SnapshotSheet(number, range)) {
+      ++m_sheetCount;
+    } else {
+      document->Reset();
+    }
   }
   if (ownBook) m_engine->CloseBook(1);
 }

@@ -160,7 +160,8 @@ class CXlsView {
   }
 
   // ---- sheet_snapshot.cpp
-  void SnapshotSheet(int32_t sheetNumber, std::string_view pageRange);
+  // False, with nothing read, when the engine has no such sheet.
+  bool SnapshotSheet(int32_t sheetNumber, std::string_view pageRange);
   // ---- pagination.cpp
   void PaginateSheet(int32_t sheetIndex);
   // ---- printer_choice.cpp

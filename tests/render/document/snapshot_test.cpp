@@ -345,6 +345,7 @@ TEST(Snapshot, BooksAndSheetsThatCannotBeReadLoadNothing) {
   f.view->BeginLoad();
   f.view->LoadSheet(u"/nonexistent/book.xlsx", u"Sheet1", -1, "", 0);
   f.view->LoadSheet(U16(f.path).c_str(), u"NoSuchSheet", -1, "", 0);
+  f.view->LoadSheet(nullptr, u"", 5, "", 0);  // no book selected for a following sheet
   EXPECT_EQ(f.view->GetSheetCount(), 0);
   f.view->LoadSheet(U16(f.path).c_str(), u"sheet1", -1, "", 0);  // names match without case
   f.view->LoadSheet(U16(f.path).c_str(), u"Sheet1", -1, "", 0);
