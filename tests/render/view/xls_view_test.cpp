@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/win/text.h"
 #include "tests/render/document/view_fixture.h"
 
 namespace cf::test {
@@ -54,6 +55,25 @@ TEST(XlsView, TheCurrentPageIsClampedAndNamesItsSheet) {
   EXPECT_EQ(count, 0);
   f.view->GetCanvasCount(&count);
   EXPECT_EQ(count, 0);
+}
+
+TEST(XlsView, SheetsOfOneBookFollowTheFirstWithoutReadingItAgain) {
+  ViewFixture f;
+  const std::string path = f.scratch.File("two.xlsx");
+  ASSERT_TRUE(WriteBook(path, {{"One", SheetXml("", NumberRows(2, 2))},
+                               {"Two", SheetXml("", NumberRows(2, 2), "<pageSetup orientation=\"landscape\"/>")}}));
+  f.view->PrepareDocument(-1);
+  f.view->PrepareDocument(0);
+  f.view->PrepareDocument(1);
+  f.view->BeginLoad();
+  f.view->LoadSheet(U16(path).c_str(), u"One", 0, "", 0);  // reads the book and keeps it open
+  f.view->LoadSheet(nullptr, u"Two", 1, "", 0);            // the next sheet of the same book
+  f.view->EndLoad();
+  EXPECT_EQ(f.engine->CloseBook(1), S_OK);  // the caller closes it
+  ASSERT_EQ(f.view->GetSheetCount(), 2);
+  EXPECT_EQ(f.Sheet(0).orientation, 2);
+  EXPECT_EQ(f.Sheet(1).orientation, 0);
+  EXPECT_EQ(f.Sheet(1).sheetName, u"Two");
 }
 
 TEST(XlsView, PreviewSettingsAreKeptUnchecked) {
