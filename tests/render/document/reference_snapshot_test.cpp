@@ -53,7 +53,8 @@ bool ReadReference(const std::string& book, std::vector<ReferenceSheet>& sheets,
     for (std::string part; std::getline(fields, part, '\t');) f.push_back(part);
     if (f.empty()) continue;
     if (f[0] == "sheet") {
-      sheets.push_back(ReferenceSheet{f.size() > 1 ? f[1] : ""});
+      sheets.emplace_back();
+      sheets.back().name = f.size() > 1 ? f[1] : "";
       continue;
     }
     if (sheets.empty()) return false;

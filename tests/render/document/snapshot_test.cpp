@@ -106,8 +106,9 @@ CellAttrInfo FormatOf(ViewFixture& f, int sheet, uint32_t index) {
   CellAttrInfo attr;
   const CSheetDocument& doc = f.Sheet(sheet);
   EXPECT_LT(index, doc.formatPositions.size());
-  if (index < doc.formatPositions.size())
+  if (index < doc.formatPositions.size()) {
     EXPECT_TRUE(f.view->GetPageStore().ReadCellAttr(doc.formatPositions[index], attr));
+  }
   return attr;
 }
 
