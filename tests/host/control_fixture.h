@@ -13,6 +13,7 @@
 #include "engine/xls_object.h"
 #include "host/sheetcast.h"
 #include "tests/host/recording_view.h"
+#include "tests/model/workbook/book_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace cf::test {
