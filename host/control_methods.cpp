@@ -79,12 +79,7 @@ namespace {
 // VARIANT_TRUE (-1 and 65535 both do).
 bool IsTrueFlag(LONG value) { return static_cast<SHORT>(value & 0xFFFF) == -1; }
 
-// A getter's out-parameter.
-HRESULT Give(LONG value, LONG* out) {
-  if (!out) return E_POINTER;
-  *out = value;
-  return S_OK;
-}
+HRESULT Give(LONG value, LONG* out) { return GiveOut(value, out); }
 
 // A view flag cut to 16 bits, as the control's getters return it.
 HRESULT GiveFlag(int32_t value, LONG* out) { return Give(static_cast<SHORT>(value & 0xFFFF), out); }

@@ -1,7 +1,7 @@
 // Texts a host hands in: read up to their terminator but never past a
 // bound, so that a text longer than the control keeps is refused (never
-// cut: a cut path names another file), and texts handed back into a
-// caller's buffer of a given size.
+// cut: a cut path names another file); texts handed back into a caller's
+// buffer of a given size; values handed out through out-parameters.
 #pragma once
 
 #include <cstring>
@@ -58,6 +58,14 @@ inline HRESULT CopyToBuffer(std::string_view text, char* buffer, LONG capacity) 
   }
   std::memcpy(buffer, text.data(), text.size());
   buffer[text.size()] = '\0';
+  return S_OK;
+}
+
+// A value into *out: E_POINTER without an out.
+template <class T>
+HRESULT GiveOut(T value, T* out) {
+  if (!out) return E_POINTER;
+  *out = value;
   return S_OK;
 }
 

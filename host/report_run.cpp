@@ -309,61 +309,37 @@ HRESULT CSheetcast::SetSheetName(BSTR sheetName) {
 // ---------------------------------------------------------------------------
 // The run's state
 
-HRESULT CSheetcast::GetStatus(LONG* inBand) {
-  if (!inBand) return E_POINTER;
-  *inBand = m_band.inBand ? 1 : 0;
-  return S_OK;
-}
+HRESULT CSheetcast::GetStatus(LONG* inBand) { return GiveOut<LONG>(m_band.inBand ? 1 : 0, inBand); }
 
-HRESULT CSheetcast::GetStopStatus(LONG* stopped) {
-  if (!stopped) return E_POINTER;
-  *stopped = m_stop ? 1 : 0;
-  return S_OK;
-}
+HRESULT CSheetcast::GetStopStatus(LONG* stopped) { return GiveOut<LONG>(m_stop ? 1 : 0, stopped); }
 
-HRESULT CSheetcast::GetRowOffset(LONG* offset) {
-  if (!offset) return E_POINTER;
-  *offset = m_band.destinationRow - m_band.startRow;
-  return S_OK;
-}
+HRESULT CSheetcast::GetRowOffset(LONG* offset) { return GiveOut<LONG>(m_band.destinationRow - m_band.startRow, offset); }
 
-HRESULT CSheetcast::GetFileType(LONG* value) {
-  if (!value) return E_POINTER;
-  *value = m_fileVersion;
-  return S_OK;
-}
+HRESULT CSheetcast::GetFileType(LONG* value) { return GiveOut<LONG>(m_fileVersion, value); }
 
-HRESULT CSheetcast::GetMaxPage(LONG* value) {
-  if (!value) return E_POINTER;
-  *value = m_viewTotalPageCount != 0 ? m_viewTotalPageCount : m_totalPageCount;
-  return S_OK;
-}
+HRESULT CSheetcast::GetMaxPage(LONG* value) { return GiveOut<LONG>(m_viewTotalPageCount != 0 ? m_viewTotalPageCount : m_totalPageCount, value); }
 
 // ---------------------------------------------------------------------------
 // The end of a run: the page list discarded. Writing, showing and printing
 // the report come with the output objects.
 
-HRESULT CSheetcast::OutCancel() {
+HRESULT CSheetcast::DiscardRun(bool closePreview) {
   if (Busy()) return Report(errNowPrint);
-  m_view->PrepareDocument(-1);
+  if (closePreview) {
+    m_view->Clear();
+  } else {
+    m_view->PrepareDocument(-1);
+  }
   ClearPages();
   RenewWorkFile(false);
   return Report(0);
 }
 
-HRESULT CSheetcast::OutCancel2() {
-  if (Busy()) return Report(errNowPrint);
-  m_view->Clear();
-  ClearPages();
-  RenewWorkFile(false);
-  return Report(0);
-}
+HRESULT CSheetcast::OutCancel() { return DiscardRun(false); }
 
-HRESULT CSheetcast::OutGetIsPrint(LONG* printing) {
-  if (!printing) return E_POINTER;
-  *printing = m_busy ? -1 : 0;
-  return S_OK;
-}
+HRESULT CSheetcast::OutCancel2() { return DiscardRun(true); }
+
+HRESULT CSheetcast::OutGetIsPrint(LONG* printing) { return GiveOut<LONG>(m_busy ? -1 : 0, printing); }
 
 HRESULT CSheetcast::OutFile(BSTR, LONG) { return E_NOTIMPL; }
 

@@ -285,11 +285,7 @@ HRESULT CSheetcast::put_EmbedName(BSTR value) {
   }
 }
 
-HRESULT CSheetcast::get_ObjectMode(LONG* value) {
-  if (!value) return E_POINTER;
-  *value = m_objectMode;
-  return S_OK;
-}
+HRESULT CSheetcast::get_ObjectMode(LONG* value) { return GiveOut(m_objectMode, value); }
 
 // ---------------------------------------------------------------------------
 // Sub-objects
@@ -345,41 +341,21 @@ HRESULT CSheetcast::get_Printer(IXlsPrinter** value) {
   return m_printer->QueryInterface(IXlsPrinter::kIid, reinterpret_cast<void**>(value));
 }
 
-HRESULT CSheetcast::GetXlsView(IReportView** view) {
-  if (!view) return E_POINTER;
-  *view = m_view.get();
-  return S_OK;
-}
+HRESULT CSheetcast::GetXlsView(IReportView** view) { return GiveOut(m_view.get(), view); }
 
-HRESULT CSheetcast::GetXlsObject(IXlsObject** engine) {
-  if (!engine) return E_POINTER;
-  *engine = m_engine.Get();
-  return S_OK;
-}
+HRESULT CSheetcast::GetXlsObject(IXlsObject** engine) { return GiveOut<IXlsObject*>(m_engine.Get(), engine); }
 
 HRESULT CSheetcast::GetXlsCell(IDispatch** cell) {
-  if (!cell) return E_POINTER;
-  *cell = nullptr;
-  return kNotBuiltYet;
+  return SUCCEEDED(GiveOut<IDispatch*>(nullptr, cell)) ? kNotBuiltYet : E_POINTER;
 }
 
-HRESULT CSheetcast::GetXlsOption(IXlsOption** option) {
-  if (!option) return E_POINTER;
-  *option = m_option.Get();
-  return S_OK;
-}
+HRESULT CSheetcast::GetXlsOption(IXlsOption** option) { return GiveOut<IXlsOption*>(m_option.Get(), option); }
 
 HRESULT CSheetcast::GetXlsCanvas(IDispatch** canvas) {
-  if (!canvas) return E_POINTER;
-  *canvas = nullptr;
-  return kNotBuiltYet;
+  return SUCCEEDED(GiveOut<IDispatch*>(nullptr, canvas)) ? kNotBuiltYet : E_POINTER;
 }
 
-HRESULT CSheetcast::GetXlsPrinter(IXlsPrinter** printer) {
-  if (!printer) return E_POINTER;
-  *printer = m_printer.Get();
-  return S_OK;
-}
+HRESULT CSheetcast::GetXlsPrinter(IXlsPrinter** printer) { return GiveOut<IXlsPrinter*>(m_printer.Get(), printer); }
 
 // ---------------------------------------------------------------------------
 // Errors, progress and events

@@ -297,13 +297,15 @@ class CSheetcast final : public cf::DispatchObject<ISheetcast, cf::host::kSheetc
   bool MadeWhole() const;
 
   // ---- report_run.cpp
-  // 221 through the error path while a print runs, else 0.
+  // True while a print runs: the guarded steps then report 221.
   bool Busy() const { return m_busy != 0; }
   void ClearPages();
   // Deletes the work file and, when asked, takes a new name; the path.
   const std::u16string& RenewWorkFile(bool makeNew);
   // Resets the run for a start: counts, the print document, the pages.
   void ResetRun();
+  // OutCancel (the document emptied) and OutCancel2 (the preview closed too).
+  HRESULT DiscardRun(bool closePreview);
   bool EngineHasBook() const;
   // PageNext's work without the checks: the band copied to the output
   // sheet, the break set; 0 or the first engine error.

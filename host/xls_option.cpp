@@ -117,37 +117,24 @@ ViewSettings* CXlsOption::Settings() const {
   return view ? &view->Settings() : nullptr;
 }
 
-#define CF_OPTION_OWNER() \
-  if (!m_owner) return CO_E_OBJNOTCONNECTED
+template <class... Params, class... Args>
+HRESULT CXlsOption::Call(HRESULT (ISheetcast::*method)(Params...), Args... args) {
+  return m_owner ? (m_owner->*method)(args...) : CO_E_OBJNOTCONNECTED;
+}
 
 HRESULT CXlsOption::get_ExcelMode(VARIANT_BOOL* value) { return GetFlag(&ISheetcast::GetExcelMode, value); }
-HRESULT CXlsOption::put_ExcelMode(VARIANT_BOOL value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetExcelMode(Signed(value));
-}
+HRESULT CXlsOption::put_ExcelMode(VARIANT_BOOL value) { return Call(&ISheetcast::SetExcelMode, Signed(value)); }
 
-HRESULT CXlsOption::get_ViewZoom(LONG* value) {
-  CF_OPTION_OWNER();
-  return m_owner->GetViewZoom(value);
-}
-HRESULT CXlsOption::put_ViewZoom(LONG value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetViewZoom(ClampViewZoom(value));
-}
+HRESULT CXlsOption::get_ViewZoom(LONG* value) { return Call(&ISheetcast::GetViewZoom, value); }
+HRESULT CXlsOption::put_ViewZoom(LONG value) { return Call(&ISheetcast::SetViewZoom, ClampViewZoom(value)); }
 
-HRESULT CXlsOption::get_ViewPage(LONG* value) {
-  CF_OPTION_OWNER();
-  return m_owner->GetViewPage(value);
-}
-HRESULT CXlsOption::put_ViewPage(LONG value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetViewPage(value);
-}
+HRESULT CXlsOption::get_ViewPage(LONG* value) { return Call(&ISheetcast::GetViewPage, value); }
+HRESULT CXlsOption::put_ViewPage(LONG value) { return Call(&ISheetcast::SetViewPage, value); }
 
 HRESULT CXlsOption::get_SetPrinter(VARIANT_BOOL dialog, VARIANT printerName, VARIANT_BOOL* chosen) {
   if (!chosen) return E_POINTER;
   *chosen = VARIANT_FALSE;
-  CF_OPTION_OWNER();
+  if (!m_owner) return CO_E_OBJNOTCONNECTED;
   BSTR text = nullptr;
   if (const LONG err = VariantToString(&text, &printerName)) return m_owner->SetErrorNo(static_cast<ULONG>(err));
   const cf::Bstr name = cf::Bstr::Attach(text);
@@ -159,14 +146,8 @@ HRESULT CXlsOption::get_SetPrinter(VARIANT_BOOL dialog, VARIANT printerName, VAR
   return hr == E_FAIL ? S_OK : hr;
 }
 
-HRESULT CXlsOption::get_ScaleMode(LONG* value) {
-  CF_OPTION_OWNER();
-  return m_owner->GetScaleMode(value);
-}
-HRESULT CXlsOption::put_ScaleMode(LONG value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetScaleMode(value);
-}
+HRESULT CXlsOption::get_ScaleMode(LONG* value) { return Call(&ISheetcast::GetScaleMode, value); }
+HRESULT CXlsOption::put_ScaleMode(LONG value) { return Call(&ISheetcast::SetScaleMode, value); }
 
 HRESULT CXlsOption::get_DspInvalidArea(VARIANT_BOOL* value) {
   if (!value) return E_POINTER;
@@ -217,117 +198,60 @@ HRESULT CXlsOption::put_OverFit(VARIANT_BOOL value) {
 }
 
 HRESULT CXlsOption::get_DoubleMode(VARIANT_BOOL* value) { return GetFlag(&ISheetcast::GetDoubleMode, value); }
-HRESULT CXlsOption::put_DoubleMode(VARIANT_BOOL value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetDoubleMode(Signed(value));
-}
+HRESULT CXlsOption::put_DoubleMode(VARIANT_BOOL value) { return Call(&ISheetcast::SetDoubleMode, Signed(value)); }
 
-HRESULT CXlsOption::get_ViewCaption(BSTR* value) {
-  CF_OPTION_OWNER();
-  return m_owner->GetViewCaption(value);
-}
-HRESULT CXlsOption::put_ViewCaption(BSTR value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetViewCaption(value);
-}
+HRESULT CXlsOption::get_ViewCaption(BSTR* value) { return Call(&ISheetcast::GetViewCaption, value); }
+HRESULT CXlsOption::put_ViewCaption(BSTR value) { return Call(&ISheetcast::SetViewCaption, value); }
 
 HRESULT CXlsOption::get_ViewSaveEnable(VARIANT_BOOL* value) { return GetFlag(&ISheetcast::GetViewSaveEnable, value); }
-HRESULT CXlsOption::put_ViewSaveEnable(VARIANT_BOOL value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetViewSaveEnable(Unsigned(value));
-}
+HRESULT CXlsOption::put_ViewSaveEnable(VARIANT_BOOL value) { return Call(&ISheetcast::SetViewSaveEnable, Unsigned(value)); }
 
 HRESULT CXlsOption::get_ViewPrintEnable(VARIANT_BOOL* value) {
   return GetFlag(&ISheetcast::GetViewPrintEnable, value);
 }
-HRESULT CXlsOption::put_ViewPrintEnable(VARIANT_BOOL value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetViewPrintEnable(Unsigned(value));
-}
+HRESULT CXlsOption::put_ViewPrintEnable(VARIANT_BOOL value) { return Call(&ISheetcast::SetViewPrintEnable, Unsigned(value)); }
 
-HRESULT CXlsOption::get_SaveName(BSTR* value) {
-  CF_OPTION_OWNER();
-  return m_owner->GetSaveName(value);
-}
-HRESULT CXlsOption::put_SaveName(BSTR value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetSaveName(value);
-}
+HRESULT CXlsOption::get_SaveName(BSTR* value) { return Call(&ISheetcast::GetSaveName, value); }
+HRESULT CXlsOption::put_SaveName(BSTR value) { return Call(&ISheetcast::SetSaveName, value); }
 
-HRESULT CXlsOption::get_PrintType(LONG* value) {
-  CF_OPTION_OWNER();
-  return m_owner->GetPrintType(value);
-}
-HRESULT CXlsOption::put_PrintType(LONG value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetPrintType(value);
-}
+HRESULT CXlsOption::get_PrintType(LONG* value) { return Call(&ISheetcast::GetPrintType, value); }
+HRESULT CXlsOption::put_PrintType(LONG value) { return Call(&ISheetcast::SetPrintType, value); }
 
 HRESULT CXlsOption::get_ViewMinimizeBox(VARIANT_BOOL* value) {
   return GetFlag(&ISheetcast::GetViewMinimizeBox, value);
 }
-HRESULT CXlsOption::put_ViewMinimizeBox(VARIANT_BOOL value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetViewMinimizeBox(Unsigned(value));
-}
+HRESULT CXlsOption::put_ViewMinimizeBox(VARIANT_BOOL value) { return Call(&ISheetcast::SetViewMinimizeBox, Unsigned(value)); }
 
-HRESULT CXlsOption::put_KeyWord(BSTR value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetKeyWord(value);
-}
+HRESULT CXlsOption::put_KeyWord(BSTR value) { return Call(&ISheetcast::SetKeyWord, value); }
 
 HRESULT CXlsOption::get_ViewSaveButtonHide(VARIANT_BOOL* value) {
   return GetFlag(&ISheetcast::GetViewSaveButtonHide, value);
 }
-HRESULT CXlsOption::put_ViewSaveButtonHide(VARIANT_BOOL value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetViewSaveButtonHide(Unsigned(value));
-}
+HRESULT CXlsOption::put_ViewSaveButtonHide(VARIANT_BOOL value) { return Call(&ISheetcast::SetViewSaveButtonHide, Unsigned(value)); }
 HRESULT CXlsOption::get_ViewPrintButtonHide(VARIANT_BOOL* value) {
   return GetFlag(&ISheetcast::GetViewPrintButtonHide, value);
 }
-HRESULT CXlsOption::put_ViewPrintButtonHide(VARIANT_BOOL value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetViewPrintButtonHide(Unsigned(value));
-}
+HRESULT CXlsOption::put_ViewPrintButtonHide(VARIANT_BOOL value) { return Call(&ISheetcast::SetViewPrintButtonHide, Unsigned(value)); }
 HRESULT CXlsOption::get_ViewPrevButtonHide(VARIANT_BOOL* value) {
   return GetFlag(&ISheetcast::GetViewPrevButtonHide, value);
 }
-HRESULT CXlsOption::put_ViewPrevButtonHide(VARIANT_BOOL value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetViewPrevButtonHide(Unsigned(value));
-}
+HRESULT CXlsOption::put_ViewPrevButtonHide(VARIANT_BOOL value) { return Call(&ISheetcast::SetViewPrevButtonHide, Unsigned(value)); }
 HRESULT CXlsOption::get_ViewNextButtonHide(VARIANT_BOOL* value) {
   return GetFlag(&ISheetcast::GetViewNextButtonHide, value);
 }
-HRESULT CXlsOption::put_ViewNextButtonHide(VARIANT_BOOL value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetViewNextButtonHide(Unsigned(value));
-}
+HRESULT CXlsOption::put_ViewNextButtonHide(VARIANT_BOOL value) { return Call(&ISheetcast::SetViewNextButtonHide, Unsigned(value)); }
 HRESULT CXlsOption::get_ViewZoomButtonHide(VARIANT_BOOL* value) {
   return GetFlag(&ISheetcast::GetViewZoomButtonHide, value);
 }
-HRESULT CXlsOption::put_ViewZoomButtonHide(VARIANT_BOOL value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetViewZoomButtonHide(Unsigned(value));
-}
+HRESULT CXlsOption::put_ViewZoomButtonHide(VARIANT_BOOL value) { return Call(&ISheetcast::SetViewZoomButtonHide, Unsigned(value)); }
 HRESULT CXlsOption::get_ViewCloseButtonHide(VARIANT_BOOL* value) {
   return GetFlag(&ISheetcast::GetViewCloseButtonHide, value);
 }
-HRESULT CXlsOption::put_ViewCloseButtonHide(VARIANT_BOOL value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetViewCloseButtonHide(Unsigned(value));
-}
+HRESULT CXlsOption::put_ViewCloseButtonHide(VARIANT_BOOL value) { return Call(&ISheetcast::SetViewCloseButtonHide, Unsigned(value)); }
 
-HRESULT CXlsOption::put_DefaultSheet(LONG value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetDefaultSheet(value);
-}
+HRESULT CXlsOption::put_DefaultSheet(LONG value) { return Call(&ISheetcast::SetDefaultSheet, value); }
 
-HRESULT CXlsOption::put_DefaultCell(BSTR value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetDefaultCell(value);
-}
+HRESULT CXlsOption::put_DefaultCell(BSTR value) { return Call(&ISheetcast::SetDefaultCell, value); }
 
 HRESULT CXlsOption::put_SaveMessage(BSTR value) {
   ViewSettings* s = Settings();
@@ -341,22 +265,10 @@ HRESULT CXlsOption::put_SaveMessage(BSTR value) {
 HRESULT CXlsOption::get_PrintPropButton(VARIANT_BOOL* value) {
   return GetFlag(&ISheetcast::GetPrintPropButton, value);
 }
-HRESULT CXlsOption::put_PrintPropButton(VARIANT_BOOL value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetPrintPropButton(Unsigned(value));
-}
+HRESULT CXlsOption::put_PrintPropButton(VARIANT_BOOL value) { return Call(&ISheetcast::SetPrintPropButton, Unsigned(value)); }
 
-HRESULT CXlsOption::put_VarInsertMode(LONG value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetVarInsertMode(value);
-}
+HRESULT CXlsOption::put_VarInsertMode(LONG value) { return Call(&ISheetcast::SetVarInsertMode, value); }
 
-HRESULT CXlsOption::put_CalcPage(VARIANT_BOOL value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetCalcPage(Unsigned(value));
-}
+HRESULT CXlsOption::put_CalcPage(VARIANT_BOOL value) { return Call(&ISheetcast::SetCalcPage, Unsigned(value)); }
 
-HRESULT CXlsOption::put_ViewProgressCount(LONG value) {
-  CF_OPTION_OWNER();
-  return m_owner->SetViewProgressCount(value);
-}
+HRESULT CXlsOption::put_ViewProgressCount(LONG value) { return Call(&ISheetcast::SetViewProgressCount, value); }

@@ -95,6 +95,9 @@ class CXlsOption final : public cf::DispatchObject<IXlsOption, cf::host::kXlsOpt
   explicit CXlsOption(ISheetcast* owner) : m_owner(owner) {}
   // A flag of the control read back as -1 or 0.
   HRESULT GetFlag(HRESULT (ISheetcast::*getter)(LONG*), VARIANT_BOOL* value);
+  // A method of the control, or CO_E_OBJNOTCONNECTED once it is gone.
+  template <class... Params, class... Args>
+  HRESULT Call(HRESULT (ISheetcast::*method)(Params...), Args... args);
   // The view's settings, null without a control.
   ViewSettings* Settings() const;
 

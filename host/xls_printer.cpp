@@ -1,6 +1,7 @@
 // The printer object: each setting passed to the view unchanged.
 #include "host/xls_printer.h"
 
+#include "host/host_texts.h"
 #include "host/sheetcast_interface.h"
 #include "host/xls_page.h"
 
@@ -33,19 +34,9 @@ IReportView* CXlsPrinter::View() {
   return m_view;
 }
 
-namespace {
-
-HRESULT Give(int32_t value, LONG* out) {
-  if (!out) return E_POINTER;
-  *out = value;
-  return S_OK;
-}
-
-}  // namespace
-
 HRESULT CXlsPrinter::get_PrintQuality(LONG* value) {
   IReportView* view = View();
-  return view ? Give(view->Settings().printQuality, value) : CO_E_OBJNOTCONNECTED;
+  return view ? GiveOut<LONG>(view->Settings().printQuality, value) : CO_E_OBJNOTCONNECTED;
 }
 
 HRESULT CXlsPrinter::put_PrintQuality(LONG value) {
@@ -55,7 +46,7 @@ HRESULT CXlsPrinter::put_PrintQuality(LONG value) {
 
 HRESULT CXlsPrinter::get_ColorMode(LONG* value) {
   IReportView* view = View();
-  return view ? Give(view->Settings().colorMode, value) : CO_E_OBJNOTCONNECTED;
+  return view ? GiveOut<LONG>(view->Settings().colorMode, value) : CO_E_OBJNOTCONNECTED;
 }
 
 HRESULT CXlsPrinter::put_ColorMode(LONG value) {
@@ -67,7 +58,7 @@ HRESULT CXlsPrinter::put_ColorMode(LONG value) {
 
 HRESULT CXlsPrinter::get_Duplex(LONG* value) {
   IReportView* view = View();
-  return view ? Give(view->Settings().duplex, value) : CO_E_OBJNOTCONNECTED;
+  return view ? GiveOut<LONG>(view->Settings().duplex, value) : CO_E_OBJNOTCONNECTED;
 }
 
 HRESULT CXlsPrinter::put_Duplex(LONG value) {

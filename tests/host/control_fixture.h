@@ -37,6 +37,9 @@ struct SheetcastTestAccess {
   static void WritePageBooks(CSheetcast& c);
 };
 
+// What a method that reports the number through the error path returns.
+inline HRESULT Failure(ULONG err) { return host::ErrorResult(err); }
+
 // A UTF-16 text as a BSTR for the control's methods.
 inline Bstr Text(std::u16string_view text) { return Bstr(text); }
 

@@ -15,8 +15,6 @@ namespace {
 
 using Access = SheetcastTestAccess;
 
-HRESULT Failure(ULONG err) { return host::ErrorResult(err); }
-
 class Options : public ControlTest {
  protected:
   void SetUp() override {

@@ -16,8 +16,6 @@ namespace {
 
 using Access = SheetcastTestAccess;
 
-HRESULT Failure(ULONG err) { return host::ErrorResult(err); }
-
 // A container's site: it answers the user-mode ambient property, places the
 // control in place and hears of property changes.
 struct ISiteAmbient : IDispatch {

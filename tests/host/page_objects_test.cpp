@@ -16,8 +16,6 @@ namespace {
 
 using Access = SheetcastTestAccess;
 
-HRESULT Failure(ULONG err) { return host::ErrorResult(err); }
-
 // Calls a member by name with positional arguments given in order.
 HRESULT CallByName(IDispatch* object, const char16_t* name, std::vector<Variant> args, WORD flags = DISPATCH_METHOD,
                    VARIANT* result = nullptr) {

@@ -20,8 +20,6 @@ namespace {
 
 using Access = SheetcastTestAccess;
 
-HRESULT Failure(ULONG err) { return host::ErrorResult(err); }
-
 std::string Bytes(IStream* stream) {
   std::string bytes;
   EXPECT_TRUE(StreamBytes(stream, bytes));

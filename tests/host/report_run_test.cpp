@@ -17,8 +17,6 @@ namespace {
 
 using Access = SheetcastTestAccess;
 
-HRESULT Failure(ULONG err) { return host::ErrorResult(err); }
-
 class ReportRun : public ControlTest {};
 
 TEST_F(ReportRun, ThreePagesFromTheTemplateEachInItsOwnPageBook) {
