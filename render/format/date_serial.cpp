@@ -41,15 +41,16 @@ int SerialToCalendar(double serial, CalendarFields& out, int fractionDigits) {
   if (!(serial >= kFirstSerial && serial <= kLastSerial)) return 0;  // NaN fails too
   const int digits = std::clamp(fractionDigits, 0, 3);
   const int64_t unitsPerSecond = kPowersOfTen[digits];
-  const int64_t unitsPerDay = kSecondsPerDay * unitsPerSecond;
   // One rounding of the whole value, so that no field is rounded apart
   // from the others (23:59:59.6 is the next day at 00:00:00).
-  const int64_t total = std::llround(std::fabs(serial) * static_cast<double>(unitsPerDay));
-  const int64_t days = total / unitsPerDay;
-  int64_t rest = total % unitsPerDay;
+  const int64_t total =
+      std::llround(std::fabs(serial) * static_cast<double>(kSecondsPerDay * unitsPerSecond));
+  // Whole seconds by a constant divisor in the common case.
+  const int64_t seconds = digits == 0 ? total : total / unitsPerSecond;
+  out.fraction = digits == 0 ? 0 : static_cast<int32_t>(total % unitsPerSecond);
+  const int64_t days = seconds / kSecondsPerDay;
+  const int64_t rest = seconds % kSecondsPerDay;
   DateOfDay(serial < 0 ? -days : days, out);
-  out.fraction = static_cast<int32_t>(rest % unitsPerSecond);
-  rest /= unitsPerSecond;
   out.hour = static_cast<int32_t>(rest / 3600);
   out.minute = static_cast<int32_t>(rest / 60 % 60);
   out.second = static_cast<int32_t>(rest % 60);

@@ -13,7 +13,7 @@ namespace cf::format {
 // A non-negative number as digits d[0] d[1] ... d[count-1] (no trailing
 // zeros) worth d[0].d[1]d[2]... x 10^exponent; count 0 is the value 0.
 struct DecimalDigits {
-  char digits[24] = {};
+  char digits[24];  // only the first `count` hold digits
   int count = 0;
   int exponent = 0;
 
@@ -35,6 +35,10 @@ DecimalDigits SignificantDigits(double magnitude, int significant);
 // The digits rounded half up at the place 10^-decimals (decimals may be
 // negative: -3 rounds to thousands); may carry into a new first digit.
 DecimalDigits RoundAtDecimals(const DecimalDigits& value, int decimals);
+
+// The two roundings together: `significant` digits, then half up at the
+// place 10^-decimals.
+DecimalDigits ShownDigits(double magnitude, int significant, int decimals);
 
 // Appends the value in fixed notation with all its significant decimals
 // ("0.0123", "1200", "0" for zero).

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "render/format/date_serial.h"
@@ -67,47 +68,152 @@ int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 void IntegerDigits(const DecimalDigits& value, std::u16string& out) {
   out.clear();
   if (value.IsZero() || value.exponent < 0) return;
-  for (int place = value.exponent; place >= 0; --place) out += static_cast<char16_t>(value.DigitAt(place));
+  const int significant = std::min(value.count, value.exponent + 1);
+  out.resize(static_cast<size_t>(value.exponent + 1), u'0');
+  char16_t* digits = out.data();
+  for (int i = 0; i < significant; ++i) digits[i] = static_cast<char16_t>(value.digits[i]);
 }
 
 // ============================================================ Writing both texts
 
+// The run stream and the plain text side by side, gathered in small
+// buffers and handed to the strings in pieces.
 class Writer {
  public:
   explicit Writer(DisplayText& out) : m_out(out) {}
 
   void Start(char16_t kindUnit, int32_t color) {
-    m_out.runs += kindUnit;
+    Unit(kindUnit);
     if (color >= 0) {
-      m_out.runs += kUnitColor;
-      m_out.runs += static_cast<char16_t>(color);
+      Unit(kUnitColor);
+      Unit(static_cast<char16_t>(color));
       m_out.color = color;
     }
   }
   void Char(char16_t c) {
-    m_out.runs += SafeUnit(c);
-    m_out.text += c;
+    Room(1);
+    m_runs[m_runsUsed++] = SafeUnit(c);
+    m_text[m_textUsed++] = c;
   }
   void Text(std::u16string_view s) {
-    for (char16_t c : s) Char(c);
+    if (s.size() > kBuffer / 2) {
+      Flush();
+      for (char16_t c : s) m_out.runs += SafeUnit(c);
+      m_out.text.append(s);
+      return;
+    }
+    Room(s.size());
+    for (char16_t c : s) {
+      m_runs[m_runsUsed++] = SafeUnit(c);
+      m_text[m_textUsed++] = c;
+    }
+  }
+  // Characters known to be safe in the run stream (digits, separators).
+  void Plain(std::u16string_view s) {
+    if (s.size() > kBuffer / 2) {
+      Text(s);
+      return;
+    }
+    Room(s.size());
+    for (char16_t c : s) Put(c);
+  }
+  // Digits with a "," (or a space beside padding) between every three.
+  void Grouped(std::u16string_view s) {
+    if (s.empty()) return;
+    if (s.size() > kBuffer / 4) {
+      Flush();
+      for (size_t i = 0; i < s.size(); ++i) {
+        Char(s[i]);
+        const size_t right = s.size() - 1 - i;
+        if (right > 0 && right % 3 == 0) Char(s[i] == u' ' ? u' ' : u',');
+      }
+      return;
+    }
+    Room(s.size() + s.size() / 3);
+    size_t untilComma = (s.size() - 1) % 3;  // digits before the next ","
+    for (size_t i = 0; i + 1 < s.size(); ++i) {
+      Put(s[i]);
+      if (untilComma-- == 0) {
+        Put(s[i] == u' ' ? u' ' : u',');
+        untilComma = 2;
+      }
+    }
+    Put(s.back());
+  }
+  // A number's digits, at least `minDigits` of them.
+  void Number(int64_t value, int minDigits) {
+    if (value >= 0 && value < 100 && minDigits <= 2) {
+      Room(2);
+      if (value >= 10 || minDigits == 2) Put(static_cast<char16_t>(u'0' + value / 10));
+      Put(static_cast<char16_t>(u'0' + value % 10));
+      return;
+    }
+    char16_t digits[24];
+    const int n = Digits(value, digits);
+    Room(static_cast<size_t>(std::max(n, minDigits)));
+    for (int i = n; i < minDigits; ++i) Put(u'0');
+    for (int i = 0; i < n; ++i) Put(digits[i]);
   }
   void Fill(char16_t c) {
-    m_out.runs += kUnitFill;
-    m_out.runs += SafeUnit(c);
+    Room(1);
+    m_runs[m_runsUsed++] = kUnitFill;
+    m_runs[m_runsUsed++] = SafeUnit(c);
     if (m_out.fill == 0) {
       m_out.fill = c;
-      m_out.fillAt = static_cast<uint32_t>(m_out.text.size());
+      m_out.fillAt = TextSize();
     }
   }
   void Blank(char16_t c) {
-    m_out.runs += kUnitBlank;
-    m_out.runs += SafeUnit(c);
-    m_out.blanks.push_back({static_cast<uint32_t>(m_out.text.size()), c});
-    m_out.text += u' ';
+    Room(1);
+    m_runs[m_runsUsed++] = kUnitBlank;
+    m_runs[m_runsUsed++] = SafeUnit(c);
+    m_out.blanks.push_back({TextSize(), c});
+    m_text[m_textUsed++] = u' ';
+  }
+  // Hands what is gathered to the strings.
+  void Flush() {
+    m_out.runs.append(m_runs, m_runsUsed);
+    m_out.text.append(m_text, m_textUsed);
+    m_runsUsed = m_textUsed = 0;
+  }
+
+  // The decimal digits of a value's magnitude; their count.
+  static int Digits(int64_t value, char16_t* out) {
+    char16_t reversed[24];
+    int n = 0;
+    uint64_t v = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+      reversed[n++] = static_cast<char16_t>(u'0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    for (int i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
+    return n;
   }
 
  private:
+  static constexpr size_t kBuffer = 256;
+
+  void Unit(char16_t unit) {
+    Room(0);
+    m_runs[m_runsUsed++] = unit;
+  }
+  // A character known to be safe in the run stream (a digit, a separator).
+  void Put(char16_t c) {
+    m_runs[m_runsUsed++] = c;
+    m_text[m_textUsed++] = c;
+  }
+  // Room for `characters` more characters, each with a unit before it (the
+  // stream never holds fewer units than the text characters).
+  void Room(size_t characters) {
+    if (m_runsUsed + 2 * characters + 2 > kBuffer) Flush();
+  }
+  uint32_t TextSize() const { return static_cast<uint32_t>(m_out.text.size() + m_textUsed); }
+
   DisplayText& m_out;
+  char16_t m_runs[kBuffer];
+  char16_t m_text[kBuffer];
+  size_t m_runsUsed = 0;
+  size_t m_textUsed = 0;
 };
 
 // The plain text, blanks and fill read back from a run stream (after a
@@ -174,16 +280,14 @@ class SectionWriter {
   void DateTime(double value);
   void General(double value, bool fixed);
   void Text(std::u16string_view text, double value, bool isText);
+  // Hands the written text to the result.
+  void Finish() { m_writer.Flush(); }
 
  private:
   void Emit(const FormatToken& token, bool numberContext);
   void WriteInteger(size_t end, bool grouping);
   void WriteDecimals(const DecimalDigits& value, int32_t exponent);
-  void AppendElapsed(int64_t count, int minDigits) {
-    m_number.clear();
-    AppendInteger(m_number, count, minDigits);
-    m_writer.Text(m_number);
-  }
+  void AppendElapsed(int64_t count, int minDigits) { m_writer.Number(count, minDigits); }
   void WritePadding(char16_t placeholder) {
     if (placeholder == u'0') m_writer.Char(u'0');
     if (placeholder == u'?') m_writer.Char(u' ');
@@ -253,9 +357,13 @@ void SectionWriter::Emit(const FormatToken& token, bool numberContext) {
     case TokenType::kSecondFraction:
       m_writer.Char(u'.');
       return;
-    case TokenType::kElapsedHours:
-    case TokenType::kElapsedMinutes:
-    case TokenType::kElapsedSeconds:
+    case TokenType::kLiteral:
+      if (token.textLength == 1) {
+        m_writer.Char(m_format.TextOf(token)[0]);
+        return;
+      }
+      m_writer.Text(m_format.TextOf(token));
+      return;
     default:
       m_writer.Text(m_format.TextOf(token));
       return;
@@ -283,7 +391,7 @@ void SectionWriter::NumberText(double value, bool fixed) {
     m_number += mantissa.exponent < 0 ? u"E-" : u"E+";
     AppendInteger(m_number, std::abs(mantissa.exponent), 2);
   }
-  m_writer.Text(m_number);
+  m_writer.Plain(m_number);
 }
 
 // ------------------------------------------------------------ Integer and decimal parts
@@ -294,10 +402,29 @@ void SectionWriter::NumberText(double value, bool fixed) {
 void SectionWriter::WriteInteger(size_t end, bool grouping) {
   m_reversed.clear();
   m_pieces.clear();
+  const int32_t placeholders = m_section.integerPlaceholders;
+  if (m_section.integerPlain && placeholders > 0) {
+    // Only placeholders and commas: padding, then the digits, left to right.
+    const std::u16string_view digits = m_digits;
+    int32_t pads = placeholders - static_cast<int32_t>(digits.size());
+    if (pads > 0) {
+      for (size_t i = 0; i < end && pads > 0; ++i) {
+        if (m_tokens[i].type != TokenType::kPlaceholder) continue;
+        --pads;
+        if (m_tokens[i].ch != u'#') m_reversed += m_tokens[i].ch == u'0' ? u'0' : u' ';
+      }
+      m_reversed += digits;
+    }
+    const std::u16string_view field = m_reversed.empty() ? digits : std::u16string_view(m_reversed);
+    if (grouping) {
+      m_writer.Grouped(field);
+    } else {
+      m_writer.Plain(field);
+    }
+    return;
+  }
   size_t left = m_digits.size();
   int written = 0;
-  int32_t placeholders = 0;
-  for (size_t i = 0; i < end; ++i) placeholders += m_tokens[i].type == TokenType::kPlaceholder ? 1 : 0;
   const auto push = [&](char16_t c) {
     if (grouping && written > 0 && written % 3 == 0) m_reversed += c == u' ' ? u' ' : u',';
     m_reversed += c;
@@ -346,7 +473,7 @@ void SectionWriter::WriteDecimals(const DecimalDigits& value, int32_t exponent) 
     const FormatToken& token = m_tokens[i];
     if (static_cast<int32_t>(i) == m_section.pointAt) {
       // Integer digits without a placeholder of their own stand before it.
-      if (m_section.integerPlaceholders == 0) m_writer.Text(m_digits);
+      if (m_section.integerPlaceholders == 0) m_writer.Plain(m_digits);
       m_writer.Char(u'.');
     } else if (static_cast<int32_t>(i) == m_section.exponentAt) {
       m_writer.Text(m_format.TextOf(token).substr(0, 1));
@@ -385,8 +512,7 @@ void SectionWriter::WriteDecimals(const DecimalDigits& value, int32_t exponent) 
 
 void SectionWriter::Number(double value) {
   m_value = value;
-  const DecimalDigits rounded =
-      RoundAtDecimals(SignificantDigits(Scaled(std::fabs(value)), m_significant), m_section.decimalPlaceholders);
+  const DecimalDigits rounded = ShownDigits(Scaled(std::fabs(value)), m_significant, m_section.decimalPlaceholders);
   const bool hasDigits = m_section.integerPlaceholders + m_section.decimalPlaceholders > 0;
   // A value that shows as zero without a point shows no minus ("0" with -0.3).
   const bool minus = value < 0 && hasDigits && !(rounded.IsZero() && m_section.pointAt < 0);
@@ -419,7 +545,7 @@ void SectionWriter::Scientific(double value) {
   if (value < 0 && !mantissa.IsZero()) m_writer.Char(u'-');
   IntegerDigits(mantissa, m_digits);
   WriteInteger(m_section.integerEnd, m_section.grouping);
-  if (m_section.pointAt < 0 && m_section.integerPlaceholders == 0) m_writer.Text(m_digits);
+  if (m_section.pointAt < 0 && m_section.integerPlaceholders == 0) m_writer.Plain(m_digits);
   WriteDecimals(mantissa, shown);
 }
 
@@ -523,18 +649,21 @@ void SectionWriter::DateTime(double value) {
   // Elapsed time counts from one rounding of the whole value, in the units
   // of the smallest field shown.
   static constexpr int64_t kScale[] = {1, 10, 100, 1000};
-  const int64_t units = std::llround(std::fabs(value) * 86400.0 * static_cast<double>(kScale[digits]));
-  const int64_t seconds = units / kScale[digits];
+  const int64_t seconds =
+      m_section.elapsed ? std::llround(std::fabs(value) * 86400.0 * static_cast<double>(kScale[digits])) / kScale[digits]
+                        : 0;
   const int32_t mode = m_format.NumeralMode();
   m_writer.Start(kUnitNumber, m_section.color);
   if (value < 0 && m_section.elapsed) m_writer.Char(u'-');
   // A number field, converted by the numeral mode unless `plain`.
   const auto field = [&](int64_t number, int minDigits, bool positional) {
+    if (mode == 0) {
+      m_writer.Number(number, minDigits);
+      return;
+    }
     m_number.clear();
     AppendInteger(m_number, number, minDigits);
-    if (mode == 0) {
-      m_writer.Text(m_number);
-    } else if (mode == kNumeralWideUnits || !positional) {
+    if (mode == kNumeralWideUnits || !positional) {
       m_writer.Text(DigitsToKanji(m_number, mode == kNumeralWideUnits ? kNumeralWide : mode));
     } else {
       m_writer.Text(FormatKanjiNumeral(m_number, static_cast<double>(number), mode));
@@ -581,9 +710,9 @@ void SectionWriter::DateTime(double value) {
         break;
       case TokenType::kSecondFraction: {
         m_writer.Char(u'.');
-        m_number.clear();
-        AppendInteger(m_number, f.fraction, digits);
-        m_writer.Text(std::u16string_view(m_number).substr(0, length));
+        int64_t shown = f.fraction;
+        for (int i = length; i < digits; ++i) shown /= 10;
+        m_writer.Number(shown, length);
         break;
       }
       case TokenType::kAmPm: {
@@ -719,6 +848,7 @@ void Fixed(std::u16string_view text, DisplayKind kind, DisplayText& out) {
   Writer writer(out);
   writer.Start(kUnitText, -1);
   writer.Text(text);
+  writer.Flush();
 }
 
 }  // namespace
@@ -732,15 +862,21 @@ DisplayTextFormatter::DisplayTextFormatter(int32_t doubleMode) : m_scratch(std::
 DisplayTextFormatter::~DisplayTextFormatter() = default;
 
 const NumberFormat& DisplayTextFormatter::Parsed(std::u16string_view code) {
-  if (m_last && code == m_lastCode) return *m_last;
+  const uint64_t place = reinterpret_cast<uintptr_t>(code.data()) ^ code.size();
+  Recent& recent = m_recent[(place * 0x9E3779B97F4A7C15ull) >> 58];
+  if (recent.format && recent.data == code.data() && recent.key.size() == code.size() &&
+      std::memcmp(recent.key.data(), code.data(), code.size() * sizeof(char16_t)) == 0)
+    return *recent.format;
   auto found = m_codes.find(code);
   if (found == m_codes.end()) {
-    if (m_codes.size() >= kMaxCodes) m_codes.clear();
+    if (m_codes.size() >= kMaxCodes) {
+      m_codes.clear();
+      m_recent.fill(Recent());
+    }
     found = m_codes.emplace(std::u16string(code), std::make_unique<NumberFormat>(code)).first;
   }
-  m_lastCode = found->first;
-  m_last = found->second.get();
-  return *m_last;
+  recent = {code.data(), found->first, found->second.get()};
+  return *recent.format;
 }
 
 void DisplayTextFormatter::Format(const CellValue& value, std::u16string_view code, DisplayText& out) {
@@ -776,7 +912,9 @@ void DisplayTextFormatter::Format(const CellValue& value, const NumberFormat& fo
       }
       if (section->kind == SectionKind::kEmpty) return;  // ";;;" hides texts too
       out.kind = DisplayKind::kText;
-      writer(*section).Text(value.text, 0.0, true);
+      SectionWriter w = writer(*section);
+      w.Text(value.text, 0.0, true);
+      w.Finish();
       ApplyNumerals(format, *section, 0.0, out);
       return;
     }
@@ -821,6 +959,7 @@ void DisplayTextFormatter::Format(const CellValue& value, const NumberFormat& fo
       w.Text({}, v, false);
       break;
   }
+  w.Finish();
   ApplyNumerals(format, section, v, out);
 }
 

@@ -33,6 +33,7 @@
 // when 0, 15 otherwise.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -113,9 +114,16 @@ class DisplayTextFormatter {
   };
   struct Scratch;
 
+  // Codes used lately, by where the caller keeps them: one found at the
+  // same place with the same text needs no hashing.
+  struct Recent {
+    const char16_t* data = nullptr;
+    std::u16string_view key;  // the key in m_codes
+    const NumberFormat* format = nullptr;
+  };
+
   std::unordered_map<std::u16string, std::unique_ptr<NumberFormat>, CodeHash, CodeEqual> m_codes;
-  std::u16string_view m_lastCode;  // the key of m_last in m_codes
-  const NumberFormat* m_last = nullptr;
+  std::array<Recent, 64> m_recent{};
   std::unique_ptr<Scratch> m_scratch;
   int32_t m_significant = 12;
 };

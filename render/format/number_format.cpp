@@ -382,6 +382,12 @@ void CommaRoles(FormatSection& s, size_t decimalsEnd) {
   }
 }
 
+bool OnlyPlaceholdersAndCommas(const std::vector<FormatToken>& tokens, size_t end) {
+  for (size_t i = 0; i < end && i < tokens.size(); ++i)
+    if (tokens[i].type != TokenType::kPlaceholder && tokens[i].type != TokenType::kComma) return false;
+  return true;
+}
+
 void AnalyzeNumber(FormatSection& s) {
   std::vector<FormatToken>& t = s.tokens;
   const size_t n = t.size();
@@ -396,6 +402,7 @@ void AnalyzeNumber(FormatSection& s) {
   const size_t exponentEnd = s.exponentAt >= 0 ? static_cast<size_t>(s.exponentAt) : n;
   s.integerEnd = static_cast<uint32_t>(s.pointAt >= 0 ? static_cast<size_t>(s.pointAt) : exponentEnd);
   s.integerPlaceholders = CountPlaceholders(t, 0, s.integerEnd);
+  s.integerPlain = OnlyPlaceholdersAndCommas(t, s.integerEnd);
   if (s.pointAt >= 0) s.decimalPlaceholders = CountPlaceholders(t, s.pointAt + 1, exponentEnd);
   if (s.exponentAt >= 0) s.exponentPlaceholders = CountPlaceholders(t, exponentEnd + 1, n);
   CommaRoles(s, exponentEnd);

@@ -80,6 +80,7 @@ struct FormatSection {
   bool grouping = false;
   bool amPm = false;
   bool elapsed = false;
+  bool integerPlain = false;  // the integer part holds only placeholders and commas
   int32_t percents = 0;   // each "%" multiplies by 100
   int32_t thousands = 0;  // each scaling "," divides by 1000
   // Numbers: tokens [0, integerEnd) are the integer part (for fractions,
