@@ -15,6 +15,7 @@
 #include "platform/win/text.h"
 #include "render/format/display_text.h"
 #include "tests/render/format/format_cases.h"
+#include "tests/render/format/run_text.h"
 
 namespace cf::format {
 namespace {
@@ -23,17 +24,7 @@ CellValue ValueOf(const test::FormatCase& c) {
   return c.isText ? CellValue::Text(c.text) : CellValue::Number(c.number);
 }
 
-std::string Show(std::u16string_view text) {
-  std::string out;
-  for (char16_t c : text) {
-    if (c < 32) {
-      out += "\\" + std::to_string(static_cast<int>(c)) + " ";
-    } else {
-      out += U8(std::u16string(1, c));
-    }
-  }
-  return out;
-}
+std::string Show(std::u16string_view runs) { return test::ShowRuns(runs); }
 
 // ------------------------------------------------------------ The table
 

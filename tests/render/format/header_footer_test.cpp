@@ -9,21 +9,12 @@
 
 #include "platform/win/text.h"
 #include "render/format/header_footer.h"
+#include "tests/render/format/run_text.h"
 
 namespace cf::format {
 namespace {
 
-std::string Show(std::u16string_view runs) {
-  std::string out;
-  for (char16_t c : runs) {
-    if (c < 32) {
-      out += "<" + std::to_string(static_cast<int>(c)) + ">";
-    } else {
-      out += U8(std::u16string(1, c));
-    }
-  }
-  return out;
-}
+std::string Show(std::u16string_view runs) { return test::ShowRuns(runs); }
 
 std::u16string Size(double points) {
   const uint64_t bits = std::bit_cast<uint64_t>(points);
