@@ -963,6 +963,15 @@ void DisplayTextFormatter::Format(const CellValue& value, const NumberFormat& fo
   ApplyNumerals(format, section, v, out);
 }
 
+void DisplayTextFormatter::FormatInPlace(std::u16string& text, double value, std::u16string_view code,
+                                         int32_t doubleMode) {
+  if (text.empty() || text[0] == 0) return;
+  SetDoubleMode(doubleMode);
+  const CellValue cell = text.size() == 1 && text[0] == 1 ? CellValue::Number(value) : CellValue::Text(text);
+  Format(cell, code, m_inPlace);
+  text.assign(m_inPlace.runs);
+}
+
 DisplayText FormatDisplayText(const CellValue& value, std::u16string_view code, int32_t doubleMode) {
   DisplayTextFormatter formatter(doubleMode);
   DisplayText out;

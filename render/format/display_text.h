@@ -29,6 +29,8 @@
 // once can also be kept by the caller: `const NumberFormat& parsed =
 // formatter.Parsed(code)`, then `formatter.Format(value, parsed, shown)`.
 // For a single cell, `FormatDisplayText(value, code)` returns the DisplayText.
+// The print document's in-place form: `formatter.FormatInPlace(text, number,
+// code, doubleMode)`, which fits the view's SetDisplayTextFunction.
 // The double mode (the control's option) gives numbers 12 significant digits
 // when 0, 15 otherwise.
 #pragma once
@@ -100,6 +102,12 @@ class DisplayTextFormatter {
   void Format(const CellValue& value, std::u16string_view code, DisplayText& out);
   void Format(const CellValue& value, const NumberFormat& format, DisplayText& out);
 
+  // The print snapshot's form (the view's display-text function): on input
+  // `text` is empty or starts with 0 for an empty cell (it stays as it is),
+  // is the single unit 1 for a number (`value`), or is the cell's text; on
+  // output it holds the run stream.
+  void FormatInPlace(std::u16string& text, double value, std::u16string_view code, int32_t doubleMode);
+
   // The formatter keeps at most this many codes; past it, it starts afresh.
   static constexpr size_t kMaxCodes = 4096;
 
@@ -125,6 +133,7 @@ class DisplayTextFormatter {
   std::unordered_map<std::u16string, std::unique_ptr<NumberFormat>, CodeHash, CodeEqual> m_codes;
   std::array<Recent, 64> m_recent{};
   std::unique_ptr<Scratch> m_scratch;
+  DisplayText m_inPlace;
   int32_t m_significant = 12;
 };
 
