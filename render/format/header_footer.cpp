@@ -228,7 +228,7 @@ ClockTime SystemClockTime() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0};
 }
 
 std::u16string ExpandHeaderFooter(std::u16string_view text, int32_t section, int32_t page, int32_t pageCount,

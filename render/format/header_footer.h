@@ -9,16 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "render/format/date_serial.h"
+
 namespace cf::format {
 
-// The local date and time a header shows for "&D" and "&T".
-struct ClockTime {
-  int32_t year = 0;
-  int32_t month = 0;
-  int32_t day = 0;
-  int32_t hour = 0;
-  int32_t minute = 0;
-};
+// The local date and time a header shows for "&D" and "&T" (to the minute).
+using ClockTime = CalendarFields;
 
 using HeaderFooterClock = std::function<ClockTime()>;
 
