@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "engine/xls_object.h"
-#include "model/worksheet/cell_ref.h"
+#include "model/formula/cell_ref.h"
 
 namespace {
 

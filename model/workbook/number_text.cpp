@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "model/formula/cell_ref.h"
+
 namespace {
 
 std::u16string Widen(const char* first, const char* last) {
@@ -150,6 +152,15 @@ bool ParseBoundedInt(std::u16string_view text, int32_t minValue, int32_t maxValu
 }
 bool ParseBoundedInt(std::string_view text, int32_t minValue, int32_t maxValue, int32_t& value) {
   return ParseBoundedIntImpl(text, minValue, maxValue, value);
+}
+
+bool ParseRowNumber(std::u16string_view text, int32_t& number) { return ParseBoundedInt(text, 1, kLastRow + 1, number); }
+bool ParseRowNumber(std::string_view text, int32_t& number) { return ParseBoundedInt(text, 1, kLastRow + 1, number); }
+bool ParseColumnNumber(std::u16string_view text, int32_t& number) {
+  return ParseBoundedInt(text, 1, kLastColumn + 1, number);
+}
+bool ParseColumnNumber(std::string_view text, int32_t& number) {
+  return ParseBoundedInt(text, 1, kLastColumn + 1, number);
 }
 
 bool ParseXsdBoolean(std::u16string_view text, bool& value) { return ParseXsdBooleanImpl(text, value); }

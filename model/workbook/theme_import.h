@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/dom_wrappers.h"
-#include "model/worksheet/formula_refs.h"
+#include "model/formula/formula_refs.h"
 
 class CXmlsEntry;
 class CT_Types;

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "model/worksheet/attribute_fields.h"
-#include "model/worksheet/cell_ref.h"
-#include "model/worksheet/child_order.h"
-#include "model/worksheet/formula_refs.h"
+#include "model/formula/cell_ref.h"
+#include "model/formula/formula_refs.h"
 #include "model/workbook/number_text.h"
+#include "model/worksheet/attribute_fields.h"
+#include "model/worksheet/child_order.h"
 
 // ============================================================ CT_col
 

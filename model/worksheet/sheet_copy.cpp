@@ -10,6 +10,7 @@
 #include "foundation/package.h"
 #include "foundation/pull_parser.h"
 #include "model/drawing/drawing_part.h"
+#include "model/formula/cell_ref.h"
 #include "model/workbook/book.h"
 #include "model/workbook/content_types.h"
 #include "model/workbook/number_text.h"
@@ -17,7 +18,6 @@
 #include "model/workbook/part_names.h"
 #include "model/workbook/relationships.h"
 #include "model/workbook/tables.h"
-#include "model/worksheet/cell_ref.h"
 #include "model/worksheet/sheet.h"
 #include "platform/win/text.h"
 

@@ -24,10 +24,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/formula/cell_ref.h"
+#include "model/formula/formula_upkeep.h"
 #include "model/workbook/element_base.h"
-#include "model/worksheet/cell_ref.h"
 #include "model/worksheet/cell_value.h"
-#include "model/worksheet/formula_refs.h"
 #include "model/worksheet/sheet_data_store.h"
 
 class CQorXml;
@@ -55,7 +55,7 @@ class CT_v : public CXlsxBase {
 // A cell's formula. The element's text is the formula without "="; "t",
 // "si" and "ref" describe a shared group (master with "ref", followers with
 // only "si") or an array formula ("ref" is the array's range).
-class CT_f : public CXlsxBase {
+class CT_f : public CXlsxBase, public cf::IFormulaCell {
  public:
   CT_f() = default;
   CT_f(const cf::xml::Node& node, CXlsxBase* parent);
@@ -76,7 +76,7 @@ class CT_f : public CXlsxBase {
   // Rebuilds the text from the formula when a reference changed. 1.
   int UpdateText();
   // The formula text as it will be written.
-  std::u16string_view GetFormulaText();
+  std::u16string_view GetFormulaText() override;
   // Sets the formula text; one leading "=" (as the engine passes it) is
   // dropped. The formula is parsed again. 1.
   int SetFormulaText(std::u16string_view text);
@@ -89,22 +89,22 @@ class CT_f : public CXlsxBase {
   // with the cells of an edit of this sheet. 0 unchanged, 1 changed, 2 the
   // range was deleted (the caller removes the group).
   int ShiftGroupRange(int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount, int32_t colOffset,
-                      int32_t rowOffset);
+                      int32_t rowOffset) override;
   // The copy rule: relative references and the group range move by the
   // offsets (a formula copied to another cell). 1, or 0 when the group
   // range left the sheet (then it is dropped).
   int MoveForCopy(int32_t colOffset, int32_t rowOffset);
-  int MarkSheetRefs(int32_t sheetId);
+  int MarkSheetRefs(int32_t sheetId) override;
 
   // "t" is "shared" and "si" names a group.
   bool IsShared() const;
   // A shared formula with a group range (the master of its group).
-  bool IsSharedMaster() const { return m_sharedIndex >= 0 && m_groupCol1 >= 0 && IsShared(); }
+  bool IsSharedMaster() const override { return m_sharedIndex >= 0 && m_groupCol1 >= 0 && IsShared(); }
   // "t" is "array".
-  bool IsArray() const { return m_t.View() == u"array"; }
-  int32_t GetSharedIndex() const { return m_sharedIndex; }
+  bool IsArray() const override { return m_t.View() == u"array"; }
+  int32_t GetSharedIndex() const override { return m_sharedIndex; }
   // The group range; false when there is none.
-  bool GetGroupRange(int32_t& col1, int32_t& row1, int32_t& col2, int32_t& row2) const;
+  bool GetGroupRange(int32_t& col1, int32_t& row1, int32_t& col2, int32_t& row2) const override;
   // Sets "ref" from a range (attached when new) and parses it again.
   void SetGroupRange(int32_t col1, int32_t row1, int32_t col2, int32_t row2);
   // Sets "si" (attached when new) and parses it again.
@@ -127,7 +127,10 @@ class CT_f : public CXlsxBase {
   // text is current when it first meets the book, which its cell does when
   // it is placed in a sheet (the book's SetCalcChainCell). CatchUpShifts
   // does that now. MarkAsRead: the formula's text is as the file gave it.
-  void CatchUpShifts();
+  void CatchUpShifts() override;
+  // The text as held now: an edit taken but not yet written into it is
+  // missing.
+  std::u16string_view HeldText() const override { return GetText(); }
   void MarkAsRead() { m_shiftVersion = kShiftAsRead; }
 
   // Attribute members.

@@ -312,8 +312,8 @@ void ShiftReferences(CXlsxSheetData& sheet, const Edit& edit) {
   CXlsxBookData* book = sheet.GetBook();
   const int32_t sheetId = sheet.GetSheetId();
   if (book) {
-    book->ShiftFormulaRefs(edit.colPos, edit.rowPos, edit.colCount, edit.rowCount, edit.colOffset, edit.rowOffset,
-                           ws);
+    book->GetFormulaUpkeep().ShiftFormulaRefs(*ws, edit.colPos, edit.rowPos, edit.colCount, edit.rowCount,
+                                              edit.colOffset, edit.rowOffset);
     if (CT_workbook* workbook = book->GetWorkbook(); workbook && workbook->m_definedNames)
       workbook->m_definedNames->ShiftRefs(sheetId, edit.colPos, edit.rowPos, edit.colCount, edit.rowCount,
                                           edit.colOffset, edit.rowOffset, 1);
@@ -406,7 +406,7 @@ int CXlsxSheetData::InsertRows(int32_t row, int32_t count, const char** reason) 
   // book's index before their cells are deleted.
   const int32_t firstLost = cf::kLastRow + 1 - count;
   if (data->FindRowIndex(firstLost, true) >= 0) {
-    if (m_book) m_book->RemoveCalcChainRange(m_worksheet.get(), 0, firstLost, cf::kLastColumn, cf::kLastRow);
+    if (m_book) m_book->GetFormulaUpkeep().RemoveRange(*m_worksheet, 0, firstLost, cf::kLastColumn, cf::kLastRow);
     data->EraseRows(firstLost, cf::kLastRow);
   }
   ShiftReferences(*this, Edit::InsertRows(row, count));

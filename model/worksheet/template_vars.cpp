@@ -129,7 +129,7 @@ namespace {
 // becomes plain formulas first, so that its members keep theirs.
 void EmptyVariableCell(CXlsxSheetData& sheet, CT_c& cell) {
   if (cell.m_formula && cell.m_formula->IsSharedMaster() && sheet.GetBook())
-    sheet.GetBook()->ExpandSharedFormulaGroup(&sheet, cell.m_formula->GetSharedIndex());
+    sheet.GetBook()->GetFormulaUpkeep().ExpandSharedGroup(*sheet.GetWorksheet(), cell.m_formula->GetSharedIndex());
   cell.RemoveFormula();
   cell.RemoveValue();
   for (int i = cell.GetChildEntryCount() - 1; i >= 0; --i) cell.RemoveChildAt(i);

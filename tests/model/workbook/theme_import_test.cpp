@@ -7,9 +7,9 @@
 #include <functional>
 #include <map>
 
+#include "model/formula/cell_ref.h"
 #include "model/workbook/content_types.h"
 #include "model/workbook/enum_tables.h"
-#include "model/worksheet/cell_ref.h"
 #include "platform/win/text.h"
 #include "tests/model/workbook/element_test_support.h"
 
