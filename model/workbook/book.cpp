@@ -13,7 +13,6 @@
 #include "model/workbook/part_names.h"
 #include "model/workbook/tables.h"
 #include "model/workbook/theme_import.h"
-#include "model/worksheet/child_order.h"
 #include "model/worksheet/sheet.h"
 #include "platform/win/text.h"
 

@@ -9,7 +9,6 @@
 #include "model/workbook/book.h"
 #include "model/workbook/part_names.h"
 #include "model/workbook/theme_import.h"
-#include "model/worksheet/child_order.h"
 #include "model/worksheet/sheet.h"
 
 // ============================================================ Lookup

@@ -7,7 +7,6 @@
 #include "foundation/builtin_parts.h"
 #include "foundation/package.h"
 #include "model/formula/cell_ref.h"
-#include "model/worksheet/child_order.h"
 
 // ============================================================ C2_c
 

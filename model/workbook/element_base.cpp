@@ -415,6 +415,11 @@ std::u16string cf::ChildName(const CXlsxBase& parent, std::u16string_view local)
   return name;
 }
 
+std::u16string_view cf::LocalName(std::u16string_view qualifiedName) {
+  const size_t colon = qualifiedName.find(u':');
+  return colon == std::u16string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
+}
+
 CXlsxBase::CXlsxBase(const cf::xml::Node& node, CXlsxBase* parent) : m_parent(parent) { SetNameFromNode(node); }
 
 CXlsxBase::CXlsxBase(const XmlToken& token, CXlsxBase* parent) : m_parent(parent) {

@@ -163,6 +163,9 @@ std::u16string EscapeLiteralEscapes(std::u16string_view text);
 // name carries ("c" under "x:row" gives "x:c").
 std::u16string ChildName(const CXlsxBase& parent, std::u16string_view local);
 
+// The local part of a qualified name ("x:row" gives "row").
+std::u16string_view LocalName(std::u16string_view qualifiedName);
+
 }  // namespace cf
 
 // ============================================================ Names

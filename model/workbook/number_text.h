@@ -1,6 +1,7 @@
 // Number and flag texts of the element model: decimal and double texts
 // written and read independently of the locale, bounded integer parses (the
-// sheet's row and column numbers among them) and xsd:boolean flags.
+// sheet's row and column numbers among them), the lenient leading-number
+// parse of drawing texts and xsd:boolean flags.
 #pragma once
 
 #include <cstdint>
@@ -54,3 +55,8 @@ bool IsFlagSet(std::u16string_view text);
 bool IsFlagSet(std::string_view text);
 
 }  // namespace cf
+
+// A decimal number as drawing texts hold them: leading white space, an
+// optional sign, then digits up to the first other character; no digits give
+// 0, a value beyond the signed 32-bit range its nearest limit.
+int32_t ParseLeadingInt32(std::u16string_view text);

@@ -5,7 +5,6 @@
 #include "model/workbook/content_types.h"
 #include "model/workbook/element_base.h"
 #include "model/workbook/enum_tables.h"
-#include "model/worksheet/child_order.h"
 #include "platform/win/format.h"
 #include "platform/win/text.h"
 

@@ -12,6 +12,7 @@
 #include "model/formula/cell_ref.h"
 #include "model/workbook/enum_tables.h"
 #include "model/workbook/number_text.h"
+#include "model/workbook/shared_strings.h"
 #include "model/worksheet/child_order.h"
 
 namespace {

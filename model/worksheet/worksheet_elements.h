@@ -18,6 +18,7 @@
 #include "model/worksheet/sheet_data.h"
 
 class CQorXml;
+class CT_phoneticPr;
 class CXlsxSheetData;
 class CXlsxZip;
 
