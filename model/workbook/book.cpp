@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "foundation/builtin_parts.h"
+#include "model/drawing/chart_refs.h"
 #include "model/drawing/drawing_part.h"
 #include "model/workbook/enum_tables.h"
 #include "model/workbook/part_names.h"

@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "foundation/builtin_parts.h"
+#include "model/drawing/chart_refs.h"
 #include "model/drawing/drawing_part.h"
 #include "model/formula/cell_ref.h"
 #include "model/workbook/book.h"
 #include "model/workbook/part_names.h"
-#include "model/workbook/theme_import.h"
 #include "model/worksheet/sheet.h"
 
 // ============================================================ Lookup
