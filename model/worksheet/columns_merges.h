@@ -37,6 +37,9 @@ class CT_col : public CXlsxBase {
   // "style" as a number; -1 without one.
   int32_t GetStyleIndex() const;
   bool IsHidden() const;
+  // The columns the record covers, 0-based.
+  int32_t GetFirstColumn() const { return m_firstCol; }
+  int32_t GetLastColumn() const { return m_lastCol; }
 
   cf::Bstr m_bestFit, m_collapsed, m_customWidth, m_hidden, m_max, m_min, m_outlineLevel, m_phonetic, m_style,
       m_width;

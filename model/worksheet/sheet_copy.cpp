@@ -396,7 +396,7 @@ int CXlsxSheetData::CopyRelatedParts(const CXlsxSheetData& source) {
 int CXlsxSheetData::RenumberCopiedFormulas(int32_t sourceSheetId) {
   const std::vector<std::pair<std::u16string, std::u16string>> renames = std::move(m_copiedTableNames);
   m_copiedTableNames.clear();
-  CT_sheetData* data = SheetData();
+  CT_sheetData* data = GetSheetData();
   if (!m_book || !data) return 1;
   const int32_t sheetId = GetSheetId();
   const cf::ISheetNameLookup* names = m_book->GetSheetNameLookup();
@@ -466,6 +466,10 @@ CXmlsEntry* PrinterSettingsPart(const CT_worksheet* ws, const CT_Relationships* 
 }
 
 }  // namespace
+
+const CXmlsEntry* CXlsxSheetData::GetPrinterSettingsPart() const {
+  return PrinterSettingsPart(m_worksheet.get(), m_relations.get());
+}
 
 int CXlsxSheetData::GetPrinterSettings(std::vector<uint8_t>& bytes) const {
   bytes.clear();

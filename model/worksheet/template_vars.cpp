@@ -143,7 +143,7 @@ void EmptyVariableCell(CXlsxSheetData& sheet, CT_c& cell) {
 }  // namespace
 
 int CXlsxSheetData::ScanCellVariables(int32_t mode) {
-  CT_sheetData* data = SheetData();
+  CT_sheetData* data = GetSheetData();
   if (!data) return 1;
   const bool readStrings = !(mode & xvmInvalidCellText);
   // The cells are read without their objects; only the places that are
