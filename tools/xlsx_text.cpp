@@ -10,7 +10,7 @@
 
 #include "engine/xls_object.h"
 #include "foundation/package.h"
-#include "model/worksheet/cell_ref.h"
+#include "model/formula/cell_ref.h"
 #include "platform/com/bstr.h"
 #include "platform/win/text.h"
 #include "render/format/display_text.h"
