@@ -295,27 +295,22 @@ bool SizeFields(const Line& line, size_t at, int32_t min, int32_t& width, int32_
          NumberField(line.fields[at + 1], "HEIGHT", min, kMaxPixels, height, why);
 }
 
-// The pixel size of a picture file from its header: PNG and JPEG as they
-// are, a bitmap through the PNG it is stored as.
-bool PictureSize(const std::string& file, int32_t& width, int32_t& height, Outcome& why) {
-  CLoadMemoryFile loaded;
-  if (!loaded.LoadFile(cf::U16(file))) {
-    why = "cannot read the picture \"" + file + "\": " +
-          CXlsxSheetData::DrawingAddErrorText(CXlsxSheetData::DrawingAddError::kUnreadableFile);
+// Reads the picture file as the sheet will store it, so that a file that
+// cannot be stored is refused for its reason whether or not a size was
+// given; without a size, the size is read from the stored picture's header
+// (PNG and JPEG as they are, a bitmap through the PNG it becomes).
+bool CheckPicture(const std::string& file, bool sized, int32_t& width, int32_t& height, Outcome& why) {
+  PictureImage picture;
+  const PictureLoadResult loaded = LoadPictureFile(cf::U16(file), picture);
+  if (loaded != PictureLoadResult::kLoaded) {
+    why = "cannot read the picture \"" + file +
+          "\": " + CXlsxSheetData::DrawingAddErrorText(CXlsxSheetData::PictureLoadError(loaded));
     return false;
   }
-  const uint8_t* data = loaded.data.data();
-  size_t size = loaded.data.size();
-  std::vector<uint8_t> png;
-  const cf::image::ImageFormat format = cf::image::DetectFormat(data, size);
-  if ((format == cf::image::ImageFormat::kBmp || format == cf::image::ImageFormat::kDib) &&
-      cf::image::BitmapToPng(data, size, png)) {
-    data = png.data();
-    size = png.size();
-  }
+  if (sized) return true;
   uint32_t w = 0, h = 0;
-  if (!cf::image::GetPixelSize(data, size, w, h) || w == 0 || h == 0 || w > uint32_t{kMaxPixels} ||
-      h > uint32_t{kMaxPixels}) {
+  if (!cf::image::GetPixelSize(picture.bytes.data(), picture.bytes.size(), w, h) || w == 0 || h == 0 ||
+      w > uint32_t{kMaxPixels} || h > uint32_t{kMaxPixels}) {
     why = "the size of the picture \"" + file + "\" cannot be read from its header; give WIDTH and HEIGHT";
     return false;
   }
@@ -354,7 +349,8 @@ Outcome AddPicture(CXlsxBookData& book, const Line& line) {
   if (!ObjectPlace(book, line, sheet, col, row, why)) return why;
   const std::string& file = line.fields[3];
   if (file.empty()) return "the picture has no file name";
-  if (line.fields.size() == 6 ? !SizeFields(line, 4, 1, width, height, why) : !PictureSize(file, width, height, why))
+  const bool sized = line.fields.size() == 6;
+  if ((sized && !SizeFields(line, 4, 1, width, height, why)) || !CheckPicture(file, sized, width, height, why))
     return why;
   ShapeRecord record;
   record.kind = kShapeKindPicture;

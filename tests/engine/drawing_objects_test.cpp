@@ -552,7 +552,7 @@ TEST(EngineDrawing, ObjectsOfEveryKindRoundTrip) {
   // pixel is 0.75 points; the green picture fills B6 exactly, so it gives
   // the left edge of B and a column's width as LibreOffice lays them out.
   RenderedPage page;
-  ASSERT_TRUE(RenderFirstPage(path, dir, page, &output)) << output;
+  CF_REQUIRE_CONVERTED(RenderFirstPage(path, dir, page, &output), output);
   const std::array<int, 4> red = page.BoxOf(255, 0, 0), green = page.BoxOf(0, 255, 0), blue = page.BoxOf(0, 0, 255),
                            magenta = page.BoxOf(255, 0, 255);
   for (const auto* box : {&red, &green, &blue, &magenta}) ASSERT_GE((*box)[0], 0) << "a picture is missing";

@@ -253,7 +253,6 @@ std::string FirstSheetName(const std::string& path) {
 }
 
 TEST(XlsxEdit, EditsRecalculateAsASpreadsheetProgramDoes) {
-  CF_REQUIRE_SHARED();
   cf::test::ScratchDir dir;
   const std::string fixture = dir.File("fixture.xlsx");
   ASSERT_TRUE(WriteFixture(fixture));
@@ -273,7 +272,34 @@ TEST(XlsxEdit, EditsRecalculateAsASpreadsheetProgramDoes) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
   }
-  // The corpus books: no package problem the original did not have.
+  std::string report;
+  EXPECT_TRUE(cf::test::OoxmlCheck(outs, true, &report)) << report;
+
+  const auto structures = ScriptLines(kStructureScript, outs, dir);
+  const auto tables = cf::test::OpenpyxlTables(outs);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(structures.count(outs[i]) ? structures.at(outs[i]) : "<none>", cases[i].structure);
+    EXPECT_EQ(tables.count(outs[i]) ? tables.at(outs[i]) : "", cases[i].tables);
+  }
+
+  std::map<std::string, std::map<std::string, std::string>> values;
+  std::string message;
+  CF_REQUIRE_CONVERTED(cf::test::LibreOfficeSheets(outs, dir.Path(), values, &message), message);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(AsDeletedReference(values[outs[i]][cases[i].sheet]), cases[i].values);
+  }
+}
+
+// The corpus books after every kind of edit: no package problem the
+// original did not have, openpyxl reads what was written where it was
+// written, and LibreOffice reads the copied sheet.
+TEST(XlsxEdit, CorpusBooksTakeEveryEdit) {
+  CF_REQUIRE_SHARED();
+  cf::test::ScratchDir dir;
+  const std::string png = dir.File("blue.png");
+  ASSERT_TRUE(cf::WriteFileAtomic(png, SolidPng(40, 30)));
   std::vector<std::string> corpusIns, corpusOuts;
   for (const char* name : kCorpusBooks) {
     SCOPED_TRACE(name);
@@ -287,8 +313,6 @@ TEST(XlsxEdit, EditsRecalculateAsASpreadsheetProgramDoes) {
     EXPECT_EQ(run.output, "");
   }
 
-  std::string report;
-  EXPECT_TRUE(cf::test::OoxmlCheck(outs, true, &report)) << report;
   std::string before, after;
   cf::test::OoxmlCheck(corpusIns, false, &before);
   cf::test::OoxmlCheck(corpusOuts, true, &after);
@@ -303,14 +327,6 @@ TEST(XlsxEdit, EditsRecalculateAsASpreadsheetProgramDoes) {
         << name << ":\n" << after;
   }
 
-  const auto structures = ScriptLines(kStructureScript, outs, dir);
-  const auto tables = cf::test::OpenpyxlTables(outs);
-  for (size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    EXPECT_EQ(structures.count(outs[i]) ? structures.at(outs[i]) : "<none>", cases[i].structure);
-    EXPECT_EQ(tables.count(outs[i]) ? tables.at(outs[i]) : "", cases[i].tables);
-  }
-  // openpyxl reads what the corpus edits wrote where they wrote it.
   const auto cells = cf::test::OpenpyxlCells(corpusOuts);
   for (size_t i = 0; i < corpusOuts.size(); ++i) {
     SCOPED_TRACE(corpusOuts[i]);
@@ -321,15 +337,9 @@ TEST(XlsxEdit, EditsRecalculateAsASpreadsheetProgramDoes) {
     EXPECT_NE(text.find("Edited copy!Z1=42\n"), std::string::npos) << text;
   }
 
-  std::vector<std::string> all = outs;
-  all.insert(all.end(), corpusOuts.begin(), corpusOuts.end());
   std::map<std::string, std::map<std::string, std::string>> values;
   std::string message;
-  if (!cf::test::LibreOfficeSheets(all, dir.Path(), values, &message)) GTEST_SKIP() << message;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    EXPECT_EQ(AsDeletedReference(values[outs[i]][cases[i].sheet]), cases[i].values);
-  }
+  CF_REQUIRE_CONVERTED(cf::test::LibreOfficeSheets(corpusOuts, dir.Path(), values, &message), message);
   for (const std::string& out : corpusOuts) {
     SCOPED_TRACE(out);
     EXPECT_NE(values[out]["Edited copy"], "") << "LibreOffice did not read the copy";
@@ -361,7 +371,6 @@ for path in sys.argv[1:]:
 )";
 
 TEST(XlsxEdit, PicturesShapesAndLinesLandWhereTheirSizesSay) {
-  CF_REQUIRE_SHARED();
   cf::test::ScratchDir dir;
   // Rows of 15 points (20 pixels); columns A:D of 10 characters (70
   // pixels at 7 a character), the others of 12 (84).
@@ -414,7 +423,6 @@ TEST(XlsxEdit, PicturesShapesAndLinesLandWhereTheirSizesSay) {
 // ------------------------------------------------------------ Refusals
 
 TEST(XlsxEdit, ALineThatCannotBeAppliedStopsTheToolAndWritesNothing) {
-  CF_REQUIRE_SHARED();
   cf::test::ScratchDir dir;
   const std::string in = dir.File("book.xlsx");
   ASSERT_TRUE(WriteFixture(in));
@@ -451,8 +459,10 @@ TEST(XlsxEdit, ALineThatCannotBeAppliedStopsTheToolAndWritesNothing) {
       {{{"add-picture", "Data", "A1", missing}}, 1,
        "cannot read the picture \"" + missing +
            "\": the picture file cannot be read (missing, not a regular file, empty or too large)"},
+      // With a size given too: the picture is read before anything else.
       {{{"add-picture", "Data", "A1", missing, "10", "10"}}, 1,
-       "cannot add the object: the picture file cannot be read (missing, not a regular file, empty or too large)"},
+       "cannot read the picture \"" + missing +
+           "\": the picture file cannot be read (missing, not a regular file, empty or too large)"},
       {{{"add-picture", "Data", "A1", gif}}, 1,
        "the size of the picture \"" + gif + "\" cannot be read from its header; give WIDTH and HEIGHT"},
       {{{"add-shape", "Data", "A1", "blob", "10", "10"}}, 1,
@@ -463,7 +473,7 @@ TEST(XlsxEdit, ALineThatCannotBeAppliedStopsTheToolAndWritesNothing) {
       {{{"add-line", "Data", "A1", "-5", "10"}}, 1, "WIDTH \"-5\" is no whole number from 0 to 225457"},
   };
   const std::string out = dir.File("out.xlsx");
-  std::set<std::string> reasons;
+  std::set<std::string> lines;
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.reason);
     // A comment and an empty line count as lines.
@@ -471,7 +481,7 @@ TEST(XlsxEdit, ALineThatCannotBeAppliedStopsTheToolAndWritesNothing) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "xlsx-edit: line " + std::to_string(r.line + 2) + ": " + r.reason + "\n");
     EXPECT_FALSE(cf::FileExists(out));
-    EXPECT_TRUE(reasons.insert(r.reason).second) << "a reason given twice";
+    EXPECT_TRUE(lines.insert(Ops(r.ops)).second) << "a case given twice";
   }
   // An existing OUT is left as it was; the GIF is stored when given a size.
   ASSERT_TRUE(cf::WriteFileAtomic(out, "keep me"));

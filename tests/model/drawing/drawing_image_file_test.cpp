@@ -38,9 +38,11 @@ std::string RedBitmap() {
   return b;
 }
 
-const std::string kPng("\x89PNG\r\n\x1A\nrest", 12);
-const std::string kJpeg("\xFF\xD8\xFF\xE0rest", 8);
-const std::string kGif("GIF89arest");
+// Whole pictures of one pixel: PNG and JPEG are stored only when whole.
+const std::string kPng = cf::test::SolidPng(1, 1, 255, 0, 0);
+const std::string kJpeg = cf::test::SolidJpeg(1, 1, 255, 0, 0);
+const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                       35);
 const std::string kTiff("II*\0rest", 8);
 const std::string kPlaceableWmf("\xD7\xCD\xC6\x9Arest", 8);
 

@@ -235,7 +235,7 @@ TEST(SheetDrawing, PicturesOfEveryTypeAndShapesOnCorpusSheetsWithAndWithoutADraw
   EXPECT_TRUE(cf::test::OoxmlCheck(outs, true, &report)) << report;
   std::map<std::string, std::map<std::string, std::string>> converted;
   std::string message;
-  ASSERT_TRUE(cf::test::LibreOfficeSheets(outs, dir.File("lo"), converted, &message)) << message;
+  CF_REQUIRE_CONVERTED(cf::test::LibreOfficeSheets(outs, dir.File("lo"), converted, &message), message);
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.workbook);
@@ -721,7 +721,7 @@ TEST(SheetDrawing, LibreOfficeShowsThePicturesAtTheirAnchors) {
 
   std::string output;
   cf::test::RenderedPage page;
-  ASSERT_TRUE(cf::test::RenderFirstPage(out, dir, page, &output)) << output;
+  CF_REQUIRE_CONVERTED(cf::test::RenderFirstPage(out, dir, page, &output), output);
   const std::array<int, 4> r = page.BoxOf(255, 0, 0);
   const std::array<int, 4> b = page.BoxOf(0, 0, 255);
   ASSERT_GE(r[0], 0) << "no red picture on the page";
