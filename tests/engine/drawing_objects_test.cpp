@@ -254,6 +254,10 @@ TEST(EngineDrawing, RefusalsHaveTheirNumbersAndLeaveTheRecord) {
   ASSERT_TRUE(WriteBytes(dir.File("jpeg.png"), JpegOf(0, 0, 0)));
   ASSERT_TRUE(WriteBytes(dir.File("good.png"), PngOf(1, 2, 3)));
   ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder.png")));
+  ASSERT_TRUE(WriteBytes(dir.File("bomb.jpg"), cf::test::JpegDeclaring(65535, 65535)));
+  ASSERT_TRUE(WriteBytes(dir.File("bomb.png"), cf::test::PngDeclaring(100000, 100000)));
+  const std::string png = PngOf(1, 2, 3);
+  ASSERT_TRUE(WriteBytes(dir.File("cut.png"), png.substr(0, png.size() - 12)));
   auto engine = NewEngine();
   ShapeRecord record;
   Reset(record);
@@ -301,6 +305,9 @@ TEST(EngineDrawing, RefusalsHaveTheirNumbersAndLeaveTheRecord) {
       {"a folder", u"B2", kImage, 0, dir.File("folder.png"), -1, -1, -1, -1, -1, -1, errDontOpen, true},
       {"no picture type", u"B2", kImage, 0, dir.File("text.txt"), -1, -1, -1, -1, -1, -1, errParam, true},
       {"bytes of another type", u"B2", kImage, 0, dir.File("jpeg.png"), -1, -1, -1, -1, -1, -1, errParam, true},
+      {"a JPEG bomb", u"B2", kImage, 0, dir.File("bomb.jpg"), -1, -1, -1, -1, 10, 10, errParam, true},
+      {"a PNG bomb", u"B2", kImage, 0, dir.File("bomb.png"), -1, -1, -1, -1, -1, -1, errParam, true},
+      {"a PNG cut short", u"B2", kImage, 0, dir.File("cut.png"), -1, -1, -1, -1, -1, -1, errParam, true},
       {"a good picture off the sheet", u"XFE1", kImage, 0, dir.File("good.png"), -1, -1, -1, -1, -1, -1, errLocate},
   };
   // One object placed first: every refusal must leave the record as it was.

@@ -432,6 +432,14 @@ TEST(XlsxEdit, ALineThatCannotBeAppliedStopsTheToolAndWritesNothing) {
   ASSERT_TRUE(cf::WriteFileAtomic(gif, "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF"s +
                                            ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;"s));
   const std::string missing = dir.File("missing.png");
+  const std::string jpegBomb = dir.File("bomb.jpg"), pngBomb = dir.File("bomb.png"), cut = dir.File("cut.png");
+  ASSERT_TRUE(cf::WriteFileAtomic(jpegBomb, cf::test::JpegDeclaring(65535, 65535)));
+  ASSERT_TRUE(cf::WriteFileAtomic(pngBomb, cf::test::PngDeclaring(100000, 100000)));
+  const std::string png = SolidPng(4, 4);
+  ASSERT_TRUE(cf::WriteFileAtomic(cut, png.substr(0, png.size() - 12)));
+  const std::string bombReason = "the picture declares more than 2^28 pixels, more than readers take";
+  const std::string cutReason = "the picture's data is cut short or damaged";
+  const std::string longLine = "frobnicate" + std::string(100000, 'x');
   struct Refusal {
     std::vector<std::vector<std::string>> ops;
     int line;
@@ -444,16 +452,38 @@ TEST(XlsxEdit, ALineThatCannotBeAppliedStopsTheToolAndWritesNothing) {
       {{{"set", "Data", "A0", "1"}}, 1, "\"A0\" is no cell (a column's letters and a row number, such as B7)"},
       {{{"set", "Data", "A1:B2", "1"}}, 1, "\"A1:B2\" is no cell (a column's letters and a row number, such as B7)"},
       {{{"set", "Nope", "A1", "1"}}, 1, "no sheet named \"Nope\""},
-      {{{"set", "Data", "A1", "="}}, 1, "cannot set the cell: the formula is empty"},
       {{{"insert-rows", "Data", "0", "1"}}, 1, "\"0\" is no row number (1 to 1048576)"},
       {{{"insert-columns", "Data", "A1", "1"}}, 1, "\"A1\" is no column (letters A to XFD)"},
       {{{"insert-columns", "Data", "A", "0"}}, 1, "COUNT \"0\" is no whole number from 1 to 16384"},
       {{{"delete-rows", "Data", "1048576", "2"}}, 1,
        "cannot delete the rows: the rows must number 1 or more and lie on the sheet"},
       {{{"paste", "Data", "A:B", "Calc", "A1"}}, 1, "\"A:B\" is no range of cells (such as A1:C3)"},
-      {{{"rename-sheet", "Data", "Calc"}}, 1, "cannot rename the sheet to \"Calc\" (an invalid or taken name?)"},
+      // Sheet names: the rule each breaks.
+      {{{"rename-sheet", "Data", "Calc"}}, 1, "cannot rename the sheet to \"Calc\": the book has a sheet of that name"},
+      {{{"copy-sheet", "Data", "calc"}}, 1, "cannot copy the sheet as \"calc\": the book has a sheet of that name"},
       {{{"copy-sheet", "Data", "Bad[name]"}}, 1,
-       "cannot copy the sheet as \"Bad[name]\" (an invalid or taken name?)"},
+       "cannot copy the sheet as \"Bad[name]\": the name holds one of : \\ / ? * [ ]"},
+      {{{"rename-sheet", "Data", "a/b"}}, 1, "cannot rename the sheet to \"a/b\": the name holds one of : \\ / ? * [ ]"},
+      {{{"rename-sheet", "Data", std::string(32, 'n')}}, 1,
+       "cannot rename the sheet to \"" + std::string(32, 'n') + "\": the name is longer than 31 characters"},
+      {{{"rename-sheet", "Data", ""}}, 1, "cannot rename the sheet to \"\": the name is empty"},
+      {{{"copy-sheet", "Data", "'quoted'"}}, 1,
+       "cannot copy the sheet as \"'quoted'\": the name begins or ends with an apostrophe"},
+      // Values a spreadsheet program would not take.
+      {{{"set", "Data", "A1", "=SUM(("}}, 1, "cannot set the cell: the formula does not read: a parenthesis is not closed"},
+      {{{"set", "Data", "A1", "=A1+"}}, 1,
+       "cannot set the cell: the formula does not read: an operator has nothing on its right"},
+      {{{"set", "Data", "A1", "=\"open"}}, 1, "cannot set the cell: the formula does not read: a string is not closed"},
+      {{{"set", "Data", "A1", "=NoSuch!A1"}}, 1, "cannot set the cell: the formula names no sheet of the book: \"NoSuch\""},
+      {{{"set", "Data", "A1", "=SUM('No such'!A1:A3)"}}, 1,
+       "cannot set the cell: the formula names no sheet of the book: \"No such\""},
+      {{{"set", "Data", "A1", std::string(32768, 't')}}, 1, "cannot set the cell: the text is longer than 32,767 characters"},
+      {{{"set", "Data", "A1", "=" + std::string(8193, '1')}}, 1,
+       "cannot set the cell: the formula is longer than 8,192 characters"},
+      // A refused line quotes 80 characters of itself at most; fields are TABs apart.
+      {{{longLine}}, 1, "unknown operation \"" + longLine.substr(0, 80) + "...\""},
+      {{{"insert-rows Data 3 2"}}, 1, "fields are separated by TABs, not spaces: \"insert-rows Data 3 2\""},
+      {{{"set", "Data", "A1", "="}}, 1, "cannot set the cell: the formula is empty"},
       {{{"delete-sheet", "Data"}, {"delete-sheet", "Calc"}, {"delete-sheet", "Tbl"}}, 3,
        "cannot delete the book's last visible sheet"},
       {{{"add-picture", "Data", "A1", missing}}, 1,
@@ -463,6 +493,13 @@ TEST(XlsxEdit, ALineThatCannotBeAppliedStopsTheToolAndWritesNothing) {
       {{{"add-picture", "Data", "A1", missing, "10", "10"}}, 1,
        "cannot read the picture \"" + missing +
            "\": the picture file cannot be read (missing, not a regular file, empty or too large)"},
+      // Picture bombs and pictures cut short, with and without a size.
+      {{{"add-picture", "Data", "A1", jpegBomb}}, 1, "cannot read the picture \"" + jpegBomb + "\": " + bombReason},
+      {{{"add-picture", "Data", "A1", jpegBomb, "10", "10"}}, 1,
+       "cannot read the picture \"" + jpegBomb + "\": " + bombReason},
+      {{{"add-picture", "Data", "A1", pngBomb}}, 1, "cannot read the picture \"" + pngBomb + "\": " + bombReason},
+      {{{"add-picture", "Data", "A1", cut}}, 1, "cannot read the picture \"" + cut + "\": " + cutReason},
+      {{{"add-picture", "Data", "A1", cut, "10", "10"}}, 1, "cannot read the picture \"" + cut + "\": " + cutReason},
       {{{"add-picture", "Data", "A1", gif}}, 1,
        "the size of the picture \"" + gif + "\" cannot be read from its header; give WIDTH and HEIGHT"},
       {{{"add-shape", "Data", "A1", "blob", "10", "10"}}, 1,
@@ -494,6 +531,26 @@ TEST(XlsxEdit, ALineThatCannotBeAppliedStopsTheToolAndWritesNothing) {
   const ToolRun sized = Edit(in, out, Ops({{"add-picture", "Data", "A1", gif, "10", "10"}}), dir);
   EXPECT_EQ(sized.status, 0) << sized.output;
   EXPECT_NE(cf::test::PartOf(out, "xl/media/image1.gif"), "<missing>");
+  // The longest text and formula a cell takes, a sheet named by another
+  // book's reference, and a name of 31 characters.
+  const ToolRun longest =
+      Edit(in, out,
+           Ops({{"set", "Data", "A1", std::string(32767, 't')},
+                {"set", "Data", "A2", "=" + std::string(8192, '1')},
+                {"set", "Data", "A3", "=[1]Other!A1+Calc!A1"},
+                {"set", "Data", "A4", "=IF(A1,,1)&\"a\"\"b\"&'Calc'!A1"},
+                {"rename-sheet", "Data", std::string(31, 'n')}}),
+           dir);
+  EXPECT_EQ(longest.status, 0) << longest.output;
+
+  // Options: an unknown one is named; nothing is written.
+  const std::string fresh = dir.File("fresh.xlsx");
+  for (const std::string& args : {"--bogus " + Quote(in) + " " + Quote(fresh), Quote(in) + " " + Quote(fresh) + " --bogus"}) {
+    std::string output;
+    EXPECT_EQ(cf::test::RunCommand(Quote(CELLFORGE_EDIT_TOOL) + " " + args + " < /dev/null", &output), 1);
+    EXPECT_EQ(output.rfind("xlsx-edit: unknown option --bogus\n", 0), 0u) << output;
+    EXPECT_FALSE(cf::FileExists(fresh));
+  }
 }
 
 TEST(XlsxEdit, HelpListsEveryOperation) {

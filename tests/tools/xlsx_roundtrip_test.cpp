@@ -117,6 +117,13 @@ TEST(XlsxRoundtrip, UsageAndSaveFailures) {
   const ToolRun noValue = Tool({"--password"});
   EXPECT_EQ(noValue.status, 1);
   EXPECT_NE(noValue.output.find("--password needs a value"), std::string::npos) << noValue.output;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--bogus", dir.File("in.xlsx"), dir.File("out.xlsx")},
+        std::vector<std::string>{"--model", dir.File("in.xlsx"), "--bogus"}}) {
+    const ToolRun unknown = Tool(args);
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.output.rfind("xlsx-roundtrip: unknown option --bogus\n", 0), 0u) << unknown.output;
+  }
 
   // A new package, then saved over a read-only copy: refused, left as it was.
   const std::string fresh = dir.File("new.xlsx"), locked = dir.File("locked.xlsx");

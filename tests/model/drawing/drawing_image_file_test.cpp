@@ -168,6 +168,12 @@ TEST(PictureFileTest, ContentMustBeWhatTheExtensionSays) {
       {"b.emf", kPlaceableWmf, PictureLoadResult::kWrongContent},
       {"b.bmp", std::string("BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18), PictureLoadResult::kNotConverted},
       {"a.pct", Repeat('\0', 600), PictureLoadResult::kRefused},
+      // Picture bombs, and pictures whose data is cut short.
+      {"bomb.png", cf::test::PngDeclaring(100000, 100000), PictureLoadResult::kTooLarge},
+      {"bomb.jpg", cf::test::JpegDeclaring(65535, 65535), PictureLoadResult::kTooLarge},
+      {"bomb.gif", std::string("GIF89a\xFF\xFF\xFF\xFF\x00\x00\x00;", 14), PictureLoadResult::kTooLarge},
+      {"cut.png", kPng.substr(0, kPng.size() - 12), PictureLoadResult::kIncomplete},
+      {"cut.jpg", kJpeg.substr(0, kJpeg.size() - 2), PictureLoadResult::kIncomplete},
       {"a.pcx", kPng, PictureLoadResult::kUnsupported},
       {"noext", kPng, PictureLoadResult::kNoExtension},
       {"empty.png", "", PictureLoadResult::kUnreadable},
