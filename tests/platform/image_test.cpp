@@ -61,6 +61,20 @@ Bytes MakeBmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression
   return b;
 }
 
+// A bitmap file with the old 12-byte core header; the caller adds the
+// palette and pixels and sets the pixel offset.
+Bytes CoreBitmap(uint16_t width, uint16_t height, uint16_t bits) {
+  Bytes b(14 + 12, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 14, 12);
+  Put16(b, 18, width);
+  Put16(b, 20, height);
+  Put16(b, 22, 1);
+  Put16(b, 24, bits);
+  return b;
+}
+
 // Decodes a PNG to RGBA pixels, top row first; empty when it does not read.
 std::vector<Pixel> DecodePng(const Bytes& png, uint32_t& width, uint32_t& height, bool& hasAlpha) {
   png_image image;
@@ -210,14 +224,7 @@ TEST(ImageTest, PaletteBitmaps) {
   // 8 bits; an index beyond the palette is black.
   ExpectConverted(MakeBmp(2, 1, 8, 0, palette, B({2, 200, 0, 0}), 4), 2, 1, {kRed, kBlack});
   // The old 12-byte core header with three-byte palette entries.
-  Bytes core(14 + 12, 0);
-  core[0] = 'B';
-  core[1] = 'M';
-  Put32(core, 14, 12);
-  Put16(core, 18, 2);
-  Put16(core, 20, 1);
-  Put16(core, 22, 1);
-  Put16(core, 24, 8);
+  Bytes core = CoreBitmap(2, 1, 8);
   const Bytes triples = B({0, 0, 255, 0, 255, 0});
   core.insert(core.end(), triples.begin(), triples.end());
   std::vector<uint8_t> rest(254 * 3, 0);  // 256 entries in all
@@ -330,14 +337,7 @@ TEST(ImageTest, TruncatedHeadersOfEveryTypeAreRefusedOrReadWithinBounds) {
   Bytes v5 = MakeBmp(1, 1, 32, 3, {}, B({1, 2, 3, 4}), 0, 124);
   Put32(v5, 14 + 40, 0xFF0000);
   const Bytes palette = B({0, 0, 0, 0, 255, 255, 255, 0});
-  Bytes core(14 + 12, 0);
-  core[0] = 'B';
-  core[1] = 'M';
-  Put32(core, 14, 12);
-  Put16(core, 18, 1);
-  Put16(core, 20, 1);
-  Put16(core, 22, 1);
-  Put16(core, 24, 24);
+  Bytes core = CoreBitmap(1, 1, 24);
   Put32(core, 10, 26);
   core.insert(core.end(), {0, 0, 255, 0});
   const Bytes bmp24 = MakeBmp(2, 2, 24, 0, {}, Bytes(16, 7));
