@@ -141,7 +141,8 @@ PictureCheck CheckJpeg(const uint8_t* data, size_t size) {
   bool frame = false, scan = false;
   size_t at = 2;  // after SOI
   while (at < size) {
-    if (data[at] != 0xFF) return PictureCheck::kIncomplete;
+    // Stray bytes before a marker are skipped, as readers skip them.
+    while (at < size && data[at] != 0xFF) ++at;
     while (at < size && data[at] == 0xFF) ++at;  // fill bytes
     if (at >= size) break;
     const uint8_t marker = data[at++];
