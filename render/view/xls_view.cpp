@@ -1,0 +1,172 @@
+// The print document: construction, preparing and loading sheets, and the
+// queries on what was loaded.
+#include "render/view/xls_view.h"
+
+#include <algorithm>
+
+#include "platform/com/bstr.h"
+
+CXlsView::CXlsView(IXlsObject* engine, cf::gdi::PrinterRegistry* printers)
+    : m_engine(engine), m_printers(printers ? printers : &cf::gdi::PrinterRegistry::Process()) {
+  // The default printer, as the system's print dialog would return it.
+  const std::string name = m_printers->DefaultName();
+  std::vector<uint8_t> settings = DriverSettings(name);
+  cf::gdi::DevMode mode;
+  if (!settings.empty() && cf::gdi::ReadDevMode(settings, mode)) {
+    m_printerSettings = std::move(settings);
+    m_printerName = cf::gdi::CutUtf8(name, cf::gdi::kMaxPrinterName);
+    if (mode.fields & cf::gdi::DM_PRINTQUALITY) m_quality = mode.printQuality;
+    if (mode.fields & cf::gdi::DM_COLOR) m_colorMode = mode.color;
+    if (mode.fields & cf::gdi::DM_DUPLEX) m_duplex = mode.duplex;
+    m_printerFound = 1;
+  }
+}
+
+CXlsView::~CXlsView() { ResetView(); }
+
+CSheetDocument* CXlsView::SheetAt(int32_t index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_sheets.size()) return nullptr;
+  return m_sheets[static_cast<size_t>(index)].get();
+}
+
+// ---------------------------------------------------------------------------
+// The document
+
+HRESULT CXlsView::PrepareDocument(int32_t which) {
+  if (which == -1) {
+    ResetView();
+    if (!m_pageStore.Create()) return E_FAIL;
+    return S_OK;
+  }
+  m_sheets.push_back(std::make_unique<CSheetDocument>());
+  m_current = m_sheets.back().get();
+  ++m_sheetCount;
+  return S_OK;
+}
+
+void CXlsView::ResetView() {
+  m_pageStore.Destroy();
+  m_sheets.clear();
+  m_current = nullptr;
+  m_sheetCount = 0;
+  m_totalPages = 0;
+  m_currentPage = 0;
+  m_pageInSheet = 0;
+  m_canvasCount = 0;
+  m_pageList = CSegmentedArray<PageListEntry, 8>();
+}
+
+void CXlsView::BeginLoad() {
+  m_sheetCount = 0;
+  m_loading = 1;
+}
+
+void CXlsView::LoadSheet(const char16_t* bookFile, const char16_t* sheetName, int32_t sheetIndex,
+                         const char* pageRange, int32_t bookHandle) {
+  if (!m_engine) return;
+  const bool ownBook = sheetIndex == -1 && bookHandle == 0;
+  if (sheetIndex == -1 || sheetIndex == 0) {
+    if (bookHandle != 0) {
+      if (m_engine->SelectBook(bookHandle) != S_OK) return;
+    } else {
+      INT id = 0;
+      if (!bookFile || m_engine->ReadBook(bookFile, &id) != S_OK) return;
+    }
+  }
+  INT number = sheetIndex;
+  if (sheetIndex == -1) {
+    number = -1;
+    m_engine->GetSheetNo(sheetName ? sheetName : u"", &number);
+  }
+  // Only a sheet document prepared for this page is filled.
+  CSheetDocument* document = number >= 0 ? SheetAt(m_sheetCount) : nullptr;
+  if (document) {
+    document->Reset();
+    document->sheetName = sheetName ? sheetName : u"";
+    m_current = document;
+    const std::string_view range = pageRange && *pageRange ? pageRange : "1-999999";
+    if (SnapshotSheet(number, range)) {
+      ++m_sheetCount;
+    } else {
+      document->Reset();
+    }
+  }
+  if (ownBook) m_engine->CloseBook(1);
+}
+
+void CXlsView::EndLoad() {
+  LayOutDocument(0);
+  m_loading = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+const CSheetDocument* CXlsView::GetSheetDocument(int32_t index) const {
+  return index < m_sheetCount ? SheetAt(index) : nullptr;
+}
+
+const PageListEntry* CXlsView::GetPageEntry(int32_t index) const {
+  if (index < 0 || index >= m_totalPages) return nullptr;
+  return const_cast<CSegmentedArray<PageListEntry, 8>&>(m_pageList).GetAt(index);
+}
+
+std::string CXlsView::GetPaperText() const {
+  if (m_sheetCount == 0 || !m_current) return {};
+  const CSheetDocument& sheet = *m_current;
+  std::string text = " ";
+  const cf::gdi::PaperInfo* chosen = nullptr;
+  if (sheet.customPaper == 1 && !sheet.paperName.empty()) {
+    for (const cf::gdi::PaperInfo& paper : m_papers)
+      if (paper.name == sheet.paperName && !chosen) chosen = &paper;
+  }
+  if (!chosen) {
+    for (const cf::gdi::PaperInfo& paper : m_papers)
+      if (paper.number == sheet.paperNumber && !chosen) chosen = &paper;
+  }
+  // A paper name is at most 64 bytes, terminated or not.
+  text += chosen ? std::string(chosen->name.data(), strnlen(chosen->name.data(), 64)) : std::string("Ａ４");
+  text += sheet.orientation != 0 ? " : 縦" : " : 横";
+  return text;
+}
+
+std::u16string CXlsView::GetSheetName() const {
+  if (m_sheetCount == 0 || !m_current) return {};
+  return m_current->sheetName;
+}
+
+HRESULT CXlsView::GetPage(int32_t* page) const { return Get(m_currentPage, page); }
+
+HRESULT CXlsView::SetPage(int32_t page) {
+  if (m_totalPages == 0 || m_printing) return S_OK;
+  m_currentPage = std::clamp(page, 1, m_totalPages);
+  if (const PageListEntry* entry = GetPageEntry(m_currentPage - 1)) {
+    m_current = SheetAt(entry->sheet);
+    m_pageInSheet = entry->page;
+  }
+  return S_OK;
+}
+
+HRESULT CXlsView::GetAllPage(int32_t* count) const { return Get(m_totalPages, count); }
+
+HRESULT CXlsView::GetPageCount(int32_t sheetIndex, int32_t* count) const {
+  if (!count) return E_POINTER;
+  const CSheetDocument* sheet = GetSheetDocument(sheetIndex);
+  *count = sheet ? sheet->pageCount : 0;
+  return S_OK;
+}
+
+HRESULT CXlsView::GetCanvasCount(int32_t* count) const { return Get(m_canvasCount, count); }
+
+HRESULT CXlsView::SetSetting(Setting which, int32_t value) {
+  const int index = static_cast<int>(which);
+  if (index < 0 || index >= static_cast<int>(Setting::kCount)) return E_INVALIDARG;
+  m_settings[index] = value;
+  return S_OK;
+}
+
+HRESULT CXlsView::GetSetting(Setting which, int32_t* value) const {
+  const int index = static_cast<int>(which);
+  if (index < 0 || index >= static_cast<int>(Setting::kCount)) return E_INVALIDARG;
+  return Get(m_settings[index], value);
+}
