@@ -418,8 +418,9 @@ TEST(EngineDrawing, HiddenColumnsAndRowsArePassedOverWithoutAHang) {
 
 TEST(EngineDrawing, ObjectsOfEveryKindRoundTrip) {
   CF_REQUIRE_SHARED();
-  if (RunCommand("command -v soffice >/dev/null 2>&1 && command -v pdftoppm >/dev/null 2>&1") != 0)
-    GTEST_FAIL() << "soffice and pdftoppm (poppler-utils) are needed to render the page";
+  // Without LibreOffice the rendering skips (RenderFirstPage says so).
+  if (RunCommand("command -v pdftoppm >/dev/null 2>&1") != 0)
+    GTEST_FAIL() << "pdftoppm (poppler-utils) is needed to render the page";
   ScratchDir dir;
   struct Picture {
     const char* file;
