@@ -21,7 +21,7 @@
 #include "model/formula/cell_ref.h"
 #include "model/worksheet/cell_value.h"
 #include "model/worksheet/drawing_anchor.h"
-#include "model/worksheet/formula_refs.h"
+#include "model/formula/formula_refs.h"
 #include "model/worksheet/sheet.h"
 #include "platform/image/image.h"
 #include "tools/tool_support.h"
