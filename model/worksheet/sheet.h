@@ -24,6 +24,7 @@ class CXlsxBookData;
 class CXlsxDrawing;
 class CXmlsEntry;
 class ShapeRecord;
+enum class PictureLoadResult;
 
 class CXlsxSheetData {
  public:
@@ -74,6 +75,8 @@ class CXlsxSheetData {
   // ----- Parts
 
   CT_worksheet* GetWorksheet() const { return m_worksheet.get(); }
+  // The worksheet tree's sheet data, or null.
+  CT_sheetData* GetSheetData() const { return m_worksheet ? m_worksheet->m_sheetData : nullptr; }
   CXlsxDrawing* GetDrawing() const { return m_drawing.get(); }
   CXmlsEntry* GetRelationsPart() const { return m_relationsPart; }
   CT_Relationships* GetRelations() const { return m_relations.get(); }
@@ -156,12 +159,16 @@ class CXlsxSheetData {
     kUnreadableFile,     // missing, not a regular file, empty or too large
     kWrongContent,       // the bytes are not the type the extension says
     kNotConverted,       // a bitmap that could not be converted to PNG
+    kPictureTooLarge,    // the picture declares more pixels than readers take
+    kPictureIncomplete,  // the picture's data is cut short or damaged
     kBadRecord,          // anchor, extent, geometry, colours or font size out of range
     kNoWorksheet,        // the sheet has no worksheet tree, part or book
     kDrawingUnreadable,  // the sheet names a drawing that is missing or no drawing
     kPartFailed,         // a part or relationship could not be made
   };
   static const char* DrawingAddErrorText(DrawingAddError error);
+  // The error of a picture file LoadPictureFile refused (kNone when loaded).
+  static DrawingAddError PictureLoadError(PictureLoadResult result);
 
   // Adds a picture (kind 1, from the image file the record's path names)
   // or a shape, line or text box (kind 2) to the sheet's drawing, made on
@@ -333,6 +340,8 @@ class CXlsxSheetData {
   // A copy of the bytes of the printer-settings part the page setup names:
   // 1, or 0 (and no bytes) without page setup, relationship or part.
   int GetPrinterSettings(std::vector<uint8_t>& bytes) const;
+  // The printer-settings part the page setup names, or null.
+  const CXmlsEntry* GetPrinterSettingsPart() const;
   // Replaces the bytes of that part, or gives the sheet one (a page setup,
   // the relationships part, a relationship, the part with a content-type
   // Override of its own) when the page setup names none. 1, or 0 for no
@@ -340,7 +349,6 @@ class CXlsxSheetData {
   int SetPrinterSettings(const void* bytes, int32_t count);
 
  private:
-  CT_sheetData* SheetData() const { return m_worksheet ? m_worksheet->m_sheetData : nullptr; }
   bool GetHeaderFooterText(bool footer, int kind, std::u16string& text) const;
   int ScanCellVariables(int32_t mode);
   int ScanTextBoxVariables();
