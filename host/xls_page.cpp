@@ -12,7 +12,7 @@
 #include "host/host_texts.h"
 #include "host/sheetcast_interface.h"
 #include "host/text_convert.h"
-#include "model/worksheet/cell_ref.h"
+#include "model/formula/cell_ref.h"
 
 namespace cf::host {
 
