@@ -235,19 +235,16 @@ int FormulaUpkeep::RemoveRange(IFormulaCells& sheet, int32_t col1, int32_t row1,
   return 1;
 }
 
-void FormulaUpkeep::MarkNaming(std::span<const int32_t> ids, const std::function<bool(int32_t sheetId)>& skipSheet,
-                               const std::function<void(IFormulaCell&)>& mark) {
+void FormulaUpkeep::MarkNaming(std::span<const int32_t> ids, const std::function<bool(int32_t sheetId)>& isTarget,
+                               bool skipTargets, const std::function<void(IFormulaCell&)>& mark) {
   RefreshRefersTo();
   FormulaCellView view;
   std::string scratch;
   std::u16string text;
   std::vector<int32_t> named;
-  const auto names = [&](const std::vector<int32_t>& found) {
-    return std::any_of(found.begin(), found.end(),
-                       [&](int32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); });
-  };
+  const auto names = [&](const std::vector<int32_t>& found) { return std::any_of(found.begin(), found.end(), isTarget); };
   m_book.ForEachFormulaSheet([&](int32_t id, IFormulaCells& sheet) {
-    if (!sheet.HoldsCells() || skipSheet(id)) return;
+    if (!sheet.HoldsCells() || (skipTargets && isTarget(id))) return;
     if (std::none_of(ids.begin(), ids.end(), [&](int32_t target) { return m_index.MayReferTo(id, target); })) return;
     for (const CFormulaIndex::Position& p : m_index.Cells(id, CFormulaIndex::kQualified)) {
       if (!sheet.ReadFormulaCell(p.col, p.row, view, scratch)) continue;
@@ -268,13 +265,14 @@ void FormulaUpkeep::MarkNaming(std::span<const int32_t> ids, const std::function
 
 int FormulaUpkeep::MarkSheetRefs(int32_t sheetId) {
   const int32_t ids[] = {sheetId};
-  MarkNaming(ids, [](int32_t) { return false; }, [sheetId](IFormulaCell& formula) { formula.MarkSheetRefs(sheetId); });
+  MarkNaming(ids, [sheetId](int32_t id) { return id == sheetId; }, false,
+             [sheetId](IFormulaCell& formula) { formula.MarkSheetRefs(sheetId); });
   return 1;
 }
 
 int FormulaUpkeep::MarkSheetsDeleted(const SheetDeletion& deletion) {
   // The formulas of the sheets that go go with them.
-  MarkNaming(deletion.Deleted(), [&deletion](int32_t id) { return deletion.Contains(id); },
+  MarkNaming(deletion.Deleted(), [&deletion](int32_t id) { return deletion.Contains(id); }, true,
              [&deletion](IFormulaCell& formula) { formula.MarkSheetsDeleted(deletion); });
   return 1;
 }

@@ -191,10 +191,12 @@ class FormulaUpkeep {
                          int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
                          int32_t colOffset, int32_t rowOffset);
   void ExpandGroupsLeaving(IFormulaCells& sheet, int32_t col1, int32_t row1, int32_t col2, int32_t row2);
-  // Calls mark for every formula of the sheets that may name one of `ids`
-  // and does, its object made, and notes it for RebuildMarkedTexts.
-  void MarkNaming(std::span<const int32_t> ids, const std::function<bool(int32_t sheetId)>& skipSheet,
-                  const std::function<void(IFormulaCell&)>& mark);
+  // Calls mark for every formula that names one of the sheets `ids`
+  // (`isTarget` tells them apart), its object made, and notes it for
+  // RebuildMarkedTexts; with `skipTargets` the formulas on those sheets are
+  // left out.
+  void MarkNaming(std::span<const int32_t> ids, const std::function<bool(int32_t sheetId)>& isTarget,
+                  bool skipTargets, const std::function<void(IFormulaCell&)>& mark);
 
   IFormulaBook& m_book;
   const ISheetNameLookup& m_names;
