@@ -36,7 +36,11 @@ class Pixels {
 
   int32_t Width() const { return m_width; }
   int32_t Height() const { return m_height; }
-  COLORREF At(int32_t x, int32_t y) const { return m_pixels[static_cast<size_t>(y) * m_width + x]; }
+  // The colour of a pixel; CLR_INVALID outside the image.
+  COLORREF At(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return gdi::CLR_INVALID;
+    return m_pixels[static_cast<size_t>(y) * m_width + x];
+  }
 
   template <typename Match>
   PixelBox BoxWhere(Match match) const {
