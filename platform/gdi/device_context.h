@@ -217,7 +217,8 @@ class DeviceContext {
 
   // ---- Drawing
 
-  // Fills the rectangle with the brush, right and bottom edges excluded.
+  // Fills the rectangle with the brush, right and bottom edges excluded;
+  // one whose corners are the wrong way round is empty.
   int FillRect(const RECT& rect, const HBRUSH& brush);
   // Outlines with the pen, fills with the brush. With the null pen it
   // covers exactly what FillRect covers.

@@ -245,7 +245,10 @@ void DeviceContext::StrokeFigures(const std::vector<std::vector<POINT>>& figures
 
 int DeviceContext::FillRect(const RECT& rect, const HBRUSH& brush) {
   if (!brush) return 0;
-  const RECT d = Normalized(ToDevice(rect.left, rect.top), ToDevice(rect.right, rect.bottom));
+  // A rectangle whose corners are the wrong way round is empty.
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return 1;
+  const POINT a = ToDevice(rect.left, rect.top), b = ToDevice(rect.right, rect.bottom);
+  const RECT d{a.x, a.y, b.x, b.y};
   if (brush->style == BS_SOLID) {
     FillSolidRects(&d, 1, brush->color);
     return 1;
@@ -350,7 +353,7 @@ BOOL DeviceContext::LineTo(LONG x, LONG y) {
 }
 
 BOOL DeviceContext::PatBlt(LONG x, LONG y, LONG width, LONG height, DWORD rop) {
-  const RECT r{x, y, x + width, y + height};
+  const RECT r{std::min(x, x + width), std::min(y, y + height), std::max(x, x + width), std::max(y, y + height)};
   switch (rop) {
     case PATCOPY:
       return FillRect(r, m_state.brush);
