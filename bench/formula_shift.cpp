@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "model/worksheet/cell_ref.h"
-#include "model/worksheet/formula_refs.h"
+#include "model/formula/cell_ref.h"
+#include "model/formula/formula_refs.h"
 #include "platform/win/text.h"
 
 namespace {

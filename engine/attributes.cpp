@@ -41,7 +41,7 @@ bool HasAlignment(const XfRecord& xf) {
 // The alignment a change starts from: the format's, else none with the
 // text centred vertically.
 AlignmentRecord CellAlignment(const CT_xf* xf) {
-  if (xf && HasAlignment(xf->m_record)) return xf->m_record.alignment;
+  if (xf && HasAlignment(xf->GetRecord())) return xf->GetRecord().alignment;
   AlignmentRecord alignment;
   alignment.vertical = kVerticalCenter;
   return alignment;
@@ -108,9 +108,9 @@ int32_t CXlsObject::MergeCellStyle(CXlsxSheetData& sheet, AttributeChange& chang
     case kAttrFontColor:
     case kAttrFontStyle:
     case kAttrFontULine: {
-      const CT_font* element = book ? book->GetFont(xf ? xf->m_record.fontId : 0) : nullptr;
+      const CT_font* element = book ? book->GetFont(xf ? xf->GetRecord().fontId : 0) : nullptr;
       if (!element) break;
-      FontRecord font = element->m_record;
+      FontRecord font = element->GetRecord();
       font.scheme = 0;  // no theme font: the face name is the font's own
       if (change.kind == kAttrFontName) font.name = cf::Bstr(change.text);
       if (change.kind == kAttrFontPoint) font.size = change.number;
@@ -129,9 +129,9 @@ int32_t CXlsObject::MergeCellStyle(CXlsxSheetData& sheet, AttributeChange& chang
     case kAttrPattern:
     case kAttrForeColor:
     case kAttrBackColor: {
-      const CT_fill* element = book ? book->GetFill(xf ? xf->m_record.fillId : 0) : nullptr;
+      const CT_fill* element = book ? book->GetFill(xf ? xf->GetRecord().fillId : 0) : nullptr;
       if (!element) break;
-      FillRecord fill = element->m_record;
+      FillRecord fill = element->GetRecord();
       const ColorRecord color = InterfaceColor(value);
       // A fill that names no pattern has none.
       const bool none = fill.patternType == 0 || fill.patternType == kPatternNone;
@@ -351,7 +351,7 @@ HRESULT CXlsObject::GetAttrNo(INT* pVal) {
   if (r.kind != cf::ResolvedRef::kRange) return StoreError(errLocate);
   CXlsxSheetData* sheet = nullptr;
   if (const int err = CheckModelSheet(sheet)) return StoreError(err);
-  const CT_sheetData* data = sheet->GetWorksheet()->m_sheetData;
+  const CT_sheetData* data = sheet->GetSheetData();
   SheetCellView view;
   std::string scratch;
   if (!data || !data->GetCellView(r.startCol, r.startRow, view, scratch)) return StoreError(errAttr);

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/xls_object.h"
+#include "model/formula/cell_ref.h"
 #include "model/workbook/book.h"
-#include "model/worksheet/cell_ref.h"
 #include "model/worksheet/sheet.h"
 #include "model/worksheet/template_vars.h"
 

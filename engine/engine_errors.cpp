@@ -5,6 +5,8 @@
 #include <iterator>
 #include <limits>
 
+#include "foundation/variant_args.h"
+
 namespace {
 
 struct ErrorMessage {
@@ -38,8 +40,33 @@ constexpr ErrorMessage kMessages[] = {
     {errMemory2, "メモリー不足エラー２。"},
     {errOther, "内部エラー。"},
     {errFunction, "計算式形式エラー。"},
+    {errDupOpen, "既にオープンしています。"},
+    {errDontEmbed, "埋め込みされていません。"},
+    {errNotExcel, "Excel オブジェクトが見つかりません。"},
+    {errExcelOpen, "Excel がオープンできません。"},
+    {errBeginEnd, "Begin と End が一致していません。"},
     {errNotSheet, "指定したシートが存在しません。"},
+    {errAppError, "アプリケーションエラー。"},
+    {errStartOut, "Start と Out が対になっていないか、または、Begin と End が指定されていません。"},
+    {errPropDesign, "このプロパティはデザイン時のみ設定可能です。"},
+    {errVariantLong, "引数の型が違います。 (long 型を指定して下さい)"},
+    {errVariantBool, "引数の型が違います。 (boolean型を指定して下さい)"},
+    {errVariantString, "引数の型が違います。 (string 型を指定して下さい)"},
+    {errVariantDouble, "引数の型が違います。 (double 型を指定して下さい)"},
+    {errNotPrinter, "利用可能なプリンタが存在しません。"},
+    {errSaveStop, "保存を中止しました。"},
+    {errCanvasObject, "指定したオブジェクトは利用できません。"},
+    {errSaveAbort, "何らかの原因で保存に失敗しました。"},
     {errNotVariable, "変数文字列が見つかりません。"},
+    {errPrintStop, "印刷を中止しました。"},
+    {errPrintAbort, "何らかの原因で印刷に失敗しました。"},
+    {errFileType, "インストールされている Excel のバージョンでは処理できません。"},
+    {errNowPrint, "印刷中なのでこの操作は行えません。"},
+    {errPrintStart, " 印刷開始に失敗しました。"},
+    {errPrintEnd, " 印刷終了に失敗しました。"},
+    {errStartNext, "Start と Next が一致していません。"},
+    {errInStartNext, "Start、Next 中はこのプロパティ、メソッドは使用できません。"},
+    {errCancel, "キャンセルしました。"},
     {errCreate, "ファイル作成エラー。"},
     {errTempCreate, "一時ファイルが作成できない。"},
     {errTempOpen, "一時ファイルがオープンできない。"},

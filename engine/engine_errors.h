@@ -33,8 +33,31 @@ enum XLSX_ERRORTYPE : int32_t {
   errMemory2 = 41,
   errOther = 50,
   errFunction = 100,
+  // The numbers of the host interfaces and the output.
+  errDupOpen = 200,
+  errDontEmbed = 201,
+  errNotExcel = 202,
+  errExcelOpen = 203,
+  errBeginEnd = 204,
   errNotSheet = 205,
+  errAppError = 206,
+  errStartOut = 207,
+  errPropDesign = 208,
+  // 209 to 212, the argument conversions' numbers, are foundation/variant_args.h's.
+  errNotPrinter = 213,
+  errSaveStop = 214,
+  errCanvasObject = 215,
+  errSaveAbort = 216,
   errNotVariable = 217,
+  errPrintStop = 218,
+  errPrintAbort = 219,
+  errFileType = 220,
+  errNowPrint = 221,
+  errPrintStart = 222,
+  errPrintEnd = 223,
+  errStartNext = 224,
+  errInStartNext = 225,
+  errCancel = 226,
   errCreate = 300,
   errTempCreate = 301,
   errTempOpen = 302,
@@ -45,7 +68,6 @@ enum XLSX_ERRORTYPE : int32_t {
 namespace cf {
 
 // The message of an error number as UTF-8, or null when the table has none.
-// The host's own numbers join this table when the host is built.
 const char* FindErrorMessage(int32_t number);
 
 // The text shown for a number: its message, else "その他のエラーです(N)";

@@ -30,12 +30,7 @@ constexpr size_t kFormNameLength = 32;
 // The bytes of the printer-settings part the sheet's page setup names;
 // empty without one.
 std::span<const uint8_t> PrinterSettingsOf(const CXlsxSheetData& sheet) {
-  const CT_worksheet* worksheet = sheet.GetWorksheet();
-  const CT_Relationships* relations = sheet.GetRelations();
-  if (!worksheet || !worksheet->m_pageSetup || !relations) return {};
-  const std::u16string_view id = worksheet->m_pageSetup->m_rid.View();
-  const CT_Relationship* relation = id.empty() ? nullptr : relations->FindById(id);
-  const CXmlsEntry* part = relation ? relation->m_part : nullptr;
+  const CXmlsEntry* part = sheet.GetPrinterSettingsPart();
   const uint8_t* bytes = part ? part->GetRawBytes() : nullptr;
   return bytes ? std::span<const uint8_t>(bytes, part->GetRawCount()) : std::span<const uint8_t>();
 }
@@ -90,10 +85,6 @@ void CopyBreaks(const CXlsxSheetData& sheet, int (CXlsxSheetData::*count)() cons
   }
 }
 
-CT_sheetData* SheetDataOf(const CXlsxSheetData& sheet) {
-  return sheet.GetWorksheet() ? sheet.GetWorksheet()->m_sheetData : nullptr;
-}
-
 // ---- Cell values as GetReadBin reports them
 
 enum ReadType : INT { kReadNone = 0, kReadText = 1, kReadNumber = 2, kReadInteger = 3 };
@@ -135,7 +126,7 @@ HRESULT CXlsObject::GetFont(INT nFontNo, char* psz, INT nLength, double* pPoint,
   if (!pPoint || !pColor || !pStyle || !pUnderLine) return StoreError(errParam);
   const CT_font* font = book->GetFont(nFontNo);
   if (!font) return E_FAIL;
-  const FontRecord& record = font->m_record;
+  const FontRecord& record = font->GetRecord();
   CopyAnsi(record.name.View(), psz, nLength);
   *pPoint = record.size;
   *pColor = ResolveColor(record.color, 0);
@@ -156,12 +147,12 @@ HRESULT CXlsObject::GetAttr(INT xfno, CellAttrInfo* pAttr) {
   if (!pAttr) return StoreError(errParam);
   const CT_xf* xf = book->GetXf(xfno);
   if (!xf) return E_FAIL;
-  const XfRecord& format = xf->m_record;
+  const XfRecord& format = xf->GetRecord();
   const AlignmentRecord& align = format.alignment;
   const CT_fill* fillElement = book->GetFill(format.fillId);
   const CT_border* borderElement = book->GetBorder(format.borderId);
-  const FillRecord fill = fillElement ? fillElement->m_record : FillRecord();
-  const BorderRecord border = borderElement ? borderElement->m_record : BorderRecord();
+  const FillRecord fill = fillElement ? fillElement->GetRecord() : FillRecord();
+  const BorderRecord border = borderElement ? borderElement->GetRecord() : BorderRecord();
   // Indexes of the model count from 1 (0: not given); the flat form from 0.
   const auto fromIndex = [](int32_t index, int32_t missing) { return Short(index > 0 ? index - 1 : missing); };
 
@@ -211,7 +202,7 @@ HRESULT CXlsObject::GetFormat(INT nFmtNo, WCHAR* psz, INT nLength) {
   constexpr INT kLastBuiltinFormat = 58;
   std::u16string code;
   if (const CT_numFmt* format = book->FindNumFmt(nFmtNo)) {
-    code = format->m_formatCode.View();
+    code = format->GetFormatCode();
   } else if (nFmtNo >= 1 && nFmtNo <= kLastBuiltinFormat) {
     const char16_t* builtin = GetBuiltinNumFmtCode(nFmtNo);
     if (!builtin) return S_OK;  // a built-in id without a code of its own
@@ -230,7 +221,7 @@ HRESULT CXlsObject::GetMaxData(INT* px, INT* py) {
   if (const int err = CheckModelSheet(sheet)) return StoreError(err);
   if (!px || !py) return StoreError(errParam);
   *px = *py = 0;
-  CT_sheetData* data = SheetDataOf(*sheet);
+  CT_sheetData* data = sheet->GetSheetData();
   if (!data || !data->GetLastCell(px, py, 0, 0)) {
     *px = *py = -1;
     return StoreError(errNoData);
@@ -242,7 +233,7 @@ HRESULT CXlsObject::GetLastPos(INT* ex, INT* ey, LONG bData, INT pt) {
   CXlsxSheetData* sheet = nullptr;
   if (const int err = CheckModelSheet(sheet)) return StoreError(err);
   if (!ex || !ey) return StoreError(errParam);
-  CT_sheetData* data = SheetDataOf(*sheet);
+  CT_sheetData* data = sheet->GetSheetData();
   const int skipEmpty = bData != 0 ? 1 : 0;
   if (!data || !data->GetLastCell(ex, ey, skipEmpty, 0)) {
     *ex = *ey = -1;
@@ -259,7 +250,7 @@ HRESULT CXlsObject::GetReadBin(INT* px, INT* py, INT* pxfno, WCHAR* psz, INT nLe
   CXlsxSheetData* sheet = nullptr;
   if (const int err = CheckModelSheet(sheet)) return StoreError(err);
   if (!px || !py || !pxfno || !pType || !pdbl || !plong || !pVal) return StoreError(errParam);
-  CT_sheetData* data = SheetDataOf(*sheet);
+  CT_sheetData* data = sheet->GetSheetData();
   if (nOffset == 0) {
     if (data) data->SeekCell(0, 0);
     *pVal = 1;
@@ -309,8 +300,8 @@ HRESULT CXlsObject::GetColWidthEx(INT nCol, INT* pVal) {
     double width = 0.0;
     if (!record || !record->GetWidth(width)) continue;
     const int32_t value = record->IsHidden() ? 0 : Scaled(width, 256);
-    const int32_t last = std::min<int32_t>(record->m_lastCol, nCol - 1);
-    for (int32_t c = std::max<int32_t>(record->m_firstCol, 0); c <= last; ++c) pVal[c] = value;
+    const int32_t last = std::min<int32_t>(record->GetLastColumn(), nCol - 1);
+    for (int32_t c = std::max<int32_t>(record->GetFirstColumn(), 0); c <= last; ++c) pVal[c] = value;
   }
   return S_OK;
 }
@@ -334,7 +325,7 @@ HRESULT CXlsObject::GetRowHeightEx(INT nRow, INT* pVal) {
   std::fill_n(pVal, nRow, Scaled(sheetDefault, 100));
   // The rows are in order: the walk ends at the first row past the array,
   // and reads each row without making its object.
-  const CT_sheetData* data = SheetDataOf(*sheet);
+  const CT_sheetData* data = sheet->GetSheetData();
   for (int i = 0; data && i < data->GetRowCount(); ++i) {
     const int32_t row = data->GetRowNumberAt(i);
     if (row >= nRow) break;

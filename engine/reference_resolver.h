@@ -77,6 +77,15 @@ struct ResolvedRef {
   size_t next = std::u16string_view::npos;
 };
 
+// Is the position on the sheet? Positions are 64-bit, so that one moved by
+// an offset cannot wrap.
+bool IsOnSheet(int64_t col, int64_t row);
+
+// The first reference of a defined name on the sheet at `sheetIndex`: a
+// name local to that sheet first, then one of the whole book; a name whose
+// reference lies on another sheet does not count.
+bool FindNameOnSheet(IReferenceLookup* lookup, int32_t sheetIndex, std::u16string_view name, NameRef& ref);
+
 // The offset suffix: the first "_[" of the text, then "dx:dy]". (0, 0)
 // without "_[" or without ":" after it; dy is 0 without "]". The numbers are
 // decimal with an optional sign; values beyond 32 bits are clamped (and

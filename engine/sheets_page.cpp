@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/xls_object.h"
+#include "model/formula/cell_ref.h"
 #include "model/workbook/book.h"
 #include "model/workbook/number_text.h"
-#include "model/worksheet/cell_ref.h"
 #include "model/worksheet/sheet.h"
 
 namespace {

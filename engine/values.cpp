@@ -253,7 +253,7 @@ int CXlsObject::PutFormulaAnswer(std::u16string_view formula, const VARIANT& ans
   } else if (cached.kind == VariantValue::kInteger && answer.vt != VT_I8) {
     record.number = static_cast<double>(cached.integer);
   } else {
-    record.noCachedResult = 1;  // no answer, or one of a type the Parts give none
+    record.noCachedResult = 1;  // no answer, or one whose type keeps no cached result
   }
   return WriteCells({std::move(record), std::nullopt, false, errVarPoint});
 }

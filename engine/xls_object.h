@@ -4,7 +4,7 @@
 //
 // The methods are implemented by topic, one file per group:
 //   xls_object.cpp          books, handles, errors, keyword, font measurement
-//   reference_resolver.cpp  the current reference, its items and the item walk
+//   current_reference.cpp   the current reference, its items and the item walk
 //   values.cpp              values, texts and formulas
 //   attributes.cpp          cell formats and colours
 //   sheets_page.cpp         sizes, breaks, sheets, page setup
@@ -38,9 +38,159 @@ class CXlsObject : public cf::RefCounted<IXlsObject> {
   // `books` provides the books (borrowed; null: the workbook model).
   explicit CXlsObject(IBookModelProvider* books = nullptr);
 
-#define CF_DECLARE_OVERRIDE(name, params) HRESULT name params override;
-  CF_XLS_OBJECT_METHODS(CF_DECLARE_OVERRIDE)
-#undef CF_DECLARE_OVERRIDE
+  // ---- IXlsObject, in its order ----
+
+  // The current reference
+  HRESULT Cell(const WCHAR* pszCell, INT x, INT y) override;
+  HRESULT Pos(INT sx, INT sy, INT ex, INT ey) override;
+  HRESULT GetCurrentPos(INT* px, INT* py) override;
+
+  // Books
+  HRESULT CreateBook(const WCHAR* pszFileName, INT nVersion, INT nSheetMax, INT* pID) override;
+  HRESULT ReadBook(const WCHAR* pszFileName, INT* pID) override;
+  HRESULT OpenBook(const WCHAR* pszFileName, const WCHAR* pszOverlayName, INT* pID) override;
+  HRESULT CloseBook(LONG bFlg) override;
+  HRESULT SelectBook(INT newVal) override;
+  HRESULT GetVersion(INT* pVal) override;
+  HRESULT GetVersionEx(INT* pVal) override;
+
+  // Page setup
+  HRESULT SetPageMode2(INT nOrientation, INT nScale, INT nPaperSize, INT nPageStart) override;
+  HRESULT SetMargin2(INT nLeft, INT nRight, INT nTop, INT nBottom, INT nHeader, INT nFooter) override;
+  HRESULT SetPrintCenter(INT nCenter) override;
+  HRESULT SetHeaderFooter(const WCHAR* pszLeft, const WCHAR* pszCenter, const WCHAR* pszRight, INT nMode) override;
+  HRESULT SetSheetMode(LONG bGridLine, LONG bBlackWhite, LONG bDraft, LONG bHeadNo, INT nComment, INT nOrder) override;
+
+  // The last error
+  HRESULT GetErrorNo(INT* pVal) override;
+  HRESULT PutErrorNo(INT newVal) override;
+  HRESULT GetErrorMessage(char* psz, INT nLength) override;
+
+  // Sizes
+  HRESULT PutColWidth(double newVal) override;
+  HRESULT GetColWidth(double* pVal) override;
+  HRESULT PutRowHeight(double newVal) override;
+  HRESULT GetRowHeight(double* pVal) override;
+
+  // Values
+  HRESULT PutValue(const VARIANT& newVal) override;
+  HRESULT GetValue(VARIANT* pVal) override;
+  HRESULT PutFunc2(const WCHAR* pszFunc, const VARIANT& vAnswer) override;
+
+  // Attributes
+  HRESULT PutFormat(const WCHAR* pszFormat) override;
+  HRESULT PutFontName(const WCHAR* pszFontName) override;
+  HRESULT PutFontPoint(double newVal) override;
+  HRESULT PutFontColor(INT newVal) override;
+  HRESULT PutFontStyle(INT newVal) override;
+  HRESULT PutFontULine(INT newVal) override;
+  HRESULT PutLineTop(INT nBorderStyle, INT nColor) override;
+  HRESULT PutLineBottom(INT nBorderStyle, INT nColor) override;
+  HRESULT PutLineLeft(INT nBorderStyle, INT nColor) override;
+  HRESULT PutLineRight(INT nBorderStyle, INT nColor) override;
+  HRESULT PutLineLeftUp(INT nBorderStyle, INT nColor) override;
+  HRESULT PutLineRightUp(INT nBorderStyle, INT nColor) override;
+  HRESULT PutPattern(INT newVal) override;
+  HRESULT PutForeColor(INT newVal) override;
+  HRESULT PutBackColor(INT newVal) override;
+  HRESULT PutPosHorz(INT newVal) override;
+  HRESULT PutPosVert(INT newVal) override;
+  HRESULT PutPosTurn(INT newVal) override;
+  HRESULT PutOverReturn(LONG newVal) override;
+  HRESULT PutFit(LONG newVal) override;
+  HRESULT PutJoint(LONG newVal) override;
+  HRESULT PutBreak(LONG newVal) override;
+  HRESULT PutBox(INT nLineStyle, INT nBoxType, INT nColor) override;
+
+  // Sheets
+  HRESULT GetSheetName(INT nSheetNo, BSTR* pbstrSheetName) override;
+  HRESULT DelSheet(INT nSheetNo, INT nCount) override;
+  HRESULT PutSheetName(const WCHAR* pszSheetName) override;
+
+  // Read side
+  HRESULT GetAttrCnt(INT* pxf, INT* pFmt, INT* pFont) override;
+  HRESULT SheetNo(INT nSheetNo) override;
+  HRESULT GetMaxData(INT* px, INT* py) override;
+  HRESULT GetColWidth2(INT nCol, INT* pVal) override;
+  HRESULT GetColWidthEx(INT nCol, INT* pVal) override;  // pVal holds nCol entries
+  HRESULT GetRowHeight2(INT nRow, double* pVal) override;
+  HRESULT GetRowHeightEx(INT nRow, INT* pVal) override;  // pVal holds nRow entries
+  HRESULT GetFont(INT nFontNo, char* psz, INT nLength, double* pPoint, INT* pColor, INT* pStyle,
+                  INT* pUnderLine) override;
+  HRESULT GetAttr(INT xfno, CellAttrInfo* pAttr) override;
+  HRESULT GetReadBin(INT* px, INT* py, INT* pxfno, WCHAR* psz, INT nLength, INT* pType, double* pdbl, LONG* plong,
+                     INT nOffset, INT* pVal) override;
+  HRESULT GetFormat(INT nFmtNo, WCHAR* psz, INT nLength) override;
+  HRESULT GetPageMode(INT* pPaperSize, INT* pScale, INT* pOption, RECT* pRect) override;
+  HRESULT GetPageMode2(INT* pPaperSize, INT* pScale, INT* pOrientation, INT* pXResolution, INT* pYResolution) override;
+  HRESULT GetPaperSize(INT* pPaperLength, INT* pPaperWidth, BSTR* pbstrPaperName) override;
+  HRESULT SetPaperSize(INT nPaperLength, INT nPaperWidth, const char* lpszPaperName,
+                       const char* lpszPrinterName) override;
+  HRESULT GetfMCellCnt(INT* pVal) override;
+  HRESULT GetfMCellScope(RECT* pVal, INT nCount) override;  // pVal holds nCount entries
+  HRESULT GetBreakCnt(INT* pVCount, INT* pHCount) override;
+  HRESULT GetVBreak(INT* pVBreak, INT nVCount) override;  // pVBreak holds nVCount entries
+  HRESULT GetHBreak(INT* pHBreak, INT nHCount) override;  // pHBreak holds nHCount entries
+  HRESULT GetSheetNo(const WCHAR* pszSheetName, INT* pVal) override;
+  HRESULT GetHeadFoot(BSTR* pbstrHeader, BSTR* pbstrFooter) override;
+  HRESULT GetMargin(RECT* prcMargin, SHORT* pshHeader, SHORT* pshFooter) override;
+  HRESULT GetSheetMode(LONG* pGridLine, LONG* pBlackWhite, LONG* pDraft, LONG* pHeadNo, INT* pComment, INT* pOrder,
+                       INT* pCenter) override;
+  HRESULT GetShapeCnt(INT* pCount, INT* pPos) override;
+  HRESULT GetShapeType(INT* pType, INT* pPos) override;
+  HRESULT GetShapeData(INT Pos, ShapeDrawInfo* pShape, ShapeCellPos* pSpPos) override;
+  HRESULT GetTextBoxInfo(INT nPos, TextBoxInfo* pData) override;
+  HRESULT GetTextBoxData(INT nPos, INT row, INT col, TextRunInfo* pData) override;
+  HRESULT GetObjectData(INT Pos, IUnknown** pStorage, LONG bOleFlg) override;
+  HRESULT GetColXfNo(INT nCol, INT* pVal) override;
+
+  // Editing
+  HRESULT SetKeyWord(const WCHAR* pszKeyWord) override;
+  HRESULT Clear() override;
+  HRESULT Copy(const WCHAR* pszCell) override;
+  HRESULT Paste() override;
+  HRESULT Clear2(INT mode) override;
+  HRESULT RowDelete(INT sy, INT nCount) override;
+  HRESULT TableRowDelete(INT sy, INT nCount) override;
+  HRESULT RowClear(INT sy, INT nCount) override;
+  HRESULT RowInsert(INT sy, INT nCount) override;
+  HRESULT TableRowInsert(INT sy, INT nCount) override;
+  HRESULT RowCopy(INT sy, INT dy) override;
+  HRESULT RowPaste(INT dy) override;
+  HRESULT RowCopyEx(INT nSheetNo, INT sy, INT dy, INT nCount) override;
+  HRESULT RowPasteEx(INT nSheetNo, INT dy, INT nCount) override;
+  HRESULT ColumnDelete(INT sx, INT nCount) override;
+  HRESULT ColumnClear(INT sx, INT nCount) override;
+  HRESULT ColumnInsert(INT sx, INT nCount) override;
+  HRESULT ColumnCopy(INT sx, INT dx) override;
+  HRESULT ColumnPaste(INT dx) override;
+  HRESULT CellToPos(const WCHAR* pszCell, RECT* prc) override;
+  HRESULT CopySheet(INT nSheetNo, INT nInsertPos) override;
+  HRESULT GetLastPos(INT* ex, INT* ey, LONG bData, INT pt) override;
+  HRESULT SetBreak(INT nSheetNo, INT x, INT y, LONG bBreak) override;
+  HRESULT PutAttrNo(INT newVal) override;
+  HRESULT GetAttrNo(INT* pVal) override;
+  HRESULT PutValue2(const VARIANT& newVal, INT xfno) override;
+  HRESULT SetVarInsertMode(INT newVal) override;
+  HRESULT VarCheck(BSTR pszVarName, LONG* pVal) override;
+  HRESULT SetPrintArea(INT sx, INT sy, INT ex, INT ey) override;
+  HRESULT GetVarNamePos(BSTR strVarName, INT* cx, INT* cy, INT nIndex) override;
+  HRESULT GetNamePos(BSTR strName, INT* cx, INT* cy) override;
+  HRESULT PutStr(const WCHAR* val) override;
+  HRESULT SetHeaderFooterMode(INT nHeaderFooterMode) override;
+  HRESULT SetHeaderFooterEx(const WCHAR* pszLeft, const WCHAR* pszCenter, const WCHAR* pszRight, INT nFooterMode,
+                            INT nMode) override;
+  HRESULT SetPrintTitle(INT sy, INT ey, INT sx, INT ex) override;
+
+  // Drawing objects; pVal is the caller's shape record
+  HRESULT AddImage(BSTR strFileName, INT sx, INT sy, INT ex, INT ey, INT Width, INT Height, ShapeRecord* pVal) override;
+  HRESULT AddLine(INT nType, INT sx, INT sy, INT ex, INT ey, INT Width, INT Height, ShapeRecord* pVal) override;
+  HRESULT AddShape(INT nType, INT sx, INT sy, INT ex, INT ey, INT Width, INT Height, ShapeRecord* pVal) override;
+  HRESULT AddTextBox(INT nType, BSTR strText, INT sx, INT sy, INT ex, INT ey, INT Width, INT Height,
+                     ShapeRecord* pVal) override;
+
+  // Outside the type library: the range of item n of the current reference
+  HRESULT GetNthRange(INT n, RECT* prc) override;
 
   // The control that owns the engine (borrowed, not counted).
   void SetHostControl(IEngineHost* host) { m_state.host = host; }

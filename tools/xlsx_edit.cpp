@@ -18,7 +18,7 @@
 #include "model/workbook/book.h"
 #include "model/workbook/enum_tables.h"
 #include "model/workbook/number_text.h"
-#include "model/worksheet/cell_ref.h"
+#include "model/formula/cell_ref.h"
 #include "model/worksheet/cell_value.h"
 #include "model/worksheet/drawing_anchor.h"
 #include "model/worksheet/sheet.h"

@@ -51,23 +51,6 @@ CXlsxBase* CDrawingElement::FindItem(std::u16string_view name) const {
   return nullptr;
 }
 
-int32_t ParseLeadingInt32(std::u16string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  int64_t value = 0;
-  const int64_t limit = negative ? int64_t(INT32_MAX) + 1 : INT32_MAX;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    value = value * 10 + (text[i] - u'0');
-    if (value >= limit) {
-      value = limit;
-      break;
-    }
-  }
-  return static_cast<int32_t>(negative ? -value : value);
-}
-
 int32_t DrawingObjectKind(const CXlsxBase* element) {
   const auto* drawing = dynamic_cast<const CDrawingElement*>(element);
   return drawing ? drawing->GetObjectKind() : 0;

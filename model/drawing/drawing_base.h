@@ -218,11 +218,6 @@ class CDrawingClass : public Base {
   Derived& Self() { return static_cast<Derived&>(*this); }
 };
 
-// A decimal number as drawing texts hold them: leading white space, an
-// optional sign, then digits up to the first other character; no digits give
-// 0, a value beyond the signed 32-bit range its nearest limit.
-int32_t ParseLeadingInt32(std::u16string_view text);
-
 // The drawing-object kind of any element (0 for one that is not a drawing
 // object, null included).
 int32_t DrawingObjectKind(const CXlsxBase* element);

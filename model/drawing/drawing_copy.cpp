@@ -6,11 +6,11 @@
 
 #include "foundation/package.h"
 #include "foundation/pull_parser.h"
+#include "model/drawing/chart_refs.h"
 #include "model/drawing/drawing_part.h"
 #include "model/workbook/content_types.h"
 #include "model/workbook/element_base.h"
 #include "model/workbook/part_copy.h"
-#include "model/workbook/theme_import.h"
 #include "platform/win/text.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "model/drawing/drawing_elements.h"
 
 #include "foundation/package.h"
+#include "model/workbook/number_text.h"
 #include "model/workbook/text_writer.h"
 
 const CXlsxField CT_wsDr::kFields[] = {

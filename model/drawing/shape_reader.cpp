@@ -7,6 +7,7 @@
 #include "foundation/package.h"
 #include "model/drawing/drawing_elements.h"
 #include "model/workbook/enum_tables.h"
+#include "model/workbook/number_text.h"
 #include "model/workbook/relationships.h"
 #include "platform/win/text.h"
 

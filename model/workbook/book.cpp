@@ -8,12 +8,12 @@
 #include <unordered_set>
 
 #include "foundation/builtin_parts.h"
+#include "model/drawing/chart_refs.h"
 #include "model/drawing/drawing_part.h"
 #include "model/workbook/enum_tables.h"
 #include "model/workbook/part_names.h"
 #include "model/workbook/tables.h"
 #include "model/workbook/theme_import.h"
-#include "model/worksheet/child_order.h"
 #include "model/worksheet/sheet.h"
 #include "platform/win/text.h"
 
@@ -99,8 +99,8 @@ void CXlsxBookData::Init() {
   m_flags = m_mediaFlags = 0;
   m_themeColors.clear();
   m_nextTableId = -1;
-  m_formulasReadVersion = m_formulas.Version();
-  m_loaded = m_sheetsDeleted = m_wantCalcChain = m_chainStale = false;
+  m_formulaUpkeep.Reset();
+  m_sheetsDeleted = false;
 }
 
 void CXlsxBookData::Clear() {
@@ -112,7 +112,7 @@ void CXlsxBookData::Clear() {
   m_contentTypes.reset();
   m_sharedStrings.reset();
   m_calcChain.reset();
-  m_formulas.Clear();
+  m_formulaUpkeep.Clear();
   Init();
 }
 
@@ -303,10 +303,9 @@ int CXlsxBookData::Load(CXlsxZip& package) {
     if (sheet->GetWorksheet()) sheet->ScanVariables();
   }
   for (const auto& sheet : m_sheets) {
-    if (sheet->GetWorksheet()) IndexSheetFormulas(*sheet);
+    if (CT_worksheet* worksheet = sheet->GetWorksheet()) m_formulaUpkeep.IndexSheet(*worksheet);
   }
-  m_formulasReadVersion = m_formulas.Version();
-  m_loaded = true;
+  m_formulaUpkeep.FinishReading();
   return 1;
 }
 
@@ -392,6 +391,28 @@ int CXlsxBookData::Save() {
   if (CT_Relationships* relations = GetWorkbookRelations(); relations && !relations->WritePart(m_workbookRelationsPart))
     return 0;
   return 1;
+}
+
+// The chain is written from the index of formula cells: one entry per cell.
+int CXlsxBookData::SyncCalcChain() {
+  const bool changed = m_formulaUpkeep.ChainOutOfStep();
+  const CFormulaIndex& formulas = m_formulaUpkeep.Index();
+  if (!m_calcChain || !m_calcChain->GetModel()) {
+    // A book without a chain gets one only when the engine gave it formulas.
+    if (!changed || !m_formulaUpkeep.WantsChain() || formulas.Count() == 0) return 1;
+    if (!CreateCalcChainPart()) return 1;  // a book does without a chain
+  }
+  if (!changed) return m_calcChain->Save();
+  m_formulaUpkeep.CollectArrayRanges();
+  CT_calcChain& chain = *m_calcChain->GetModel();
+  chain.BuildIndex();
+  for (int32_t sheetId : formulas.SheetIds()) {
+    for (const CFormulaIndex::Position& p : formulas.Cells(sheetId)) chain.SetCell(p.col, p.row, sheetId, 0, nullptr);
+  }
+  const int ok = m_calcChain->SaveOrRemove(*this, *m_package, *m_contentTypes, *GetWorkbookRelations());
+  if (!m_calcChain->GetModel()) m_calcChain.reset();
+  m_formulaUpkeep.ChainWritten();
+  return ok;
 }
 
 // ============================================================ Parts
@@ -560,6 +581,14 @@ int CXlsxBookData::DeleteRelatedParts(std::u16string_view partName) {
   RemoveOverride(rels->GetFullName());
   m_package->RemoveEntry(rels);
   RemovePartsNotReached(candidates);
+  return 1;
+}
+
+int CXlsxBookData::ShiftChartRefs(int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
+                                  int32_t colOffset, int32_t rowOffset) {
+  if (!m_package) return 1;
+  for (CXmlsEntry* chart : FindChartParts(*m_package, m_contentTypes.get()))
+    CDirectChangeChart().SetShift(chart, this, sheetId, colPos, rowPos, colCount, rowCount, colOffset, rowOffset, 1);
   return 1;
 }
 

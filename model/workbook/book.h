@@ -6,8 +6,8 @@
 // engine's book handle owns both.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "foundation/package.h"
+#include "model/formula/formula_upkeep.h"
 #include "model/workbook/calc_chain.h"
 #include "model/workbook/clip_data.h"
 #include "model/workbook/content_types.h"
 #include "model/workbook/defined_names.h"
-#include "model/workbook/formula_index.h"
 #include "model/workbook/relationships.h"
 #include "model/workbook/shared_strings.h"
 #include "model/workbook/styles.h"
@@ -44,7 +44,11 @@ enum class BookError {
 // The reason in one line of text.
 const char* BookErrorText(BookError error);
 
-class CXlsxBookData : public CSortArray, public IDefinedNameBook, public cf::IWorksheetBook, public ICalcChainCells {
+class CXlsxBookData : public CSortArray,
+                      public IDefinedNameBook,
+                      public cf::IWorksheetBook,
+                      public ICalcChainCells,
+                      public cf::IFormulaBook {
  public:
   // Book flags.
   static constexpr uint32_t kHadDefinedNames = 0x100;  // definedNames was read
@@ -203,50 +207,31 @@ class CXlsxBookData : public CSortArray, public IDefinedNameBook, public cf::IWo
   bool FindSheetNameById(int32_t sheetId, std::u16string& name) const override;
   const cf::ISheetNameLookup* GetSheetNameLookup() const override { return this; }
 
-  // ----- Formula upkeep (formula_upkeep.cpp)
+  // ----- Formulas (the book's side in book_sheets.cpp)
 
+  // The index of formula cells and the walks that keep formulas right.
+  cf::FormulaUpkeep& GetFormulaUpkeep() { return m_formulaUpkeep; }
+  const CFormulaIndex& GetFormulaIndex() const { return m_formulaUpkeep.Index(); }
   // A cell gained a formula (or its formula changed), or with `remove` lost
   // it: the index of formula cells follows. 0 when the cell is indexed
   // now, -1 otherwise.
   int SetCalcChainCell(int32_t col, int32_t row, int32_t sheetId, int remove, CT_c* cell) override;
   void OnRowsMoved(int32_t sheetId, int32_t fromRow, int32_t delta) override;
   void OnCellsMoved(int32_t sheetId, int32_t row, int32_t fromCol, int32_t delta) override;
-  // The formula cells of the range leave the index; the shared-formula
-  // groups whose master lies in it and whose members reach beyond it become
-  // plain formulas first. 1.
-  int RemoveCalcChainRange(CT_worksheet* worksheet, int32_t col1, int32_t row1, int32_t col2, int32_t row2);
+  void OnFormulaRangeChanged(int32_t sheetId, int32_t col, int32_t row, bool hasRange) override;
+  // The edits of rows and columns logged: each formula takes those logged
+  // since it was current when it is next read.
+  const cf::FormulaShiftLog* GetShiftLog() const override { return &m_formulaUpkeep.ShiftLog(); }
+  void ForEachFormulaSheet(const std::function<void(int32_t sheetId, cf::IFormulaCells& cells)>& visit) override;
   // The master cell of the sheet's shared group `si`, or null.
   CT_c* FindSharedFormulaMaster(int32_t sheetId, int32_t si);
-  // Rows or columns of the worksheet are inserted or deleted (the shift
-  // arguments of CXlsxFormula::ShiftRefs): every formula of the book that
-  // points into the sheet follows, shared groups the edit would break
-  // become plain formulas first, and the sheet's group and array ranges
-  // move. Call before the sheet data moves its cells. 1.
-  int ShiftFormulaRefs(int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount, int32_t colOffset,
-                       int32_t rowOffset, CT_worksheet* worksheet);
-  // Makes the sheet's shared group `si` plain formulas. 1.
-  int ExpandSharedFormulaGroup(CXlsxSheetData* sheet, int32_t si);
-  // A sheet copied from the sheet `sourceSheetId`: its formula cells join
-  // the index. 1.
-  int CopyCalcChainForSheet(CT_worksheet* worksheet, int32_t sourceSheetId);
-  // Marks the references to the sheet in every formula of the book for
-  // rewriting (its name changed, or it goes). 1.
-  int MarkSheetRefsInFormulas(int32_t sheetId);
-  // The charts of the book follow an edit of the sheet (shift arguments as
-  // above). 1.
-  int ShiftChartRefs(int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
-                     int32_t colOffset, int32_t rowOffset);
   // Does the sheet's cell hold a formula (or lie in an array formula)? Cells
   // of sheets the book holds but did not load count as formula cells.
   bool IsFormulaCell(int32_t sheetId, int32_t col, int32_t row) const override;
-  const CFormulaIndex& GetFormulaIndex() const { return m_formulas; }
-
-  // ----- Formulas following row and column edits lazily (formula_upkeep.cpp)
-
-  // The edits ShiftFormulaRefs logged: each formula takes those logged
-  // since it was current when it is next read.
-  const cf::FormulaShiftLog* GetShiftLog() const override { return &m_shiftLog; }
-  void OnFormulaRangeChanged(int32_t sheetId, int32_t col, int32_t row, bool hasRange) override;
+  // The charts of the book follow an edit of the sheet (shift arguments as
+  // CXlsxFormula::ShiftRefs). 1.
+  int ShiftChartRefs(int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
+                     int32_t colOffset, int32_t rowOffset);
 
  private:
   friend class CXlsxSheetData;
@@ -283,15 +268,8 @@ class CXlsxBookData : public CSortArray, public IDefinedNameBook, public cf::IWo
   int CopySheetContents(CXlsxSheetData& sheet, CXlsxSheetData& source, int32_t position);
   void DeleteSheetAt(int32_t index, const std::vector<CXmlsEntry*>& charts, std::vector<CXmlsEntry*>& candidates);
   bool IsVisible(const CXlsxSheetData& sheet) const;
-  // Formula upkeep (formula_upkeep.cpp)
-  void IndexSheetFormulas(CXlsxSheetData& sheet);
-  uint8_t FormulaFlags(int32_t sheetId, std::u16string_view text);
-  uint8_t FormulaFlags(int32_t sheetId, const SheetCellView& cell);
-  void RefreshRefersTo();
-  bool GroupBreaksOnEdit(const CT_c& master, int32_t masterSheetId, int32_t sheetId, int32_t colPos, int32_t rowPos,
-                         int32_t colCount, int32_t rowCount, int32_t colOffset, int32_t rowOffset);
+  // The calculation chain written from the formula index (book.cpp).
   int SyncCalcChain();
-  void ExpandGroupsLeaving(CXlsxSheetData& sheet, int32_t col1, int32_t row1, int32_t col2, int32_t row2);
 
   // Part pointers (owned by the package).
   CXmlsEntry* m_contentTypesPart = nullptr;
@@ -320,14 +298,7 @@ class CXlsxBookData : public CSortArray, public IDefinedNameBook, public cf::IWo
   std::vector<CXlsxSheetData*> m_sheetsByName;
   std::unordered_map<int32_t, CXlsxSheetData*> m_sheetsById;
 
-  CFormulaIndex m_formulas;
-  cf::FormulaShiftLog m_shiftLog;
-  uint64_t m_formulasReadVersion = 0;  // the index as the package gave it
-  bool m_chainStale = false;           // edits while reading left the chain behind
-  // Array formula ranges by sheetId while the chain is written.
-  std::unordered_map<int32_t, std::vector<std::array<int32_t, 4>>> m_arrayRanges;
-  bool m_loaded = false;
+  cf::FormulaUpkeep m_formulaUpkeep{*this, *this};
   bool m_sheetsDeleted = false;
-  bool m_wantCalcChain = false;
   BookError m_lastError = BookError::None;
 };

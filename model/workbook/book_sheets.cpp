@@ -4,12 +4,11 @@
 #include <algorithm>
 
 #include "foundation/builtin_parts.h"
+#include "model/drawing/chart_refs.h"
 #include "model/drawing/drawing_part.h"
+#include "model/formula/cell_ref.h"
 #include "model/workbook/book.h"
 #include "model/workbook/part_names.h"
-#include "model/workbook/theme_import.h"
-#include "model/worksheet/cell_ref.h"
-#include "model/worksheet/child_order.h"
 #include "model/worksheet/sheet.h"
 
 // ============================================================ Lookup
@@ -193,7 +192,7 @@ CT_sheets* CXlsxBookData::EnsureSheetsElement() {
 
 int CXlsxBookData::CopySheetContents(CXlsxSheetData& sheet, CXlsxSheetData& source, int32_t position) {
   sheet.CopyRelatedParts(source);
-  CopyCalcChainForSheet(sheet.GetWorksheet(), source.GetSheetId());
+  m_formulaUpkeep.IndexSheet(*sheet.GetWorksheet());
   sheet.RenumberCopiedFormulas(source.GetSheetId());
   if (m_workbook->m_definedNames) m_workbook->m_definedNames->CopyForSheet(*this, GetSheetIndex(&source), position);
 
@@ -289,7 +288,7 @@ int CXlsxBookData::AddSheet(std::optional<std::u16string_view> name, int32_t pos
   IndexSheetName(added);
   RebuildSheetIds();
   // A formula may name the new sheet already.
-  m_formulas.MarkRefersToStale();
+  m_formulaUpkeep.MarkRefersToStale();
   if (at < count) {
     if (m_workbook->m_definedNames) m_workbook->m_definedNames->OnSheetsInserted(at, 1);
     MoveTabs(m_workbook.get(), at, 1);
@@ -308,12 +307,12 @@ void CXlsxBookData::DeleteSheetAt(int32_t index, const std::vector<CXmlsEntry*>&
   // What names the sheet is marked while the sheet still resolves, and
   // prints #REF! once it is gone.
   if (sheetId >= 0) {
-    MarkSheetRefsInFormulas(sheetId);
+    m_formulaUpkeep.MarkSheetRefs(sheetId);
     if (m_workbook->m_definedNames) m_workbook->m_definedNames->MarkSheetRefs(sheetId);
     for (CXmlsEntry* chart : charts) CDirectChangeChart().SetDelete(chart, this, sheetId);
   }
   if (m_workbook->m_definedNames) m_workbook->m_definedNames->OnSheetDeleted(index);
-  m_formulas.RemoveSheet(sheetId);
+  m_formulaUpkeep.RemoveSheet(sheetId);
 
   CT_Relationships* relations = GetWorkbookRelations();
   CT_Relationship* relationship = sheet.GetWorkbookRelation();
@@ -352,7 +351,7 @@ int CXlsxBookData::DeleteSheets(int32_t first, int32_t count) {
   for (int32_t i = first + count - 1; i >= first; --i) DeleteSheetAt(i, charts, candidates);
   RebuildSheetIds();
   RemovePartsNotReached(candidates);
-  m_formulas.MarkRefersToStale();
+  m_formulaUpkeep.MarkRefersToStale();
   m_workbook->m_sheets->SetDirty();
   m_sheetsDeleted = true;
   return 1;
@@ -366,7 +365,7 @@ int CXlsxBookData::RenameSheet(std::u16string_view oldName, std::u16string_view 
   if (!sheet || !sheet->GetSheetElement()) return 0;
   const int32_t sheetId = sheet->GetSheetId();
   CT_definedNames* names = m_workbook->m_definedNames;
-  MarkSheetRefsInFormulas(sheetId);
+  m_formulaUpkeep.MarkSheetRefs(sheetId);
   if (names) names->MarkSheetRefs(sheetId);
   // Every chart of the book, whatever sheet holds it; the old name must
   // still resolve while the chart formulas are read.
@@ -381,4 +380,43 @@ int CXlsxBookData::RenameSheet(std::u16string_view oldName, std::u16string_view 
   IndexSheetName(sheet);
   if (names) names->MarkSheetRefs(-1);
   return 1;
+}
+
+// ============================================================ Formulas
+
+int CXlsxBookData::SetCalcChainCell(int32_t col, int32_t row, int32_t sheetId, int remove, CT_c* cell) {
+  return m_formulaUpkeep.SetCell(sheetId, col, row, remove != 0, cell ? cell->m_formula : nullptr);
+}
+
+void CXlsxBookData::OnRowsMoved(int32_t sheetId, int32_t fromRow, int32_t delta) {
+  m_formulaUpkeep.OnRowsMoved(sheetId, fromRow, delta);
+}
+
+void CXlsxBookData::OnCellsMoved(int32_t sheetId, int32_t row, int32_t fromCol, int32_t delta) {
+  m_formulaUpkeep.OnCellsMoved(sheetId, row, fromCol, delta);
+}
+
+void CXlsxBookData::OnFormulaRangeChanged(int32_t sheetId, int32_t col, int32_t row, bool hasRange) {
+  m_formulaUpkeep.OnFormulaRangeChanged(sheetId, col, row, hasRange);
+}
+
+void CXlsxBookData::ForEachFormulaSheet(const std::function<void(int32_t sheetId, cf::IFormulaCells& cells)>& visit) {
+  for (const auto& sheet : m_sheets) {
+    if (CT_worksheet* worksheet = sheet->GetWorksheet()) visit(sheet->GetSheetId(), *worksheet);
+  }
+}
+
+CT_c* CXlsxBookData::FindSharedFormulaMaster(int32_t sheetId, int32_t si) {
+  CXlsxSheetData* sheet = FindSheetById(sheetId);
+  CT_sheetData* data = sheet && sheet->GetWorksheet() ? sheet->GetWorksheet()->m_sheetData : nullptr;
+  return data ? data->FindSharedMaster(si) : nullptr;
+}
+
+bool CXlsxBookData::IsFormulaCell(int32_t sheetId, int32_t col, int32_t row) const {
+  if (m_formulaUpkeep.Index().Contains(sheetId, col, row)) return true;
+  const auto it = m_sheetsById.find(sheetId);
+  if (it == m_sheetsById.end()) return false;    // the sheet is gone
+  if (!it->second->GetWorksheet()) return true;  // a sheet the book did not read keeps its entries
+  // A cell inside an array formula belongs to it.
+  return m_formulaUpkeep.InArrayFormula(sheetId, col, row);
 }

@@ -6,8 +6,7 @@
 
 #include "foundation/builtin_parts.h"
 #include "foundation/package.h"
-#include "model/worksheet/cell_ref.h"
-#include "model/worksheet/child_order.h"
+#include "model/formula/cell_ref.h"
 
 // ============================================================ C2_c
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "model/worksheet/child_order.h"
 #include "platform/win/text.h"
 
 // ============================================================ CT_definedName

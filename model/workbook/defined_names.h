@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/formula/formula_refs.h"
 #include "model/workbook/element_base.h"
-#include "model/worksheet/formula_refs.h"
 
 // The names under which a sheet's print settings are kept (local to it).
 constexpr char16_t kPrintAreaName[] = u"_xlnm.Print_Area";

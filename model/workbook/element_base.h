@@ -1,6 +1,7 @@
-// The element framework: CSortArray (binary search and sorted insertion over
-// arrays of object pointers) and CXlsxBase, the base of every element class
-// of the workbook, worksheet and drawing models.
+// The element framework: CXlsxBase, the base of every element class of the
+// workbook, worksheet and drawing models, with its attribute records and
+// read tables (its names are in element_name.h, its sorted search in
+// sort_array.h).
 //
 // ============================================================================
 // How to add an element class
@@ -111,7 +112,9 @@
 #include <utility>
 #include <vector>
 
+#include "model/workbook/element_name.h"
 #include "model/workbook/number_text.h"
+#include "model/workbook/sort_array.h"
 #include "platform/com/bstr.h"
 #include "platform/win/types.h"
 #include "platform/xml/dom.h"
@@ -163,85 +166,10 @@ std::u16string EscapeLiteralEscapes(std::u16string_view text);
 // name carries ("c" under "x:row" gives "x:c").
 std::u16string ChildName(const CXlsxBase& parent, std::u16string_view local);
 
+// The local part of a qualified name ("x:row" gives "row").
+std::u16string_view LocalName(std::u16string_view qualifiedName);
+
 }  // namespace cf
-
-// ============================================================ Names
-
-// An element or attribute name, qualified as written ("x:c", "r:id"). Equal
-// names share one interned entry, so a name costs one pointer and compares by
-// pointer; the entry also keeps the UTF-8 form the text writer writes.
-class CXlsxName {
- public:
-  CXlsxName() = default;
-  explicit CXlsxName(std::u16string_view text);
-  CXlsxName(const CXlsxName& other);
-  CXlsxName& operator=(const CXlsxName& other);
-  CXlsxName(CXlsxName&& other) noexcept : m_entry(std::exchange(other.m_entry, nullptr)) {}
-  CXlsxName& operator=(CXlsxName&& other) noexcept;
-  ~CXlsxName();
-
-  bool IsEmpty() const { return m_entry == nullptr; }
-  std::u16string_view View() const;
-  // The name as UTF-8 (empty for an empty name).
-  std::string_view Utf8() const;
-  // "x" of "x:c"; empty without a prefix.
-  std::u16string_view Prefix() const;
-  // "c" of "x:c"; the whole name without a prefix.
-  std::u16string_view LocalName() const;
-  // "xmlns" or "xmlns:p": a namespace declaration, declaring DeclaredPrefix().
-  bool IsNamespaceDeclaration() const;
-  std::u16string_view DeclaredPrefix() const;
-
-  bool operator==(const CXlsxName& other) const;
-  bool operator==(std::u16string_view text) const { return View() == text; }
-
-  struct Entry;
-
- private:
-  const Entry* m_entry = nullptr;
-};
-
-// ============================================================ CSortArray
-
-// One search over any array of object pointers, ordered by the virtual
-// Compare of the object that searches.
-class CSortArray {
- public:
-  // Search modes.
-  static constexpr int kExact = 0;       // any equal item, or -1
-  static constexpr int kFirstEqual = 1;  // the first of the equal items, else as kInsertion
-  static constexpr int kInsertion = 2;   // the first item after the key, -1 when none (append)
-
-  CSortArray() = default;
-  virtual ~CSortArray() = default;
-
-  // Negative when `item` sorts before `key`, 0 when equal, positive when after.
-  // The base treats everything as equal.
-  virtual int Compare(const void* item, const void* key) const;
-
-  // Index by mode (see above), or -1.
-  int SearchPointers(const void* key, int mode, const void* const* items, size_t count) const;
-
-  template <class T>
-  int Search(const void* key, int mode, const std::vector<T*>& array) const {
-    return SearchPointers(key, mode, reinterpret_cast<const void* const*>(array.data()), array.size());
-  }
-  // Inserts at `index` when 0 <= index < size, else appends; returns the index used.
-  template <class T>
-  static int InsertAt(T* item, int index, std::vector<T*>& array) {
-    if (index >= 0 && static_cast<size_t>(index) < array.size()) {
-      array.insert(array.begin() + index, item);
-      return index;
-    }
-    array.push_back(item);
-    return static_cast<int>(array.size() - 1);
-  }
-  // Inserts after every item equal to it.
-  template <class T>
-  int InsertSorted(T* item, std::vector<T*>& array) const {
-    return InsertAt(item, Search(item, kInsertion, array), array);
-  }
-};
 
 // ============================================================ Attribute records
 
@@ -695,4 +623,12 @@ class CXlsxBase : public CSortArray {
   uint8_t m_flags = 0;
   uint8_t m_kind = kElement;
   uint8_t m_read = 0;  // read from a file: keeps the namespace it was read in
+};
+
+// A CDATA section, comment or processing instruction among the children. It
+// keeps the DOM node it was read from, so that a write-back into the same
+// document puts that very node back; another document gets a new one.
+class CXlsxBase::MarkupEntry : public CXlsxBase {
+ public:
+  cf::xml::Node m_node;
 };

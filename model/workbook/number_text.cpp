@@ -1,9 +1,12 @@
 // Locale-independent number texts (std::to_chars / std::from_chars), bounded
-// integer parses and xsd:boolean flags.
+// integer parses, the leading-number parse of drawing texts and xsd:boolean
+// flags.
 #include "model/workbook/number_text.h"
 
 #include <charconv>
 #include <cmath>
+
+#include "model/formula/cell_ref.h"
 
 namespace {
 
@@ -152,6 +155,15 @@ bool ParseBoundedInt(std::string_view text, int32_t minValue, int32_t maxValue, 
   return ParseBoundedIntImpl(text, minValue, maxValue, value);
 }
 
+bool ParseRowNumber(std::u16string_view text, int32_t& number) { return ParseBoundedInt(text, 1, kLastRow + 1, number); }
+bool ParseRowNumber(std::string_view text, int32_t& number) { return ParseBoundedInt(text, 1, kLastRow + 1, number); }
+bool ParseColumnNumber(std::u16string_view text, int32_t& number) {
+  return ParseBoundedInt(text, 1, kLastColumn + 1, number);
+}
+bool ParseColumnNumber(std::string_view text, int32_t& number) {
+  return ParseBoundedInt(text, 1, kLastColumn + 1, number);
+}
+
 bool ParseXsdBoolean(std::u16string_view text, bool& value) { return ParseXsdBooleanImpl(text, value); }
 bool ParseXsdBoolean(std::string_view text, bool& value) { return ParseXsdBooleanImpl(text, value); }
 
@@ -165,3 +177,20 @@ bool IsFlagSet(std::string_view text) {
 }
 
 }  // namespace cf
+
+int32_t ParseLeadingInt32(std::u16string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  int64_t value = 0;
+  const int64_t limit = negative ? int64_t(INT32_MAX) + 1 : INT32_MAX;
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    value = value * 10 + (text[i] - u'0');
+    if (value >= limit) {
+      value = limit;
+      break;
+    }
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}

@@ -1,7 +1,7 @@
 // Number and flag texts of the element model: decimal and double texts
-// written and read independently of the locale, bounded integer parses and
-// xsd:boolean flags. (Row and column numbers of the sheet are parsed in
-// model/worksheet/cell_ref.h, over these.)
+// written and read independently of the locale, bounded integer parses (the
+// sheet's row and column numbers among them), the lenient leading-number
+// parse of drawing texts and xsd:boolean flags.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,15 @@ bool ParseDouble(std::string_view text, double& value);
 bool ParseBoundedInt(std::u16string_view text, int32_t minValue, int32_t maxValue, int32_t& value);
 bool ParseBoundedInt(std::string_view text, int32_t minValue, int32_t maxValue, int32_t& value);
 
+// A row number as a file writes it: 1..1048576 (the row's "r"). The result
+// is the number itself, not the 0-based index.
+bool ParseRowNumber(std::u16string_view text, int32_t& number);
+bool ParseRowNumber(std::string_view text, int32_t& number);
+// A column number as a file writes it: 1..16384 (a column record's "min"
+// and "max").
+bool ParseColumnNumber(std::u16string_view text, int32_t& number);
+bool ParseColumnNumber(std::string_view text, int32_t& number);
+
 // Reads an xsd:boolean: "1" and "true" are set, "0" and "false" are clear
 // (surrounding XML whitespace allowed). False for any other text, leaving
 // `value` as it was. Flags are written back as "1" and "0".
@@ -46,3 +55,8 @@ bool IsFlagSet(std::u16string_view text);
 bool IsFlagSet(std::string_view text);
 
 }  // namespace cf
+
+// A decimal number as drawing texts hold them: leading white space, an
+// optional sign, then digits up to the first other character; no digits give
+// 0, a value beyond the signed 32-bit range its nearest limit.
+int32_t ParseLeadingInt32(std::u16string_view text);

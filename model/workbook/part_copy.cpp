@@ -7,7 +7,6 @@
 #include "model/workbook/content_types.h"
 #include "model/workbook/part_names.h"
 #include "model/workbook/relationships.h"
-#include "model/worksheet/part_path.h"
 #include "platform/win/text.h"
 
 namespace {

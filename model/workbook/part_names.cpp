@@ -1,7 +1,10 @@
-// Part names: splitting, relationships part names and target resolution.
+// Part names: splitting, relationships part names, target resolution and
+// renumbering.
 #include "model/workbook/part_names.h"
 
 #include <vector>
+
+#include "model/workbook/number_text.h"
 
 void CInternalFileName::Split(std::u16string_view name) {
   m_fullName.assign(name);
@@ -79,4 +82,22 @@ std::u16string CInternalFileName::MakeRelative(std::u16string_view from, std::u1
   }
   out.append(to.substr(common));
   return out;
+}
+
+std::u16string RenumberPartName(std::u16string_view path, int32_t number) {
+  const size_t slash = path.rfind('/');
+  const size_t fileStart = slash == std::u16string_view::npos ? 0 : slash + 1;
+  const std::u16string_view folder = path.substr(0, fileStart);
+  std::u16string_view file = path.substr(fileStart);
+  const size_t dot = file.rfind('.');
+  const std::u16string_view ext = dot == std::u16string_view::npos ? std::u16string_view() : file.substr(dot);
+  std::u16string_view base = file.substr(0, file.size() - ext.size());
+  while (!base.empty() && base.back() >= '0' && base.back() <= '9') base.remove_suffix(1);
+  std::u16string result(folder);
+  result.append(base);
+  if (number >= 1) {
+    result.append(IntToString(number));
+    result.append(ext);
+  }
+  return result;
 }

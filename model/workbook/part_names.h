@@ -1,7 +1,9 @@
 // Part names of the package: a name split into folder and file name, the
-// name of its relationships part, and relationship targets resolved against it.
+// name of its relationships part, relationship targets resolved against it,
+// and names renumbered for copies ("drawing1.xml" -> "drawing5.xml").
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -51,3 +53,8 @@ class CInternalFileName {
   std::u16string m_folder;
   std::u16string m_fileName;
 };
+
+// The path with the digits at the end of its base name replaced by
+// `number` ("../tables/table12.xml" and 3 give "../tables/table3.xml"); a
+// number below 1 gives folder and base name alone ("../tables/table").
+std::u16string RenumberPartName(std::u16string_view path, int32_t number);

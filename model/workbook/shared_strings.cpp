@@ -9,8 +9,6 @@
 #include "foundation/pull_parser.h"
 #include "model/drawing/text_body_elements.h"
 #include "model/workbook/text_writer.h"
-#include "model/worksheet/child_order.h"
-#include "model/worksheet/columns_merges.h"
 
 namespace {
 
@@ -89,7 +87,7 @@ int32_t CS_sst::FindOrAdd(std::u16string_view text) {
   return GetCount() - 1;
 }
 
-// ============================================================ CT_rPh, CT_si
+// ============================================================ CT_rPh, CT_phoneticPr, CT_si
 
 const CXlsxField CT_rPh::kFields[] = {
     CXlsxField::Attribute<&CT_rPh::m_eb>(u"eb"),
@@ -99,6 +97,22 @@ const CXlsxField CT_rPh::kFields[] = {
 
 int CT_rPh::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kFields); }
 int CT_rPh::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kFields); }
+
+namespace {
+const CXlsxField kPhoneticFields[] = {
+    CXlsxField::Attribute<&CT_phoneticPr::m_alignment>(u"alignment"),
+    CXlsxField::Attribute<&CT_phoneticPr::m_fontId>(u"fontId"),
+    CXlsxField::Attribute<&CT_phoneticPr::m_type>(u"type"),
+};
+}  // namespace
+
+CT_phoneticPr::CT_phoneticPr(const cf::xml::Node& node, CXlsxBase* parent) {
+  SetParent(parent);
+  GetElementData(node);
+}
+
+int CT_phoneticPr::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kPhoneticFields); }
+int CT_phoneticPr::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kPhoneticFields); }
 
 const CXlsxField CT_si::kFields[] = {
     CXlsxField::Member<&CT_si::m_t>(u"t"),

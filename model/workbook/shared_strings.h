@@ -20,7 +20,6 @@
 #include "model/workbook/part_holder.h"
 #include "model/workbook/tables.h"
 
-class CT_phoneticPr;
 class CT_t;
 
 // One string of the index: its text and its index among the shared strings.
@@ -68,6 +67,18 @@ class CT_rPh : public CXlsxBase {
   cf::Bstr m_eb, m_sb;
   CT_t* m_t = nullptr;
   static const CXlsxField kFields[];
+};
+
+// "phoneticPr": the phonetic settings of a shared string (and of a
+// worksheet, which holds one too).
+class CT_phoneticPr : public CXlsxBase {
+ public:
+  CT_phoneticPr() = default;
+  CT_phoneticPr(const cf::xml::Node& node, CXlsxBase* parent);
+  int GetElementData(const cf::xml::Node& node) override;
+  int ReadFromParser(CQorXml& parser) override;
+
+  cf::Bstr m_alignment, m_fontId, m_type;
 };
 
 // "si": one shared string. Read from the parser, the common shape (a plain

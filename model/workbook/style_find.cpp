@@ -11,7 +11,6 @@
 #include "model/workbook/enum_tables.h"
 #include "model/workbook/style_values.h"
 #include "model/workbook/styles.h"
-#include "model/worksheet/child_order.h"
 #include "platform/win/format.h"
 
 using cf::style::SetBound;

@@ -8,10 +8,9 @@
 
 #include "foundation/builtin_parts.h"
 #include "foundation/package.h"
-#include "model/drawing/drawing_base.h"
 #include "model/workbook/enum_tables.h"
+#include "model/workbook/number_text.h"
 #include "model/workbook/style_values.h"
-#include "model/worksheet/child_order.h"
 
 // ============================================================ Value readers
 

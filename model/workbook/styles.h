@@ -91,6 +91,7 @@ class CT_color : public CStyleElement<CT_color> {
 class CT_numFmt : public CStyleElement<CT_numFmt>, public CStyleItem {
  public:
   void ParseValues();
+  std::u16string_view GetFormatCode() const { return m_formatCode.View(); }
 
   cf::Bstr m_formatCode, m_numFmtId;
   ValueTextRecord m_key;  // the id and the format code
@@ -187,6 +188,8 @@ class CT_font : public CStyleElement<CT_font>, public CStyleItem {
   // A new value child (with "val" when a text is given), appended; marks
   // the font dirty. Returns it.
   CT_COMMON_has_val_only* AddValChild(std::u16string_view name, const char16_t* val);
+  // The font as a record (read from the children by ParseValues).
+  const FontRecord& GetRecord() const { return m_record; }
 
   CT_COMMON_has_val_only *m_b = nullptr, *m_charset = nullptr;
   CT_color* m_color = nullptr;
@@ -247,6 +250,8 @@ class CT_fill : public CStyleElement<CT_fill>, public CStyleItem {
   // fill dirty. Returns it.
   CT_patternFill* AddPatternFill(const FillRecord& record);
   CT_gradientFill* AddGradientFill(const FillRecord& record);
+  // The fill as a record.
+  const FillRecord& GetRecord() const { return m_record; }
 
   CT_gradientFill* m_gradientFill = nullptr;
   CT_imageFill* m_imageFill = nullptr;
@@ -287,6 +292,8 @@ class CT_border : public CStyleElement<CT_border>, public CStyleItem {
   void ParseValues();
   // A new side from the line record, appended; marks the border dirty.
   CT_COMMON_has_BorderStyle* AddSide(std::u16string_view name, const BorderLineRecord& line);
+  // The border as a record.
+  const BorderRecord& GetRecord() const { return m_record; }
 
   cf::Bstr m_diagonalDown, m_diagonalUp;
   CT_COMMON_has_BorderStyle *m_bottom = nullptr, *m_diagonal = nullptr, *m_horizontal = nullptr, *m_left = nullptr,
@@ -337,6 +344,8 @@ class CT_xf : public CStyleElement<CT_xf>, public CStyleItem {
   // A new empty "alignment", kept as the alignment child and placed at its
   // schema place; marks the xf dirty.
   CT_alignment* AddAlignment();
+  // The format as a record: its ids, flags, alignment and protection.
+  const XfRecord& GetRecord() const { return m_record; }
 
   cf::Bstr m_applyAlignment, m_applyBorder, m_applyFill, m_applyFont, m_applyNumberFormat, m_applyProtection,
       m_borderId, m_fillId, m_fontId, m_numFmtId, m_pivotButton, m_quotePrefix, m_xfId;

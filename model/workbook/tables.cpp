@@ -7,7 +7,6 @@
 
 #include "foundation/package.h"
 #include "model/workbook/content_types.h"
-#include "model/worksheet/child_order.h"
 #include "platform/win/text.h"
 
 // ============================================================ CXlsxDeleteTable

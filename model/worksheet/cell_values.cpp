@@ -384,10 +384,10 @@ void CT_c::ClearForPut(const CellValueRecord& record) {
     // A group headed here becomes plain formulas first, so that its
     // members keep theirs.
     if (m_formula->IsSharedMaster()) {
-      const CT_worksheet* ws = WorksheetOf(this);
+      CT_worksheet* ws = WorksheetOf(this);
       CXlsxBookData* book = BookOf(ws);
       if (book) {
-        book->ExpandSharedFormulaGroup(ws->GetSheet(), m_formula->GetSharedIndex());
+        book->GetFormulaUpkeep().ExpandSharedGroup(*ws, m_formula->GetSharedIndex());
       } else if (CT_sheetData* data = ws ? ws->m_sheetData : nullptr) {
         data->ExpandSharedGroup(m_formula->GetSharedIndex());
       }

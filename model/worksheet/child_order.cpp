@@ -21,11 +21,6 @@ constexpr std::array<std::u16string_view, kWorksheetRankCount> kWorksheetSequenc
 
 }  // namespace
 
-std::u16string_view LocalName(std::u16string_view qualifiedName) {
-  size_t colon = qualifiedName.find(u':');
-  return colon == std::u16string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
-}
-
 int WorksheetChildRankOf(std::u16string_view qualifiedName) {
   // Producers that prefix the main namespace ("x:sheetData") are ranked by
   // the local name; wrappers such as "mc:AlternateContent" have no rank.

@@ -60,9 +60,6 @@ enum WorksheetChildRank : int {
   kWorksheetRankCount
 };
 
-// The local part of a qualified name ("x:row" gives "row").
-std::u16string_view LocalName(std::u16string_view qualifiedName);
-
 // The rank of a worksheet child by its (qualified) name; kNoRank for names
 // the worksheet sequence does not hold (markup-compatibility wrappers,
 // foreign elements).

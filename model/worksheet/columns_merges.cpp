@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "model/worksheet/attribute_fields.h"
-#include "model/worksheet/cell_ref.h"
-#include "model/worksheet/child_order.h"
-#include "model/worksheet/formula_refs.h"
+#include "model/formula/cell_ref.h"
+#include "model/formula/formula_refs.h"
 #include "model/workbook/number_text.h"
+#include "model/worksheet/attribute_fields.h"
+#include "model/worksheet/child_order.h"
 
 // ============================================================ CT_col
 
@@ -559,11 +559,6 @@ const CXlsxField kSheetFormatFields[] = {
     CXlsxField::Attribute<&CT_sheetFormatPr::m_thickTop>(u"thickTop"),
     CXlsxField::Attribute<&CT_sheetFormatPr::m_zeroHeight>(u"zeroHeight"),
 };
-const CXlsxField kPhoneticFields[] = {
-    CXlsxField::Attribute<&CT_phoneticPr::m_alignment>(u"alignment"),
-    CXlsxField::Attribute<&CT_phoneticPr::m_fontId>(u"fontId"),
-    CXlsxField::Attribute<&CT_phoneticPr::m_type>(u"type"),
-};
 const CXlsxField kDrawingFields[] = {
     CXlsxField::Attribute<&CT_drawing::m_rid>(u"id", kRelationshipsNamespace),
 };
@@ -601,14 +596,6 @@ bool CT_sheetFormatPr::GetDefaultRowHeight(double& height) const {
 bool CT_sheetFormatPr::GetDefaultColWidth(double& width) const {
   return !m_defaultColWidth.View().empty() && cf::ParseDouble(m_defaultColWidth.View(), width);
 }
-
-CT_phoneticPr::CT_phoneticPr(const cf::xml::Node& node, CXlsxBase* parent) {
-  SetParent(parent);
-  GetElementData(node);
-}
-
-int CT_phoneticPr::GetElementData(const cf::xml::Node& node) { return ReadElement(node, kPhoneticFields); }
-int CT_phoneticPr::ReadFromParser(CQorXml& parser) { return ReadElement(parser, kPhoneticFields); }
 
 CT_drawing::CT_drawing(const cf::xml::Node& node, CXlsxBase* parent) {
   SetParent(parent);

@@ -1,7 +1,8 @@
 // The worksheet elements the report engine reads or changes besides the
 // sheet data and page setup: column records, merged ranges, hyperlinks,
-// sheet views and selections, the dimension, the sheet's default sizes, the
-// phonetic properties and the reference to the drawing part.
+// sheet views and selections, the dimension, the sheet's default sizes and
+// the reference to the drawing part (the phonetic properties are the shared
+// strings' element, model/workbook/shared_strings.h).
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,9 @@ class CT_col : public CXlsxBase {
   // "style" as a number; -1 without one.
   int32_t GetStyleIndex() const;
   bool IsHidden() const;
+  // The columns the record covers, 0-based.
+  int32_t GetFirstColumn() const { return m_firstCol; }
+  int32_t GetLastColumn() const { return m_lastCol; }
 
   cf::Bstr m_bestFit, m_collapsed, m_customWidth, m_hidden, m_max, m_min, m_outlineLevel, m_phonetic, m_style,
       m_width;
@@ -256,17 +260,6 @@ class CT_sheetFormatPr : public CXlsxBase {
 
   cf::Bstr m_baseColWidth, m_customHeight, m_defaultColWidth, m_defaultRowHeight, m_outlineLevelCol,
       m_outlineLevelRow, m_thickBottom, m_thickTop, m_zeroHeight;
-};
-
-// "phoneticPr" (also used under shared strings).
-class CT_phoneticPr : public CXlsxBase {
- public:
-  CT_phoneticPr() = default;
-  CT_phoneticPr(const cf::xml::Node& node, CXlsxBase* parent);
-  int GetElementData(const cf::xml::Node& node) override;
-  int ReadFromParser(CQorXml& parser) override;
-
-  cf::Bstr m_alignment, m_fontId, m_type;
 };
 
 // "drawing": the relationship id of the sheet's drawing part.

@@ -13,9 +13,9 @@
 #include "foundation/package.h"
 #include "model/drawing/anchor_band.h"
 #include "model/drawing/shape_reader.h"
+#include "model/formula/cell_ref.h"
 #include "model/workbook/number_text.h"
 #include "model/workbook/relationships.h"
-#include "model/worksheet/cell_ref.h"
 #include "model/worksheet/sheet.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "model/drawing/shape_record.h"
-#include "model/worksheet/cell_ref.h"
+#include "model/formula/cell_ref.h"
 #include "model/worksheet/sheet.h"
 
 namespace {

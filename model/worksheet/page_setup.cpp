@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "model/worksheet/cell_ref.h"
-#include "model/worksheet/child_order.h"
+#include "model/formula/cell_ref.h"
 #include "model/workbook/number_text.h"
+#include "model/worksheet/child_order.h"
 
 namespace {
 

@@ -1,9 +1,7 @@
-// Part names of a sheet's relationship targets and renumbered part names.
+// Part names of a sheet's relationship targets.
 #include "model/worksheet/part_path.h"
 
 #include <vector>
-
-#include "model/workbook/number_text.h"
 
 std::u16string MakeXlPartPath(std::u16string_view target, bool absolute) {
   if (target.empty()) return {};
@@ -33,22 +31,4 @@ std::u16string MakeXlPartPath(std::u16string_view target, bool absolute) {
     path.append(segments[i]);
   }
   return path;
-}
-
-std::u16string RenumberPartName(std::u16string_view path, int32_t number) {
-  const size_t slash = path.rfind('/');
-  const size_t fileStart = slash == std::u16string_view::npos ? 0 : slash + 1;
-  const std::u16string_view folder = path.substr(0, fileStart);
-  std::u16string_view file = path.substr(fileStart);
-  const size_t dot = file.rfind('.');
-  const std::u16string_view ext = dot == std::u16string_view::npos ? std::u16string_view() : file.substr(dot);
-  std::u16string_view base = file.substr(0, file.size() - ext.size());
-  while (!base.empty() && base.back() >= '0' && base.back() <= '9') base.remove_suffix(1);
-  std::u16string result(folder);
-  result.append(base);
-  if (number >= 1) {
-    result.append(IntToString(number));
-    result.append(ext);
-  }
-  return result;
 }

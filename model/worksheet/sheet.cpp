@@ -188,10 +188,10 @@ CT_col* CXlsxSheetData::GetColRecord(int index) const {
   return index >= 0 && index < GetColRecordCount() ? m_worksheet->m_cols->GetColAt(index) : nullptr;
 }
 
-int CXlsxSheetData::GetRowRecordCount() const { return SheetData() ? SheetData()->GetRowCount() : 0; }
+int CXlsxSheetData::GetRowRecordCount() const { return GetSheetData() ? GetSheetData()->GetRowCount() : 0; }
 
 CT_row* CXlsxSheetData::GetRowRecord(int index) const {
-  return index >= 0 && index < GetRowRecordCount() ? SheetData()->GetRowAt(index) : nullptr;
+  return index >= 0 && index < GetRowRecordCount() ? GetSheetData()->GetRowAt(index) : nullptr;
 }
 
 bool CXlsxSheetData::GetHeaderFooterText(bool footer, int kind, std::u16string& text) const {
@@ -226,7 +226,7 @@ int CXlsxSheetData::GetRowHeight(int32_t row, double* height) const {
     if (height) *height = h;
     return 1;
   }
-  return SheetData() ? SheetData()->GetRowHeight(row, height) : 0;
+  return GetSheetData() ? GetSheetData()->GetRowHeight(row, height) : 0;
 }
 
 namespace {
@@ -249,7 +249,7 @@ int CXlsxSheetData::PutRowHeight(int32_t row, double height) {
     if (!(height >= 0) || !format) return 0;
     return PutDefaultSize(format, format->m_defaultRowHeight, u"defaultRowHeight", height);
   }
-  return SheetData() ? SheetData()->PutRowHeight(row, height) : 0;
+  return GetSheetData() ? GetSheetData()->PutRowHeight(row, height) : 0;
 }
 
 int CXlsxSheetData::GetColWidth(int32_t col, double* width) const {
@@ -276,17 +276,17 @@ int CXlsxSheetData::PutColWidth(int32_t col, double width) {
 
 // ============================================================ Forwarders
 
-int CXlsxSheetData::SeekCell(int32_t col, int32_t row) { return SheetData() ? SheetData()->SeekCell(col, row) : 0; }
+int CXlsxSheetData::SeekCell(int32_t col, int32_t row) { return GetSheetData() ? GetSheetData()->SeekCell(col, row) : 0; }
 
 int CXlsxSheetData::NextCell(int32_t* col, int32_t* row, CT_row** rowElement, CT_c** cell) {
-  return SheetData() ? SheetData()->NextCell(col, row, rowElement, cell) : 0;
+  return GetSheetData() ? GetSheetData()->NextCell(col, row, rowElement, cell) : 0;
 }
 
 CT_row* CXlsxSheetData::GetRow(int32_t row, int create) {
-  return SheetData() ? SheetData()->GetRow(row, create) : nullptr;
+  return GetSheetData() ? GetSheetData()->GetRow(row, create) : nullptr;
 }
 
-int CXlsxSheetData::DeleteRow(int32_t row) { return SheetData() ? SheetData()->DeleteRow(row) : 0; }
+int CXlsxSheetData::DeleteRow(int32_t row) { return GetSheetData() ? GetSheetData()->DeleteRow(row) : 0; }
 
 CT_col* CXlsxSheetData::GetColRecordFor(int32_t col) const {
   return m_worksheet ? m_worksheet->FindColRecord(col) : nullptr;

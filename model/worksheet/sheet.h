@@ -74,6 +74,8 @@ class CXlsxSheetData {
   // ----- Parts
 
   CT_worksheet* GetWorksheet() const { return m_worksheet.get(); }
+  // The worksheet tree's sheet data, or null.
+  CT_sheetData* GetSheetData() const { return m_worksheet ? m_worksheet->m_sheetData : nullptr; }
   CXlsxDrawing* GetDrawing() const { return m_drawing.get(); }
   CXmlsEntry* GetRelationsPart() const { return m_relationsPart; }
   CT_Relationships* GetRelations() const { return m_relations.get(); }
@@ -333,6 +335,8 @@ class CXlsxSheetData {
   // A copy of the bytes of the printer-settings part the page setup names:
   // 1, or 0 (and no bytes) without page setup, relationship or part.
   int GetPrinterSettings(std::vector<uint8_t>& bytes) const;
+  // The printer-settings part the page setup names, or null.
+  const CXmlsEntry* GetPrinterSettingsPart() const;
   // Replaces the bytes of that part, or gives the sheet one (a page setup,
   // the relationships part, a relationship, the part with a content-type
   // Override of its own) when the page setup names none. 1, or 0 for no
@@ -340,7 +344,6 @@ class CXlsxSheetData {
   int SetPrinterSettings(const void* bytes, int32_t count);
 
  private:
-  CT_sheetData* SheetData() const { return m_worksheet ? m_worksheet->m_sheetData : nullptr; }
   bool GetHeaderFooterText(bool footer, int kind, std::u16string& text) const;
   int ScanCellVariables(int32_t mode);
   int ScanTextBoxVariables();

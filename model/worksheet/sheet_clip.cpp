@@ -48,7 +48,7 @@ int CXlsxSheetData::ExpandSharedFormula(CT_c& cell, CT_c& master) {
 }
 
 int CXlsxSheetData::MoveSharedFormulaMaster(CT_c& master, int32_t col1, int32_t row1, int32_t col2, int32_t row2) {
-  CT_sheetData* data = SheetData();
+  CT_sheetData* data = GetSheetData();
   CT_f* f = master.m_formula;
   if (!data || !f || !f->IsSharedMaster() || !NormalizeRange(col1, row1, col2, row2)) return 0;
   const int32_t masterCol = master.m_col, masterRow = master.GetRow();
@@ -125,7 +125,7 @@ int CXlsxSheetData::MoveSharedFormulaMaster(CT_c& master, int32_t col1, int32_t 
 // ============================================================ Clear
 
 int CXlsxSheetData::Clear(int32_t col, int32_t row, int32_t width, int32_t height, const char** reason) {
-  CT_sheetData* data = SheetData();
+  CT_sheetData* data = GetSheetData();
   if (!data) return Refuse(reason, "the sheet has no sheet data");
   if (!BlockOnSheet(col, row, width, height)) return Refuse(reason, "the range does not lie on the sheet");
   const int32_t col2 = col + width - 1, row2 = row + height - 1;
@@ -151,7 +151,7 @@ int CXlsxSheetData::Clear(int32_t col, int32_t row, int32_t width, int32_t heigh
 // ============================================================ Copy
 
 int CXlsxSheetData::Copy(int32_t col, int32_t row, int32_t width, int32_t height, const char** reason) {
-  CT_sheetData* data = SheetData();
+  CT_sheetData* data = GetSheetData();
   if (!data || !m_book) return Refuse(reason, "the sheet has no sheet data or no book");
   if (!BlockOnSheet(col, row, width, height)) return Refuse(reason, "the range does not lie on the sheet");
   const int32_t col2 = col + width - 1, row2 = row + height - 1;
@@ -186,7 +186,7 @@ int CXlsxSheetData::Copy(int32_t col, int32_t row, int32_t width, int32_t height
 }
 
 int CXlsxSheetData::CopyRows(int32_t row, int32_t count, const char** reason) {
-  CT_sheetData* data = SheetData();
+  CT_sheetData* data = GetSheetData();
   if (!data || !m_book) return Refuse(reason, "the sheet has no sheet data or no book");
   if (!BlockOnSheet(0, row, 1, count)) return Refuse(reason, "the rows do not lie on the sheet");
   if (!Copy(0, row, cf::kLastColumn + 1, count, reason)) return 0;
@@ -206,7 +206,7 @@ int CXlsxSheetData::CopyRows(int32_t row, int32_t count, const char** reason) {
 }
 
 int CXlsxSheetData::CopyColumns(int32_t col, int32_t count, const char** reason) {
-  if (!SheetData() || !m_book) return Refuse(reason, "the sheet has no sheet data or no book");
+  if (!GetSheetData() || !m_book) return Refuse(reason, "the sheet has no sheet data or no book");
   if (!BlockOnSheet(col, 0, count, 1)) return Refuse(reason, "the columns do not lie on the sheet");
   if (!Copy(col, 0, count, cf::kLastRow + 1, reason)) return 0;
   CXlsxClipData& clip = m_book->GetClipData();
@@ -264,7 +264,7 @@ int PasteBlock(CXlsxSheetData& sheet, CXlsxClipData& clip, int32_t col, int32_t 
 }  // namespace
 
 int CXlsxSheetData::Paste(int32_t col, int32_t row, const char** reason) {
-  if (!SheetData() || !m_book) return Refuse(reason, "the sheet has no sheet data or no book");
+  if (!GetSheetData() || !m_book) return Refuse(reason, "the sheet has no sheet data or no book");
   CXlsxClipData& clip = m_book->GetClipData();
   if (clip.m_mode != CXlsxClipData::kCells) return Refuse(reason, "the copy buffer holds no copied range");
   if (!BlockOnSheet(col, row, clip.m_width, clip.m_height))
@@ -273,7 +273,7 @@ int CXlsxSheetData::Paste(int32_t col, int32_t row, const char** reason) {
 }
 
 int CXlsxSheetData::PasteRows(int32_t row, const char** reason) {
-  CT_sheetData* data = SheetData();
+  CT_sheetData* data = GetSheetData();
   if (!data || !m_book) return Refuse(reason, "the sheet has no sheet data or no book");
   CXlsxClipData& clip = m_book->GetClipData();
   if (clip.m_mode != CXlsxClipData::kRows) return Refuse(reason, "the copy buffer holds no copied rows");
@@ -290,7 +290,7 @@ int CXlsxSheetData::PasteRows(int32_t row, const char** reason) {
 }
 
 int CXlsxSheetData::PasteColumns(int32_t col, const char** reason) {
-  if (!SheetData() || !m_book) return Refuse(reason, "the sheet has no sheet data or no book");
+  if (!GetSheetData() || !m_book) return Refuse(reason, "the sheet has no sheet data or no book");
   CXlsxClipData& clip = m_book->GetClipData();
   if (clip.m_mode != CXlsxClipData::kColumns) return Refuse(reason, "the copy buffer holds no copied columns");
   if (!BlockOnSheet(col, 0, clip.m_width, 1)) return Refuse(reason, "the pasted columns would not lie on the sheet");

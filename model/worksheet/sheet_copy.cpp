@@ -10,6 +10,7 @@
 #include "foundation/package.h"
 #include "foundation/pull_parser.h"
 #include "model/drawing/drawing_part.h"
+#include "model/formula/cell_ref.h"
 #include "model/workbook/book.h"
 #include "model/workbook/content_types.h"
 #include "model/workbook/number_text.h"
@@ -17,7 +18,6 @@
 #include "model/workbook/part_names.h"
 #include "model/workbook/relationships.h"
 #include "model/workbook/tables.h"
-#include "model/worksheet/cell_ref.h"
 #include "model/worksheet/sheet.h"
 #include "platform/win/text.h"
 
@@ -396,7 +396,7 @@ int CXlsxSheetData::CopyRelatedParts(const CXlsxSheetData& source) {
 int CXlsxSheetData::RenumberCopiedFormulas(int32_t sourceSheetId) {
   const std::vector<std::pair<std::u16string, std::u16string>> renames = std::move(m_copiedTableNames);
   m_copiedTableNames.clear();
-  CT_sheetData* data = SheetData();
+  CT_sheetData* data = GetSheetData();
   if (!m_book || !data) return 1;
   const int32_t sheetId = GetSheetId();
   const cf::ISheetNameLookup* names = m_book->GetSheetNameLookup();
@@ -466,6 +466,10 @@ CXmlsEntry* PrinterSettingsPart(const CT_worksheet* ws, const CT_Relationships* 
 }
 
 }  // namespace
+
+const CXmlsEntry* CXlsxSheetData::GetPrinterSettingsPart() const {
+  return PrinterSettingsPart(m_worksheet.get(), m_relations.get());
+}
 
 int CXlsxSheetData::GetPrinterSettings(std::vector<uint8_t>& bytes) const {
   bytes.clear();

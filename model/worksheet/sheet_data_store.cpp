@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "foundation/pull_parser.h"
-#include "model/workbook/text_writer.h"
-#include "model/worksheet/cell_ref.h"
+#include "model/formula/cell_ref.h"
 #include "model/workbook/number_text.h"
+#include "model/workbook/text_writer.h"
 #include "model/worksheet/sheet_data.h"
 
 namespace cf {

@@ -207,7 +207,7 @@ int CXlsxSheetData::FormatRange(int32_t col1, int32_t row1, int32_t col2, int32_
     return 0;
   // A font without a face name is no font: nothing changes.
   if (mode == kFormatFont && record && static_cast<const FontRecord*>(record)->name.View().empty())
-    return SheetData() && m_book ? RestyleRange(col1, row1, col2, row2, nullptr) : 0;
+    return GetSheetData() && m_book ? RestyleRange(col1, row1, col2, row2, nullptr) : 0;
   FormatChange change(*m_book, mode, record);
   return RestyleRange(col1, row1, col2, row2, [&](int32_t style) { return change.Restyle(style); });
 }
@@ -219,7 +219,7 @@ int32_t CXlsxSheetData::DeriveFormat(int32_t style, int mode, const void* record
 
 int CXlsxSheetData::RestyleRange(int32_t col1, int32_t row1, int32_t col2, int32_t row2,
                                  const std::function<int32_t(int32_t)>& restyle) {
-  CT_sheetData* data = SheetData();
+  CT_sheetData* data = GetSheetData();
   if (!data || !m_book) return 0;
   if (col2 == -1) col2 = col1;
   if (row2 == -1) row2 = row1;

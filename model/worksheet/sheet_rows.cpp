@@ -312,8 +312,8 @@ void ShiftReferences(CXlsxSheetData& sheet, const Edit& edit) {
   CXlsxBookData* book = sheet.GetBook();
   const int32_t sheetId = sheet.GetSheetId();
   if (book) {
-    book->ShiftFormulaRefs(edit.colPos, edit.rowPos, edit.colCount, edit.rowCount, edit.colOffset, edit.rowOffset,
-                           ws);
+    book->GetFormulaUpkeep().ShiftFormulaRefs(*ws, edit.colPos, edit.rowPos, edit.colCount, edit.rowCount,
+                                              edit.colOffset, edit.rowOffset);
     if (CT_workbook* workbook = book->GetWorkbook(); workbook && workbook->m_definedNames)
       workbook->m_definedNames->ShiftRefs(sheetId, edit.colPos, edit.rowPos, edit.colCount, edit.rowCount,
                                           edit.colOffset, edit.rowOffset, 1);
@@ -400,13 +400,13 @@ const char* BandRefusal(const CT_sheetData* data, int32_t pos, int32_t count, bo
 }  // namespace
 
 int CXlsxSheetData::InsertRows(int32_t row, int32_t count, const char** reason) {
-  CT_sheetData* data = SheetData();
+  CT_sheetData* data = GetSheetData();
   if (const char* refused = BandRefusal(data, row, count, true)) return Refuse(reason, refused);
   // Rows pushed past the sheet's end go first, their formulas out of the
   // book's index before their cells are deleted.
   const int32_t firstLost = cf::kLastRow + 1 - count;
   if (data->FindRowIndex(firstLost, true) >= 0) {
-    if (m_book) m_book->RemoveCalcChainRange(m_worksheet.get(), 0, firstLost, cf::kLastColumn, cf::kLastRow);
+    if (m_book) m_book->GetFormulaUpkeep().RemoveRange(*m_worksheet, 0, firstLost, cf::kLastColumn, cf::kLastRow);
     data->EraseRows(firstLost, cf::kLastRow);
   }
   ShiftReferences(*this, Edit::InsertRows(row, count));
@@ -416,7 +416,7 @@ int CXlsxSheetData::InsertRows(int32_t row, int32_t count, const char** reason) 
 }
 
 int CXlsxSheetData::DeleteRows(int32_t row, int32_t count, int shift, const char** reason) {
-  CT_sheetData* data = SheetData();
+  CT_sheetData* data = GetSheetData();
   if (const char* refused = BandRefusal(data, row, count, true)) return Refuse(reason, refused);
   const int32_t last = row + count - 1;
   Clear(0, row, cf::kLastColumn + 1, count);
@@ -430,7 +430,7 @@ int CXlsxSheetData::DeleteRows(int32_t row, int32_t count, int shift, const char
 }
 
 int CXlsxSheetData::InsertColumns(int32_t col, int32_t count, const char** reason) {
-  CT_sheetData* data = SheetData();
+  CT_sheetData* data = GetSheetData();
   if (const char* refused = BandRefusal(data, col, count, false)) return Refuse(reason, refused);
   if (PushesTableOff(*this, col, count))
     return Refuse(reason, "a table would be pushed past the sheet's last column");
@@ -446,7 +446,7 @@ int CXlsxSheetData::InsertColumns(int32_t col, int32_t count, const char** reaso
 }
 
 int CXlsxSheetData::DeleteColumns(int32_t col, int32_t count, int shift, const char** reason) {
-  CT_sheetData* data = SheetData();
+  CT_sheetData* data = GetSheetData();
   if (const char* refused = BandRefusal(data, col, count, false)) return Refuse(reason, refused);
   Clear(col, 0, count, cf::kLastRow + 1);
   if (shift) {

@@ -10,7 +10,7 @@ int NoSheetData(const char** reason) {
 }  // namespace
 
 int CXlsxSheetData::PutValue(int32_t col, int32_t row, const CellValueRecord& record, const char** reason) {
-  CT_sheetData* data = SheetData();
+  CT_sheetData* data = GetSheetData();
   return data ? data->PutValue(col, row, record, reason) : NoSheetData(reason);
 }
 
@@ -28,7 +28,7 @@ int CXlsxSheetData::PutCellValue(int32_t col, int32_t row, int32_t integer, cons
 }
 
 int CXlsxSheetData::GetValue(int32_t col, int32_t row, CellValueRecord* record) const {
-  const CT_sheetData* data = SheetData();
+  const CT_sheetData* data = GetSheetData();
   if (!data || !record) return 0;
   return data->GetValue(col, row, record);
 }

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "foundation/package.h"
+#include "model/formula/cell_ref.h"
+#include "model/formula/formula_refs.h"
 #include "model/workbook/book.h"
 #include "model/workbook/number_text.h"
 #include "model/workbook/relationships.h"
 #include "model/workbook/tables.h"
-#include "model/worksheet/cell_ref.h"
-#include "model/worksheet/formula_refs.h"
 #include "model/worksheet/sheet.h"
 
 namespace {

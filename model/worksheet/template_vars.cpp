@@ -129,7 +129,7 @@ namespace {
 // becomes plain formulas first, so that its members keep theirs.
 void EmptyVariableCell(CXlsxSheetData& sheet, CT_c& cell) {
   if (cell.m_formula && cell.m_formula->IsSharedMaster() && sheet.GetBook())
-    sheet.GetBook()->ExpandSharedFormulaGroup(&sheet, cell.m_formula->GetSharedIndex());
+    sheet.GetBook()->GetFormulaUpkeep().ExpandSharedGroup(*sheet.GetWorksheet(), cell.m_formula->GetSharedIndex());
   cell.RemoveFormula();
   cell.RemoveValue();
   for (int i = cell.GetChildEntryCount() - 1; i >= 0; --i) cell.RemoveChildAt(i);
@@ -143,7 +143,7 @@ void EmptyVariableCell(CXlsxSheetData& sheet, CT_c& cell) {
 }  // namespace
 
 int CXlsxSheetData::ScanCellVariables(int32_t mode) {
-  CT_sheetData* data = SheetData();
+  CT_sheetData* data = GetSheetData();
   if (!data) return 1;
   const bool readStrings = !(mode & xvmInvalidCellText);
   // The cells are read without their objects; only the places that are

@@ -9,10 +9,11 @@
 
 #include "foundation/package.h"
 #include "foundation/pull_parser.h"
+#include "model/formula/cell_ref.h"
 #include "model/workbook/enum_tables.h"
-#include "model/worksheet/cell_ref.h"
-#include "model/worksheet/child_order.h"
 #include "model/workbook/number_text.h"
+#include "model/workbook/shared_strings.h"
+#include "model/worksheet/child_order.h"
 
 namespace {
 

@@ -6,15 +6,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "model/formula/formula_upkeep.h"
 #include "model/workbook/element_base.h"
 #include "model/worksheet/columns_merges.h"
-#include "model/worksheet/formula_refs.h"
 #include "model/worksheet/page_setup.h"
 #include "model/worksheet/sheet_data.h"
 
 class CQorXml;
+class CT_phoneticPr;
 class CXlsxSheetData;
 class CXlsxZip;
 
@@ -49,7 +53,7 @@ class IWorksheetBook {
 
 }  // namespace cf
 
-class CT_worksheet : public CXlsxBase {
+class CT_worksheet : public CXlsxBase, public cf::IFormulaCells {
  public:
   CT_worksheet() = default;
   // Reads the part's root: the whole tree is streamed from `parser` when it
@@ -77,10 +81,19 @@ class CT_worksheet : public CXlsxBase {
   void SetOwners(cf::IWorksheetBook* book, CXlsxSheetData* sheet, int32_t sheetId);
   cf::IWorksheetBook* GetBook() const { return m_book; }
   CXlsxSheetData* GetSheet() const { return m_sheet; }
-  int32_t GetSheetId() const { return m_sheetId; }
+  int32_t GetSheetId() const override { return m_sheetId; }
   const cf::ISheetNameLookup* GetSheetNameLookup() const;
   // The parser while the tree is being read.
   CQorXml* GetStreamParser() const { return m_parser; }
+
+  // ----- The cells as the book's formula upkeep reads them (worksheet_formulas.cpp)
+
+  bool HoldsCells() const override { return m_sheetData != nullptr; }
+  void ForEachFormulaCell(const std::function<void(const cf::FormulaCellView&)>& visit) const override;
+  bool ReadFormulaCell(int32_t col, int32_t row, cf::FormulaCellView& view, std::string& scratch) const override;
+  cf::IFormulaCell* GetFormulaCell(int32_t col, int32_t row) override;
+  void ExpandSharedGroup(int32_t si, std::vector<cf::FormulaCellRef>& changed) override;
+  void MarkFormulasChanged() override { SetDirty(); }
 
   // ----- Schema order
 

@@ -1,4 +1,4 @@
-// Member names of automation objects, and the property read through them.
+// Exception records of automation calls, and the property read through IDispatch.
 #include "platform/com/dispatch.h"
 
 #include <string>
@@ -7,21 +7,11 @@
 
 namespace cf {
 
-HRESULT FindDispatchIds(std::span<const DispatchName> table, const char16_t* const* names, UINT count, DISPID* ids) {
-  if (count > 0 && (!names || !ids)) return E_POINTER;
-  HRESULT result = S_OK;
-  for (UINT i = 0; i < count; ++i) {
-    ids[i] = DISPID_UNKNOWN;
-    const std::u16string_view name = names[i] ? std::u16string_view(names[i]) : std::u16string_view();
-    for (const DispatchName& member : table) {
-      if (EqualsNoCaseAscii(member.name, name)) {
-        ids[i] = member.id;
-        break;
-      }
-    }
-    if (ids[i] == DISPID_UNKNOWN) result = DISP_E_UNKNOWNNAME;
-  }
-  return result;
+void ClearExcepInfo(EXCEPINFO& info) {
+  SysFreeString(info.bstrSource);
+  SysFreeString(info.bstrDescription);
+  SysFreeString(info.bstrHelpFile);
+  info = EXCEPINFO{};
 }
 
 bool GetDispatchProperty(IDispatch* object, std::string_view name, Variant& value) {
@@ -29,10 +19,14 @@ bool GetDispatchProperty(IDispatch* object, std::string_view name, Variant& valu
   if (!object || name.empty() || !AnsiToWide(name, wide)) return false;
   const char16_t* names[] = {wide.c_str()};
   DISPID id = DISPID_UNKNOWN;
-  if (FAILED(object->GetIDsOfNames(names, 1, &id))) return false;
+  if (FAILED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) return false;
   DISPPARAMS none;
   Variant read;
-  if (FAILED(object->Invoke(id, DISPATCH_PROPERTYGET, &none, read.Get()))) return false;
+  EXCEPINFO excep;
+  const HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, read.Get(),
+                                    &excep, nullptr);
+  ClearExcepInfo(excep);
+  if (FAILED(hr)) return false;
   value = read;
   return true;
 }

@@ -1,5 +1,7 @@
-// GUID text parsing.
+// GUID texts: parsing and the registry form.
 #include "platform/com/guid.h"
+
+#include <cstdio>
 
 namespace cf {
 
@@ -30,6 +32,14 @@ bool ParseGuid(std::u16string_view text, GUID& out) {
   out.Data3 = static_cast<uint16_t>((bytes[6] << 8) | bytes[7]);
   for (int i = 0; i < 8; ++i) out.Data4[i] = bytes[8 + i];
   return true;
+}
+
+std::string GuidToText(const GUID& guid) {
+  char text[40];
+  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.Data1, guid.Data2,
+                guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                guid.Data4[6], guid.Data4[7]);
+  return text;
 }
 
 }  // namespace cf

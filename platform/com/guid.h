@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 struct GUID {
@@ -18,8 +19,16 @@ struct GUID {
 using IID = GUID;
 using CLSID = GUID;
 using REFIID = const GUID&;
+using REFCLSID = const GUID&;
+using REFGUID = const GUID&;
+
+// The all-zero identifier: "no interface" where a call takes one.
+inline constexpr GUID GUID_NULL{};
+inline constexpr IID IID_NULL{};
 
 namespace cf {
 // Parses "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (braces optional).
 bool ParseGuid(std::u16string_view text, GUID& out);
+// The registry form: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case hexadecimal.
+std::string GuidToText(const GUID& guid);
 }  // namespace cf

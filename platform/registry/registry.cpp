@@ -293,6 +293,53 @@ LONG OpenLocked(HKEY key, const char* subKey, REGSAM access, bool create, HKEY* 
   return ERROR_SUCCESS;
 }
 
+// Removes a key's folder with everything below it; links are removed, never
+// followed. A folder that may not be changed stops it with ERROR_ACCESS_DENIED.
+LONG RemoveKeyFolder(const std::string& dir) {
+  if (!IsWritable(dir)) return ERROR_ACCESS_DENIED;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return ERROR_ACCESS_DENIED;
+  std::vector<std::string> folders;
+  LONG result = ERROR_SUCCESS;
+  while (dirent* e = readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      folders.emplace_back(name);
+    } else if (unlinkat(dirfd(d), e->d_name, 0) != 0) {
+      result = ERROR_ACCESS_DENIED;
+    }
+  }
+  closedir(d);
+  for (const auto& folder : folders) {
+    const LONG r = RemoveKeyFolder(dir + "/" + folder);
+    if (result == ERROR_SUCCESS) result = r;
+  }
+  if (result == ERROR_SUCCESS && rmdir(dir.c_str()) != 0) result = ERROR_ACCESS_DENIED;
+  return result;
+}
+
+// The folder of an existing subkey below a key, for deletion: its parent
+// folder must be writable.
+LONG FindKeyToDelete(HKEY key, const char* subKey, std::string& dir) {
+  HKEY__* base = Resolve(key);
+  if (!base) return ERROR_INVALID_HANDLE;
+  const auto parts = SplitPath(subKey);
+  if (parts.empty()) return ERROR_INVALID_PARAMETER;
+  dir = base->dir;
+  for (const auto& part : parts) {
+    if (!ValidKeyName(part)) return ERROR_INVALID_PARAMETER;
+    std::string next = FindSubkey(dir, part);
+    if (next.empty()) return ERROR_FILE_NOT_FOUND;
+    dir = std::move(next);
+  }
+  const size_t slash = dir.find_last_of('/');
+  if (slash == std::string::npos || !IsWritable(dir.substr(0, slash))) return ERROR_ACCESS_DENIED;
+  return ERROR_SUCCESS;
+}
+
 // Copies a name with its NUL into a buffer of *size characters.
 LONG CopyName(const std::string& name, char* buffer, DWORD* size) {
   if (!buffer || !size) return ERROR_INVALID_PARAMETER;
@@ -382,6 +429,21 @@ LONG RegDeleteValueA(HKEY key, const char* name) {
   if (!IsWritable(k->dir)) return ERROR_ACCESS_DENIED;
   values.erase(it);
   return SaveValues(k->dir, values);
+}
+
+LONG RegDeleteKeyA(HKEY key, const char* subKey) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  std::string dir;
+  if (LONG r = FindKeyToDelete(key, subKey, dir); r != ERROR_SUCCESS) return r;
+  if (!ListSubkeys(dir).empty()) return ERROR_ACCESS_DENIED;
+  return RemoveKeyFolder(dir);
+}
+
+LONG RegDeleteTreeA(HKEY key, const char* subKey) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  std::string dir;
+  if (LONG r = FindKeyToDelete(key, subKey, dir); r != ERROR_SUCCESS) return r;
+  return RemoveKeyFolder(dir);
 }
 
 LONG RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* size) {

@@ -60,6 +60,11 @@ LONG RegQueryValueExA(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD
 // Writes a value (needs KEY_SET_VALUE).
 LONG RegSetValueExA(HKEY key, const char* name, DWORD type, const BYTE* data, DWORD size);
 LONG RegDeleteValueA(HKEY key, const char* name);
+// Deletes a subkey that has no subkeys of its own (its values go with it);
+// ERROR_ACCESS_DENIED when it has some or may not be changed.
+LONG RegDeleteKeyA(HKEY key, const char* subKey);
+// Deletes a subkey with everything below it.
+LONG RegDeleteTreeA(HKEY key, const char* subKey);
 // The name of subkey number `index` (in order of names). `size` holds the
 // buffer's size in characters and receives the name's length without its NUL.
 LONG RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* size);

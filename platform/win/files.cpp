@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,15 +14,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <vector>
 
 namespace cf {
 
+// ---------------------------------------------------------------- private temporary files
+
 namespace {
 
-std::string ThreeCharPrefix(std::string_view prefix) {
-  return std::string(prefix.substr(0, 3));
-}
+std::string ThreeCharPrefix(std::string_view prefix) { return std::string(prefix.substr(0, 3)); }
 
 // A number unique within the process, mixed with the pid and some randomness,
 // so that names rarely collide across processes; O_EXCL settles the rest.
@@ -33,62 +37,262 @@ unsigned NextTempNumber() {
   return (seed + counter.fetch_add(1) * 2654435761u) & 0xFFFFFu;
 }
 
-}  // namespace
-
-std::string PrivateTempFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string dir = (base && *base) ? base : "/tmp";
+std::string WithoutTrailingSlashes(std::string dir) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  dir += "/cellforge-" + std::to_string(getuid());
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  struct stat st;
-  if (lstat(dir.c_str(), &st) != 0) return {};
-  if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 0077) != 0) return {};
   return dir;
 }
 
-std::string CreateTempFile(std::string_view prefix, int* fdOut) {
-  const std::string dir = PrivateTempFolder();
-  if (dir.empty()) return {};
-  const std::string pre = ThreeCharPrefix(prefix);
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%X", NextTempNumber());
-    std::string path = dir + "/" + pre + hex + ".tmp";
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return {};
-    }
-    if (fdOut) {
-      *fdOut = fd;
-    } else {
-      close(fd);
-    }
-    return path;
-  }
-  return {};
+std::string BaseFolderPath() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/') return WithoutTrailingSlashes(runtime) + "/cellforge";
+  const char* tmp = std::getenv("TMPDIR");
+  return WithoutTrailingSlashes((tmp && *tmp) ? tmp : "/tmp") + "/cellforge-" + std::to_string(getuid());
 }
 
-int DeleteStaleTempFiles(std::string_view prefix) {
-  const std::string dir = PrivateTempFolder();
-  if (dir.empty()) return 0;
-  const std::string pre = ThreeCharPrefix(prefix);
-  DIR* d = opendir(dir.c_str());
-  if (!d) return 0;
-  int count = 0;
+bool MakeOrCheckBase(const std::string& base, PrivateFolderStatus* status) {
+  PrivateFolderStatus result = PrivateFolderStatus::kOk;
+  if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
+    result = PrivateFolderStatus::kCannotCreate;
+  } else {
+    result = CheckPrivateFolder(base, getuid());
+  }
+  if (status) *status = result;
+  return result == PrivateFolderStatus::kOk;
+}
+
+constexpr const char* kRunPrefix = "run-";
+constexpr const char* kNewRunPrefix = ".new-";  // a run folder being made, before its lock is held
+constexpr const char* kRunLock = "run.lock";
+
+// Removes the entries of an open folder that are not folders, without
+// following links, and the entry `last` after all others; false when
+// something stayed.
+bool EmptyFolder(int folder, const char* last) {
+  const int listed = dup(folder);
+  if (listed < 0) return false;
+  DIR* d = fdopendir(listed);
+  if (!d) {
+    close(listed);
+    return false;
+  }
+  bool emptied = true;
   while (dirent* e = readdir(d)) {
-    std::string_view name = e->d_name;
-    if (name.size() < pre.size() + 4 || name.substr(0, pre.size()) != pre ||
-        name.substr(name.size() - 4) != ".tmp")
-      continue;
+    const std::string_view name = e->d_name;
+    if (name == "." || name == ".." || (last && name == last)) continue;
     struct stat st;
-    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode) || st.st_uid != getuid()) continue;
-    if (unlinkat(dirfd(d), e->d_name, 0) == 0) ++count;
+    if (fstatat(folder, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode) ||
+        unlinkat(folder, e->d_name, 0) != 0)
+      emptied = false;
   }
   closedir(d);
-  return count;
+  if (last && unlinkat(folder, last, 0) != 0 && errno != ENOENT) emptied = false;
+  return emptied;
+}
+
+// The run folders this process made, one per base folder it was asked for.
+class RunFolders {
+ public:
+  ~RunFolders() {
+    // A normal exit takes the folders along; a forked child's inherited
+    // entries belong to its parent and are left alone.
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const Entry& e : m_entries) {
+      if (e.pid != getpid()) continue;
+      const int folder = open(e.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (folder >= 0) {
+        if (EmptyFolder(folder, kRunLock)) rmdir(e.path.c_str());
+        close(folder);
+      }
+      close(e.lockFd);
+    }
+  }
+
+  std::string In(const std::string& base) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const pid_t pid = getpid();
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+      if (it->pid != pid) {  // inherited through fork: the parent's, not ours
+        close(it->lockFd);
+        it = m_entries.erase(it);
+        continue;
+      }
+      if (it->base == base) {
+        struct stat st;
+        if (lstat(it->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return it->path;
+        close(it->lockFd);  // removed behind our back: make another
+        it = m_entries.erase(it);
+        continue;
+      }
+      ++it;
+    }
+    Entry made;
+    if (!Make(base, made)) return {};
+    m_entries.push_back(made);
+    return made.path;
+  }
+
+  bool IsOurs(const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const Entry& e : m_entries)
+      if (e.pid == getpid() && e.path == path) return true;
+    return false;
+  }
+
+ private:
+  struct Entry {
+    std::string base;
+    std::string path;
+    int lockFd = -1;
+    pid_t pid = 0;
+  };
+
+  // The folder is made under a name the sweep does not take for a run
+  // folder's, locked, and only then renamed into place, so that no sweep
+  // can see it unlocked.
+  static bool Make(const std::string& base, Entry& out) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string pending = base + "/" + kNewRunPrefix + "XXXXXX";
+      if (!mkdtemp(pending.data())) return false;
+      const std::string suffix = pending.substr(pending.size() - 6);
+      const int lockFd = open((pending + "/" + kRunLock).c_str(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (lockFd < 0) {
+        rmdir(pending.c_str());
+        continue;  // swept away meanwhile
+      }
+      const std::string path = base + "/" + kRunPrefix + suffix;
+      if (flock(lockFd, LOCK_EX | LOCK_NB) != 0 ||
+          renameat2(AT_FDCWD, pending.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+        close(lockFd);
+        unlink((pending + "/" + kRunLock).c_str());
+        rmdir(pending.c_str());
+        continue;
+      }
+      out.base = base;
+      out.path = path;
+      out.lockFd = lockFd;
+      out.pid = getpid();
+      return true;
+    }
+    return false;
+  }
+
+  std::mutex m_lock;
+  std::vector<Entry> m_entries;
+};
+
+RunFolders& Runs() {
+  static RunFolders runs;
+  return runs;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+}  // namespace
+
+const char* PrivateFolderReason(PrivateFolderStatus status) {
+  switch (status) {
+    case PrivateFolderStatus::kOk:
+      return "";
+    case PrivateFolderStatus::kCannotCreate:
+      return "the private temporary folder cannot be made";
+    case PrivateFolderStatus::kNotFolder:
+      return "the private temporary folder's name is taken by something that is not a folder";
+    case PrivateFolderStatus::kSymbolicLink:
+      return "the private temporary folder is a symbolic link";
+    case PrivateFolderStatus::kOtherOwner:
+      return "the private temporary folder belongs to another user";
+    case PrivateFolderStatus::kOpenToOthers:
+      return "the private temporary folder is open to other users";
+  }
+  return "";
+}
+
+PrivateFolderStatus CheckPrivateFolder(const std::string& path, unsigned owner) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return PrivateFolderStatus::kCannotCreate;
+  if (S_ISLNK(st.st_mode)) return PrivateFolderStatus::kSymbolicLink;
+  if (!S_ISDIR(st.st_mode)) return PrivateFolderStatus::kNotFolder;
+  if (st.st_uid != owner) return PrivateFolderStatus::kOtherOwner;
+  if ((st.st_mode & 0077) != 0) return PrivateFolderStatus::kOpenToOthers;
+  return PrivateFolderStatus::kOk;
+}
+
+std::string PrivateTempFolder(PrivateFolderStatus* status) {
+  const std::string base = BaseFolderPath();
+  return MakeOrCheckBase(base, status) ? base : std::string();
+}
+
+std::string RunFolder() {
+  const std::string base = PrivateTempFolder();
+  return base.empty() ? std::string() : Runs().In(base);
+}
+
+std::string RunFolderIn(const std::string& given) {
+  const std::string base = WithoutTrailingSlashes(given);
+  if (base.empty() || !MakeOrCheckBase(base, nullptr)) return {};
+  return Runs().In(base);
+}
+
+int SweepDeadRunFolders() {
+  const std::string base = PrivateTempFolder();
+  return base.empty() ? 0 : SweepDeadRunFoldersIn(base);
+}
+
+int SweepDeadRunFoldersIn(const std::string& given) {
+  const std::string base = WithoutTrailingSlashes(given);
+  if (base.empty() || CheckPrivateFolder(base, getuid()) != PrivateFolderStatus::kOk) return 0;
+  const int baseFd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (baseFd < 0) return 0;
+  std::vector<std::string> names;
+  if (DIR* d = fdopendir(dup(baseFd))) {
+    while (dirent* e = readdir(d)) {
+      const std::string_view name = e->d_name;
+      if (StartsWith(name, kRunPrefix) || StartsWith(name, kNewRunPrefix)) names.emplace_back(name);
+    }
+    closedir(d);
+  }
+  int removed = 0;
+  for (const std::string& name : names) {
+    if (Runs().IsOurs(base + "/" + name)) continue;
+    struct stat st;
+    if (fstatat(baseFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != getuid())
+      continue;  // a planted link or a stranger's entry: never followed, never removed
+    const int folder = openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) continue;
+    const int lockFd = openat(folder, kRunLock, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (lockFd < 0) {
+      // No lock file: a folder whose sweep was cut short, or one still being
+      // made; only an empty one goes (its maker starts again).
+      if (errno == ENOENT && unlinkat(baseFd, name.c_str(), AT_REMOVEDIR) == 0) ++removed;
+      close(folder);
+      continue;
+    }
+    if (flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
+      // Its process ended: the lock file goes last, after everything else.
+      if (EmptyFolder(folder, kRunLock) && unlinkat(baseFd, name.c_str(), AT_REMOVEDIR) == 0) ++removed;
+    }
+    close(lockFd);
+    close(folder);
+  }
+  close(baseFd);
+  return removed;
+}
+
+std::string CreateTempFile(std::string_view prefix, int* fdOut) {
+  const std::string dir = RunFolder();
+  if (dir.empty()) return {};
+  static constexpr std::string_view kSuffix = ".tmp";
+  std::string path = dir + "/" + ThreeCharPrefix(prefix) + "XXXXXX" + std::string(kSuffix);
+  const int fd = mkostemps(path.data(), static_cast<int>(kSuffix.size()), O_CLOEXEC);
+  if (fd < 0) return {};
+  if (fdOut) {
+    *fdOut = fd;
+  } else {
+    close(fd);
+  }
+  return path;
 }
 
 bool WriteAll(int fd, const void* data, size_t size) {

@@ -13,22 +13,55 @@
 
 namespace cf {
 
-// The private per-user temporary folder: $TMPDIR (or /tmp) + "/cellforge-<uid>",
-// created with mode 0700. Refused (empty result) when it exists as a symlink,
-// is not a directory, is owned by another user or is open to others.
-std::string PrivateTempFolder();
+// ---------------------------------------------------------------- private temporary files
 
-// Creates a new file in the private folder named like GetTempFileName: the
-// first three characters of `prefix`, a hexadecimal number, ".tmp". The file
-// is created exclusively with mode 0600 and close-on-exec. On success returns
-// the path and, when `fd` is given, the open descriptor (write-only) through it
-// (otherwise the file is closed). Empty on failure.
+// Why the private base folder was refused.
+enum class PrivateFolderStatus {
+  kOk,
+  kCannotCreate,  // it does not exist and cannot be made
+  kNotFolder,     // something other than a folder has its name
+  kSymbolicLink,  // its name is a symbolic link
+  kOtherOwner,    // another user owns it
+  kOpenToOthers,  // its group or others have rights on it
+};
+// The reason in one short line ("" for kOk).
+const char* PrivateFolderReason(PrivateFolderStatus status);
+
+// The private per-user base folder of temporary files:
+// $XDG_RUNTIME_DIR/cellforge when XDG_RUNTIME_DIR names an absolute folder,
+// else $TMPDIR (or /tmp) + "/cellforge-<uid>"; created with mode 0700.
+// Refused (empty result, the reason in *status) when it is a symbolic link,
+// not a folder, owned by another user or open to others.
+std::string PrivateTempFolder(PrivateFolderStatus* status = nullptr);
+// The checks of a base folder that exists, for the user `owner`.
+PrivateFolderStatus CheckPrivateFolder(const std::string& path, unsigned owner);
+
+// This process's run folder in the base folder, "run-" and six characters,
+// made on first use: it holds an flock on its "run.lock" while the process
+// lives, so that the start-up sweep of another process leaves it alone.
+// The temporary files of the process are made in it. A forked child makes
+// a run folder of its own; on a normal exit the folder is removed. Empty
+// when the base folder is refused or the folder cannot be made.
+std::string RunFolder();
+// The same for a base folder given by the caller (checked as above).
+std::string RunFolderIn(const std::string& base);
+
+// Removes the run folders of processes that ended: every "run-" folder of
+// the base whose lock can be taken, never one of this process. Inside such a
+// folder regular files and symbolic links are unlinked without following
+// them, then the folder goes; a symbolic link or anything but a folder of
+// ours in the base is left alone, and nothing outside the base is touched.
+// Returns the number of folders removed.
+int SweepDeadRunFolders();
+int SweepDeadRunFoldersIn(const std::string& base);
+
+// Creates a new file in this process's run folder, named like
+// GetTempFileName: the first three characters of `prefix`, six random
+// characters, ".tmp". The file is created exclusively with mode 0600 and
+// close-on-exec. On success returns the path and, when `fd` is given, the
+// open descriptor (read-write) through it (otherwise the file is closed).
+// Empty on failure.
 std::string CreateTempFile(std::string_view prefix, int* fd = nullptr);
-
-// Deletes the regular files of this user in the private folder whose names
-// begin with the first three characters of `prefix` and end in ".tmp".
-// Returns the number deleted. Nothing outside that folder is touched.
-int DeleteStaleTempFiles(std::string_view prefix);
 
 // Writes every byte, looping over partial writes and EINTR.
 bool WriteAll(int fd, const void* data, size_t size);

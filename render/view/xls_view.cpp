@@ -3,11 +3,20 @@
 #include "render/view/xls_view.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/com/bstr.h"
+#include "render/format/display_text.h"
 
 CXlsView::CXlsView(IXlsObject* engine, cf::gdi::PrinterRegistry* printers)
     : m_engine(engine), m_printers(printers ? printers : &cf::gdi::PrinterRegistry::Process()) {
+  // Cells show what a spreadsheet program shows under their number formats;
+  // each view keeps its own store of read codes, so views on other threads
+  // share nothing.
+  m_displayText = [formatter = std::make_shared<cf::format::DisplayTextFormatter>()](
+                      std::u16string& text, double value, std::u16string_view code, int32_t doubleMode) {
+    formatter->FormatInPlace(text, value, code, doubleMode);
+  };
   // The default printer, as the system's print dialog would return it.
   const std::string name = m_printers->DefaultName();
   std::vector<uint8_t> settings = DriverSettings(name);

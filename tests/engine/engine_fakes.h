@@ -161,4 +161,22 @@ struct EngineFixture {
   CXlsObject* operator->() { return engine.Get(); }
 };
 
+// Two sheets (sheetIds 1 and 5); names local to either or of the book.
+inline FakeBookLog NamedBook() {
+  FakeBookLog log;
+  log.sheets = {FakeSheet{1, {}}, FakeSheet{5, {}}};
+  log.names = {
+      {u"Total", -1, {1, 3, 4, -1, -1}},      // D5 on the first sheet
+      {u"Area", -1, {1, 1, 1, 2, 3}},         // B2:C4
+      {u"Area", 1, {5, 7, 7, 7, 7}},          // local to the second sheet: H8
+      {u"Local", 0, {1, 0, 9, -1, -1}},       // local to the first sheet: A10
+      {u"Elsewhere", -1, {5, 0, 0, -1, -1}},  // on the second sheet
+      {u"Rows", -1, {1, -1, 0, -1, 2}},       // $1:$3, no cell
+      {u"合計", -1, {1, 2, 2, -1, -1}},       // C3
+      {u"XFE1", -1, {1, 6, 6, -1, -1}},       // a name that looks like a cell past XFD
+      {u"Edge", -1, {1, 16383, 1048575, -1, -1}},
+  };
+  return log;
+}
+
 }  // namespace cf::test

@@ -40,27 +40,22 @@ off_t SizeOnDisk(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
-// Points $TMPDIR at a scratch folder for one test and puts it back after.
+// Points $TMPDIR at a scratch folder for one test (with no
+// $XDG_RUNTIME_DIR, which would come first) and puts both back after.
 class TempDirTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("TMPDIR");
-    m_hadOld = old != nullptr;
-    if (old) m_old = old;
-    setenv("TMPDIR", m_scratch.Path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (m_hadOld) {
-      setenv("TMPDIR", m_old.c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-  }
   std::string PrivateFolder() const { return m_scratch.Path() + "/cellforge-" + std::to_string(getuid()); }
+  // The folder of a temporary file: this process's run folder in the private folder.
+  void ExpectInRunFolder(const std::string& path) const {
+    const std::filesystem::path p(path);
+    EXPECT_EQ(p.parent_path().parent_path().string(), PrivateFolder()) << path;
+    EXPECT_TRUE(std::regex_match(p.parent_path().filename().string(), std::regex("run-[0-9A-Za-z]{6}"))) << path;
+    EXPECT_EQ(p.parent_path().string(), cf::RunFolder());
+  }
 
   cf::test::ScratchDir m_scratch;
-  std::string m_old;
-  bool m_hadOld = false;
+  cf::test::ScopedEnv m_tmp{"TMPDIR", m_scratch.Path().c_str()};
+  cf::test::ScopedEnv m_runtime{"XDG_RUNTIME_DIR", nullptr};
 };
 
 // ========================================================== CXlsTemporaryFile
@@ -97,8 +92,8 @@ TEST_F(TempDirTest, FilesArePrivateAndNamedLikeTemporaryNames) {
   const std::string name = f.GetName();
   const size_t slash = name.rfind('/');
   ASSERT_NE(slash, std::string::npos);
-  EXPECT_EQ(name.substr(0, slash), PrivateFolder());
-  EXPECT_TRUE(std::regex_match(name.substr(slash + 1), std::regex("KVT[0-9A-F]+\\.tmp"))) << name;
+  ExpectInRunFolder(name);
+  EXPECT_TRUE(std::regex_match(name.substr(slash + 1), std::regex("KVT[0-9A-Za-z]{6}\\.tmp"))) << name;
   struct stat st;
   ASSERT_EQ(lstat(name.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -366,15 +361,14 @@ TEST(ByteBuffer, CopiesAndMovesOwnTheirBytes) {
 
 // ============================================================ Temporary names
 
-TEST_F(TempDirTest, MakeTempFileNameCreatesPrivateFilesThatTheCleanUpFinds) {
-  const cf::test::ScratchDir& dir = m_scratch;
+TEST_F(TempDirTest, MakeTempFileNameCreatesPrivateFilesInTheRunFolder) {
   const std::string first = MakeTempFileName();
   const std::string second = MakeTempFileName();
   ASSERT_FALSE(first.empty());
   EXPECT_NE(first, second);
-  const std::string folder = cf::PrivateTempFolder();
+  ExpectInRunFolder(first);
+  ExpectInRunFolder(second);
   const std::filesystem::path p(first);
-  EXPECT_EQ(p.parent_path().string(), folder);
   EXPECT_EQ(p.filename().string().rfind("CFT", 0), 0u);
   EXPECT_EQ(p.extension().string(), ".tmp");
   struct stat st;
@@ -383,19 +377,10 @@ TEST_F(TempDirTest, MakeTempFileNameCreatesPrivateFilesThatTheCleanUpFinds) {
   EXPECT_EQ(st.st_size, 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-  // The start-up clean-up deletes only this user's regular files of the prefix.
-  const std::string outside = dir.File("precious.tmp");
-  ASSERT_TRUE(cf::WriteFileAtomic(outside, "keep"));
-  ASSERT_EQ(symlink(outside.c_str(), (folder + "/CFT1.tmp").c_str()), 0);
-  ASSERT_EQ(mkdir((folder + "/CFT2.tmp").c_str(), 0700), 0);
-  ASSERT_TRUE(cf::WriteFileAtomic(folder + "/KVT3.tmp", "other prefix"));
-  EXPECT_EQ(cf::DeleteStaleTempFiles("CFTM"), 2);
-  EXPECT_FALSE(cf::FileExists(first));
-  EXPECT_FALSE(cf::FileExists(second));
-  EXPECT_TRUE(cf::FileExists(folder + "/CFT1.tmp"));
-  EXPECT_TRUE(cf::FileExists(folder + "/CFT2.tmp"));
-  EXPECT_TRUE(cf::FileExists(folder + "/KVT3.tmp"));
-  EXPECT_TRUE(cf::FileExists(outside));
+  // The start-up sweep never takes this process's own run folder.
+  EXPECT_EQ(cf::SweepDeadRunFolders(), 0);
+  EXPECT_TRUE(cf::FileExists(first));
+  EXPECT_TRUE(cf::FileExists(second));
 }
 
 TEST_F(TempDirTest, MakeTempFileNameIsEmptyWhenThePrivateFolderIsRefused) {

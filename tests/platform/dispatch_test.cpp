@@ -14,11 +14,11 @@ TEST(Dispatch, NamesAreFoundWithoutLetterCaseAndUnknownOnesAreSaid) {
   auto object = ValueObject::Holding(*Variant(LONG{5}).Get());
   const char16_t* names[] = {u"VALUE", u"Nope", nullptr};
   DISPID ids[3] = {0, 0, 0};
-  EXPECT_EQ(object->GetIDsOfNames(names, 3, ids), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 3, LOCALE_USER_DEFAULT, ids), DISP_E_UNKNOWNNAME);
   EXPECT_EQ(ids[0], ValueObject::kValueId);
   EXPECT_EQ(ids[1], DISPID_UNKNOWN);
   EXPECT_EQ(ids[2], DISPID_UNKNOWN);
-  EXPECT_EQ(object->GetIDsOfNames(names, 1, nullptr), E_POINTER);
+  EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, nullptr), E_POINTER);
 
   ComPtr<IDispatch> dispatch = object.As<IDispatch>();
   EXPECT_TRUE(dispatch);

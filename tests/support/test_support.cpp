@@ -95,6 +95,26 @@ ScratchDir::~ScratchDir() {
   }
 }
 
+ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name) {
+  if (const char* old = std::getenv(name)) {
+    m_had = true;
+    m_old = old;
+  }
+  if (value) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (m_had) {
+    setenv(m_name.c_str(), m_old.c_str(), 1);
+  } else {
+    unsetenv(m_name.c_str());
+  }
+}
+
 std::string SolidJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
   jpeg_compress_struct info;
   jpeg_error_mgr error;

@@ -41,6 +41,21 @@ class ScratchDir {
   std::string m_path;
 };
 
+// Sets (or, with null, unsets) an environment variable for the life of the
+// object, then puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string m_name;
+  bool m_had = false;
+  std::string m_old;
+};
+
 // A JPEG picture of one colour made by libjpeg.
 std::string SolidJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b);
 // A PNG picture of one colour.

@@ -2,13 +2,20 @@
 // VARIANT it was given, or as the object itself; every read is counted.
 #pragma once
 
-#include <array>
-
-#include "platform/com/dispatch.h"
+#include "platform/com/dispatch_table.h"
 
 namespace cf::test {
 
-class ValueObject : public DispatchObject<> {
+struct IValueObject : IDispatch {
+  static constexpr GUID kIid = {0x5E0C41A2, 0x7D3B, 0x4C2E, {0x9A, 0x61, 0x0B, 0x8F, 0x52, 0x3D, 0x17, 0xC4}};
+  virtual HRESULT get_Value(VARIANT* value) = 0;
+};
+
+inline constexpr DispatchMember kValueObjectMembers[] = {DispGet<&IValueObject::get_Value>(u"Value", 7)};
+inline constinit const DispatchInterface kValueObjectInterface{u"IValueObject", IValueObject::kIid,
+                                                              kValueObjectMembers};
+
+class ValueObject : public DispatchObject<IValueObject, kValueObjectInterface> {
  public:
   static constexpr DISPID kValueId = 7;
 
@@ -31,11 +38,9 @@ class ValueObject : public DispatchObject<> {
     return object;
   }
 
-  HRESULT Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) override {
-    if (id != kValueId || !(flags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
+  HRESULT get_Value(VARIANT* result) override {
     ++reads;
     if (m_fails) return E_FAIL;
-    if (!result) return S_OK;
     if (m_itself) {
       AddRef();
       result->vt = VT_DISPATCH;
@@ -47,12 +52,8 @@ class ValueObject : public DispatchObject<> {
 
   int reads = 0;
 
- protected:
-  std::span<const DispatchName> Names() const override { return kNames; }
-
  private:
   ValueObject() = default;
-  static constexpr std::array<DispatchName, 1> kNames{{{u"Value", kValueId}}};
   Variant m_value;
   bool m_itself = false;
   bool m_fails = false;

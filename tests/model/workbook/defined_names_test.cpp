@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "foundation/package.h"
+#include "model/formula/cell_ref.h"
 #include "model/workbook/workbook_part.h"
-#include "model/worksheet/cell_ref.h"
 #include "platform/win/text.h"
 #include "tests/model/workbook/element_test_support.h"
 #include "tests/support/test_support.h"

@@ -1,5 +1,6 @@
 // Number texts: shortest round-trip doubles, locale-independent reading,
-// bounded integer parses and xsd:boolean flags.
+// bounded integer parses (row and column numbers among them) and xsd:boolean
+// flags.
 #include "model/workbook/number_text.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,42 @@ TEST(IntToString, Limits) {
   EXPECT_EQ(U8(IntToString(-2147483647 - 1)), "-2147483648");
   EXPECT_EQ(U8(Int64ToString(9223372036854775807LL)), "9223372036854775807");
   EXPECT_EQ(U8(Int64ToString(-42)), "-42");
+}
+
+TEST(ParseRowNumber, RowsAndColumnsOfTheSheet) {
+  const struct {
+    const char* text;
+    bool row, column;
+    int32_t value;
+  } cases[] = {
+      {"1", true, true, 1},
+      {"16384", true, true, 16384},
+      {"16385", true, false, 16385},
+      {"1048576", true, false, 1048576},
+      {"1048577", false, false, 0},
+      {"4294967297", false, false, 0},  // no wrap to 1
+      {"99999999999999999999", false, false, 0},
+      {"0", false, false, 0},
+      {"007", true, true, 7},
+      {"+5", true, true, 5},
+      {" 9\t", true, true, 9},
+      {"-1", false, false, 0},
+      {"1.0", false, false, 0},
+      {"1e3", false, false, 0},
+      {"", false, false, 0},
+  };
+  for (const auto& c : cases) {
+    int32_t v = -3;
+    EXPECT_EQ(cf::ParseRowNumber(U16(c.text), v), c.row) << c.text;
+    if (c.row) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+    int32_t w = -3;
+    EXPECT_EQ(cf::ParseColumnNumber(std::string_view(c.text), w), c.column) << c.text;
+    if (!c.column) {
+      EXPECT_EQ(w, -3) << c.text;
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Part names: splitting, relationships part names and the target forms
-// relationships use (relative, "../", "./", absolute, external).
+// Part names: splitting, relationships part names, the target forms
+// relationships use (relative, "../", "./", absolute, external) and names
+// renumbered for copies.
 #include "model/workbook/part_names.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,14 @@ TEST(PartNames, TargetsResolveInEveryForm) {
   n.ResolveTarget(u"../media/image1.png");
   EXPECT_EQ(n.GetFolder(), u"xl/media/");
   EXPECT_EQ(n.GetFileName(), u"image1.png");
+}
+
+TEST(RenumberPartName, TrailingDigits) {
+  EXPECT_EQ(cf::U8(RenumberPartName(u"../tables/table12.xml", 3)), "../tables/table3.xml");
+  EXPECT_EQ(cf::U8(RenumberPartName(u"../drawings/drawing1.xml", 5)), "../drawings/drawing5.xml");
+  EXPECT_EQ(cf::U8(RenumberPartName(u"../drawings/drawing1.xml", 0)), "../drawings/drawing");
+  EXPECT_EQ(cf::U8(RenumberPartName(u"table.xml", 2)), "table2.xml");
+  EXPECT_EQ(cf::U8(RenumberPartName(u"a1/b.c/x7", 9)), "a1/b.c/x9");
 }
 
 }  // namespace

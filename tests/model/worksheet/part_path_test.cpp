@@ -1,4 +1,4 @@
-// Part names from a sheet's relationship targets, and renumbered part names.
+// Part names from a sheet's relationship targets.
 #include "model/worksheet/part_path.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +16,6 @@ TEST(MakeXlPartPath, Targets) {
   EXPECT_EQ(U8(MakeXlPartPath(u"sub/x.xml", false)), "xl/worksheets/sub/x.xml");
   EXPECT_EQ(U8(MakeXlPartPath(u"../../../x.xml", false)), "");  // out of the package
   EXPECT_EQ(U8(MakeXlPartPath(u"", true)), "");
-}
-
-TEST(RenumberPartName, TrailingDigits) {
-  EXPECT_EQ(U8(RenumberPartName(u"../tables/table12.xml", 3)), "../tables/table3.xml");
-  EXPECT_EQ(U8(RenumberPartName(u"../drawings/drawing1.xml", 5)), "../drawings/drawing5.xml");
-  EXPECT_EQ(U8(RenumberPartName(u"../drawings/drawing1.xml", 0)), "../drawings/drawing");
-  EXPECT_EQ(U8(RenumberPartName(u"table.xml", 2)), "table2.xml");
-  EXPECT_EQ(U8(RenumberPartName(u"a1/b.c/x7", 9)), "a1/b.c/x9");
 }
 
 }  // namespace

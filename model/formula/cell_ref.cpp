@@ -1,10 +1,8 @@
 // A1 references and sheet names: the bounded parse every position read from
 // a file goes through, their A1 texts, and the rules for sheet names.
-#include "model/worksheet/cell_ref.h"
+#include "model/formula/cell_ref.h"
 
 #include <algorithm>
-
-#include "model/workbook/number_text.h"
 
 using cf::kBothRelative;
 using cf::kColumnRelative;
@@ -395,15 +393,6 @@ bool ContainsAnyOf(std::u16string_view text, std::u16string_view set) {
 }
 
 namespace cf {
-
-bool ParseRowNumber(std::u16string_view text, int32_t& number) { return ParseBoundedInt(text, 1, kLastRow + 1, number); }
-bool ParseRowNumber(std::string_view text, int32_t& number) { return ParseBoundedInt(text, 1, kLastRow + 1, number); }
-bool ParseColumnNumber(std::u16string_view text, int32_t& number) {
-  return ParseBoundedInt(text, 1, kLastColumn + 1, number);
-}
-bool ParseColumnNumber(std::string_view text, int32_t& number) {
-  return ParseBoundedInt(text, 1, kLastColumn + 1, number);
-}
 
 bool ParseColumnLetters(std::u16string_view text, int32_t& col) {
   if (text.empty() || text.size() > 3) return false;

@@ -1,11 +1,11 @@
 // The formula reference engine: tokenizer, range arithmetic for edits and
 // copies, text rebuild, and the log of pending shifts.
-#include "model/worksheet/formula_refs.h"
+#include "model/formula/formula_refs.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "model/worksheet/cell_ref.h"
+#include "model/formula/cell_ref.h"
 
 using cf::kBothRelative;
 using cf::kColumnRelative;

@@ -108,14 +108,6 @@ bool ContainsAnyOf(std::u16string_view text, std::u16string_view set);
 
 namespace cf {
 
-// A row number as a file writes it: 1..1048576 (the row's "r"). The result
-// is the number itself, not the 0-based index.
-bool ParseRowNumber(std::u16string_view text, int32_t& number);
-bool ParseRowNumber(std::string_view text, int32_t& number);
-// A column number as a file writes it: 1..16384 (a column record's "min"
-// and "max").
-bool ParseColumnNumber(std::u16string_view text, int32_t& number);
-bool ParseColumnNumber(std::string_view text, int32_t& number);
 // Column letters "A".."XFD" (either case) to the 0-based column.
 bool ParseColumnLetters(std::u16string_view text, int32_t& col);
 

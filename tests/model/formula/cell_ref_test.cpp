@@ -1,6 +1,6 @@
-// A1 references, ranges, row and column numbers and sheet names: bounded
-// parsing, texts, checks, quoting and case- and width-insensitive comparison.
-#include "model/worksheet/cell_ref.h"
+// A1 references, ranges and sheet names: bounded parsing, texts, checks,
+// quoting and case- and width-insensitive comparison.
+#include "model/formula/cell_ref.h"
 
 #include <gtest/gtest.h>
 
@@ -94,42 +94,6 @@ TEST(ParseRangeRef, CornersAndKinds) {
     EXPECT_EQ(c2, c.c2) << c.text;
     EXPECT_EQ(r2, c.r2) << c.text;
     EXPECT_EQ(f2, c.f2) << c.text;
-  }
-}
-
-TEST(ParseRowNumber, RowsAndColumnsOfTheSheet) {
-  const struct {
-    const char* text;
-    bool row, column;
-    int32_t value;
-  } cases[] = {
-      {"1", true, true, 1},
-      {"16384", true, true, 16384},
-      {"16385", true, false, 16385},
-      {"1048576", true, false, 1048576},
-      {"1048577", false, false, 0},
-      {"4294967297", false, false, 0},  // no wrap to 1
-      {"99999999999999999999", false, false, 0},
-      {"0", false, false, 0},
-      {"007", true, true, 7},
-      {"+5", true, true, 5},
-      {" 9\t", true, true, 9},
-      {"-1", false, false, 0},
-      {"1.0", false, false, 0},
-      {"1e3", false, false, 0},
-      {"", false, false, 0},
-  };
-  for (const auto& c : cases) {
-    int32_t v = -3;
-    EXPECT_EQ(cf::ParseRowNumber(U16(c.text), v), c.row) << c.text;
-    if (c.row) {
-      EXPECT_EQ(v, c.value) << c.text;
-    }
-    int32_t w = -3;
-    EXPECT_EQ(cf::ParseColumnNumber(std::string_view(c.text), w), c.column) << c.text;
-    if (!c.column) {
-      EXPECT_EQ(w, -3) << c.text;
-    }
   }
 }
 

@@ -1,10 +1,10 @@
 // The book's index of formula cells by position.
-#include "model/workbook/formula_index.h"
+#include "model/formula/formula_index.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "model/worksheet/cell_ref.h"
+#include "model/formula/cell_ref.h"
 
 CFormulaIndex::Sheet* CFormulaIndex::Find(int32_t sheetId) {
   const auto it = m_sheets.find(sheetId);

@@ -1,7 +1,7 @@
 // The formula reference engine: tokenizing, shifting for row and column
 // edits, copy mode, sheet renames and deletions, rebuilds, the pending-shift
 // log, and every formula of the corpus surviving parse and rebuild.
-#include "model/worksheet/formula_refs.h"
+#include "model/formula/formula_refs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <random>
 #include <sstream>
 
-#include "model/worksheet/cell_ref.h"
+#include "model/formula/cell_ref.h"
 #include "platform/win/text.h"
 #include "tests/support/test_support.h"
 

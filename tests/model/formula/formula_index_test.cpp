@@ -1,10 +1,10 @@
 // The book's index of formula cells: cells by position, kept as rows and
 // cells move, ranges removed, and the sheets qualified formulas name.
-#include "model/workbook/formula_index.h"
+#include "model/formula/formula_index.h"
 
 #include <gtest/gtest.h>
 
-#include "model/worksheet/cell_ref.h"
+#include "model/formula/cell_ref.h"
 
 namespace {
 

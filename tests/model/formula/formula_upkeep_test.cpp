@@ -31,16 +31,16 @@ bool IsShared(CXlsxSheetData* sheet, int32_t col, int32_t row) {
 // Rows inserted as the sheet's row operations do it: formulas first, then
 // the rows.
 void InsertRows(CXlsxBookData& book, CXlsxSheetData* sheet, int32_t row, int32_t count) {
-  book.ShiftFormulaRefs(0, row, 0, 0, 0, count, sheet->GetWorksheet());
+  book.GetFormulaUpkeep().ShiftFormulaRefs(*sheet->GetWorksheet(), 0, row, 0, 0, 0, count);
   DataOf(sheet).ShiftRowNumbers(row, count);
 }
 
 // Rows deleted likewise: the band's formulas leave the index, the band
 // goes, the formulas follow, the rows after it move up.
 void DeleteRows(CXlsxBookData& book, CXlsxSheetData* sheet, int32_t row, int32_t count) {
-  book.RemoveCalcChainRange(sheet->GetWorksheet(), 0, row, cf::kLastColumn, row + count - 1);
+  book.GetFormulaUpkeep().RemoveRange(*sheet->GetWorksheet(), 0, row, cf::kLastColumn, row + count - 1);
   DataOf(sheet).EraseRows(row, row + count - 1);
-  book.ShiftFormulaRefs(0, row, 0, 0, 0, -count, sheet->GetWorksheet());
+  book.GetFormulaUpkeep().ShiftFormulaRefs(*sheet->GetWorksheet(), 0, row, 0, 0, 0, -count);
   DataOf(sheet).ShiftRowNumbers(row + count, -count);
 }
 
@@ -117,7 +117,7 @@ TEST(FormulaUpkeep, InsertedColumnsMoveFormulasAndTheIndex) {
   Book b;
   ASSERT_TRUE(b.Open(Row(1, Formula("A1", "C1+D1") + "<c r=\"C1\"><v>1</v></c>") + Row(2, Formula("C2", "A1")),
                      Row(1, Formula("A1", "Data!C1"))));
-  b.opened.book.ShiftFormulaRefs(1, 0, 0, 0, 1, 0, b.data->GetWorksheet());
+  b.opened.book.GetFormulaUpkeep().ShiftFormulaRefs(*b.data->GetWorksheet(), 1, 0, 0, 0, 1, 0);
   CT_sheetData& data = DataOf(b.data);
   for (int i = 0; i < data.GetRowCount(); ++i) data.GetRowAt(i)->ShiftCellColumns(1, 1);
   EXPECT_EQ(FormulaAt(b.data, 0, 0), u"D1+E1");
@@ -239,7 +239,7 @@ TEST(FormulaUpkeep, AGroupOnAnotherSheetFollowsTheEditedSheet) {
 TEST(FormulaUpkeep, RemovingAMasterLeavesItsMembersTheirFormulas) {
   Book b;
   ASSERT_TRUE(b.Open(SharedColumn(1, 4, "B1"), ""));
-  b.opened.book.RemoveCalcChainRange(b.data->GetWorksheet(), 0, 0, 0, 0);
+  b.opened.book.GetFormulaUpkeep().RemoveRange(*b.data->GetWorksheet(), 0, 0, 0, 0);
   EXPECT_FALSE(b.opened.book.GetFormulaIndex().Contains(kDataId, 0, 0));
   EXPECT_EQ(FormulaAt(b.data, 0, 1), u"B2");
   EXPECT_EQ(FormulaAt(b.data, 0, 3), u"B4");

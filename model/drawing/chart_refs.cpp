@@ -1,0 +1,145 @@
+// The chart formula rewrite and the search for chart parts.
+#include "model/drawing/chart_refs.h"
+
+#include "foundation/package.h"
+#include "model/workbook/content_types.h"
+#include "model/workbook/element_base.h"
+#include "platform/win/text.h"
+
+namespace {
+
+// The book's sheet names with one sheet seen otherwise: under a new name, or
+// gone (its references then print as #REF!).
+class SheetNameOverride : public cf::ISheetNameLookup {
+ public:
+  SheetNameOverride(const cf::ISheetNameLookup* book, int32_t sheetId, const std::u16string* name)
+      : m_book(book), m_sheetId(sheetId), m_name(name) {}
+  int32_t FindSheetIdByName(std::u16string_view name) const override {
+    return m_book ? m_book->FindSheetIdByName(name) : -1;
+  }
+  bool FindSheetNameById(int32_t sheetId, std::u16string& name) const override {
+    if (sheetId != m_sheetId) return m_book && m_book->FindSheetNameById(sheetId, name);
+    if (!m_name) return false;
+    name = *m_name;
+    return true;
+  }
+
+ private:
+  const cf::ISheetNameLookup* m_book;
+  int32_t m_sheetId;
+  const std::u16string* m_name;
+};
+
+}  // namespace
+
+int CDirectChangeChart::SetRename(CXmlsEntry* part, const cf::ISheetNameLookup* book, int32_t sheetId,
+                                  std::u16string_view newName) {
+  m_mode = kRename;
+  m_book = book;
+  m_sheetA = sheetId;
+  m_sheetB = -1;
+  m_newName.assign(newName);
+  return Run(part);
+}
+
+int CDirectChangeChart::SetShift(CXmlsEntry* part, const cf::ISheetNameLookup* book, int32_t sheetA, int32_t colPos,
+                                 int32_t rowPos, int32_t colCount, int32_t rowCount, int32_t colOffset,
+                                 int32_t rowOffset, int32_t moveAbsolute) {
+  m_mode = kShift;
+  m_book = book;
+  m_sheetA = sheetA;
+  m_sheetB = -1;
+  const int32_t values[7] = {colPos, rowPos, colCount, rowCount, colOffset, rowOffset, moveAbsolute};
+  for (int i = 0; i < 7; ++i) m_shift[i] = values[i];
+  return Run(part);
+}
+
+int CDirectChangeChart::SetRenumber(CXmlsEntry* part, const cf::ISheetNameLookup* book, int32_t sheetA,
+                                    int32_t sheetB) {
+  m_mode = kRenumber;
+  m_book = book;
+  m_sheetA = sheetA;
+  m_sheetB = sheetB;
+  return Run(part);
+}
+
+int CDirectChangeChart::SetDelete(CXmlsEntry* part, const cf::ISheetNameLookup* book, int32_t sheetA) {
+  m_mode = kDelete;
+  m_book = book;
+  m_sheetA = sheetA;
+  m_sheetB = -1;
+  return Run(part);
+}
+
+LONG CDirectChangeChart::OnElement(cf::xml::Node node, cf::xml::Node parent, LONG, const std::u16string&) {
+  if (parent && node.Type() == cf::xml::NODE_ELEMENT && node.LocalName() == u"f" &&
+      node.NamespaceUri() == kDrawingChartNamespaceUri)
+    m_found.push_back(node);
+  return 1;
+}
+
+bool CDirectChangeChart::Rewrite(const std::u16string& text, std::u16string& out) const {
+  CXlsxFormula formula;
+  if (m_mode == kRename || m_mode == kDelete) {
+    const SheetNameOverride names(m_book, m_sheetA, m_mode == kRename ? &m_newName : nullptr);
+    formula.Parse(text, &names, -1);
+    formula.MarkSheetRefs(m_sheetA);
+    if (!formula.IsModified()) return false;
+    formula.BuildText(out);
+    return true;
+  }
+  formula.Parse(text, m_book, -1);
+  if (m_mode == kShift) {
+    formula.ShiftRefs(m_sheetA, m_shift[0], m_shift[1], m_shift[2], m_shift[3], m_shift[4], m_shift[5],
+                      m_shift[6] != 0);
+  } else {
+    formula.RenumberSheetRefs(m_sheetA, m_sheetB);
+  }
+  if (!formula.IsModified()) return false;
+  formula.BuildText(out);
+  return true;
+}
+
+int CDirectChangeChart::Run(CXmlsEntry* part) {
+  m_changed = 0;
+  m_found.clear();
+  if (!part || !part->IsXml()) return 0;
+  // The formulas are collected first and each rewritten once: a callback
+  // that replaced nodes while the walk still lists their siblings could
+  // reach one twice.
+  Walk(part->GetRoot(), cf::xml::Node(), 0);
+  cf::xml::Document document = part->GetDocument();
+  std::u16string out;
+  for (const cf::xml::Node& old : m_found) {
+    cf::xml::Node parent = old.Parent();
+    if (!parent || !Rewrite(old.Text(), out)) continue;
+    cf::xml::Node fresh = document.CreateElement(old.Name(), old.NamespaceUri());
+    cf::xml::Node text = document.CreateTextNode(out);
+    if (!fresh || !text || FAILED(fresh.AppendChild(text)) || FAILED(parent.ReplaceChild(fresh, old))) continue;
+    ++m_changed;
+  }
+  m_found.clear();
+  return 1;
+}
+
+bool IsChartPart(const CXmlsEntry& part) {
+  // Told by the root's name, known without the part's DOM.
+  return part.IsXml() && cf::LocalName(part.GetRootName()) == u"chartSpace" &&
+         part.GetNamespace() == kDrawingChartNamespaceUri;
+}
+
+std::vector<CXmlsEntry*> FindChartParts(const CXlsxZip& package, const CT_Types* types) {
+  static constexpr char16_t kChartContentType[] = u"application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+  std::vector<CXmlsEntry*> charts;
+  for (size_t i = 0; i < package.GetCount(); ++i) {
+    CXmlsEntry* part = package.GetEntry(i);
+    // The root's name first: it is known without the part's document, and
+    // the content type (a walk over the overrides) is then looked up for
+    // the few chart parts only, so that a book of many parts is not walked
+    // parts x overrides times on every row edit.
+    if (!IsChartPart(*part)) continue;
+    if (types && !cf::EqualsNoCaseAscii(types->GetContentType(part->GetFullName()), kChartContentType)) continue;
+    charts.push_back(part);
+  }
+  return charts;
+}

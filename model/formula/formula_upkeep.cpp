@@ -1,0 +1,292 @@
+// Formula upkeep: the index of formula cells and the walks over the book's
+// sheets that it drives.
+#include "model/formula/formula_upkeep.h"
+
+#include <algorithm>
+
+#include "model/formula/cell_ref.h"
+#include "platform/win/text.h"
+
+namespace cf {
+
+namespace {
+
+// The sheets a formula text names, resolved by the book.
+void CollectNamedSheets(std::u16string_view text, const ISheetNameLookup* book, int32_t sheetId,
+                        std::vector<int32_t>& ids) {
+  CXlsxFormula formula;
+  formula.Parse(text, book, sheetId);
+  for (const FormulaRefToken& token : formula.Tokens()) {
+    if (!token.Has(FormulaRefToken::kSheet) || token.Has(FormulaRefToken::kUnresolved)) continue;
+    ids.push_back(token.sheetId);
+    if (token.lastSheetId != token.sheetId) ids.push_back(token.lastSheetId);
+  }
+}
+
+bool HasGroupRange(const IFormulaCell& formula) {
+  int32_t c1, r1, c2, r2;
+  return formula.GetGroupRange(c1, r1, c2, r2);
+}
+
+}  // namespace
+
+// ============================================================ Life
+
+void FormulaUpkeep::Reset() {
+  m_readVersion = m_index.Version();
+  m_loaded = m_wantChain = m_chainStale = false;
+}
+
+void FormulaUpkeep::Clear() {
+  m_index.Clear();
+  Reset();
+}
+
+void FormulaUpkeep::FinishReading() {
+  m_readVersion = m_index.Version();
+  m_loaded = true;
+}
+
+// ============================================================ The index
+
+uint8_t FormulaUpkeep::FormulaFlags(int32_t sheetId, std::u16string_view text) {
+  // Only a text with a sheet prefix can point into another sheet: most
+  // formulas are told apart without being parsed.
+  if (text.find(u'!') == std::u16string_view::npos) return 0;
+  if (!m_index.IsRefersToStale(sheetId)) {
+    std::vector<int32_t> ids;
+    CollectNamedSheets(text, &m_names, sheetId, ids);
+    for (int32_t id : ids) m_index.NoteRefersTo(sheetId, id);
+  }
+  return CFormulaIndex::kQualified;
+}
+
+uint8_t FormulaUpkeep::FormulaFlags(int32_t sheetId, const FormulaCellView& cell) {
+  uint8_t flags = cell.formulaRef.empty() ? 0 : CFormulaIndex::kGroup;
+  if (cell.formulaType == "array") flags |= CFormulaIndex::kArray;
+  if (cell.formula.find('!') == std::string_view::npos) return flags;
+  std::u16string text;
+  return flags | (Utf8ToUtf16(cell.formula, text) ? FormulaFlags(sheetId, text) : CFormulaIndex::kQualified);
+}
+
+void FormulaUpkeep::IndexSheet(IFormulaCells& sheet) {
+  const int32_t sheetId = sheet.GetSheetId();
+  m_index.RemoveSheet(sheetId);
+  m_index.SetRefersTo(sheetId, {});
+  // The cells are read as they are held: no cell object is made.
+  sheet.ForEachFormulaCell(
+      [&](const FormulaCellView& cell) { m_index.Add(sheetId, cell.col, cell.row, FormulaFlags(sheetId, cell)); });
+}
+
+void FormulaUpkeep::RefreshRefersTo() {
+  FormulaCellView view;
+  std::string scratch;
+  std::u16string text;
+  m_book.ForEachFormulaSheet([&](int32_t sheetId, IFormulaCells& sheet) {
+    if (!sheet.HoldsCells() || !m_index.IsRefersToStale(sheetId)) return;
+    std::vector<int32_t> ids;
+    for (const CFormulaIndex::Position& p : m_index.Cells(sheetId, CFormulaIndex::kQualified)) {
+      if (sheet.ReadFormulaCell(p.col, p.row, view, scratch) && Utf8ToUtf16(view.formula, text))
+        CollectNamedSheets(text, &m_names, sheetId, ids);
+    }
+    m_index.SetRefersTo(sheetId, std::move(ids));
+  });
+}
+
+int FormulaUpkeep::SetCell(int32_t sheetId, int32_t col, int32_t row, bool remove, IFormulaCell* formula) {
+  if (sheetId < 0) return -1;
+  // Edits made while the book is read (the variable scan) leave the chain
+  // as the file had it out of step: it is written again.
+  if (!m_loaded) m_chainStale = true;
+  if (remove || !formula) {
+    m_index.Remove(sheetId, col, row);
+    return -1;
+  }
+  // A formula that meets the book here is current as of now.
+  formula->CatchUpShifts();
+  m_index.Add(sheetId, col, row,
+              FormulaFlags(sheetId, formula->HeldText()) | (HasGroupRange(*formula) ? CFormulaIndex::kGroup : 0) |
+                  (formula->IsArray() ? CFormulaIndex::kArray : 0));
+  if (m_loaded) m_wantChain = true;
+  return 0;
+}
+
+void FormulaUpkeep::OnFormulaRangeChanged(int32_t sheetId, int32_t col, int32_t row, bool hasRange) {
+  m_index.SetFlag(sheetId, col, row, CFormulaIndex::kGroup, hasRange);
+}
+
+void FormulaUpkeep::OnRowsMoved(int32_t sheetId, int32_t fromRow, int32_t delta) {
+  m_index.MoveRows(sheetId, fromRow, delta);
+}
+
+void FormulaUpkeep::OnCellsMoved(int32_t sheetId, int32_t row, int32_t fromCol, int32_t delta) {
+  m_index.MoveCells(sheetId, row, fromCol, delta);
+}
+
+// ============================================================ Walks
+
+bool FormulaUpkeep::GroupBreaksOnEdit(IFormulaCell& master, int32_t masterCol, int32_t masterRow,
+                                      int32_t masterSheetId, int32_t sheetId, int32_t colPos, int32_t rowPos,
+                                      int32_t colCount, int32_t rowCount, int32_t colOffset, int32_t rowOffset) {
+  int32_t c1, r1, c2, r2;
+  if (!master.GetGroupRange(c1, r1, c2, r2)) return false;
+  const auto alike = [&](bool rows, int64_t first, int64_t last) {
+    first = std::clamp<int64_t>(first, 0, rows ? kLastRow : kLastColumn);
+    last = std::clamp<int64_t>(last, 0, rows ? kLastRow : kLastColumn);
+    return EditMovesSpanAlike(colPos, rowPos, colCount, rowCount, colOffset, rowOffset, rows,
+                              static_cast<int32_t>(first), static_cast<int32_t>(last));
+  };
+  // The group's cells move alike, or the group cannot stay one.
+  if (masterSheetId == sheetId && (!alike(true, r1, r2) || !alike(false, c1, c2))) return true;
+  // Nor can it when a relative reference, as the members see it, reaches
+  // across the edit: each member would have to move by another amount.
+  CXlsxFormula formula;
+  formula.Parse(master.GetFormulaText(), &m_names, masterSheetId);
+  for (const FormulaRefToken& token : formula.Tokens()) {
+    if (token.Has(FormulaRefToken::kUnresolved) || token.Has(FormulaRefToken::k3D) ||
+        token.Has(FormulaRefToken::kDeleted))
+      continue;
+    if ((token.Has(FormulaRefToken::kSheet) ? token.sheetId : masterSheetId) != sheetId) continue;
+    const std::array<std::array<int32_t, 3>, 2> corners{
+        {{token.col1, token.row1, token.flags1}, {token.col2, token.row2, token.flags2}}};
+    for (const auto& [col, row, flags] : corners) {
+      if (row >= 0 && (flags & kRowRelative) &&
+          !alike(true, int64_t{row} + (r1 - masterRow), int64_t{row} + (r2 - masterRow)))
+        return true;
+      if (col >= 0 && (flags & kColumnRelative) &&
+          !alike(false, int64_t{col} + (c1 - masterCol), int64_t{col} + (c2 - masterCol)))
+        return true;
+    }
+  }
+  return false;
+}
+
+int FormulaUpkeep::ShiftFormulaRefs(IFormulaCells& sheet, int32_t colPos, int32_t rowPos, int32_t colCount,
+                                    int32_t rowCount, int32_t colOffset, int32_t rowOffset) {
+  const int32_t sheetId = sheet.GetSheetId();
+  RefreshRefersTo();
+  FormulaCellView view;
+  std::string scratch;
+  // The sheets whose formulas may point into the edited one: itself, and
+  // those whose qualified formulas name it.
+  std::vector<std::pair<int32_t, IFormulaCells*>> reaching;
+  m_book.ForEachFormulaSheet([&](int32_t id, IFormulaCells& cells) {
+    if (id == sheetId || m_index.MayReferTo(id, sheetId)) reaching.emplace_back(id, &cells);
+  });
+  // Groups the edit would break become plain formulas first, each member
+  // from the master as it is before the edit. Only the cells with a range
+  // of their own are looked at.
+  for (const auto& [id, cells] : reaching) {
+    for (const CFormulaIndex::Position& p : m_index.Cells(id, CFormulaIndex::kGroup)) {
+      if (!cells->ReadFormulaCell(p.col, p.row, view, scratch) || view.formulaType != "shared" ||
+          view.formulaRef.empty())
+        continue;
+      IFormulaCell* master = cells->GetFormulaCell(p.col, p.row);
+      if (!master || !master->IsSharedMaster()) continue;
+      if (GroupBreaksOnEdit(*master, p.col, p.row, id, sheetId, colPos, rowPos, colCount, rowCount, colOffset,
+                            rowOffset))
+        ExpandSharedGroup(*cells, master->GetSharedIndex());
+    }
+  }
+  // Every formula of the book follows through the log, when it is next read:
+  // no formula is visited per edit. The sheets that may change are written.
+  m_log.AddShift(sheetId, colPos, rowPos, colCount, rowCount, colOffset, rowOffset);
+  for (const auto& [id, cells] : reaching) {
+    if (id != sheetId) cells->MarkFormulasChanged();
+  }
+  // A group or array range moves with the cells of its own sheet.
+  for (const CFormulaIndex::Position& p : m_index.Cells(sheetId, CFormulaIndex::kGroup)) {
+    IFormulaCell* formula = sheet.GetFormulaCell(p.col, p.row);
+    if (formula && HasGroupRange(*formula))
+      formula->ShiftGroupRange(colPos, rowPos, colCount, rowCount, colOffset, rowOffset);
+  }
+  return 1;
+}
+
+int FormulaUpkeep::ExpandSharedGroup(IFormulaCells& sheet, int32_t si) {
+  std::vector<FormulaCellRef> changed;
+  sheet.ExpandSharedGroup(si, changed);
+  // The members have texts of their own now, which may name other sheets.
+  for (const FormulaCellRef& cell : changed) SetCell(sheet.GetSheetId(), cell.col, cell.row, false, cell.formula);
+  return 1;
+}
+
+void FormulaUpkeep::ExpandGroupsLeaving(IFormulaCells& sheet, int32_t col1, int32_t row1, int32_t col2,
+                                        int32_t row2) {
+  FormulaCellView view;
+  std::string scratch;
+  std::vector<int32_t> groups;
+  for (const CFormulaIndex::Position& p : m_index.Cells(sheet.GetSheetId(), CFormulaIndex::kGroup)) {
+    if (p.col < col1 || p.col > col2 || p.row < row1 || p.row > row2) continue;
+    if (!sheet.ReadFormulaCell(p.col, p.row, view, scratch) || view.formulaType != "shared" || view.sharedIndex < 0)
+      continue;
+    int32_t c1, r1, c2, r2;
+    if (!ParseRangeRef(view.formulaRef, c1, r1, c2, r2) || !NormalizeRange(c1, r1, c2, r2)) continue;
+    if (c1 < col1 || c2 > col2 || r1 < row1 || r2 > row2) groups.push_back(view.sharedIndex);
+  }
+  for (int32_t si : groups) ExpandSharedGroup(sheet, si);
+}
+
+int FormulaUpkeep::RemoveRange(IFormulaCells& sheet, int32_t col1, int32_t row1, int32_t col2, int32_t row2) {
+  // A group whose master goes while members stay becomes plain formulas,
+  // so the members keep theirs.
+  ExpandGroupsLeaving(sheet, col1, row1, col2, row2);
+  m_index.RemoveRange(sheet.GetSheetId(), col1, row1, col2, row2);
+  return 1;
+}
+
+int FormulaUpkeep::MarkSheetRefs(int32_t sheetId) {
+  RefreshRefersTo();
+  FormulaCellView view;
+  std::string scratch;
+  std::u16string text;
+  m_book.ForEachFormulaSheet([&](int32_t id, IFormulaCells& sheet) {
+    if (!sheet.HoldsCells() || !m_index.MayReferTo(id, sheetId)) return;
+    for (const CFormulaIndex::Position& p : m_index.Cells(id, CFormulaIndex::kQualified)) {
+      if (!sheet.ReadFormulaCell(p.col, p.row, view, scratch)) continue;
+      if (!view.isObject) {
+        // Only a formula that names the sheet is made into an object.
+        std::vector<int32_t> ids;
+        if (!Utf8ToUtf16(view.formula, text)) continue;
+        CollectNamedSheets(text, &m_names, id, ids);
+        if (std::find(ids.begin(), ids.end(), sheetId) == ids.end()) continue;
+      }
+      if (IFormulaCell* formula = sheet.GetFormulaCell(p.col, p.row)) formula->MarkSheetRefs(sheetId);
+    }
+  });
+  return 1;
+}
+
+// ============================================================ The calculation chain
+
+void FormulaUpkeep::CollectArrayRanges() {
+  m_arrayRanges.clear();
+  FormulaCellView view;
+  std::string scratch;
+  m_book.ForEachFormulaSheet([&](int32_t sheetId, IFormulaCells& sheet) {
+    if (!sheet.HoldsCells()) return;
+    for (const CFormulaIndex::Position& p : m_index.Cells(sheetId, CFormulaIndex::kGroup)) {
+      int32_t c1, r1, c2, r2;
+      if (sheet.ReadFormulaCell(p.col, p.row, view, scratch) && view.formulaType == "array" &&
+          ParseRangeRef(view.formulaRef, c1, r1, c2, r2) && NormalizeRange(c1, r1, c2, r2))
+        m_arrayRanges[sheetId].push_back({c1, r1, c2, r2});
+    }
+  });
+}
+
+bool FormulaUpkeep::InArrayFormula(int32_t sheetId, int32_t col, int32_t row) const {
+  const auto ranges = m_arrayRanges.find(sheetId);
+  if (ranges == m_arrayRanges.end()) return false;
+  for (const auto& r : ranges->second) {
+    if (col >= r[0] && col <= r[2] && row >= r[1] && row <= r[3]) return true;
+  }
+  return false;
+}
+
+void FormulaUpkeep::ChainWritten() {
+  m_arrayRanges.clear();
+  m_chainStale = false;
+  m_readVersion = m_index.Version();
+}
+
+}  // namespace cf
