@@ -506,7 +506,7 @@ HBRUSH DeviceContext::SelectObject(const HBRUSH& brush) {
   return std::exchange(m_state.brush, brush);
 }
 HFONT DeviceContext::SelectObject(const HFONT& font) {
-  if (!font) return nullptr;
+  // A null font puts the context's own default font back.
   return std::exchange(m_state.font, font);
 }
 HBITMAP DeviceContext::SelectObject(const HBITMAP& bitmap) {

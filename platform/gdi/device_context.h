@@ -174,7 +174,8 @@ class DeviceContext {
   BOOL LPtoDP(POINT* points, int count) const;
   BOOL DPtoLP(POINT* points, int count) const;
 
-  // Each returns the object selected before (null when none was).
+  // Each returns the object selected before (null when none was); a null
+  // font selects the context's default font again.
   HPEN SelectObject(const HPEN& pen);
   HBRUSH SelectObject(const HBRUSH& brush);
   HFONT SelectObject(const HFONT& font);

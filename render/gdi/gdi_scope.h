@@ -23,6 +23,11 @@ class MadeObject {
   MadeObject& operator=(const MadeObject&) = delete;
   const H& Get() const { return m_object; }
   explicit operator bool() const { return m_object != nullptr; }
+  // Takes an object that was registered when it was made.
+  void Adopt(H object) {
+    cf::gdi::DeleteGdiObject(m_object);
+    m_object = std::move(object);
+  }
 
  private:
   H m_object;
