@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "platform/gdi/fonts.h"
@@ -138,6 +139,7 @@ DeviceContext::DeviceContext() {
 
 DeviceContext::~DeviceContext() {
   if (m_kind == Kind::kPdf && m_surface) {
+    m_pendingRects.clear();
     // An unfinished document is given up: its partial file goes.
     cairo_surface_finish(m_surface);
   }
@@ -153,6 +155,7 @@ void DeviceContext::DropCairo() {
 
 void DeviceContext::InitSurface(cairo_surface_t* surface, Kind kind) {
   DropCairo();
+  m_pendingRects.clear();
   m_kind = kind;
   m_surface = surface;
   if (!surface) {
@@ -160,6 +163,15 @@ void DeviceContext::InitSurface(cairo_surface_t* surface, Kind kind) {
     return;
   }
   m_cr = cairo_create(surface);
+  m_sourceKnown = false;
+  m_fontFace = nullptr;
+  // Glyph positions are ours: cairo's metrics are not asked for.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  if (kind != Kind::kPdf)
+    cairo_font_options_set_antialias(options, m_smoothText ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  cairo_set_font_options(m_cr, options);
+  cairo_font_options_destroy(options);
   if (kind == Kind::kPdf) {
     cairo_scale(m_cr, 72.0 / m_dpiX, 72.0 / m_dpiY);
     // A printer's device origin is the corner of its printable area.
@@ -229,7 +241,7 @@ std::unique_ptr<DeviceContext> DeviceContext::CreateImage(int32_t width, int32_t
   }
   dc->InitSurface(surface, Kind::kImage);
   // White paper.
-  cairo_set_source_rgb(dc->m_cr, 1, 1, 1);
+  dc->SolidSource(dc->m_cr, 0xFFFFFF);
   cairo_paint(dc->m_cr);
   return dc;
 }
@@ -319,6 +331,7 @@ int DeviceContext::StartPage() {
 
 int DeviceContext::EndPage() {
   if (m_kind != Kind::kPdf || !m_pageOpen) return -1;
+  Cairo();
   cairo_show_page(m_cr);
   m_pageOpen = false;
   return cairo_status(m_cr) == CAIRO_STATUS_SUCCESS ? 1 : -1;
@@ -327,6 +340,7 @@ int DeviceContext::EndPage() {
 int DeviceContext::EndDoc() {
   if (m_kind != Kind::kPdf) return -1;
   if (m_pageOpen) EndPage();
+  Cairo();
   cairo_destroy(m_cr);
   m_cr = nullptr;
   const bool ok = FinishPdf(m_surface);
@@ -349,6 +363,7 @@ int DeviceContext::AbortDoc() {
 
 std::shared_ptr<const Metafile> DeviceContext::CloseRecording() {
   if (m_kind != Kind::kRecording) return nullptr;
+  Cairo();
   cairo_surface_flush(m_surface);
   double x = 0, y = 0, w = 0, h = 0;
   cairo_recording_surface_ink_extents(m_surface, &x, &y, &w, &h);
@@ -656,8 +671,69 @@ BOOL DeviceContext::SelectClipPath(int mode) {
   return 1;
 }
 
+void DeviceContext::SolidSource(cairo_t* cr, COLORREF color) {
+  color &= 0xFFFFFF;
+  if (m_sourceKnown && m_source == color) return;
+  cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
+  m_sourceKnown = true;
+  m_source = color;
+}
+
+void DeviceContext::UseFont(cairo_t* cr, cairo_font_face_t* face, double em, double angle) {
+  if (face == m_fontFace && em == m_fontEm && angle == m_fontAngle) return;
+  cairo_set_font_face(cr, face);
+  cairo_matrix_t matrix;
+  cairo_matrix_init_scale(&matrix, em, em);
+  cairo_matrix_rotate(&matrix, -angle);
+  cairo_set_font_matrix(cr, &matrix);
+  m_fontFace = face;
+  m_fontEm = em;
+  m_fontAngle = angle;
+}
+
+namespace {
+
+// Rectangles of one colour joined where they make one rectangle: those of
+// one band that touch or overlap, then those of one column. The union is
+// the same, the fill far shorter (a grid's borders become one rectangle a
+// line).
+void JoinRects(std::vector<RECT>& rects) {
+  auto join = [&rects](auto key, auto touching, auto extend) {
+    std::sort(rects.begin(), rects.end(), key);
+    size_t out = 0;
+    for (size_t i = 0; i < rects.size(); ++i) {
+      if (out > 0 && touching(rects[out - 1], rects[i]))
+        extend(rects[out - 1], rects[i]);
+      else
+        rects[out++] = rects[i];
+    }
+    rects.resize(out);
+  };
+  join([](const RECT& a, const RECT& b) { return std::tie(a.top, a.bottom, a.left) < std::tie(b.top, b.bottom, b.left); },
+       [](const RECT& a, const RECT& b) { return a.top == b.top && a.bottom == b.bottom && b.left <= a.right; },
+       [](RECT& a, const RECT& b) { a.right = std::max(a.right, b.right); });
+  join([](const RECT& a, const RECT& b) { return std::tie(a.left, a.right, a.top) < std::tie(b.left, b.right, b.top); },
+       [](const RECT& a, const RECT& b) { return a.left == b.left && a.right == b.right && b.top <= a.bottom; },
+       [](RECT& a, const RECT& b) { a.bottom = std::max(a.bottom, b.bottom); });
+}
+
+}  // namespace
+
+void DeviceContext::FlushRects() {
+  if (m_pendingRects.empty()) return;
+  JoinRects(m_pendingRects);
+  cairo_new_path(m_cr);
+  for (const RECT& r : m_pendingRects) cairo_rectangle(m_cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+  SolidSource(m_cr, m_pendingColour);
+  cairo_fill(m_cr);
+  m_pendingRects.clear();
+}
+
 cairo_t* DeviceContext::Cairo() {
   if (!m_cr) return nullptr;
+  // Rectangles waiting to be filled go first, under the clip they were drawn in.
+  FlushRects();
   if (m_clipDirty) {
     cairo_reset_clip(m_cr);
     for (const ClipPart& part : m_state.clip) {

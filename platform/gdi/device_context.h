@@ -29,6 +29,7 @@
 #include "platform/gdi/printers.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_font_face cairo_font_face_t;
 
 namespace cf::gdi {
 
@@ -312,6 +313,14 @@ class DeviceContext {
   void ThinLinePixels(POINT from, POINT to, std::vector<RECT>& runs, int& dotPhase, bool dotted) const;
   BOOL PaintSurface(cairo_surface_t* source, LONG x, LONG y, LONG width, LONG height, double sx, double sy,
                     double sw, double sh);
+  // cairo's source and font, set only when they change: a page sets the
+  // same colour and font thousands of times.
+  void SolidSource(cairo_t* cr, COLORREF color);
+  // Solid rectangles of one colour on a vector surface wait and go out as
+  // one fill: a page of borders becomes a few fills instead of thousands.
+  void FlushRects();
+  void SourceChanged() { m_sourceKnown = false; }
+  void UseFont(cairo_t* cr, cairo_font_face_t* face, double em, double angle);
 
   std::string m_name;
   bool m_printer = false;
@@ -324,6 +333,12 @@ class DeviceContext {
   cairo_surface_t* m_surface = nullptr;
   cairo_t* m_cr = nullptr;
   bool m_clipDirty = true;
+  std::vector<RECT> m_pendingRects;  // device units, in m_pendingColour
+  COLORREF m_pendingColour = 0;
+  bool m_sourceKnown = false;
+  COLORREF m_source = 0;
+  cairo_font_face_t* m_fontFace = nullptr;
+  double m_fontEm = 0, m_fontAngle = 0;
   bool m_pageOpen = false;
   bool m_docFailed = false;
 

@@ -19,10 +19,6 @@ namespace {
 // is, and no centre falls on an edge of whole-number coordinates.
 constexpr double kRasterShift = 31.0 / 64.0;
 
-void SetColor(cairo_t* cr, COLORREF c) {
-  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-}
-
 // The 8 x 8 cells of a hatch that are ink.
 bool HatchInk(int hatch, int x, int y) {
   switch (hatch) {
@@ -66,7 +62,7 @@ bool DeviceContext::SetBrushSource(cairo_t* cr, const Brush& brush) {
   cairo_pattern_t* pattern = nullptr;
   switch (brush.style) {
     case BS_SOLID:
-      SetColor(cr, brush.color);
+      SolidSource(cr, brush.color);
       return true;
     case BS_HATCHED: {
       cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
@@ -102,6 +98,7 @@ bool DeviceContext::SetBrushSource(cairo_t* cr, const Brush& brush) {
   cairo_pattern_set_matrix(pattern, &m);
   cairo_set_source(cr, pattern);
   cairo_pattern_destroy(pattern);
+  SourceChanged();
   return true;
 }
 
@@ -116,8 +113,20 @@ void DeviceContext::FillFigures(const std::vector<std::vector<POINT>>& figures, 
 }
 
 void DeviceContext::FillSolidRects(const RECT* rects, size_t count, COLORREF color) {
+  if (!m_cr || count == 0) return;
+  if (!Raster() && !m_clipDirty && (m_pendingRects.empty() || m_pendingColour == (color & 0xFFFFFF))) {
+    m_pendingColour = color & 0xFFFFFF;
+    for (size_t i = 0; i < count; ++i)
+      if (rects[i].right > rects[i].left && rects[i].bottom > rects[i].top) m_pendingRects.push_back(rects[i]);
+    return;
+  }
   cairo_t* cr = Cairo();
-  if (!cr || count == 0) return;
+  if (!Raster()) {
+    m_pendingColour = color & 0xFFFFFF;
+    for (size_t i = 0; i < count; ++i)
+      if (rects[i].right > rects[i].left && rects[i].bottom > rects[i].top) m_pendingRects.push_back(rects[i]);
+    return;
+  }
   if ((m_kind == Kind::kImage || m_kind == Kind::kMemory) && ClipIsRects()) {
     // Straight into the pixels: by far the most common drawing of a page.
     const RECT clip = ClipBoxDevice();
@@ -148,7 +157,7 @@ void DeviceContext::FillSolidRects(const RECT* rects, size_t count, COLORREF col
     cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
   }
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-  SetColor(cr, color);
+  SolidSource(cr, color);
   cairo_fill(cr);
 }
 
@@ -223,7 +232,7 @@ void DeviceContext::StrokeFigures(const std::vector<std::vector<POINT>>& figures
     for (size_t i = 1; i < figure.size(); ++i) cairo_line_to(cr, figure[i].x + shift, figure[i].y + shift);
     if (closed) cairo_close_path(cr);
   }
-  SetColor(cr, pen->color);
+  SolidSource(cr, pen->color);
   if (thin) {
     cairo_set_line_width(cr, 1.0);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
@@ -388,6 +397,7 @@ BOOL DeviceContext::PaintSurface(cairo_surface_t* source, LONG x, LONG y, LONG w
   cairo_new_path(cr);
   cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
   cairo_set_source(cr, pattern);
+  SourceChanged();
   cairo_fill(cr);
   cairo_pattern_destroy(pattern);
   return 1;

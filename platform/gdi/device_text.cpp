@@ -3,6 +3,7 @@
 // wide as what was measured.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -26,10 +27,6 @@ const FontRealization* DefaultFont() {
 
 const FontRealization* Realized(const HFONT& font) { return font ? font->realized.get() : DefaultFont(); }
 
-void SetColor(cairo_t* cr, COLORREF c) {
-  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-}
-
 struct Vec {
   double x, y;
 };
@@ -46,7 +43,6 @@ BOOL DeviceContext::ExtTextOut(LONG x, LONG y, UINT options, const RECT* rect, s
   if (!font) return 0;
   cairo_t* cr = Cairo();
   if (!cr) return 1;
-  const bool raster = Raster();
   RECT clip{0, 0, 0, 0};
   if (rect) {
     const POINT a = ToDevice(rect->left, rect->top), b = ToDevice(rect->right, rect->bottom);
@@ -56,9 +52,10 @@ BOOL DeviceContext::ExtTextOut(LONG x, LONG y, UINT options, const RECT* rect, s
   if (text.empty()) return 1;
 
   thread_local std::vector<PlacedGlyph> glyphs;
+  thread_local std::vector<double> offsets;
   LookUpGlyphs(*font, text, glyphs);
   // Advances: the caller's for each unit of the text, else the font's.
-  std::vector<double> offsets(glyphs.size() + 1, 0.0);
+  offsets.assign(glyphs.size() + 1, 0.0);
   {
     size_t unit = 0;
     for (size_t i = 0; i < glyphs.size(); ++i) {
@@ -98,31 +95,38 @@ BOOL DeviceContext::ExtTextOut(LONG x, LONG y, UINT options, const RECT* rect, s
     cairo_close_path(cr);
   };
 
-  const bool clipped = rect && (options & ETO_CLIPPED);
-  cairo_save(cr);
+  // The clip is needed only when the glyphs may reach out of the
+  // rectangle: their cells (the face's full height) with a quarter em to
+  // spare at either end for overhanging glyphs.
+  bool clipped = rect && (options & ETO_CLIPPED);
   if (clipped) {
+    const double spare = font->em / 4.0 + 1;
+    double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
+    for (const Vec& p : {at(-spare, -font->ascent - 1), at(width + spare, -font->ascent - 1),
+                         at(width + spare, font->descent + 1), at(-spare, font->descent + 1)}) {
+      l = std::min(l, p.x);
+      t = std::min(t, p.y);
+      r = std::max(r, p.x);
+      b = std::max(b, p.y);
+    }
+    clipped = !(l >= clip.left && t >= clip.top && r <= clip.right && b <= clip.bottom);
+  }
+  // Font and colour are set outside the clip's save, so that they stay.
+  const FontFace* current = nullptr;
+  if (clipped) {
+    cairo_save(cr);
     cairo_new_path(cr);
     cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
     cairo_clip(cr);
   }
   if (m_state.bkMode == OPAQUE) {
     quad(0, width, -font->ascent, font->descent);
-    SetColor(cr, m_state.bkColor);
+    SolidSource(cr, m_state.bkColor);
     cairo_fill(cr);
   }
-  SetColor(cr, m_state.textColor);
-  cairo_font_options_t* fontOptions = cairo_font_options_create();
-  cairo_font_options_set_antialias(fontOptions,
-                                   raster && !m_smoothText ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_metrics(fontOptions, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cr, fontOptions);
-  cairo_font_options_destroy(fontOptions);
-  cairo_matrix_t fontMatrix;
-  cairo_matrix_init_scale(&fontMatrix, font->em, font->em);
-  cairo_matrix_rotate(&fontMatrix, -angle);
-
+  SolidSource(cr, m_state.textColor);
   // Glyphs of one face at a time.
-  std::vector<cairo_glyph_t> run;
+  thread_local std::vector<cairo_glyph_t> run;
   size_t i = 0;
   while (i < glyphs.size()) {
     const bool fromFallback = glyphs[i].fallback;
@@ -131,9 +135,8 @@ BOOL DeviceContext::ExtTextOut(LONG x, LONG y, UINT options, const RECT* rect, s
       const Vec p = at(offsets[i], 0);
       run.push_back(cairo_glyph_t{glyphs[i].glyph, p.x, p.y});
     }
-    const FontFace& face = fromFallback ? *font->fallback : *font->face;
-    cairo_set_font_face(cr, CairoFontFace(face, font->synthesizeBold, font->synthesizeItalic));
-    cairo_set_font_matrix(cr, &fontMatrix);
+    current = fromFallback ? font->fallback.get() : font->face.get();
+    UseFont(cr, CairoFontFace(*current, font->synthesizeBold, font->synthesizeItalic), font->em, angle);
     cairo_show_glyphs(cr, run.data(), static_cast<int>(run.size()));
   }
   if (font->underline) {
@@ -144,7 +147,12 @@ BOOL DeviceContext::ExtTextOut(LONG x, LONG y, UINT options, const RECT* rect, s
     quad(0, width, -font->strikeoutPosition, -font->strikeoutPosition + font->strikeoutThickness);
     cairo_fill(cr);
   }
-  cairo_restore(cr);
+  if (clipped) {
+    cairo_restore(cr);
+    // What was set inside the save is gone again.
+    m_sourceKnown = false;
+    m_fontFace = nullptr;
+  }
   return 1;
 }
 

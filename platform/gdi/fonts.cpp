@@ -249,7 +249,8 @@ class FontFace {
   FontFace& operator=(const FontFace&) = delete;
 
   // Reads the metrics; false when the file cannot be opened. Under the lock.
-  bool Open(FT_Face ft) {
+  bool Open(FT_Face face) {
+    ft = face;
     if (!ft) return false;
     unitsPerEm = ft->units_per_EM > 0 ? ft->units_per_EM : 2048;
     ascent = ft->ascender;
@@ -321,6 +322,7 @@ class FontFace {
   }
 
   const FontFile file;
+  FT_Face ft = nullptr;  // the measuring face, owned by the FreeType faces; used under the lock
   int32_t unitsPerEm = 2048;
   int32_t ascent = 0, descent = 0;
   int32_t averageWidth = 0, maxAdvance = 0;
@@ -382,11 +384,40 @@ int32_t Scale(int32_t units, int32_t em, int32_t unitsPerEm) {
   return static_cast<int32_t>((static_cast<int64_t>(units) * em + unitsPerEm / 2) / unitsPerEm);
 }
 
+using RealizationKey = std::tuple<std::string, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE>;
+std::map<RealizationKey, std::shared_ptr<const FontRealization>> g_realizations;  // under g_fontMutex
+// Logical fonts are few; a process that makes ever new ones starts the table again.
+constexpr size_t kMostRealizations = 4096;
+
+std::shared_ptr<const FontRealization> Realize(const LOGFONT& logFont, FaceStyle wanted);
+
+// What FindFont gives for a face: the face's name as it is filled in, and
+// whether the face has Japanese; empty when nothing is installed.
+struct FoundFace {
+  bool found = false;
+  bool fallback = false;
+  bool japanese = false;
+};
+std::map<std::string, FoundFace, std::less<>> g_foundFaces;  // under g_fontMutex
+
 }  // namespace
 
 std::shared_ptr<const FontRealization> RealizeFont(const LOGFONT& logFont) {
   const FaceStyle wanted{logFont.lfWeight >= 600, logFont.lfItalic != 0};
   std::lock_guard<std::mutex> lock(g_fontMutex);
+  // The same logical font stands for the same face and sizes: made once.
+  RealizationKey key{logFont.lfFaceName, logFont.lfHeight, logFont.lfEscapement, logFont.lfWeight, logFont.lfItalic,
+                     logFont.lfUnderline, logFont.lfStrikeOut, logFont.lfCharSet};
+  if (auto it = g_realizations.find(key); it != g_realizations.end()) return it->second;
+  std::shared_ptr<const FontRealization> made = Realize(logFont, wanted);
+  if (g_realizations.size() >= kMostRealizations) g_realizations.clear();
+  g_realizations.emplace(std::move(key), made);
+  return made;
+}
+
+namespace {
+
+std::shared_ptr<const FontRealization> Realize(const LOGFONT& logFont, FaceStyle wanted) {
   const StyledFile fallbackFile = FindStyled(kFallbackFace, wanted);
   std::shared_ptr<FontFace> fallback =
       fallbackFile.file.path.empty() ? nullptr : OpenFace(fallbackFile.file, fallbackFile.style);
@@ -429,11 +460,13 @@ std::shared_ptr<const FontRealization> RealizeFont(const LOGFONT& logFont) {
   return font;
 }
 
+}  // namespace
+
 void LookUpGlyphs(const FontRealization& font, std::u16string_view text, std::vector<PlacedGlyph>& out) {
   out.clear();
   std::lock_guard<std::mutex> lock(g_fontMutex);
-  FT_Face main = Faces().Get(font.face->file);
-  FT_Face other = font.fallback == font.face ? main : Faces().Get(font.fallback->file);
+  FT_Face main = font.face->ft;
+  FT_Face other = font.fallback->ft;
   for (size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
@@ -466,17 +499,28 @@ int32_t TextAdvance(const FontRealization& font, std::u16string_view text) {
 cairo_font_face_t* CairoFontFace(const FontFace& face, bool bold, bool italic) { return face.Cairo(bold, italic); }
 
 int FindFont(const DeviceContext* dc, std::string_view faceName, LOGFONT& out) {
-  FontFile file;
-  if (!FindFontFile(faceName, file)) return 0;
-  bool japanese = false;
+  FoundFace found;
   {
-    std::lock_guard<std::mutex> lock(g_fontMutex);
-    const std::shared_ptr<FontFace> face = OpenFace(file, {});
-    if (!face) return 0;
-    japanese = face->japanese;
+    std::unique_lock<std::mutex> lock(g_fontMutex);
+    if (auto it = g_foundFaces.find(faceName); it != g_foundFaces.end()) {
+      found = it->second;
+    } else {
+      lock.unlock();
+      FontFile file;
+      if (FindFontFile(faceName, file)) {
+        lock.lock();
+        const std::shared_ptr<FontFace> face = OpenFace(file, {});
+        found = FoundFace{face != nullptr, file.fallback, face && face->japanese};
+      } else {
+        lock.lock();
+      }
+      g_foundFaces.emplace(std::string(faceName), found);
+    }
   }
+  if (!found.found) return 0;
+  const bool japanese = found.japanese;
   out = LOGFONT();
-  SetFaceName(out, file.fallback ? kFallbackFace : faceName);
+  SetFaceName(out, found.fallback ? kFallbackFace : faceName);
   const int32_t dpi = dc ? dc->GetDeviceCaps(LOGPIXELSY) : kScreenDpi;
   out.lfHeight = -(dpi * 12 / 72);
   out.lfWeight = FW_NORMAL;

@@ -85,7 +85,7 @@ class CellTextWriter {
     for (RunChar& c : m_runs.chars) {
       const RunFont& font = FontOf(c);
       const double factor = IsSuperOrSub(font.style) ? 2.0 / 3.0 : 1.0;
-      const cf::gdi::HFONT& f = m_fonts.Get(font, m_layoutScale, factor, cf::render::DoubleByteInLayout(c.code), 0);
+      const cf::gdi::HFONT& f = m_fonts.Get(c.font, font, m_layoutScale, factor, cf::render::DoubleByteInLayout(c.code), 0);
       m_dc->SelectObject(f);
       cf::gdi::SIZE size;
       if (c.lineFeed) {
@@ -465,20 +465,44 @@ class CellTextWriter {
           if (m_context.GetMeasuring()) {
             if (!cf::render::IsSpace(c.code)) PaintBox(at, w, ch, ux, uy, escaped ? -escapementAngle : 0.0);
           } else {
-            if (c.color != color) {
-              color = c.color;
-              m_dc->SetTextColor(color);
-            }
             const double factor = IsSuperOrSub(font.style) ? 2.0 / 3.0 * m_k / 1000.0 : m_k / 1000.0;
-            m_dc->SelectObject(
-                m_fonts.Get(font, m_zoom, factor, cf::render::DoubleByteInDrawing(c), FontEscapement()));
-            std::u16string glyph;
-            cf::render::AppendChar(glyph, c.code);
-            if (escaped)
-              m_dc->TextOut(at.x, at.y, glyph);
-            else
-              m_dc->ExtTextOut(at.x, at.y, cf::gdi::ETO_CLIPPED, &m_clip, glyph);
+            const cf::gdi::HFONT& f =
+                m_fonts.Get(c.font, font, m_zoom, factor, cf::render::DoubleByteInDrawing(c), FontEscapement());
+            if (escaped || m_rotation != 0) {
+              FlushRun(color);
+              if (c.color != color) {
+                color = c.color;
+                m_dc->SetTextColor(color);
+              }
+              m_dc->SelectObject(f);
+              std::u16string glyph;
+              cf::render::AppendChar(glyph, c.code);
+              if (escaped)
+                m_dc->TextOut(at.x, at.y, glyph);
+              else
+                m_dc->ExtTextOut(at.x, at.y, cf::gdi::ETO_CLIPPED, &m_clip, glyph);
+            } else {
+              // Upright characters of one font, colour and height go out in
+              // one call, each at its own place.
+              if (!m_run.text.empty() && (m_run.font != &f || m_run.color != c.color || m_run.y != at.y))
+                FlushRun(color);
+              if (m_run.text.empty()) {
+                m_run.font = &f;
+                m_run.color = c.color;
+                m_run.x = at.x;
+                m_run.y = at.y;
+              } else {
+                m_run.dx[m_run.lastUnit] = at.x - m_run.lastX;
+              }
+              m_run.lastUnit = m_run.text.size();
+              m_run.lastX = at.x;
+              cf::render::AppendChar(m_run.text, c.code);
+              m_run.dx.resize(m_run.text.size(), 0);
+              m_run.dx[m_run.lastUnit] = static_cast<INT>(w);
+            }
           }
+        } else {
+          FlushRun(color);
         }
         // Underlines run from the first character of their run to the end
         // of the last.
@@ -500,8 +524,22 @@ class CellTextWriter {
         const bool doubleNext = k + 1 < line.count && cf::render::DoubleByteInLayout(Char(line, k + 1).code);
         if (gapSpread != 0 && k + 1 < line.count && (doubleHere || doubleNext)) p += gapSpread;
       }
+      FlushRun(color);
       flushUnderline(lastEnd);
     }
+  }
+
+  // Draws the characters gathered for one call.
+  void FlushRun(COLORREF& color) {
+    if (m_run.text.empty()) return;
+    if (m_run.color != color) {
+      color = m_run.color;
+      m_dc->SetTextColor(color);
+    }
+    m_dc->SelectObject(*m_run.font);
+    m_dc->ExtTextOut(m_run.x, m_run.y, cf::gdi::ETO_CLIPPED, &m_clip, m_run.text, m_run.dx.data());
+    m_run.text.clear();
+    m_run.dx.clear();
   }
 
   // The measuring form of a character: a black box of its size.
@@ -538,6 +576,14 @@ class CellTextWriter {
   std::vector<Line> m_lines;
   int32_t m_zoom = 100, m_layoutScale = 96;
   int64_t m_total = 0, m_available = 0, m_k = 1000;
+  struct PendingRun {
+    const cf::gdi::HFONT* font = nullptr;
+    COLORREF color = 0;
+    LONG x = 0, y = 0, lastX = 0;
+    size_t lastUnit = 0;
+    std::u16string text;
+    std::vector<INT> dx;
+  } m_run;
 };
 
 // The units of a text given with its byte length (terminator included);

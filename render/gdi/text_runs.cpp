@@ -156,9 +156,9 @@ void AppendChar(std::u16string& out, char32_t code) {
   }
 }
 
-const cf::gdi::HFONT& RenderFonts::Get(const RunFont& font, int32_t zoom, double factor, bool doubleByte,
-                                       int32_t escapement) {
-  const Key key{font.face, font.size, font.style, font.underline, zoom, factor, doubleByte, escapement};
+const cf::gdi::HFONT& RenderFonts::Get(uint32_t index, const RunFont& font, int32_t zoom, double factor,
+                                       bool doubleByte, int32_t escapement) {
+  const Key key{index, zoom, factor, doubleByte, escapement};
   auto it = m_fonts.find(key);
   if (it == m_fonts.end()) {
     const double size = font.size * factor;

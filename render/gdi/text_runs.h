@@ -83,10 +83,12 @@ class RenderFonts {
   // A font of the stream at a zoom (percent), its size times a factor, in
   // the Japanese character set for double-byte text, turned by escapement
   // degrees (clockwise as seen).
-  const cf::gdi::HFONT& Get(const RunFont& font, int32_t zoom, double factor, bool doubleByte, int32_t escapement);
+  // `index` names the font among the text's fonts (ParsedRuns::fonts).
+  const cf::gdi::HFONT& Get(uint32_t index, const RunFont& font, int32_t zoom, double factor, bool doubleByte,
+                            int32_t escapement);
 
  private:
-  using Key = std::tuple<std::string, double, int32_t, int32_t, int32_t, double, bool, int32_t>;
+  using Key = std::tuple<uint32_t, int32_t, double, bool, int32_t>;
   const RenderContext& m_context;
   std::map<Key, MadeObject<cf::gdi::HFONT>> m_fonts;
 };

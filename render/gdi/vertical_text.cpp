@@ -75,7 +75,7 @@ void DrawVerticalText(const RenderContext& context, const char16_t* text, int32_
   std::u16string glyph;
   for (size_t i = 0; i < runs.chars.size(); ++i) {
     RunChar& c = runs.chars[i];
-    dc->SelectObject(fonts.Get(fontOf(c), layoutScale, factorOf(c), DoubleByte(c.code), 0));
+    dc->SelectObject(fonts.Get(c.font, fontOf(c), layoutScale, factorOf(c), DoubleByte(c.code), 0));
     cf::gdi::SIZE size, square;
     glyph.clear();
     cf::render::AppendChar(glyph, c.lineFeed ? U' ' : c.code);
@@ -204,7 +204,7 @@ void DrawVerticalText(const RenderContext& context, const char16_t* text, int32_
             color = c.color;
             dc->SetTextColor(color);
           }
-          dc->SelectObject(fonts.Get(fontOf(c), zoom, factorOf(c) * kk / 1000.0, DoubleByte(c.code), turn));
+          dc->SelectObject(fonts.Get(c.font, fontOf(c), zoom, factorOf(c) * kk / 1000.0, DoubleByte(c.code), turn));
           glyph.clear();
           cf::render::AppendChar(glyph, c.code);
           dc->ExtTextOut(static_cast<LONG>(cx), static_cast<LONG>(cy), cf::gdi::ETO_CLIPPED, &clip, glyph);
