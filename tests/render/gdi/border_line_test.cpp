@@ -193,6 +193,37 @@ TEST(BorderLines, ValuesOutsideTheStylesDrawNothing) {
   EXPECT_EQ(c.Read().InkCount(), 0);
 }
 
+TEST(BorderLines, ALineLooksTheSameLeftOfAndAboveTheOrigin) {
+  // Logical coordinates below 0 (a window origin of -96 moves them onto the
+  // image): the same pixels as the same line at positive coordinates, 96
+  // (a whole number of dash periods) further on.
+  for (int style : {3, 9, 13}) {
+    Canvas plain(200, 60), shifted(200, 60);
+    DrawBorderLine(plain.context, 106, 126, 190, 140, Style(style), kInk);  // slanted: rounding at every corner
+    DrawBorderLine(plain.context, 106, 130, 190, 130, Style(style), kInk);
+    plain.dc->SetWindowOrgEx(96, 96);
+    shifted.dc->SetWindowOrgEx(0, 0);
+    DrawBorderLine(shifted.context, 10, 30, 94, 44, Style(style), kInk);
+    DrawBorderLine(shifted.context, 10, 34, 94, 34, Style(style), kInk);
+    Canvas negative(200, 60);
+    negative.dc->SetWindowOrgEx(-96, -96);
+    DrawBorderLine(negative.context, -86, -66, -2, -52, Style(style), kInk);
+    DrawBorderLine(negative.context, -86, -62, -2, -62, Style(style), kInk);
+    Pixels a = shifted.Read(), b = negative.Read();
+    EXPECT_GT(a.InkCount(), 50) << style;
+    for (int y = 0; y < 60; ++y) ASSERT_EQ(a.Row(y, 0, 199, kInk), b.Row(y, 0, 199, kInk)) << "style " << style << " row " << y;
+  }
+}
+
+TEST(BorderLines, ADashedLineAtATinyZoomStillEnds) {
+  // At zoom 1 every length is 0 device pixels: dashes and gaps of 2.
+  Canvas c(200, 40, 96, 1);
+  DrawBorderLine(c.context, 1000000, 20, 1000100, 20, Style(3), kInk);
+  c.dc->SetWindowOrgEx(1000000, 0);
+  DrawBorderLine(c.context, 1000000, 20, 1000100, 20, Style(11), kInk);
+  EXPECT_EQ(c.Read().Row(20, 0, 11, kInk), "###.###.###.");
+}
+
 TEST(BorderLines, EveryObjectMadeIsGivenBack) {
   const int64_t before = gdi::LiveGdiObjectCount();
   Canvas c(200, 60);

@@ -287,6 +287,18 @@ TEST(CellText, AFillPutsTheSignLeftAndTheNumberRight) {
   for (int y = 0; y < 100; ++y) ASSERT_EQ(d.Row(y, 0, 299, kInk), e.Row(y, 0, 299, kInk)) << y;
 }
 
+TEST(CellText, AFillWiderThanAnyReserveIsDrawnWhole) {
+  // At 600 dpi a cell a page wide takes well over a thousand copies.
+  TextCanvas c{5000, 200, 600};
+  TextCase t;
+  t.cell = RECT{10, 10, 4900, 150};
+  t.horizontal = ta::kCentre;
+  Pixels p = DrawText(c, Runs(u"x\u0004-y"), t);
+  const PixelBox ink = p.InkBox();
+  EXPECT_NEAR(ink.left, 10, 40);
+  EXPECT_NEAR(ink.right, 4899, 40);
+}
+
 TEST(CellText, JustifiedAndDistributedJapaneseSpreadsOverItsGaps) {
   TextCanvas probe{};
   const Metrics kana = FontMetrics(probe, u"あいう", "ＭＳ Ｐゴシック", 11.0, 96, true);
@@ -539,6 +551,27 @@ TEST(VerticalText, TheFullStopAndSmallKanaSitInTheUpperRight) {
   ASSERT_FALSE(stop.Empty());
   EXPECT_GT(stop.left, 20 + kana.width / 2);
   EXPECT_LT(stop.bottom, stepTop + kana.height / 2);
+}
+
+TEST(VerticalText, ASmallKanaMovesUpAndRightBySeventhsOfItsCell) {
+  // The same small kana drawn upright at the column's place and stacked:
+  // the stacked one is a seventh of the cell to the right and up.
+  TextCanvas probe;
+  const Metrics kana = FontMetrics(probe, u"っ", "ＭＳ Ｐゴシック", 11.0, 96, true);
+  TextCanvas v{200, 300}, h{200, 300};
+  TextCase t;
+  t.cell = RECT{20, 40, 20 + kana.width, 280};
+  t.rotation = ta::kStacked;
+  t.vertical = ta::kTop;
+  t.horizontal = ta::kLeft;
+  const PixelBox stacked = DrawText(v, Runs(u"っ", "ＭＳ Ｐゴシック"), t).InkBox();
+  t.rotation = 0;
+  const PixelBox upright = DrawText(h, Runs(u"っ", "ＭＳ Ｐゴシック"), t).InkBox();
+  // (The column is as wide as a full-width square: the kana is centred in it.)
+  EXPECT_NEAR(stacked.left - upright.left, kana.width / 7, 1);
+  EXPECT_GT(stacked.left, upright.left);
+  EXPECT_NEAR(upright.top - stacked.top, kana.height / 7, 1);
+  EXPECT_GT(upright.top, stacked.top);
 }
 
 TEST(VerticalText, ColumnsRunFromRightToLeft) {
