@@ -9,14 +9,19 @@
 #include <minizip/unzip.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
 #include <new>
 #include <optional>
 #include <string>
@@ -28,6 +33,67 @@
 #include "platform/win/text.h"
 
 namespace cf::bench {
+
+// ---------------------------------------------------------------- arguments
+
+// An option of a benchmark's command line: "--name N" (a whole number from
+// `min`) when `number` is set, else the flag "--name".
+struct Option {
+  const char* name;
+  long* number = nullptr;
+  long min = 1;
+  bool* flag = nullptr;
+};
+
+// Why a workbook named on the command line cannot be measured, or empty.
+inline std::string WorkbookProblem(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? "no such file" : "the file cannot be read";
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  char head[4] = {};
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(head, sizeof head) || std::memcmp(head, "PK\x03\x04", 4) != 0) return "not a zip package";
+  return {};
+}
+
+// Reads the options, then at most `maxPaths` workbook paths. Anything else
+// (an unknown option, a number that is none, a path that is no workbook
+// file, one path too many) prints the reason and the usage: false, and the
+// benchmark ends with status 2.
+inline bool ParseArgs(int argc, char** argv, const char* usage, std::initializer_list<Option> options,
+                      size_t maxPaths, std::vector<std::string>& paths) {
+  const auto refuse = [usage](const std::string& why) {
+    std::fprintf(stderr, "%s\nusage: %s\n", why.c_str(), usage);
+    return false;
+  };
+  int at = 1;
+  for (; at < argc && argv[at][0] == '-' && argv[at][1] != '\0'; ++at) {
+    const Option* found = nullptr;
+    for (const Option& o : options) {
+      if (std::strcmp(argv[at], o.name) == 0) found = &o;
+    }
+    if (!found) return refuse(std::string("unknown option ") + argv[at]);
+    if (found->flag) {
+      *found->flag = true;
+      continue;
+    }
+    if (at + 1 >= argc) return refuse(std::string(found->name) + " needs a number");
+    char* end = nullptr;
+    const char* text = argv[++at];
+    const long value = std::strtol(text, &end, 10);
+    if (!*text || *end || value < found->min)
+      return refuse(std::string(found->name) + " " + text + ": no whole number of at least " +
+                    std::to_string(found->min));
+    *found->number = value;
+  }
+  paths.assign(argv + at, argv + argc);
+  if (paths.size() > maxPaths) return refuse("too many arguments: " + paths[maxPaths]);
+  for (const std::string& path : paths) {
+    const std::string problem = WorkbookProblem(path);
+    if (!problem.empty()) return refuse("cannot open " + path + ": " + problem);
+  }
+  return true;
+}
 
 // Seconds since `since`.
 inline double Seconds(std::chrono::steady_clock::time_point since) {
@@ -112,14 +178,20 @@ inline bool MakeTemplateWorkbook(const std::string& path) {
   return false;
 }
 
-// The workbook to measure: the one named on the command line, else
-// `fallback` in the current folder, made with ../shared/bench/make-workbook.py
-// (100k rows x 10 columns) when it is not there yet. Empty when it cannot be
-// made (the reason is printed).
-inline std::string BenchWorkbook(int argc, char** argv, const char* fallback) {
-  std::string path = argc > 1 ? argv[1] : fallback;
-  if (argc <= 1 && !MakeBenchWorkbook(path, 100000)) return {};
-  return path;
+// The command line of a benchmark that runs a job on the report template:
+// one count option (`count` keeps its default when not given, and is held
+// to `most`) and the template, made as bench-template.xlsx when none is
+// named. False when the arguments are refused (status 2) or the template
+// cannot be made.
+inline bool TemplateArgs(int argc, char** argv, const char* usage, const char* option, long most, long& count,
+                         std::string& templ, int& status) {
+  std::vector<std::string> named;
+  status = 2;
+  if (!ParseArgs(argc, argv, usage, {{option, &count}}, 1, named)) return false;
+  count = std::min(count, most);
+  templ = named.empty() ? std::string("bench-template.xlsx") : named[0];
+  status = 1;
+  return !named.empty() || MakeTemplateWorkbook(templ);
 }
 
 // Opens the workbook as the component opens a template: parts streamed, only
@@ -128,7 +200,7 @@ inline std::string BenchWorkbook(int argc, char** argv, const char* fallback) {
 inline bool OpenWorkbook(CXlsxZip& zip, const std::string& path) {
   zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
   if (zip.Open(U16(path))) return true;
-  std::fprintf(stderr, "open failed\n");
+  std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), zip.LastErrorText());
   return false;
 }
 

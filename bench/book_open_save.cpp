@@ -70,13 +70,12 @@ bool OpenSave(const std::string& path, bool change, Measurement& m) {
 
 int main(int argc, char** argv) {
   long rows = 100000;
-  int at = 1;
-  if (at + 1 < argc && std::strcmp(argv[at], "--rows") == 0) {
-    rows = std::atol(argv[at + 1]);
-    at += 2;
-  }
+  std::vector<std::string> named;
+  if (!cf::bench::ParseArgs(argc, argv, "bench_book_open_save [--rows N] [WORKBOOK.xlsx]", {{"--rows", &rows}}, 1,
+                            named))
+    return 2;
   double floor = 0;
-  const std::string path = cf::bench::WorkbookAndFloor(rows, at < argc ? argv[at] : nullptr, floor);
+  const std::string path = cf::bench::WorkbookAndFloor(rows, named.empty() ? nullptr : named[0].c_str(), floor);
   if (path.empty()) return 1;
 
   for (const bool change : {false, true}) {

@@ -65,8 +65,8 @@ double Rate(const std::vector<Cell>& cells, size_t& checksum, Format format) {
 
 int main(int argc, char** argv) {
   long n = 1000000;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--cells") == 0) n = std::atol(argv[i + 1]);
+  std::vector<std::string> none;
+  if (!cf::bench::ParseArgs(argc, argv, "bench_display_texts [--cells N]", {{"--cells", &n}}, 0, none)) return 2;
   const std::vector<Cell> cells = MakeCells(n);
   size_t checksum = 0;
 

@@ -110,7 +110,9 @@ bool RunSheet(int count, const std::string& picturePath, const std::string& outP
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::vector<std::string> none;
+  if (!cf::bench::ParseArgs(argc, argv, "bench_drawing_add", {}, 0, none)) return 2;
   const std::string picture = "bench_drawing_picture.png";
   const std::string out = "bench_drawing_add.xlsx";
   if (!WritePicture(picture)) {

@@ -29,8 +29,10 @@ size_t CountElements(const CXlsxBase& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string path = cf::bench::BenchWorkbook(argc, argv, "bench-data.xlsx");
-  if (path.empty()) return 1;
+  std::vector<std::string> named;
+  if (!cf::bench::ParseArgs(argc, argv, "bench_element_tree [WORKBOOK.xlsx]", {}, 1, named)) return 2;
+  const std::string path = named.empty() ? std::string("bench-data.xlsx") : named[0];
+  if (named.empty() && !cf::bench::MakeBenchWorkbook(path, 100000)) return 1;
   CXlsxZip zip;
   if (!cf::bench::OpenWorkbook(zip, path)) return 1;
   // The largest streamed part is the sheet.

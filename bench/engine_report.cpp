@@ -106,14 +106,13 @@ book.save(sys.argv[2])
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--job") == 0) return Job(argv[2], argv[3], std::atoi(argv[4]));
-  int rows = 1000;
-  int at = 1;
-  if (at + 1 < argc && std::strcmp(argv[at], "--rows") == 0) {
-    rows = std::atoi(argv[at + 1]);
-    at += 2;
-  }
-  const std::string templ = at < argc ? argv[at] : "bench-template.xlsx";
-  if (at >= argc && !cf::bench::MakeTemplateWorkbook(templ)) return 1;
+  long rowCount = 1000;
+  std::string templ;
+  int status = 0;
+  if (!cf::bench::TemplateArgs(argc, argv, "bench_engine_report [--rows N] [TEMPLATE.xlsx]", "--rows", 1000000,
+                               rowCount, templ, status))
+    return status;
+  const int rows = static_cast<int>(rowCount);
   const std::string out = templ + ".report.xlsx";
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   constexpr int kRuns = 9;

@@ -94,7 +94,8 @@ bool IntoModel(long n, bool bottomUp, Measurement& m) {
 
 int main(int argc, char** argv) {
   long largest = 100000;
-  if (argc > 2 && std::strcmp(argv[1], "--rows") == 0) largest = std::atol(argv[2]);
+  std::vector<std::string> none;
+  if (!cf::bench::ParseArgs(argc, argv, "bench_engine_values [--rows N]", {{"--rows", &largest, 4}}, 0, none)) return 2;
   std::printf("integers put into column A of a new book through Cell + PutValue (each size in a process of its own)\n");
   for (const bool bottomUp : {false, true}) {
     for (long n = largest / 4; n <= largest; n *= 2) {

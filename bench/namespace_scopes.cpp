@@ -4,7 +4,7 @@
 // from the DOM, a worksheet with such a page setup). Each case is timed beside
 // its floor: the same count of plain attributes or plain nested elements.
 //
-// usage: bench_namespace_scopes [COUNT]   (default 100000)
+// usage: bench_namespace_scopes [--count N]   (default 100000)
 
 #include <chrono>
 #include <cstdio>
@@ -124,11 +124,11 @@ bool TimeWorksheetRead(const char* label, int count, bool prefixed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
-  if (count < 1) {
-    std::fprintf(stderr, "usage: bench_namespace_scopes [COUNT]\n");
+  long countArg = 100000;
+  std::vector<std::string> none;
+  if (!cf::bench::ParseArgs(argc, argv, "bench_namespace_scopes [--count N]", {{"--count", &countArg}}, 0, none))
     return 2;
-  }
+  const int count = static_cast<int>(std::min<long>(countArg, 10000000));
   std::printf("%d attributes on one element:\n", count);
   for (bool prefixed : {false, true}) {
     const char* label = prefixed ? "prefixed, each its own prefix" : "plain (floor)";

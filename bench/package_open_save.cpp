@@ -171,8 +171,11 @@ void Print(const Book& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> named;
+  if (!cf::bench::ParseArgs(argc, argv, "bench_package_open_save [WORKBOOK.xlsx ...]", {}, size_t(argc), named))
+    return 2;
   std::vector<Book> books;
-  for (int i = 1; i < argc; ++i) books.emplace_back(argv[i]);
+  for (const std::string& path : named) books.emplace_back(path);
   if (books.empty()) {
     if (!cf::bench::MakeBenchWorkbook("bench-100k.xlsx", 100000) ||
         !cf::bench::MakeBenchWorkbook("bench-400k.xlsx", 400000))

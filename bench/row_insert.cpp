@@ -97,24 +97,17 @@ bool InsertFillSave(const std::string& path, int32_t inserts, bool atSameRow, Me
 }  // namespace
 
 int main(int argc, char** argv) {
-  long rows = 100000;
-  int32_t inserts = 1000;
-  bool peer = true;
-  int at = 1;
-  for (; at < argc && argv[at][0] == '-'; ++at) {
-    if (std::strcmp(argv[at], "--rows") == 0 && at + 1 < argc) {
-      rows = std::atol(argv[++at]);
-    } else if (std::strcmp(argv[at], "--inserts") == 0 && at + 1 < argc) {
-      inserts = std::atoi(argv[++at]);
-    } else if (std::strcmp(argv[at], "--no-peer") == 0) {
-      peer = false;
-    } else {
-      std::fprintf(stderr, "usage: %s [--inserts N] [--rows N] [--no-peer] [WORKBOOK.xlsx]\n", argv[0]);
-      return 2;
-    }
-  }
+  long rows = 100000, insertCount = 1000;
+  bool noPeer = false;
+  std::vector<std::string> named;
+  if (!cf::bench::ParseArgs(argc, argv, "bench_row_insert [--inserts N] [--rows N] [--no-peer] [WORKBOOK.xlsx]",
+                            {{"--rows", &rows}, {"--inserts", &insertCount, 1, nullptr}, {"--no-peer", nullptr, 0, &noPeer}},
+                            1, named))
+    return 2;
+  const int32_t inserts = static_cast<int32_t>(std::min<long>(insertCount, 1000000));
+  const bool peer = !noPeer;
   double floor = 0;
-  const std::string path = cf::bench::WorkbookAndFloor(rows, at < argc ? argv[at] : nullptr, floor);
+  const std::string path = cf::bench::WorkbookAndFloor(rows, named.empty() ? nullptr : named[0].c_str(), floor);
   if (path.empty()) return 1;
 
   for (const bool atSameRow : {false, true}) {

@@ -198,14 +198,13 @@ bool MeasureLibreOffice(const std::string& in, const std::string& out, int pages
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--job") == 0) return Job(argv[2], argv[3], std::atoi(argv[4]));
-  int pages = 100;
-  int at = 1;
-  if (at + 1 < argc && std::strcmp(argv[at], "--pages") == 0) {
-    pages = std::atoi(argv[at + 1]);
-    at += 2;
-  }
-  const std::string plain = at < argc ? argv[at] : "bench-template.xlsx";
-  if (at >= argc && !cf::bench::MakeTemplateWorkbook(plain)) return 1;
+  long pageCount = 100;
+  std::string plain;
+  int status = 0;
+  if (!cf::bench::TemplateArgs(argc, argv, "bench_sheet_copy [--pages N] [TEMPLATE.xlsx]", "--pages", 10000, pageCount,
+                               plain, status))
+    return status;
+  const int pages = static_cast<int>(pageCount);
   const std::string prepared = plain + ".drawn.xlsx";
   const std::string picture = plain + ".logo.png";
   if (!WritePicture(picture) || !PrepareTemplate(plain, prepared, picture)) {

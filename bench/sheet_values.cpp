@@ -147,7 +147,8 @@ bool Openpyxl(long n, bool bottomUp, Kind kind, double& put, double& save) {
 
 int main(int argc, char** argv) {
   long largest = 100000;
-  if (argc > 2 && std::strcmp(argv[1], "--rows") == 0) largest = std::atol(argv[2]);
+  std::vector<std::string> none;
+  if (!cf::bench::ParseArgs(argc, argv, "bench_sheet_values [--rows N]", {{"--rows", &largest, 4}}, 0, none)) return 2;
   std::printf("values put into column A of a new sheet, then saved (each size in a process of its own)\n");
   for (const Kind kind : {Kind::kInteger, Kind::kNumber, Kind::kText}) {
     for (const bool bottomUp : {false, true}) {

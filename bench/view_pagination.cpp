@@ -123,8 +123,10 @@ bool Measure(const std::string& report, int sheets, Result& result) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string templ = argc > 1 ? argv[1] : "bench-template.xlsx";
-  if (argc <= 1 && !cf::bench::MakeTemplateWorkbook(templ)) return 1;
+  std::vector<std::string> named;
+  if (!cf::bench::ParseArgs(argc, argv, "bench_view_pagination [TEMPLATE.xlsx]", {}, 1, named)) return 2;
+  const std::string templ = named.empty() ? std::string("bench-template.xlsx") : named[0];
+  if (named.empty() && !cf::bench::MakeTemplateWorkbook(templ)) return 1;
   std::printf("%-6s %10s %10s %10s %7s %10s %10s %10s %10s\n", "sheets", "load+pag s", "read s", "paginate s", "pages",
               "store KiB", "heap KiB", "xml KiB", "book KiB");
   for (const int sheets : {50, 100, 200}) {

@@ -202,7 +202,8 @@ bool MeasurePackage(const std::string& path) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> books;
-  for (int i = 1; i < argc; ++i) books.push_back(argv[i]);
+  if (!cf::bench::ParseArgs(argc, argv, "bench_worksheet_read_write [WORKBOOK.xlsx ...]", {}, size_t(argc), books))
+    return 2;
   if (books.empty()) {
     if (!cf::bench::MakeBenchWorkbook("bench-100k.xlsx", 100000) ||
         !cf::bench::MakeBenchWorkbook("bench-400k.xlsx", 400000))

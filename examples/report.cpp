@@ -32,7 +32,7 @@ struct Page {
 };
 
 const std::vector<Page> kPages = {
-    {u"January", u"Northwind Traders", 46053, {{u"Paper, A4, 500 sheets", 12, 4.80}, {u"Toner cartridge", 2, 79.00}}},
+    {u"January", u"Alder Street Print Shop", 46053, {{u"Paper, A4, 500 sheets", 12, 4.80}, {u"Toner cartridge", 2, 79.00}}},
     {u"February",
      u"株式会社 山田商事",
      46081,
@@ -41,7 +41,7 @@ const std::vector<Page> kPages = {
       {u"Ring binder", 20, 3.15},
       {u"Desk lamp", 1, 34.90}}},
     {u"March",
-     u"Contoso Ltd.",
+     u"Blue Heron Office Goods",
      46112,
      {{u"Whiteboard markers", 10, 1.95},
       {u"Whiteboard, 90 x 60 cm", 1, 59.00},

@@ -21,6 +21,7 @@
 #include "model/formula/cell_ref.h"
 #include "model/worksheet/cell_value.h"
 #include "model/worksheet/drawing_anchor.h"
+#include "model/formula/formula_refs.h"
 #include "model/worksheet/sheet.h"
 #include "platform/image/image.h"
 #include "tools/tool_support.h"
@@ -99,10 +100,23 @@ std::vector<std::string> SplitTabs(const std::string& text) {
   return fields;
 }
 
+// A field or line as a reason quotes it: between quotation marks, cut to
+// its first 80 characters (a line may be 100 kB long).
+constexpr size_t kQuotedCharacters = 80;
+
+std::string Quoted(const std::string& text) {
+  size_t characters = 0, end = 0;
+  for (; end < text.size(); ++end) {
+    // Count UTF-8 lead bytes, so that no character is cut in two.
+    if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && characters++ == kQuotedCharacters) break;
+  }
+  return "\"" + text.substr(0, end) + (end < text.size() ? "...\"" : "\"");
+}
+
 // The loaded sheet of that name, or null with the reason in `why`.
 CXlsxSheetData* SheetNamed(CXlsxBookData& book, const std::string& name, Outcome& why) {
   CXlsxSheetData* sheet = book.GetSheetByName(cf::U16(name));
-  if (!sheet) why = "no sheet named \"" + name + "\"";
+  if (!sheet) why = "no sheet named " + Quoted(name);
   return sheet;
 }
 
@@ -112,7 +126,7 @@ CXlsxSheetData* SheetNamed(CXlsxBookData& book, const std::string& name, Outcome
 bool CellField(const std::string& text, int32_t& col, int32_t& row, Outcome& why) {
   int32_t c = -1, r = -1;
   if (text.find(':') != std::string::npos || !ParseCellRef(std::string_view(text), c, r) || c < 0 || r < 0) {
-    why = "\"" + text + "\" is no cell (a column's letters and a row number, such as B7)";
+    why = Quoted(text) + " is no cell (a column's letters and a row number, such as B7)";
     return false;
   }
   col = c;
@@ -124,7 +138,7 @@ bool CellField(const std::string& text, int32_t& col, int32_t& row, Outcome& why
 bool RowField(const std::string& text, int32_t& row, Outcome& why) {
   int32_t number = 0;
   if (!cf::ParseRowNumber(std::string_view(text), number)) {
-    why = "\"" + text + "\" is no row number (1 to 1048576)";
+    why = Quoted(text) + " is no row number (1 to 1048576)";
     return false;
   }
   row = number - 1;
@@ -134,7 +148,7 @@ bool RowField(const std::string& text, int32_t& row, Outcome& why) {
 // Column letters "A" .. "XFD": the 0-based column.
 bool ColumnField(const std::string& text, int32_t& col, Outcome& why) {
   if (!cf::ParseColumnLetters(cf::U16(text), col)) {
-    why = "\"" + text + "\" is no column (letters A to XFD)";
+    why = Quoted(text) + " is no column (letters A to XFD)";
     return false;
   }
   return true;
@@ -143,7 +157,7 @@ bool ColumnField(const std::string& text, int32_t& col, Outcome& why) {
 // A whole number from `min` to `max`, `what` naming it in the reason.
 bool NumberField(const std::string& text, const char* what, int32_t min, int32_t max, int32_t& value, Outcome& why) {
   if (!cf::ParseBoundedInt(std::string_view(text), min, max, value)) {
-    why = std::string(what) + " \"" + text + "\" is no whole number from " + std::to_string(min) + " to " +
+    why = std::string(what) + " " + Quoted(text) + " is no whole number from " + std::to_string(min) + " to " +
           std::to_string(max);
     return false;
   }
@@ -157,23 +171,38 @@ Outcome Refused(const std::string& action, const char* reason) {
 
 // ---- Sheets
 
+// Why a sheet may not take the name: the rule it breaks, or a sheet that
+// has it already (compared as sheet names compare, without case); empty
+// when it may. `self` is the sheet being renamed, which may keep its name.
+Outcome NameRefusal(const CXlsxBookData& book, const std::string& name, const CXlsxSheetData* self) {
+  const std::u16string wide = cf::U16(name);
+  if (const char* problem = SheetNameProblem(wide)) return problem;
+  const CXlsxSheetData* holder = book.GetSheetByName(wide);
+  if (holder && holder != self) return "the book has a sheet of that name";
+  return {};
+}
+
 Outcome CopySheet(CXlsxBookData& book, const Line& line) {
   Outcome why;
   CXlsxSheetData* sheet = SheetNamed(book, line.fields[1], why);
   if (!sheet) return why;
-  const std::u16string source = cf::U16(line.fields[1]);
-  const std::u16string name = cf::U16(line.fields[2]);
-  if (!book.AddSheet(std::u16string_view(name), book.GetSheetIndex(sheet) + 1, std::u16string_view(source)))
-    return "cannot copy the sheet as \"" + line.fields[2] + "\" (an invalid or taken name?)";
-  return {};
+  const std::string& name = line.fields[2];
+  why = NameRefusal(book, name, nullptr);
+  if (why.empty() && !book.AddSheet(std::u16string_view(cf::U16(name)), book.GetSheetIndex(sheet) + 1,
+                                    std::u16string_view(cf::U16(line.fields[1]))))
+    why = "the workbook model refused the copy";
+  return why.empty() ? why : "cannot copy the sheet as " + Quoted(name) + ": " + why;
 }
 
 Outcome RenameSheet(CXlsxBookData& book, const Line& line) {
   Outcome why;
-  if (!SheetNamed(book, line.fields[1], why)) return why;
-  if (!book.RenameSheet(cf::U16(line.fields[1]), cf::U16(line.fields[2])))
-    return "cannot rename the sheet to \"" + line.fields[2] + "\" (an invalid or taken name?)";
-  return {};
+  CXlsxSheetData* sheet = SheetNamed(book, line.fields[1], why);
+  if (!sheet) return why;
+  const std::string& name = line.fields[2];
+  why = NameRefusal(book, name, sheet);
+  if (why.empty() && !book.RenameSheet(cf::U16(line.fields[1]), cf::U16(name)))
+    why = "the workbook model refused the name";
+  return why.empty() ? why : "cannot rename the sheet to " + Quoted(name) + ": " + why;
 }
 
 Outcome DeleteSheet(CXlsxBookData& book, const Line& line) {
@@ -232,6 +261,11 @@ Outcome DeleteColumns(CXlsxBookData& book, const Line& line) { return EditBand(b
 
 // ---- Cells
 
+// The most a spreadsheet program holds in a cell: characters of a text,
+// characters of a formula (without its "=").
+constexpr size_t kMaxTextLength = 32767;
+constexpr size_t kMaxFormulaLength = 8192;
+
 // A formula ("=" first), else a number when the whole text reads as one,
 // else a text.
 CellValueRecord ValueOf(const std::string& text) {
@@ -251,13 +285,44 @@ CellValueRecord ValueOf(const std::string& text) {
   return record;
 }
 
+// Why a value cannot go into a cell as a spreadsheet program would take
+// it: a text or formula too long, a formula that does not read or names a
+// sheet the book does not have. Empty when it can.
+Outcome ValueRefusal(const CXlsxBookData& book, const CXlsxSheetData& sheet, const CellValueRecord& record) {
+  if (record.type == CellValueRecord::kString) {
+    if (record.text.size() > kMaxTextLength) return "the text is longer than 32,767 characters";
+    return {};
+  }
+  if (record.type != CellValueRecord::kFormulaNumber) return {};
+  if (record.text.size() > kMaxFormulaLength) return "the formula is longer than 8,192 characters";
+  if (const char* problem = cf::FormulaSyntaxProblem(record.text)) return std::string("the formula does not read: ") + problem;
+  CXlsxFormula formula;
+  formula.Parse(record.text, book.GetSheetNameLookup(), sheet.GetSheetId());
+  for (const FormulaRefToken& token : formula.Tokens()) {
+    if (!token.Has(FormulaRefToken::kSheet) || !token.Has(FormulaRefToken::kUnresolved)) continue;
+    std::u16string prefix = record.text.substr(static_cast<size_t>(token.pos),
+                                               static_cast<size_t>(token.prefixEnd - 1 - token.pos));
+    if (!prefix.empty() && prefix.front() == u'[') continue;  // another workbook's sheet
+    if (prefix.size() >= 2 && prefix.front() == u'\'' && prefix.back() == u'\'') {
+      prefix = prefix.substr(1, prefix.size() - 2);
+      for (size_t at = prefix.find(u"''"); at != std::u16string::npos; at = prefix.find(u"''", at + 1))
+        prefix.erase(at, 1);
+    }
+    return "the formula names no sheet of the book: " + Quoted(cf::U8(prefix));
+  }
+  return {};
+}
+
 Outcome Set(CXlsxBookData& book, const Line& line) {
   Outcome why;
   CXlsxSheetData* sheet = SheetNamed(book, line.fields[1], why);
   int32_t col = 0, row = 0;
   if (!sheet || !CellField(line.fields[2], col, row, why)) return why;
+  const CellValueRecord record = ValueOf(line.fields[3]);
+  why = ValueRefusal(book, *sheet, record);
+  if (!why.empty()) return "cannot set the cell: " + why;
   const char* reason = nullptr;
-  if (!sheet->PutValue(col, row, ValueOf(line.fields[3]), &reason)) return Refused("set the cell", reason);
+  if (!sheet->PutValue(col, row, record, &reason)) return Refused("set the cell", reason);
   return {};
 }
 
@@ -268,7 +333,7 @@ Outcome Paste(CXlsxBookData& book, const Line& line) {
   int32_t col1 = -1, row1 = -1, col2 = -1, row2 = -1;
   if (!ParseRangeRef(std::string_view(line.fields[2]), col1, row1, col2, row2) || col1 < 0 || row1 < 0 ||
       col2 < 0 || row2 < 0 || !NormalizeRange(col1, row1, col2, row2))
-    return "\"" + line.fields[2] + "\" is no range of cells (such as A1:C3)";
+    return Quoted(line.fields[2]) + " is no range of cells (such as A1:C3)";
   CXlsxSheetData* target = SheetNamed(book, line.fields[3], why);
   int32_t col = 0, row = 0;
   if (!target || !CellField(line.fields[4], col, row, why)) return why;
@@ -295,28 +360,23 @@ bool SizeFields(const Line& line, size_t at, int32_t min, int32_t& width, int32_
          NumberField(line.fields[at + 1], "HEIGHT", min, kMaxPixels, height, why);
 }
 
-// The pixel size of a picture file from its header: PNG and JPEG as they
-// are, a bitmap through the PNG it is stored as.
-bool PictureSize(const std::string& file, int32_t& width, int32_t& height, Outcome& why) {
-  CLoadMemoryFile loaded;
-  if (!loaded.LoadFile(cf::U16(file))) {
-    why = "cannot read the picture \"" + file + "\": " +
-          CXlsxSheetData::DrawingAddErrorText(CXlsxSheetData::DrawingAddError::kUnreadableFile);
+// Reads the picture file as the sheet will store it, so that a file that
+// cannot be stored is refused for its reason whether or not a size was
+// given; without a size, the size is read from the stored picture's header
+// (PNG and JPEG as they are, a bitmap through the PNG it becomes).
+bool CheckPicture(const std::string& file, bool sized, int32_t& width, int32_t& height, Outcome& why) {
+  PictureImage picture;
+  const PictureLoadResult loaded = LoadPictureFile(cf::U16(file), picture);
+  if (loaded != PictureLoadResult::kLoaded) {
+    why = "cannot read the picture " + Quoted(file) + ": " +
+          CXlsxSheetData::DrawingAddErrorText(CXlsxSheetData::PictureLoadError(loaded));
     return false;
   }
-  const uint8_t* data = loaded.data.data();
-  size_t size = loaded.data.size();
-  std::vector<uint8_t> png;
-  const cf::image::ImageFormat format = cf::image::DetectFormat(data, size);
-  if ((format == cf::image::ImageFormat::kBmp || format == cf::image::ImageFormat::kDib) &&
-      cf::image::BitmapToPng(data, size, png)) {
-    data = png.data();
-    size = png.size();
-  }
+  if (sized) return true;
   uint32_t w = 0, h = 0;
-  if (!cf::image::GetPixelSize(data, size, w, h) || w == 0 || h == 0 || w > uint32_t{kMaxPixels} ||
-      h > uint32_t{kMaxPixels}) {
-    why = "the size of the picture \"" + file + "\" cannot be read from its header; give WIDTH and HEIGHT";
+  if (!cf::image::GetPixelSize(picture.bytes.data(), picture.bytes.size(), w, h) || w == 0 || h == 0 ||
+      w > uint32_t{kMaxPixels} || h > uint32_t{kMaxPixels}) {
+    why = "the size of the picture " + Quoted(file) + " cannot be read from its header; give WIDTH and HEIGHT";
     return false;
   }
   width = static_cast<int32_t>(w);
@@ -354,7 +414,8 @@ Outcome AddPicture(CXlsxBookData& book, const Line& line) {
   if (!ObjectPlace(book, line, sheet, col, row, why)) return why;
   const std::string& file = line.fields[3];
   if (file.empty()) return "the picture has no file name";
-  if (line.fields.size() == 6 ? !SizeFields(line, 4, 1, width, height, why) : !PictureSize(file, width, height, why))
+  const bool sized = line.fields.size() == 6;
+  if ((sized && !SizeFields(line, 4, 1, width, height, why)) || !CheckPicture(file, sized, width, height, why))
     return why;
   ShapeRecord record;
   record.kind = kShapeKindPicture;
@@ -370,7 +431,7 @@ Outcome AddShape(CXlsxBookData& book, const Line& line) {
   if (!ObjectPlace(book, line, sheet, col, row, why)) return why;
   const std::u16string kind = cf::U16(line.fields[3]);
   const int geometry = kind.empty() ? 0 : ParsePresetShape(kind.c_str());
-  if (geometry <= 0) return "\"" + line.fields[3] + "\" is no preset shape name (such as rect, ellipse, roundRect)";
+  if (geometry <= 0) return Quoted(line.fields[3]) + " is no preset shape name (such as rect, ellipse, roundRect)";
   if (!SizeFields(line, 4, 1, width, height, why)) return why;
   ShapeRecord record;
   record.kind = kShapeKindShape;
@@ -420,18 +481,41 @@ const Operation kOperations[] = {
     {"add-line", 4, 0, AddLine},
 };
 
-Outcome Apply(CXlsxBookData& book, const Line& line) {
+// The line split at spaces instead: its fields when that gives an
+// operation with a count of fields it takes.
+bool SeparatedBySpaces(const std::string& text) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at < text.size();) {
+    const size_t space = text.find(' ', at);
+    const size_t end = space == std::string::npos ? text.size() : space;
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  for (const Operation& op : kOperations) {
+    if (words.empty() || words[0] != op.name) continue;
+    const size_t given = words.size() - 1;
+    // A text at the end may hold spaces of its own.
+    return given >= op.fields;
+  }
+  return false;
+}
+
+constexpr char kTabsNotSpaces[] = "fields are separated by TABs, not spaces: ";
+
+Outcome Apply(CXlsxBookData& book, const Line& line, const std::string& text) {
   for (const Operation& op : kOperations) {
     if (line.fields[0] != op.name) continue;
     const size_t given = line.fields.size() - 1;
     if (given != op.fields && (op.optional == 0 || given != op.fields + op.optional)) {
+      if (line.fields.size() == 1 && SeparatedBySpaces(text)) return kTabsNotSpaces + Quoted(text);
       std::string counts = std::to_string(op.fields);
       if (op.optional) counts += " or " + std::to_string(op.fields + op.optional);
       return std::string(op.name) + " takes " + counts + " fields, not " + std::to_string(given);
     }
     return op.apply(book, line);
   }
-  return "unknown operation \"" + line.fields[0] + "\"";
+  if (line.fields.size() == 1 && SeparatedBySpaces(text)) return kTabsNotSpaces + Quoted(text);
+  return "unknown operation " + Quoted(line.fields[0]);
 }
 
 }  // namespace
@@ -450,7 +534,9 @@ int main(int argc, char** argv) {
     at += 2;
   }
   cf::tools::PasswordFromEnvironment(password);
-  if (argc - at != 2 || argv[at][0] == '-') return UsageError("expected IN OUT");
+  if (const char* option = cf::tools::UnknownOption(at, argc, argv))
+    return UsageError((std::string("unknown option ") + option).c_str());
+  if (argc - at != 2) return UsageError("expected IN OUT");
   const char* in = argv[at];
   const char* out = argv[at + 1];
 
@@ -469,7 +555,7 @@ int main(int argc, char** argv) {
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (text.empty() || text[0] == '#') continue;
     line.fields = SplitTabs(text);
-    const Outcome why = Apply(book, line);
+    const Outcome why = Apply(book, line, text);
     if (!why.empty()) {
       std::fprintf(stderr, "xlsx-edit: line %d: %s\n", line.number, why.c_str());
       return 1;

@@ -96,7 +96,9 @@ int main(int argc, char** argv) {
     }
   }
   cf::tools::PasswordFromEnvironment(password);
-  if (argc - at != 2 || argv[at][0] == '-') return UsageError("expected IN OUT");
+  if (const char* option = cf::tools::UnknownOption(at, argc, argv))
+    return UsageError((std::string("unknown option ") + option).c_str());
+  if (argc - at != 2) return UsageError("expected IN OUT");
   const char* in = argv[at];
   const char* out = argv[at + 1];
 

@@ -103,6 +103,14 @@ PictureLoadResult LoadPictureFile(std::u16string_view path, PictureImage& pictur
   if (!file.LoadFile(path)) return PictureLoadResult::kUnreadable;
   const cf::image::ImageFormat format = cf::image::DetectFormat(file.data.data(), file.data.size());
   if (!ContentMatches(type->fileExtension, format)) return PictureLoadResult::kWrongContent;
+  switch (cf::image::CheckPicture(file.data.data(), file.data.size())) {
+    case cf::image::PictureCheck::kOk:
+      break;
+    case cf::image::PictureCheck::kTooLarge:
+      return PictureLoadResult::kTooLarge;
+    case cf::image::PictureCheck::kIncomplete:
+      return PictureLoadResult::kIncomplete;
+  }
   if (format == cf::image::ImageFormat::kBmp || format == cf::image::ImageFormat::kDib) {
     std::vector<uint8_t> png;
     if (!cf::image::BitmapToPng(file.data.data(), file.data.size(), png)) return PictureLoadResult::kNotConverted;

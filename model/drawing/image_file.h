@@ -59,6 +59,8 @@ enum class PictureLoadResult {
   kUnreadable,     // CLoadMemoryFile refused the file
   kWrongContent,   // the bytes are not the type the extension says
   kNotConverted,   // a bitmap that could not be converted to PNG
+  kTooLarge,       // it declares more pixels than readers take (cf::image::CheckPicture)
+  kIncomplete,     // its data is cut short or damaged (cf::image::CheckPicture)
 };
 
 // A picture ready to become a media part.
@@ -72,5 +74,6 @@ struct PictureImage {
 
 // Reads and checks the image file at `path` into `picture` (cleared first,
 // and left clear on failure). A BMP or DIB is converted to PNG; a PICT is
-// refused, as nothing here can convert it.
+// refused, as nothing here can convert it; so is a picture bomb (too many
+// pixels declared) and a picture whose data is not whole.
 PictureLoadResult LoadPictureFile(std::u16string_view path, PictureImage& picture);

@@ -350,15 +350,22 @@ bool RangesOverlap(int32_t aCol1, int32_t aRow1, int32_t aCol2, int32_t aRow2, i
 // ---------------------------------------------------------------------------
 // Sheet names
 
-int CheckSheetName(std::u16string_view name) {
-  if (name.empty() || name.size() > cf::kMaxSheetNameLength) return 0;
+const char* SheetNameProblem(std::u16string_view name) {
+  if (name.empty()) return "the name is empty";
+  if (name.size() > cf::kMaxSheetNameLength) return "the name is longer than 31 characters";
   // Full-width forms count as the characters they stand for.
+  for (char16_t c : name)
+    if (IsForbiddenInName(NarrowAscii(c))) return "the name holds one of : \\ / ? * [ ]";
+  const auto isQuote = [](char16_t c) { return c == '\'' || c == 0x2019; };
+  if (isQuote(NarrowAscii(name.front())) || isQuote(NarrowAscii(name.back())))
+    return "the name begins or ends with an apostrophe";
+  return nullptr;
+}
+
+int CheckSheetName(std::u16string_view name) {
+  if (SheetNameProblem(name)) return 0;
   std::u16string narrow(name);
   for (char16_t& c : narrow) c = NarrowAscii(c);
-  for (char16_t c : narrow)
-    if (IsForbiddenInName(c)) return 0;
-  const auto isQuote = [](char16_t c) { return c == '\'' || c == 0x2019; };
-  if (isQuote(narrow.front()) || isQuote(narrow.back())) return 0;
   if (IsDigit(narrow.front())) return 2;
   for (char16_t c : narrow)
     if (NeedsQuoting(c)) return 2;

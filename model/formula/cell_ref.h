@@ -98,6 +98,9 @@ bool RangesOverlap(int32_t aCol1, int32_t aRow1, int32_t aCol2, int32_t aRow2, i
 // (begins with a digit, holds a space or punctuation, or reads as an A1 cell,
 // an A1 row or an R1C1 reference such as "R1C1", "R2" or "RC").
 int CheckSheetName(std::u16string_view name);
+// Which of those rules the name breaks, as a reason ("the name is empty",
+// ...); null for a valid name.
+const char* SheetNameProblem(std::u16string_view name);
 
 // The name as a formula writes it before "!": bare, or between apostrophes
 // with each apostrophe (U+0027 only) doubled; empty when the name is invalid.

@@ -880,4 +880,68 @@ bool FormulaShiftLog::ApplyPending(CXlsxFormula& formula, uint64_t& version) con
   return any;
 }
 
+// ---------------------------------------------------------------------------
+// The shape of a formula
+
+const char* FormulaSyntaxProblem(std::u16string_view text) {
+  static constexpr std::u16string_view kBinary = u"+-*/^&=<>";
+  int depth = 0;
+  char16_t last = 0;  // the last character outside spaces, strings and names
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (IsSpace(c)) continue;
+    if (c == '"' || c == '\'') {
+      // A string, or a quoted sheet name; a doubled mark stands for itself.
+      size_t j = i + 1;
+      for (; j < text.size(); ++j) {
+        if (text[j] != c) continue;
+        if (j + 1 < text.size() && text[j + 1] == c) {
+          ++j;
+          continue;
+        }
+        break;
+      }
+      if (j >= text.size()) return c == '"' ? "a string is not closed" : "a quoted sheet name is not closed";
+      if (c == '\'' && (j + 1 >= text.size() || text[j + 1] != '!'))
+        return "a quoted sheet name is not followed by \"!\"";
+      i = j;
+      last = 'a';
+      continue;
+    }
+    if (c == '[' || c == '{') {
+      // Brackets nest (structured references); braces hold a constant array.
+      const char16_t close = c == '[' ? ']' : '}';
+      int open = 0;
+      size_t j = i;
+      for (; j < text.size(); ++j) {
+        if (c == '[' && text[j] == '\'') {
+          ++j;
+        } else if (c == '{' && text[j] == '"') {
+          for (++j; j < text.size() && text[j] != '"'; ++j) {
+          }
+        } else if (text[j] == c) {
+          ++open;
+        } else if (text[j] == close && --open == 0) {
+          break;
+        }
+      }
+      if (j >= text.size()) return c == '[' ? "a bracket is not closed" : "a brace is not closed";
+      i = j;
+      last = 'a';
+      continue;
+    }
+    if (c == ']' || c == '}') return c == ']' ? "a bracket closes that was not opened" : "a brace closes that was not opened";
+    if (c == '(') ++depth;
+    if (c == ')') {
+      if (kBinary.find(last) != std::u16string_view::npos) return "an operator has nothing on its right";
+      if (--depth < 0) return "a parenthesis closes that was not opened";
+    }
+    if (c == ',' && kBinary.find(last) != std::u16string_view::npos) return "an operator has nothing on its right";
+    last = c;
+  }
+  if (depth > 0) return "a parenthesis is not closed";
+  if (last != 0 && kBinary.find(last) != std::u16string_view::npos) return "an operator has nothing on its right";
+  return nullptr;
+}
+
 }  // namespace cf

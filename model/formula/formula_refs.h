@@ -33,6 +33,16 @@ class FormulaShiftLog;
 
 }  // namespace cf
 
+namespace cf {
+
+// Why a formula text (without its "=") cannot be read, or null when its
+// shape holds: strings, quoted sheet names, brackets and braces closed,
+// parentheses balanced, no operator left without its right-hand side.
+// Function names and argument counts are not checked.
+const char* FormulaSyntaxProblem(std::u16string_view text);
+
+}  // namespace cf
+
 // One reference found in a formula text.
 struct FormulaRefToken {
   enum Flag : uint8_t {

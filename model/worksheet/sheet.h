@@ -24,6 +24,7 @@ class CXlsxBookData;
 class CXlsxDrawing;
 class CXmlsEntry;
 class ShapeRecord;
+enum class PictureLoadResult;
 
 class CXlsxSheetData {
  public:
@@ -158,12 +159,16 @@ class CXlsxSheetData {
     kUnreadableFile,     // missing, not a regular file, empty or too large
     kWrongContent,       // the bytes are not the type the extension says
     kNotConverted,       // a bitmap that could not be converted to PNG
+    kPictureTooLarge,    // the picture declares more pixels than readers take
+    kPictureIncomplete,  // the picture's data is cut short or damaged
     kBadRecord,          // anchor, extent, geometry, colours or font size out of range
     kNoWorksheet,        // the sheet has no worksheet tree, part or book
     kDrawingUnreadable,  // the sheet names a drawing that is missing or no drawing
     kPartFailed,         // a part or relationship could not be made
   };
   static const char* DrawingAddErrorText(DrawingAddError error);
+  // The error of a picture file LoadPictureFile refused (kNone when loaded).
+  static DrawingAddError PictureLoadError(PictureLoadResult result);
 
   // Adds a picture (kind 1, from the image file the record's path names)
   // or a shape, line or text box (kind 2) to the sheet's drawing, made on

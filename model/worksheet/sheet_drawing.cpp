@@ -20,7 +20,9 @@ namespace {
 
 constexpr char16_t kDrawingPrefix[] = u"xl/drawings/drawing";
 
-CXlsxSheetData::DrawingAddError PictureError(PictureLoadResult result) {
+}  // namespace
+
+CXlsxSheetData::DrawingAddError CXlsxSheetData::PictureLoadError(PictureLoadResult result) {
   using E = CXlsxSheetData::DrawingAddError;
   switch (result) {
     case PictureLoadResult::kLoaded:
@@ -37,11 +39,13 @@ CXlsxSheetData::DrawingAddError PictureError(PictureLoadResult result) {
       return E::kWrongContent;
     case PictureLoadResult::kNotConverted:
       return E::kNotConverted;
+    case PictureLoadResult::kTooLarge:
+      return E::kPictureTooLarge;
+    case PictureLoadResult::kIncomplete:
+      return E::kPictureIncomplete;
   }
   return E::kUnreadableFile;
 }
-
-}  // namespace
 
 const char* CXlsxSheetData::DrawingAddErrorText(DrawingAddError error) {
   switch (error) {
@@ -65,6 +69,10 @@ const char* CXlsxSheetData::DrawingAddErrorText(DrawingAddError error) {
       return "the picture file's bytes are not the picture type its extension says";
     case DrawingAddError::kNotConverted:
       return "the bitmap cannot be converted to PNG";
+    case DrawingAddError::kPictureTooLarge:
+      return "the picture declares more than 2^28 pixels, more than readers take";
+    case DrawingAddError::kPictureIncomplete:
+      return "the picture's data is cut short or damaged";
     case DrawingAddError::kBadRecord:
       return "the object's anchor, size, geometry, colours or font size are out of range";
     case DrawingAddError::kNoWorksheet:
@@ -94,7 +102,7 @@ int CXlsxSheetData::AddDrawingObject(const ShapeRecord* record, DrawingAddError*
   if (isPicture) {
     if (record->path.empty()) return fail(DrawingAddError::kNoPictureFile);
     const PictureLoadResult loaded = LoadPictureFile(record->path, picture);
-    if (loaded != PictureLoadResult::kLoaded) return fail(PictureError(loaded));
+    if (loaded != PictureLoadResult::kLoaded) return fail(PictureLoadError(loaded));
   }
   if (!CheckShapeRecord(*record)) return fail(DrawingAddError::kBadRecord);
   CXlsxZip* package = m_book ? m_book->GetPackage() : nullptr;

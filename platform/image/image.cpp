@@ -8,6 +8,7 @@
 // clang-format on
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -96,6 +97,97 @@ bool PngSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height
   return width > 0 && height > 0;
 }
 
+// ---------------------------------------------------------------- whole pictures
+
+uint32_t Be32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+bool TooMany(uint64_t width, uint64_t height) { return width * height > kMaxPicturePixels; }
+
+// The chunks from IHDR to IEND, each whole within the bytes.
+PictureCheck CheckPng(const uint8_t* data, size_t size) {
+  constexpr size_t kSignature = 8;
+  // Length, type, 13 bytes of IHDR, CRC.
+  if (size < kSignature + 8 + 13 + 4 || Be32(data + kSignature) != 13 ||
+      std::memcmp(data + kSignature + 4, "IHDR", 4) != 0)
+    return PictureCheck::kIncomplete;
+  const uint32_t width = Be32(data + kSignature + 8);
+  const uint32_t height = Be32(data + kSignature + 12);
+  if (width == 0 || height == 0) return PictureCheck::kIncomplete;
+  if (TooMany(width, height)) return PictureCheck::kTooLarge;
+  bool pixels = false;
+  for (size_t at = kSignature; size - at >= 12;) {
+    const uint32_t length = Be32(data + at);
+    if (length > 0x7FFFFFFFu || size - at - 12 < length) return PictureCheck::kIncomplete;
+    const uint8_t* type = data + at + 4;
+    if (std::memcmp(type, "IDAT", 4) == 0) pixels = true;
+    if (std::memcmp(type, "IEND", 4) == 0) return pixels ? PictureCheck::kOk : PictureCheck::kIncomplete;
+    at += 12 + length;
+  }
+  return PictureCheck::kIncomplete;
+}
+
+bool IsFrameMarker(uint8_t marker) {
+  // SOF0..SOF15 without DHT (C4), JPG (C8) and DAC (CC).
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// The segments from SOI to EOI, each whole within the bytes, with a frame
+// and a scan before the end.
+PictureCheck CheckJpeg(const uint8_t* data, size_t size) {
+  bool frame = false, scan = false;
+  size_t at = 2;  // after SOI
+  while (at < size) {
+    // Stray bytes before a marker are skipped, as readers skip them.
+    while (at < size && data[at] != 0xFF) ++at;
+    while (at < size && data[at] == 0xFF) ++at;  // fill bytes
+    if (at >= size) break;
+    const uint8_t marker = data[at++];
+    if (marker == 0xD9) return frame && scan ? PictureCheck::kOk : PictureCheck::kIncomplete;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+    if (marker == 0x00 || marker == 0xD8 || size - at < 2) return PictureCheck::kIncomplete;
+    const uint16_t length = Be16(data + at);
+    if (length < 2 || size - at < length) return PictureCheck::kIncomplete;
+    if (IsFrameMarker(marker)) {
+      if (length < 8) return PictureCheck::kIncomplete;
+      const uint16_t height = Be16(data + at + 3);
+      const uint16_t width = Be16(data + at + 5);
+      // A height of 0 waits for a DNL segment, which readers do not take.
+      if (width == 0 || height == 0) return PictureCheck::kIncomplete;
+      if (TooMany(width, height)) return PictureCheck::kTooLarge;
+      frame = true;
+    }
+    at += length;
+    if (marker != 0xDA) continue;
+    if (!frame) return PictureCheck::kIncomplete;
+    scan = true;
+    // The entropy-coded data runs to the next marker: an FF that is neither
+    // a stuffed FF 00 nor a restart marker.
+    for (;;) {
+      while (at < size && data[at] != 0xFF) ++at;
+      if (size - at < 2) return PictureCheck::kIncomplete;
+      const uint8_t next = data[at + 1];
+      if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+        at += 2;
+      } else if (next == 0xFF) {
+        ++at;
+      } else {
+        break;
+      }
+    }
+  }
+  return PictureCheck::kIncomplete;
+}
+
+// The logical screen of a GIF (its frames lie within it).
+PictureCheck CheckGif(const uint8_t* data, size_t size) {
+  if (size < 10) return PictureCheck::kIncomplete;
+  return TooMany(U16(data + 6), U16(data + 8)) ? PictureCheck::kTooLarge : PictureCheck::kOk;
+}
+
 // ---------------------------------------------------------------- bitmaps
 
 constexpr uint32_t kRgb = 0;
@@ -103,7 +195,9 @@ constexpr uint32_t kRle8 = 1;
 constexpr uint32_t kRle4 = 2;
 constexpr uint32_t kBitFields = 3;
 constexpr uint32_t kAlphaBitFields = 6;
-constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
+// The most pixels a run-length bitmap may declare per byte of its data:
+// far more than runs of 255 pixels in two bytes give.
+constexpr uint64_t kRlePixelsPerByte = 4096;
 
 struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 255;
@@ -168,7 +262,7 @@ bool ReadHeaders(const uint8_t* data, size_t size, bool fileHeader, Bitmap& bmp)
     bmp.compression = U32(h + 16);
     colorsUsed = U32(h + 32);
   }
-  if (bmp.width <= 0 || bmp.height <= 0 || uint64_t(bmp.width) * uint64_t(bmp.height) > kMaxPixels) return false;
+  if (bmp.width <= 0 || bmp.height <= 0 || TooMany(uint64_t(bmp.width), uint64_t(bmp.height))) return false;
   switch (bmp.compression) {
     case kRgb:
       if (bmp.bits != 1 && bmp.bits != 4 && bmp.bits != 8 && bmp.bits != 16 && bmp.bits != 24 && bmp.bits != 32)
@@ -187,19 +281,25 @@ bool ReadHeaders(const uint8_t* data, size_t size, bool fileHeader, Bitmap& bmp)
   }
   size_t at = bmp.header + bmp.headerSize;
   if (bmp.compression == kBitFields || bmp.compression == kAlphaBitFields) {
-    const size_t count = bmp.compression == kAlphaBitFields ? 4 : 3;
-    const uint8_t* masks = nullptr;
-    if (bmp.headerSize >= 52) {
-      masks = h + 40;  // inside the longer headers
-    } else {
-      if (size < at + 4 * count) return false;
-      masks = data + at;
-      at += 4 * count;
+    // The masks sit at the end of the longer headers (52 bytes: red, green
+    // and blue; 56 and more: alpha too); those the header has no room for
+    // follow it. Each is read only where the header or the bytes hold it.
+    const size_t inHeader = bmp.headerSize >= 52 ? std::min<size_t>((bmp.headerSize - 40) / 4, 4) : 0;
+    const size_t count = bmp.compression == kAlphaBitFields || inHeader == 4 ? 4 : 3;
+    uint32_t masks[4] = {};
+    for (size_t i = 0; i < count; ++i) {
+      if (i < inHeader) {
+        masks[i] = U32(h + 40 + 4 * i);
+      } else {
+        if (size < at + 4) return false;
+        masks[i] = U32(data + at);
+        at += 4;
+      }
     }
-    bmp.red = Mask(U32(masks));
-    bmp.green = Mask(U32(masks + 4));
-    bmp.blue = Mask(U32(masks + 8));
-    if (count == 4 || bmp.headerSize >= 56) bmp.alpha = Mask(U32(masks + 12));
+    bmp.red = Mask(masks[0]);
+    bmp.green = Mask(masks[1]);
+    bmp.blue = Mask(masks[2]);
+    if (count == 4) bmp.alpha = Mask(masks[3]);
   } else if (bmp.bits == 16) {
     bmp.red = Mask(0x7C00);
     bmp.green = Mask(0x03E0);
@@ -282,8 +382,17 @@ bool DecodeRle(const Bitmap& bmp, std::vector<uint8_t>& indexes) {
 bool DecodePixels(const Bitmap& bmp, std::vector<Rgba>& out) {
   const size_t w = static_cast<size_t>(bmp.width);
   const size_t h = static_cast<size_t>(bmp.height);
+  const bool rle = bmp.compression == kRle8 || bmp.compression == kRle4;
+  const uint64_t stride = ((uint64_t(w) * bmp.bits + 31) / 32) * 4;
+  // The bytes are checked before the pixels are made: a header of a few
+  // bytes may declare 2^28 pixels. Runs give at most 255 pixels for two
+  // bytes; a run-length bitmap declaring thousands of pixels a byte is a
+  // bomb.
+  const uint64_t dataBytes = bmp.pixelEnd - bmp.pixels;
+  if (rle ? uint64_t(w) * h > (dataBytes + 2) * kRlePixelsPerByte : bmp.pixels + stride * h > bmp.pixelEnd)
+    return false;
   out.assign(w * h, Rgba{});
-  if (bmp.compression == kRle8 || bmp.compression == kRle4) {
+  if (rle) {
     std::vector<uint8_t> indexes;
     if (!DecodeRle(bmp, indexes)) return false;
     for (size_t y = 0; y < h; ++y) {
@@ -291,8 +400,6 @@ bool DecodePixels(const Bitmap& bmp, std::vector<Rgba>& out) {
     }
     return true;
   }
-  const uint64_t stride = ((uint64_t(w) * bmp.bits + 31) / 32) * 4;
-  if (bmp.pixels + stride * h > bmp.pixelEnd) return false;
   for (size_t row = 0; row < h; ++row) {
     const uint8_t* src = bmp.data + bmp.pixels + stride * row;
     Rgba* dst = out.data() + (bmp.topDown ? row : h - 1 - row) * w;
@@ -396,6 +503,19 @@ bool GetPixelSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& h
       return JpegSize(data, size, width, height);
     default:
       return false;
+  }
+}
+
+PictureCheck CheckPicture(const uint8_t* data, size_t size) {
+  switch (DetectFormat(data, size)) {
+    case ImageFormat::kPng:
+      return CheckPng(data, size);
+    case ImageFormat::kJpeg:
+      return CheckJpeg(data, size);
+    case ImageFormat::kGif:
+      return CheckGif(data, size);
+    default:
+      return PictureCheck::kOk;
   }
 }
 

@@ -29,6 +29,23 @@ ImageFormat DetectFormat(const uint8_t* data, size_t size);
 // False for any other format or a header that does not read.
 bool GetPixelSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height);
 
+// The most pixels (width x height) a picture may declare: readers refuse
+// larger ones, and decoding one would take gigabytes.
+constexpr uint64_t kMaxPicturePixels = uint64_t(1) << 28;
+
+// What CheckPicture found.
+enum class PictureCheck {
+  kOk,
+  kTooLarge,    // it declares more than kMaxPicturePixels
+  kIncomplete,  // its data is cut short or its structure is damaged
+};
+
+// Checks a picture before it is stored: a PNG's chunks are whole up to
+// IEND, a JPEG's segments and scans up to EOI, and neither nor a GIF
+// declares more than kMaxPicturePixels. Other formats are kOk; their
+// bytes are not looked into.
+PictureCheck CheckPicture(const uint8_t* data, size_t size);
+
 // Converts a BMP or DIB picture (1, 4, 8, 16, 24 or 32 bits per pixel;
 // uncompressed, bit fields, RLE8 or RLE4; bottom-up or top-down) to a PNG
 // file in `png`: RGB, or RGBA when the bitmap carries an alpha mask with

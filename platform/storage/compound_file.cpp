@@ -70,10 +70,14 @@ const GsfApi* Gsf() {
     if (!loaded.Load()) return nullptr;
     loaded.init();
     // A damaged file is an expected input, reported through our results;
-    // the OLE reader's own complaints about it would only fill stderr.
-    const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_MESSAGE);
-    loaded.logSetHandler("libgsf:msole", levels, IgnoreLog, nullptr);
-    loaded.logSetHandler("libgsf", levels, IgnoreLog, nullptr);
+    // the OLE reader's own complaints about it would only fill stderr. Some
+    // of libgsf's come through the default domain (null), which this
+    // system does not use for messages of its own.
+    const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_MESSAGE |
+                                                    G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
+    for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:open_pkg", "libgsf:tar", "libgsf:zip",
+                               static_cast<const char*>(nullptr)})
+      loaded.logSetHandler(domain, levels, IgnoreLog, nullptr);
     return &loaded;
   }();
   return api;

@@ -254,6 +254,10 @@ TEST(EngineDrawing, RefusalsHaveTheirNumbersAndLeaveTheRecord) {
   ASSERT_TRUE(WriteBytes(dir.File("jpeg.png"), JpegOf(0, 0, 0)));
   ASSERT_TRUE(WriteBytes(dir.File("good.png"), PngOf(1, 2, 3)));
   ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder.png")));
+  ASSERT_TRUE(WriteBytes(dir.File("bomb.jpg"), cf::test::JpegDeclaring(65535, 65535)));
+  ASSERT_TRUE(WriteBytes(dir.File("bomb.png"), cf::test::PngDeclaring(100000, 100000)));
+  const std::string png = PngOf(1, 2, 3);
+  ASSERT_TRUE(WriteBytes(dir.File("cut.png"), png.substr(0, png.size() - 12)));
   auto engine = NewEngine();
   ShapeRecord record;
   Reset(record);
@@ -301,6 +305,9 @@ TEST(EngineDrawing, RefusalsHaveTheirNumbersAndLeaveTheRecord) {
       {"a folder", u"B2", kImage, 0, dir.File("folder.png"), -1, -1, -1, -1, -1, -1, errDontOpen, true},
       {"no picture type", u"B2", kImage, 0, dir.File("text.txt"), -1, -1, -1, -1, -1, -1, errParam, true},
       {"bytes of another type", u"B2", kImage, 0, dir.File("jpeg.png"), -1, -1, -1, -1, -1, -1, errParam, true},
+      {"a JPEG bomb", u"B2", kImage, 0, dir.File("bomb.jpg"), -1, -1, -1, -1, 10, 10, errParam, true},
+      {"a PNG bomb", u"B2", kImage, 0, dir.File("bomb.png"), -1, -1, -1, -1, -1, -1, errParam, true},
+      {"a PNG cut short", u"B2", kImage, 0, dir.File("cut.png"), -1, -1, -1, -1, -1, -1, errParam, true},
       {"a good picture off the sheet", u"XFE1", kImage, 0, dir.File("good.png"), -1, -1, -1, -1, -1, -1, errLocate},
   };
   // One object placed first: every refusal must leave the record as it was.
@@ -411,8 +418,9 @@ TEST(EngineDrawing, HiddenColumnsAndRowsArePassedOverWithoutAHang) {
 
 TEST(EngineDrawing, ObjectsOfEveryKindRoundTrip) {
   CF_REQUIRE_SHARED();
-  if (RunCommand("command -v soffice >/dev/null 2>&1 && command -v pdftoppm >/dev/null 2>&1") != 0)
-    GTEST_FAIL() << "soffice and pdftoppm (poppler-utils) are needed to render the page";
+  // Without LibreOffice the rendering skips (RenderFirstPage says so).
+  if (RunCommand("command -v pdftoppm >/dev/null 2>&1") != 0)
+    GTEST_FAIL() << "pdftoppm (poppler-utils) is needed to render the page";
   ScratchDir dir;
   struct Picture {
     const char* file;
@@ -552,7 +560,7 @@ TEST(EngineDrawing, ObjectsOfEveryKindRoundTrip) {
   // pixel is 0.75 points; the green picture fills B6 exactly, so it gives
   // the left edge of B and a column's width as LibreOffice lays them out.
   RenderedPage page;
-  ASSERT_TRUE(RenderFirstPage(path, dir, page, &output)) << output;
+  CF_REQUIRE_CONVERTED(RenderFirstPage(path, dir, page, &output), output);
   const std::array<int, 4> red = page.BoxOf(255, 0, 0), green = page.BoxOf(0, 255, 0), blue = page.BoxOf(0, 0, 255),
                            magenta = page.BoxOf(255, 0, 255);
   for (const auto* box : {&red, &green, &blue, &magenta}) ASSERT_GE((*box)[0], 0) << "a picture is missing";

@@ -218,7 +218,7 @@ TEST(EngineEditing, EditsMoveFormulasAsASpreadsheetProgramDoes) {
 
   std::map<std::string, std::map<std::string, std::string>> values;
   std::string message;
-  if (!LibreOfficeSheets(files, dir.Path(), values, &message)) GTEST_SKIP() << message;
+  CF_REQUIRE_CONVERTED(LibreOfficeSheets(files, dir.Path(), values, &message), message);
   for (size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(kMoveCases[i].name);
     EXPECT_EQ(values[files[i]]["S1"], kMoveCases[i].s1);

@@ -140,7 +140,7 @@ TEST(EngineValues, EveryKindOfValueIsSavedAndReadBackWithItsType) {
   // LibreOffice recalculates the formula to the value it names.
   std::map<std::string, std::map<std::string, std::string>> sheets;
   std::string message;
-  ASSERT_TRUE(LibreOfficeSheets({path}, dir.Path(), sheets, &message)) << message;
+  CF_REQUIRE_CONVERTED(LibreOfficeSheets({path}, dir.Path(), sheets, &message), message);
   EXPECT_EQ(sheets[path]["Sheet1"],
             ",\n,\n,5\n,0123\n,5\n,1099511627776\n,\"first line\nsecond line\"\n");
   EXPECT_EQ(sheets[path]["Sheet2"], "on the second sheet\n");
@@ -307,7 +307,7 @@ TEST(EngineValues, FormulasWithAndWithoutACachedAnswer) {
   EXPECT_TRUE(OoxmlCheck({path}, true, &output)) << output;
   std::map<std::string, std::map<std::string, std::string>> sheets;
   std::string message;
-  ASSERT_TRUE(LibreOfficeSheets({path}, dir.Path(), sheets, &message)) << message;
+  CF_REQUIRE_CONVERTED(LibreOfficeSheets({path}, dir.Path(), sheets, &message), message);
   EXPECT_EQ(sheets[path]["Sheet1"], "4,\n8,\nx4,\n5,\n3,3\n");
 }
 

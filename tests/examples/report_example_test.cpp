@@ -54,7 +54,7 @@ TEST(ReportExample, BuildsTheThreePageReport) {
   EXPECT_EQ(summary.output,
             "sheets: January, February, March\n"
             "January\n"
-            "  A1 Statement of account | B2 Northwind Traders | E2 2026-01-31 | E3 1 / 3 | E2 format yyyy-mm-dd\n"
+            "  A1 Statement of account | B2 Alder Street Print Shop | E2 2026-01-31 | E3 1 / 3 | E2 format yyyy-mm-dd\n"
             "  table A5:E7 filter A5:E7\n"
             "  6: 1 | Paper, A4, 500 sheets | 12 | 4.80 | =C6*D6\n"
             "  7: 2 | Toner cartridge | 2 | 79.00 | =C7*D7\n"
@@ -74,7 +74,7 @@ TEST(ReportExample, BuildsTheThreePageReport) {
             "  picture at E1\n"
             "  text box at A14: Thank you for your order.\n"
             "March\n"
-            "  A1 Statement of account | B2 Contoso Ltd. | E2 2026-03-31 | E3 3 / 3 | E2 format yyyy-mm-dd\n"
+            "  A1 Statement of account | B2 Blue Heron Office Goods | E2 2026-03-31 | E3 3 / 3 | E2 format yyyy-mm-dd\n"
             "  table A5:E10 filter A5:E10\n"
             "  6: 1 | Whiteboard markers | 10 | 1.95 | =C6*D6\n"
             "  7: 2 | Whiteboard, 90 x 60 cm | 1 | 59.00 | =C7*D7\n"

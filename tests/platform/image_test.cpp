@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,20 @@ Bytes MakeBmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression
   Put32(b, 10, static_cast<uint32_t>(b.size()));
   b.insert(b.end(), pixels.begin(), pixels.end());
   Put32(b, 2, static_cast<uint32_t>(b.size()));
+  return b;
+}
+
+// A bitmap file with the old 12-byte core header; the caller adds the
+// palette and pixels and sets the pixel offset.
+Bytes CoreBitmap(uint16_t width, uint16_t height, uint16_t bits) {
+  Bytes b(14 + 12, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 14, 12);
+  Put16(b, 18, width);
+  Put16(b, 20, height);
+  Put16(b, 22, 1);
+  Put16(b, 24, bits);
   return b;
 }
 
@@ -209,14 +224,7 @@ TEST(ImageTest, PaletteBitmaps) {
   // 8 bits; an index beyond the palette is black.
   ExpectConverted(MakeBmp(2, 1, 8, 0, palette, B({2, 200, 0, 0}), 4), 2, 1, {kRed, kBlack});
   // The old 12-byte core header with three-byte palette entries.
-  Bytes core(14 + 12, 0);
-  core[0] = 'B';
-  core[1] = 'M';
-  Put32(core, 14, 12);
-  Put16(core, 18, 2);
-  Put16(core, 20, 1);
-  Put16(core, 22, 1);
-  Put16(core, 24, 8);
+  Bytes core = CoreBitmap(2, 1, 8);
   const Bytes triples = B({0, 0, 255, 0, 255, 0});
   core.insert(core.end(), triples.begin(), triples.end());
   std::vector<uint8_t> rest(254 * 3, 0);  // 256 entries in all
@@ -251,6 +259,9 @@ TEST(ImageTest, BadBitmapsAreRefused) {
   EXPECT_TRUE(refused(MakeBmp(0, 2, 24, 0, {}, Bytes(16, 0))));   // no width
   EXPECT_TRUE(refused(MakeBmp(2, 0, 24, 0, {}, Bytes(16, 0))));   // no height
   EXPECT_TRUE(refused(MakeBmp(70000, 70000, 24, 0, {}, {})));     // beyond 2^28 pixels
+  // 2^28 pixels declared by a few bytes: refused before they are made.
+  EXPECT_TRUE(refused(MakeBmp(16384, 16384, 24, 0, {}, Bytes(16, 0))));
+  EXPECT_TRUE(refused(MakeBmp(16384, 16384, 8, 1, Bytes(16, 0), B({255, 1, 0, 1}), 4)));
   EXPECT_TRUE(refused(MakeBmp(2, 2, 24, 4, {}, Bytes(16, 0))));   // an embedded JPEG
   EXPECT_TRUE(refused(MakeBmp(2, 2, 12, 0, {}, Bytes(16, 0))));   // no such depth
   EXPECT_TRUE(refused(MakeBmp(2, -2, 8, 1, Bytes(1024, 0), {})));  // RLE is bottom-up only
@@ -261,4 +272,172 @@ TEST(ImageTest, BadBitmapsAreRefused) {
   // The file header's pixel offset is honoured when it points past the headers.
   Bytes gap = MakeBmp(1, 1, 24, 0, Bytes(8, 0x55), B({0, 255, 0, 0}));
   ExpectConverted(gap, 1, 1, {kGreen});
+}
+
+// ------------------------------------------------------------ Headers read within their bounds
+
+namespace {
+
+using cf::image::CheckPicture;
+using cf::image::PictureCheck;
+
+// A 52-byte info header (red, green and blue masks inside it) with alpha
+// bit fields: the alpha mask follows the header.
+Bytes AlphaBitFields52(bool withAlphaMask) {
+  Bytes bmp = MakeBmp(2, 1, 32, 6, {}, {}, 0, 52);
+  Put32(bmp, 14 + 40, 0x00FF0000);
+  Put32(bmp, 14 + 44, 0x0000FF00);
+  Put32(bmp, 14 + 48, 0x000000FF);
+  if (!withAlphaMask) {
+    Put32(bmp, 10, static_cast<uint32_t>(bmp.size()));
+    Put32(bmp, 2, static_cast<uint32_t>(bmp.size()));
+    return bmp;
+  }
+  Bytes alpha(4, 0);
+  Put32(alpha, 0, 0xFF000000);
+  bmp.insert(bmp.end(), alpha.begin(), alpha.end());
+  Put32(bmp, 10, static_cast<uint32_t>(bmp.size()));
+  const Bytes pixels = B({0, 0, 255, 128, 255, 255, 255, 255});
+  bmp.insert(bmp.end(), pixels.begin(), pixels.end());
+  Put32(bmp, 2, static_cast<uint32_t>(bmp.size()));
+  return bmp;
+}
+
+// The bytes in a heap block of exactly their size, so that the sanitizer
+// sees a read past the end.
+struct Exact {
+  explicit Exact(const Bytes& bytes, size_t size) : data(new uint8_t[size ? size : 1]), size(size) {
+    std::memcpy(data.get(), bytes.data(), size);
+  }
+  std::unique_ptr<uint8_t[]> data;
+  size_t size;
+};
+
+}  // namespace
+
+TEST(ImageTest, AFiftyTwoByteHeaderWithAlphaBitFieldsReadsItsAlphaMaskWithinTheBytes) {
+  const Bytes whole = AlphaBitFields52(true);
+  ExpectConverted(whole, 2, 1, {Pixel{255, 0, 0, 128}, kWhite}, true);
+  // The same as a bitmap without its file header.
+  ExpectConverted(Bytes(whole.begin() + 14, whole.end()), 2, 1, {Pixel{255, 0, 0, 128}, kWhite}, true);
+  // The file ends with the header: no alpha mask to read, and nothing read past the end.
+  for (const Bytes& cut : {AlphaBitFields52(false), Bytes(whole.begin() + 14, whole.begin() + 14 + 52)}) {
+    const Exact bytes(cut, cut.size());
+    Bytes png{1};
+    EXPECT_FALSE(BitmapToPng(bytes.data.get(), bytes.size, png));
+    EXPECT_TRUE(png.empty());
+  }
+}
+
+TEST(ImageTest, TruncatedHeadersOfEveryTypeAreRefusedOrReadWithinBounds) {
+  Bytes masks(12, 0);
+  Put32(masks, 0, 0xF800);
+  Put32(masks, 4, 0x07E0);
+  Put32(masks, 8, 0x001F);
+  Bytes v5 = MakeBmp(1, 1, 32, 3, {}, B({1, 2, 3, 4}), 0, 124);
+  Put32(v5, 14 + 40, 0xFF0000);
+  const Bytes palette = B({0, 0, 0, 0, 255, 255, 255, 0});
+  Bytes core = CoreBitmap(1, 1, 24);
+  Put32(core, 10, 26);
+  core.insert(core.end(), {0, 0, 255, 0});
+  const Bytes bmp24 = MakeBmp(2, 2, 24, 0, {}, Bytes(16, 7));
+  Bytes emf(88, 0);
+  Put32(emf, 0, 1);
+  std::memcpy(emf.data() + 40, " EMF", 4);
+  const std::string png = cf::test::SolidPng(3, 2, 10, 20, 30);
+  const std::string jpeg = cf::test::SolidJpeg(5, 4, 10, 20, 30);
+  using namespace std::string_literals;
+  const std::string gif = "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF"s +
+                          ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;"s;
+
+  const struct {
+    const char* name;
+    Bytes bytes;
+    ImageFormat format;
+    uint32_t width, height;  // from GetPixelSize, 0 when it has none
+    bool bitmap;             // converts to PNG, and only when whole
+  } cases[] = {
+      {"PNG", Bytes(png.begin(), png.end()), ImageFormat::kPng, 3, 2, false},
+      {"JPEG", Bytes(jpeg.begin(), jpeg.end()), ImageFormat::kJpeg, 5, 4, false},
+      {"GIF", Bytes(gif.begin(), gif.end()), ImageFormat::kGif, 0, 0, false},
+      {"BMP 24 bits", bmp24, ImageFormat::kBmp, 0, 0, true},
+      {"BMP core header", core, ImageFormat::kBmp, 0, 0, true},
+      {"BMP bit fields", MakeBmp(2, 1, 16, 3, masks, B({0xE0, 0x07, 0x00, 0xF8})), ImageFormat::kBmp, 0, 0, true},
+      {"BMP 52 bytes, alpha", AlphaBitFields52(true), ImageFormat::kBmp, 0, 0, true},
+      {"BMP V5", v5, ImageFormat::kBmp, 0, 0, true},
+      {"BMP palette", MakeBmp(3, 1, 1, 0, palette, B({0b10100000, 0, 0, 0})), ImageFormat::kBmp, 0, 0, true},
+      {"DIB", Bytes(bmp24.begin() + 14, bmp24.end()), ImageFormat::kDib, 0, 0, true},
+      {"TIFF", B({'I', 'I', '*', 0, 8, 0, 0, 0, 1, 0, 0, 1, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0}), ImageFormat::kTiff, 0, 0,
+       false},
+      {"EMF", emf, ImageFormat::kEmf, 0, 0, false},
+      {"WMF placeable", B({0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 10, 0, 10, 0}), ImageFormat::kWmf, 0, 0, false},
+      {"WMF", B({1, 0, 9, 0, 0, 3, 20, 0, 0, 0, 1, 0, 5, 0, 0, 0, 0, 0}), ImageFormat::kWmf, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(DetectFormat(c.bytes.data(), c.bytes.size()), c.format);
+    for (size_t n = 0; n <= c.bytes.size(); ++n) {
+      SCOPED_TRACE(n);
+      const Exact cut(c.bytes, n);
+      const bool whole = n == c.bytes.size();
+      const ImageFormat format = DetectFormat(cut.data.get(), n);
+      if (whole) {
+        EXPECT_EQ(format, c.format);
+      }
+      uint32_t w = 0, h = 0;
+      if (GetPixelSize(cut.data.get(), n, w, h)) {
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+      } else {
+        EXPECT_FALSE(whole && c.width != 0);
+      }
+      Bytes converted;
+      const bool ok = BitmapToPng(cut.data.get(), n, converted);
+      EXPECT_EQ(ok, whole && c.bitmap);
+      EXPECT_EQ(converted.empty(), !ok);
+      const PictureCheck check = CheckPicture(cut.data.get(), n);
+      if (whole) {
+        EXPECT_EQ(check, PictureCheck::kOk);
+      } else if (c.format == ImageFormat::kPng || c.format == ImageFormat::kJpeg) {
+        // A cut PNG or JPEG is either no longer one or not whole.
+        EXPECT_TRUE(format != c.format || check == PictureCheck::kIncomplete);
+      }
+    }
+  }
+}
+
+TEST(ImageTest, PictureBombsAndPicturesCutShortAreRefused) {
+  const auto check = [](const std::string& bytes) {
+    return CheckPicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  };
+  const std::string png = cf::test::SolidPng(2, 2, 1, 2, 3);
+  const std::string jpeg = cf::test::SolidJpeg(2, 2, 1, 2, 3);
+  EXPECT_EQ(check(png), PictureCheck::kOk);
+  EXPECT_EQ(check(jpeg), PictureCheck::kOk);
+  // Declared sizes: 2^28 pixels is the most taken.
+  EXPECT_EQ(check(cf::test::PngDeclaring(100000, 100000)), PictureCheck::kTooLarge);
+  EXPECT_EQ(check(cf::test::PngDeclaring(16384, 16385)), PictureCheck::kTooLarge);
+  EXPECT_EQ(check(cf::test::PngDeclaring(16384, 16384)), PictureCheck::kOk);
+  EXPECT_EQ(check(cf::test::PngDeclaring(0, 10)), PictureCheck::kIncomplete);
+  EXPECT_EQ(check(cf::test::JpegDeclaring(65535, 65535)), PictureCheck::kTooLarge);
+  EXPECT_EQ(check(cf::test::JpegDeclaring(16384, 16384)), PictureCheck::kOk);
+  EXPECT_EQ(check(cf::test::JpegDeclaring(100, 0)), PictureCheck::kIncomplete);  // a height left to DNL
+  using namespace std::string_literals;
+  EXPECT_EQ(check("GIF89a\xFF\xFF\xFF\xFF\x00\x00\x00;"s), PictureCheck::kTooLarge);
+  EXPECT_EQ(check("GIF89a\x01\x00\x01\x00\x00\x00\x00;"s), PictureCheck::kOk);
+  // Data cut short: a PNG without IEND, or without pixels; a JPEG without
+  // EOI, or cut inside its scan; a segment running past the end.
+  const size_t iend = png.rfind("IEND") - 4;
+  EXPECT_EQ(check(png.substr(0, iend)), PictureCheck::kIncomplete);
+  EXPECT_EQ(check(png.substr(0, 33) + png.substr(iend)), PictureCheck::kIncomplete);
+  EXPECT_EQ(check(jpeg.substr(0, jpeg.size() - 2)), PictureCheck::kIncomplete);
+  EXPECT_EQ(check(jpeg.substr(0, jpeg.find("\xFF\xDA"s)) + "\xFF\xD9"s), PictureCheck::kIncomplete);
+  std::string longSegment = jpeg;
+  longSegment[4] = '\x7F';  // the first segment's length, past the end
+  EXPECT_EQ(check(longSegment), PictureCheck::kIncomplete);
+  // Bytes after the end mark are left alone; other formats are not looked into.
+  EXPECT_EQ(check(png + "trailing"), PictureCheck::kOk);
+  EXPECT_EQ(check(jpeg + "trailing"), PictureCheck::kOk);
+  EXPECT_EQ(check("II*\0"s), PictureCheck::kOk);
+  EXPECT_EQ(check(""), PictureCheck::kOk);
 }

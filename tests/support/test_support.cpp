@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/image/image.h"
 
 namespace cf::test {
@@ -49,6 +51,12 @@ std::vector<std::string> CorpusWorkbooks() {
   return files;
 }
 
+std::vector<std::string> CorpusShard(const std::vector<std::string>& files, int shard) {
+  std::vector<std::string> part;
+  for (size_t i = static_cast<size_t>(shard); i < files.size(); i += kCorpusShards) part.push_back(files[i]);
+  return part;
+}
+
 std::string TestDataDir() { return CELLFORGE_TEST_DATA; }
 
 int RunCommand(const std::string& command, std::string* output) {
@@ -72,7 +80,13 @@ std::string Quote(const std::string& s) {
 
 bool OoxmlCheck(const std::vector<std::string>& files, bool openpyxl, std::string* output) {
   const std::string shared = SharedDir();
-  if (shared.empty()) return false;
+  if (shared.empty()) {
+    // The rest of the test has run; it ends as skipped, with the reason,
+    // unless something else in it failed.
+    [] { GTEST_SKIP() << "../shared absent: the package checker is not there"; }();
+    if (output) output->clear();
+    return true;
+  }
   std::string cmd = std::string(CELLFORGE_PYTHON) + " " + Quote(shared + "/tools/ooxml-check") + " --quiet";
   if (openpyxl) cmd += " --openpyxl";
   for (const auto& f : files) cmd += " " + Quote(f);
@@ -171,6 +185,42 @@ std::string SolidPng(int width, int height, uint8_t red, uint8_t green, uint8_t 
   return std::string(png.begin(), png.end());
 }
 
+namespace {
+
+uint32_t Crc32(const char* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= static_cast<uint8_t>(data[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutBe(std::string& bytes, size_t at, uint32_t value, int count) {
+  for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<char>(value >> (8 * (count - 1 - i)));
+}
+
+}  // namespace
+
+std::string PngDeclaring(uint32_t width, uint32_t height) {
+  std::string png = SolidPng(1, 1, 0, 0, 255);
+  // The signature, then IHDR: length, type, width, height, ..., CRC over type and data.
+  PutBe(png, 16, width, 4);
+  PutBe(png, 20, height, 4);
+  PutBe(png, 29, Crc32(png.data() + 12, 17), 4);
+  return png;
+}
+
+std::string JpegDeclaring(uint16_t width, uint16_t height) {
+  std::string jpeg = SolidJpeg(1, 1, 0, 0, 255);
+  const size_t frame = jpeg.find("\xFF\xC0");
+  if (frame == std::string::npos) return {};
+  // Marker, length, precision, then height and width.
+  PutBe(jpeg, frame + 5, height, 2);
+  PutBe(jpeg, frame + 7, width, 2);
+  return jpeg;
+}
+
 std::array<int, 4> RenderedPage::BoxOf(uint8_t r, uint8_t g, uint8_t b) const {
   std::array<int, 4> box = {-1, -1, -1, -1};
   for (int y = 0; y < height; ++y) {
@@ -187,8 +237,15 @@ std::array<int, 4> RenderedPage::BoxOf(uint8_t r, uint8_t g, uint8_t b) const {
   return box;
 }
 
-bool RenderFirstPage(const std::string& workbook, const ScratchDir& scratch, RenderedPage& page,
-                     std::string* message) {
+Conversion LibreOfficeMissing(std::string* message) {
+  if (RunCommand("command -v soffice >/dev/null 2>&1") == 0) return Conversion::kDone;
+  if (message) *message = "LibreOffice (soffice) is not installed";
+  return Conversion::kNoLibreOffice;
+}
+
+Conversion RenderFirstPage(const std::string& workbook, const ScratchDir& scratch, RenderedPage& page,
+                           std::string* message) {
+  if (LibreOfficeMissing(message) != Conversion::kDone) return Conversion::kNoLibreOffice;
   const std::string stem = std::filesystem::path(workbook).stem().string();
   const std::string pdf = scratch.File(stem + ".pdf"), image = scratch.File(stem + "-page");
   std::string output;
@@ -197,7 +254,7 @@ bool RenderFirstPage(const std::string& workbook, const ScratchDir& scratch, Ren
                      " && pdftoppm -r 72 -singlefile " + Quote(pdf) + " " + Quote(image),
                  &output) != 0) {
     if (message) *message = output;
-    return false;
+    return Conversion::kFailed;
   }
   std::ifstream in(image + ".ppm", std::ios::binary);
   std::string magic;
@@ -206,12 +263,13 @@ bool RenderFirstPage(const std::string& workbook, const ScratchDir& scratch, Ren
   in.get();
   if (magic != "P6" || page.width <= 0 || page.height <= 0 || maxValue != 255) {
     if (message) *message = "no rendered page: " + output;
-    return false;
+    return Conversion::kFailed;
   }
   page.pixels.resize(static_cast<size_t>(page.width) * page.height * 3);
   in.read(page.pixels.data(), static_cast<std::streamsize>(page.pixels.size()));
-  if (!in && message) *message = "the rendered page is cut short";
-  return static_cast<bool>(in);
+  if (in) return Conversion::kDone;
+  if (message) *message = "the rendered page is cut short";
+  return Conversion::kFailed;
 }
 
 }  // namespace cf::test

@@ -253,7 +253,6 @@ std::string FirstSheetName(const std::string& path) {
 }
 
 TEST(XlsxEdit, EditsRecalculateAsASpreadsheetProgramDoes) {
-  CF_REQUIRE_SHARED();
   cf::test::ScratchDir dir;
   const std::string fixture = dir.File("fixture.xlsx");
   ASSERT_TRUE(WriteFixture(fixture));
@@ -273,7 +272,34 @@ TEST(XlsxEdit, EditsRecalculateAsASpreadsheetProgramDoes) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
   }
-  // The corpus books: no package problem the original did not have.
+  std::string report;
+  EXPECT_TRUE(cf::test::OoxmlCheck(outs, true, &report)) << report;
+
+  const auto structures = ScriptLines(kStructureScript, outs, dir);
+  const auto tables = cf::test::OpenpyxlTables(outs);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(structures.count(outs[i]) ? structures.at(outs[i]) : "<none>", cases[i].structure);
+    EXPECT_EQ(tables.count(outs[i]) ? tables.at(outs[i]) : "", cases[i].tables);
+  }
+
+  std::map<std::string, std::map<std::string, std::string>> values;
+  std::string message;
+  CF_REQUIRE_CONVERTED(cf::test::LibreOfficeSheets(outs, dir.Path(), values, &message), message);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(AsDeletedReference(values[outs[i]][cases[i].sheet]), cases[i].values);
+  }
+}
+
+// The corpus books after every kind of edit: no package problem the
+// original did not have, openpyxl reads what was written where it was
+// written, and LibreOffice reads the copied sheet.
+TEST(XlsxEdit, CorpusBooksTakeEveryEdit) {
+  CF_REQUIRE_SHARED();
+  cf::test::ScratchDir dir;
+  const std::string png = dir.File("blue.png");
+  ASSERT_TRUE(cf::WriteFileAtomic(png, SolidPng(40, 30)));
   std::vector<std::string> corpusIns, corpusOuts;
   for (const char* name : kCorpusBooks) {
     SCOPED_TRACE(name);
@@ -287,8 +313,6 @@ TEST(XlsxEdit, EditsRecalculateAsASpreadsheetProgramDoes) {
     EXPECT_EQ(run.output, "");
   }
 
-  std::string report;
-  EXPECT_TRUE(cf::test::OoxmlCheck(outs, true, &report)) << report;
   std::string before, after;
   cf::test::OoxmlCheck(corpusIns, false, &before);
   cf::test::OoxmlCheck(corpusOuts, true, &after);
@@ -303,14 +327,6 @@ TEST(XlsxEdit, EditsRecalculateAsASpreadsheetProgramDoes) {
         << name << ":\n" << after;
   }
 
-  const auto structures = ScriptLines(kStructureScript, outs, dir);
-  const auto tables = cf::test::OpenpyxlTables(outs);
-  for (size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    EXPECT_EQ(structures.count(outs[i]) ? structures.at(outs[i]) : "<none>", cases[i].structure);
-    EXPECT_EQ(tables.count(outs[i]) ? tables.at(outs[i]) : "", cases[i].tables);
-  }
-  // openpyxl reads what the corpus edits wrote where they wrote it.
   const auto cells = cf::test::OpenpyxlCells(corpusOuts);
   for (size_t i = 0; i < corpusOuts.size(); ++i) {
     SCOPED_TRACE(corpusOuts[i]);
@@ -321,15 +337,9 @@ TEST(XlsxEdit, EditsRecalculateAsASpreadsheetProgramDoes) {
     EXPECT_NE(text.find("Edited copy!Z1=42\n"), std::string::npos) << text;
   }
 
-  std::vector<std::string> all = outs;
-  all.insert(all.end(), corpusOuts.begin(), corpusOuts.end());
   std::map<std::string, std::map<std::string, std::string>> values;
   std::string message;
-  if (!cf::test::LibreOfficeSheets(all, dir.Path(), values, &message)) GTEST_SKIP() << message;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    EXPECT_EQ(AsDeletedReference(values[outs[i]][cases[i].sheet]), cases[i].values);
-  }
+  CF_REQUIRE_CONVERTED(cf::test::LibreOfficeSheets(corpusOuts, dir.Path(), values, &message), message);
   for (const std::string& out : corpusOuts) {
     SCOPED_TRACE(out);
     EXPECT_NE(values[out]["Edited copy"], "") << "LibreOffice did not read the copy";
@@ -361,7 +371,6 @@ for path in sys.argv[1:]:
 )";
 
 TEST(XlsxEdit, PicturesShapesAndLinesLandWhereTheirSizesSay) {
-  CF_REQUIRE_SHARED();
   cf::test::ScratchDir dir;
   // Rows of 15 points (20 pixels); columns A:D of 10 characters (70
   // pixels at 7 a character), the others of 12 (84).
@@ -414,7 +423,6 @@ TEST(XlsxEdit, PicturesShapesAndLinesLandWhereTheirSizesSay) {
 // ------------------------------------------------------------ Refusals
 
 TEST(XlsxEdit, ALineThatCannotBeAppliedStopsTheToolAndWritesNothing) {
-  CF_REQUIRE_SHARED();
   cf::test::ScratchDir dir;
   const std::string in = dir.File("book.xlsx");
   ASSERT_TRUE(WriteFixture(in));
@@ -424,6 +432,14 @@ TEST(XlsxEdit, ALineThatCannotBeAppliedStopsTheToolAndWritesNothing) {
   ASSERT_TRUE(cf::WriteFileAtomic(gif, "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF"s +
                                            ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;"s));
   const std::string missing = dir.File("missing.png");
+  const std::string jpegBomb = dir.File("bomb.jpg"), pngBomb = dir.File("bomb.png"), cut = dir.File("cut.png");
+  ASSERT_TRUE(cf::WriteFileAtomic(jpegBomb, cf::test::JpegDeclaring(65535, 65535)));
+  ASSERT_TRUE(cf::WriteFileAtomic(pngBomb, cf::test::PngDeclaring(100000, 100000)));
+  const std::string png = SolidPng(4, 4);
+  ASSERT_TRUE(cf::WriteFileAtomic(cut, png.substr(0, png.size() - 12)));
+  const std::string bombReason = "the picture declares more than 2^28 pixels, more than readers take";
+  const std::string cutReason = "the picture's data is cut short or damaged";
+  const std::string longLine = "frobnicate" + std::string(100000, 'x');
   struct Refusal {
     std::vector<std::vector<std::string>> ops;
     int line;
@@ -436,23 +452,54 @@ TEST(XlsxEdit, ALineThatCannotBeAppliedStopsTheToolAndWritesNothing) {
       {{{"set", "Data", "A0", "1"}}, 1, "\"A0\" is no cell (a column's letters and a row number, such as B7)"},
       {{{"set", "Data", "A1:B2", "1"}}, 1, "\"A1:B2\" is no cell (a column's letters and a row number, such as B7)"},
       {{{"set", "Nope", "A1", "1"}}, 1, "no sheet named \"Nope\""},
-      {{{"set", "Data", "A1", "="}}, 1, "cannot set the cell: the formula is empty"},
       {{{"insert-rows", "Data", "0", "1"}}, 1, "\"0\" is no row number (1 to 1048576)"},
       {{{"insert-columns", "Data", "A1", "1"}}, 1, "\"A1\" is no column (letters A to XFD)"},
       {{{"insert-columns", "Data", "A", "0"}}, 1, "COUNT \"0\" is no whole number from 1 to 16384"},
       {{{"delete-rows", "Data", "1048576", "2"}}, 1,
        "cannot delete the rows: the rows must number 1 or more and lie on the sheet"},
       {{{"paste", "Data", "A:B", "Calc", "A1"}}, 1, "\"A:B\" is no range of cells (such as A1:C3)"},
-      {{{"rename-sheet", "Data", "Calc"}}, 1, "cannot rename the sheet to \"Calc\" (an invalid or taken name?)"},
+      // Sheet names: the rule each breaks.
+      {{{"rename-sheet", "Data", "Calc"}}, 1, "cannot rename the sheet to \"Calc\": the book has a sheet of that name"},
+      {{{"copy-sheet", "Data", "calc"}}, 1, "cannot copy the sheet as \"calc\": the book has a sheet of that name"},
       {{{"copy-sheet", "Data", "Bad[name]"}}, 1,
-       "cannot copy the sheet as \"Bad[name]\" (an invalid or taken name?)"},
+       "cannot copy the sheet as \"Bad[name]\": the name holds one of : \\ / ? * [ ]"},
+      {{{"rename-sheet", "Data", "a/b"}}, 1, "cannot rename the sheet to \"a/b\": the name holds one of : \\ / ? * [ ]"},
+      {{{"rename-sheet", "Data", std::string(32, 'n')}}, 1,
+       "cannot rename the sheet to \"" + std::string(32, 'n') + "\": the name is longer than 31 characters"},
+      {{{"rename-sheet", "Data", ""}}, 1, "cannot rename the sheet to \"\": the name is empty"},
+      {{{"copy-sheet", "Data", "'quoted'"}}, 1,
+       "cannot copy the sheet as \"'quoted'\": the name begins or ends with an apostrophe"},
+      // Values a spreadsheet program would not take.
+      {{{"set", "Data", "A1", "=SUM(("}}, 1, "cannot set the cell: the formula does not read: a parenthesis is not closed"},
+      {{{"set", "Data", "A1", "=A1+"}}, 1,
+       "cannot set the cell: the formula does not read: an operator has nothing on its right"},
+      {{{"set", "Data", "A1", "=\"open"}}, 1, "cannot set the cell: the formula does not read: a string is not closed"},
+      {{{"set", "Data", "A1", "=NoSuch!A1"}}, 1, "cannot set the cell: the formula names no sheet of the book: \"NoSuch\""},
+      {{{"set", "Data", "A1", "=SUM('No such'!A1:A3)"}}, 1,
+       "cannot set the cell: the formula names no sheet of the book: \"No such\""},
+      {{{"set", "Data", "A1", std::string(32768, 't')}}, 1, "cannot set the cell: the text is longer than 32,767 characters"},
+      {{{"set", "Data", "A1", "=" + std::string(8193, '1')}}, 1,
+       "cannot set the cell: the formula is longer than 8,192 characters"},
+      // A refused line quotes 80 characters of itself at most; fields are TABs apart.
+      {{{longLine}}, 1, "unknown operation \"" + longLine.substr(0, 80) + "...\""},
+      {{{"insert-rows Data 3 2"}}, 1, "fields are separated by TABs, not spaces: \"insert-rows Data 3 2\""},
+      {{{"set", "Data", "A1", "="}}, 1, "cannot set the cell: the formula is empty"},
       {{{"delete-sheet", "Data"}, {"delete-sheet", "Calc"}, {"delete-sheet", "Tbl"}}, 3,
        "cannot delete the book's last visible sheet"},
       {{{"add-picture", "Data", "A1", missing}}, 1,
        "cannot read the picture \"" + missing +
            "\": the picture file cannot be read (missing, not a regular file, empty or too large)"},
+      // With a size given too: the picture is read before anything else.
       {{{"add-picture", "Data", "A1", missing, "10", "10"}}, 1,
-       "cannot add the object: the picture file cannot be read (missing, not a regular file, empty or too large)"},
+       "cannot read the picture \"" + missing +
+           "\": the picture file cannot be read (missing, not a regular file, empty or too large)"},
+      // Picture bombs and pictures cut short, with and without a size.
+      {{{"add-picture", "Data", "A1", jpegBomb}}, 1, "cannot read the picture \"" + jpegBomb + "\": " + bombReason},
+      {{{"add-picture", "Data", "A1", jpegBomb, "10", "10"}}, 1,
+       "cannot read the picture \"" + jpegBomb + "\": " + bombReason},
+      {{{"add-picture", "Data", "A1", pngBomb}}, 1, "cannot read the picture \"" + pngBomb + "\": " + bombReason},
+      {{{"add-picture", "Data", "A1", cut}}, 1, "cannot read the picture \"" + cut + "\": " + cutReason},
+      {{{"add-picture", "Data", "A1", cut, "10", "10"}}, 1, "cannot read the picture \"" + cut + "\": " + cutReason},
       {{{"add-picture", "Data", "A1", gif}}, 1,
        "the size of the picture \"" + gif + "\" cannot be read from its header; give WIDTH and HEIGHT"},
       {{{"add-shape", "Data", "A1", "blob", "10", "10"}}, 1,
@@ -463,7 +510,7 @@ TEST(XlsxEdit, ALineThatCannotBeAppliedStopsTheToolAndWritesNothing) {
       {{{"add-line", "Data", "A1", "-5", "10"}}, 1, "WIDTH \"-5\" is no whole number from 0 to 225457"},
   };
   const std::string out = dir.File("out.xlsx");
-  std::set<std::string> reasons;
+  std::set<std::string> lines;
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.reason);
     // A comment and an empty line count as lines.
@@ -471,7 +518,7 @@ TEST(XlsxEdit, ALineThatCannotBeAppliedStopsTheToolAndWritesNothing) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "xlsx-edit: line " + std::to_string(r.line + 2) + ": " + r.reason + "\n");
     EXPECT_FALSE(cf::FileExists(out));
-    EXPECT_TRUE(reasons.insert(r.reason).second) << "a reason given twice";
+    EXPECT_TRUE(lines.insert(Ops(r.ops)).second) << "a case given twice";
   }
   // An existing OUT is left as it was; the GIF is stored when given a size.
   ASSERT_TRUE(cf::WriteFileAtomic(out, "keep me"));
@@ -484,6 +531,26 @@ TEST(XlsxEdit, ALineThatCannotBeAppliedStopsTheToolAndWritesNothing) {
   const ToolRun sized = Edit(in, out, Ops({{"add-picture", "Data", "A1", gif, "10", "10"}}), dir);
   EXPECT_EQ(sized.status, 0) << sized.output;
   EXPECT_NE(cf::test::PartOf(out, "xl/media/image1.gif"), "<missing>");
+  // The longest text and formula a cell takes, a sheet named by another
+  // book's reference, and a name of 31 characters.
+  const ToolRun longest =
+      Edit(in, out,
+           Ops({{"set", "Data", "A1", std::string(32767, 't')},
+                {"set", "Data", "A2", "=" + std::string(8192, '1')},
+                {"set", "Data", "A3", "=[1]Other!A1+Calc!A1"},
+                {"set", "Data", "A4", "=IF(A1,,1)&\"a\"\"b\"&'Calc'!A1"},
+                {"rename-sheet", "Data", std::string(31, 'n')}}),
+           dir);
+  EXPECT_EQ(longest.status, 0) << longest.output;
+
+  // Options: an unknown one is named; nothing is written.
+  const std::string fresh = dir.File("fresh.xlsx");
+  for (const std::string& args : {"--bogus " + Quote(in) + " " + Quote(fresh), Quote(in) + " " + Quote(fresh) + " --bogus"}) {
+    std::string output;
+    EXPECT_EQ(cf::test::RunCommand(Quote(CELLFORGE_EDIT_TOOL) + " " + args + " < /dev/null", &output), 1);
+    EXPECT_EQ(output.rfind("xlsx-edit: unknown option --bogus\n", 0), 0u) << output;
+    EXPECT_FALSE(cf::FileExists(fresh));
+  }
 }
 
 TEST(XlsxEdit, HelpListsEveryOperation) {

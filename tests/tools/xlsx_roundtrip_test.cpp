@@ -81,6 +81,17 @@ TEST(XlsxRoundtrip, EncryptedPackagesSayWhyAndOpenWithTheirPassword) {
                   {"standard with a wrong password", {"--password", "Password", standard, out}, nullptr,
                    "wrong password"}},
                  out);
+  // A damaged Agile package: the one line of the reason, without the
+  // compound-file reader's own warnings before it.
+  std::string agileBytes;
+  ASSERT_TRUE(cf::ReadWholeFile(agile, agileBytes));
+  const std::string damaged = dir.File("damaged.xlsx");
+  ASSERT_TRUE(cf::WriteFileAtomic(damaged, agileBytes.substr(0, 6000)));
+  const ToolRun cut = Tool({"--password", "secret", damaged, out});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.output.rfind("xlsx-roundtrip: cannot open " + damaged + ": ", 0), 0u) << cut.output;
+  EXPECT_EQ(cut.output.find('\n'), cut.output.size() - 1) << cut.output;
+  EXPECT_FALSE(cf::FileExists(out));
   // An empty password is tried like any other, from the option or the environment.
   for (const auto& run : {Tool({"--password", "", standard, out}), Tool({standard, out}, "")}) {
     EXPECT_EQ(run.status, 1);
@@ -117,6 +128,13 @@ TEST(XlsxRoundtrip, UsageAndSaveFailures) {
   const ToolRun noValue = Tool({"--password"});
   EXPECT_EQ(noValue.status, 1);
   EXPECT_NE(noValue.output.find("--password needs a value"), std::string::npos) << noValue.output;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--bogus", dir.File("in.xlsx"), dir.File("out.xlsx")},
+        std::vector<std::string>{"--model", dir.File("in.xlsx"), "--bogus"}}) {
+    const ToolRun unknown = Tool(args);
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.output.rfind("xlsx-roundtrip: unknown option --bogus\n", 0), 0u) << unknown.output;
+  }
 
   // A new package, then saved over a read-only copy: refused, left as it was.
   const std::string fresh = dir.File("new.xlsx"), locked = dir.File("locked.xlsx");

@@ -157,15 +157,15 @@ std::string Describe(const cf::test::FormatCase& c) {
 // ------------------------------------------------------------ LibreOffice
 
 // The cells of each sheet of each file as LibreOffice shows them ("as
-// shown" CSV, TAB-separated): file -> "SHEET!REF" -> text. False, with the
-// reason, when LibreOffice cannot be run.
-bool LibreOfficeShown(const std::vector<std::string>& files, const cf::test::ScratchDir& dir,
-                      std::map<std::string, std::map<std::string, std::string>>& out, std::string& message) {
+// shown" CSV, TAB-separated): file -> "SHEET!REF" -> text. kNoLibreOffice
+// or kFailed, with the reason, when LibreOffice is missing or the
+// conversion fails.
+cf::test::Conversion LibreOfficeShown(const std::vector<std::string>& files, const cf::test::ScratchDir& dir,
+                                      std::map<std::string, std::map<std::string, std::string>>& out,
+                                      std::string& message) {
   namespace fs = std::filesystem;
-  if (cf::test::RunCommand("command -v soffice >/dev/null 2>&1") != 0) {
-    message = "soffice is not installed";
-    return false;
-  }
+  if (cf::test::LibreOfficeMissing(&message) != cf::test::Conversion::kDone)
+    return cf::test::Conversion::kNoLibreOffice;
   const fs::path outDir = fs::path(dir.Path()) / "lo-shown";
   fs::create_directories(outDir);
   std::string command = "soffice -env:UserInstallation=file://" + dir.File("lo-profile") +
@@ -176,7 +176,7 @@ bool LibreOfficeShown(const std::vector<std::string>& files, const cf::test::Scr
   std::string output;
   if (cf::test::RunCommand(command, &output) != 0) {
     message = output;
-    return false;
+    return cf::test::Conversion::kFailed;
   }
   const auto column = [](size_t n) {
     std::string letters;
@@ -224,7 +224,7 @@ bool LibreOfficeShown(const std::vector<std::string>& files, const cf::test::Scr
       }
     }
   }
-  return true;
+  return cf::test::Conversion::kDone;
 }
 
 // ------------------------------------------------------------ The table
@@ -262,7 +262,7 @@ TEST_F(XlsxText, LibreOfficeShowsTheTableRowsAlike) {
   ASSERT_TRUE(WriteTableBook(book));
   std::map<std::string, std::map<std::string, std::string>> shown;
   std::string message;
-  ASSERT_TRUE(LibreOfficeShown({book}, dir, shown, message)) << message;
+  CF_REQUIRE_CONVERTED(LibreOfficeShown({book}, dir, shown, message), message);
   const std::map<std::string, std::string>& cells = shown[book];
   ASSERT_FALSE(cells.empty()) << "LibreOffice wrote no cells";
   const std::vector<cf::test::FormatCase>& cases = cf::test::FormatCases();
@@ -406,7 +406,7 @@ TEST_P(XlsxTextCorpus, AgreesWithLibreOffice) {
   cf::test::ScratchDir dir;
   std::map<std::string, std::map<std::string, std::string>> shown;
   std::string message;
-  ASSERT_TRUE(LibreOfficeShown(files, dir, shown, message)) << message;
+  CF_REQUIRE_CONVERTED(LibreOfficeShown(files, dir, shown, message), message);
   int compared = 0;
   for (const std::string& file : files) {
     const std::string stem = std::filesystem::path(file).stem().string();

@@ -38,9 +38,11 @@ std::string RedBitmap() {
   return b;
 }
 
-const std::string kPng("\x89PNG\r\n\x1A\nrest", 12);
-const std::string kJpeg("\xFF\xD8\xFF\xE0rest", 8);
-const std::string kGif("GIF89arest");
+// Whole pictures of one pixel: PNG and JPEG are stored only when whole.
+const std::string kPng = cf::test::SolidPng(1, 1, 255, 0, 0);
+const std::string kJpeg = cf::test::SolidJpeg(1, 1, 255, 0, 0);
+const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                       35);
 const std::string kTiff("II*\0rest", 8);
 const std::string kPlaceableWmf("\xD7\xCD\xC6\x9Arest", 8);
 
@@ -166,6 +168,12 @@ TEST(PictureFileTest, ContentMustBeWhatTheExtensionSays) {
       {"b.emf", kPlaceableWmf, PictureLoadResult::kWrongContent},
       {"b.bmp", std::string("BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18), PictureLoadResult::kNotConverted},
       {"a.pct", Repeat('\0', 600), PictureLoadResult::kRefused},
+      // Picture bombs, and pictures whose data is cut short.
+      {"bomb.png", cf::test::PngDeclaring(100000, 100000), PictureLoadResult::kTooLarge},
+      {"bomb.jpg", cf::test::JpegDeclaring(65535, 65535), PictureLoadResult::kTooLarge},
+      {"bomb.gif", std::string("GIF89a\xFF\xFF\xFF\xFF\x00\x00\x00;", 14), PictureLoadResult::kTooLarge},
+      {"cut.png", kPng.substr(0, kPng.size() - 12), PictureLoadResult::kIncomplete},
+      {"cut.jpg", kJpeg.substr(0, kJpeg.size() - 2), PictureLoadResult::kIncomplete},
       {"a.pcx", kPng, PictureLoadResult::kUnsupported},
       {"noext", kPng, PictureLoadResult::kNoExtension},
       {"empty.png", "", PictureLoadResult::kUnreadable},

@@ -726,3 +726,50 @@ TEST(FormulaCorpus, EveryFormulaSurvivesParseAndRebuild) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The shape of a formula
+
+TEST(FormulaSyntax, TableOfTexts) {
+  const struct {
+    const char* text;
+    const char* problem;  // null when the text reads
+  } cases[] = {
+      {"SUM(A1:A3)", nullptr},
+      {"NOW()", nullptr},
+      {"IF(A1,,1)", nullptr},  // an argument left out
+      {"-A1%+(+2)", nullptr},
+      {"A1>=1", nullptr},
+      {"\"a\"\"b\"&\"(\"", nullptr},  // parentheses inside strings do not count
+      {"'My ''x'''!A1", nullptr},
+      {"[1]Other!A1", nullptr},
+      {"Table1[[#This Row],[Col]]", nullptr},
+      {"SUM({1,2;3,\"}\"})", nullptr},
+      {"#N/A", nullptr},
+      {"IF(A1,#N/A)", nullptr},
+      {"", nullptr},
+      {"SUM((", "a parenthesis is not closed"},
+      {"SUM(A1))", "a parenthesis closes that was not opened"},
+      {")(", "a parenthesis closes that was not opened"},
+      {"1+", "an operator has nothing on its right"},
+      {"SUM(1+)", "an operator has nothing on its right"},
+      {"SUM(1*,2)", "an operator has nothing on its right"},
+      {"A1<>", "an operator has nothing on its right"},
+      {"\"open", "a string is not closed"},
+      {"'Sheet 1!A1", "a quoted sheet name is not closed"},
+      {"'Sheet 1'A1", "a quoted sheet name is not followed by \"!\""},
+      {"T[x", "a bracket is not closed"},
+      {"x]", "a bracket closes that was not opened"},
+      {"{1,2", "a brace is not closed"},
+      {"1}", "a brace closes that was not opened"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const char* problem = cf::FormulaSyntaxProblem(U16(c.text));
+    if (!c.problem) {
+      EXPECT_EQ(problem, nullptr) << problem;
+    } else {
+      EXPECT_STREQ(problem, c.problem);
+    }
+  }
+}

@@ -23,11 +23,18 @@ struct CorpusRun {
   int refused = 0;
 };
 
-// Opens every corpus workbook into the model and saves it into `scratch`;
-// with `rewrite` every worksheet and the sheet list are written anew.
-void RunCorpus(const std::string& scratch, bool rewrite, CorpusRun& run) {
-  std::vector<std::string> files = cf::test::CorpusWorkbooks();
-  ASSERT_GT(files.size(), 200u);
+// The presentation misnamed .xlsx: the only corpus file that is no workbook.
+constexpr char kNoWorkbook[] = "1_powerpoint_presentation.xlsx";
+
+// Opens the corpus workbooks of one shard into the model and saves them into
+// `scratch`; with `rewrite` every worksheet and the sheet list are written
+// anew.
+void RunCorpus(const std::string& scratch, int shard, bool rewrite, CorpusRun& run) {
+  const std::vector<std::string> all = cf::test::CorpusWorkbooks();
+  ASSERT_GT(all.size(), 200u);
+  const std::vector<std::string> files = cf::test::CorpusShard(all, shard);
+  int presentations = 0;
+  for (const std::string& f : files) presentations += BaseName(f) == kNoWorkbook;
   for (const std::string& f : files) {
     SCOPED_TRACE(f);
     OpenedBook book;
@@ -35,8 +42,7 @@ void RunCorpus(const std::string& scratch, bool rewrite, CorpusRun& run) {
     std::u16string wide;
     ASSERT_TRUE(cf::Utf8ToUtf16(f, wide));
     if (!book.zip.Open(wide)) {
-      // Only the presentation misnamed .xlsx is no workbook.
-      EXPECT_EQ(BaseName(f), "1_powerpoint_presentation.xlsx");
+      EXPECT_EQ(BaseName(f), kNoWorkbook);
       EXPECT_EQ(book.zip.LastError(), PackageError::NotWorkbookPackage);
       ++run.refused;
       continue;
@@ -53,7 +59,7 @@ void RunCorpus(const std::string& scratch, bool rewrite, CorpusRun& run) {
     run.originals.push_back(f);
     run.saved.push_back(out);
   }
-  EXPECT_EQ(run.refused, 1);
+  EXPECT_EQ(run.refused, presentations);
 }
 
 // What the model was told to write, by file: the worksheets and the workbook.
@@ -95,20 +101,24 @@ void CheckCopies(const CorpusRun& run, bool rewrite) {
   }
 }
 
-TEST(BookCorpus, EveryWorkbookSavesBackWithEveryPartUnchanged) {
+using BookCorpus = cf::test::CorpusShardTest;
+
+TEST_P(BookCorpus, EveryWorkbookSavesBackWithEveryPartUnchanged) {
   CF_REQUIRE_SHARED();
   cf::test::ScratchDir scratch;
   CorpusRun run;
-  RunCorpus(scratch.Path(), false, run);
+  RunCorpus(scratch.Path(), GetParam(), false, run);
   CheckCopies(run, false);
 }
 
-TEST(BookCorpus, EveryWorksheetWrittenAnewReadsTheSame) {
+TEST_P(BookCorpus, EveryWorksheetWrittenAnewReadsTheSame) {
   CF_REQUIRE_SHARED();
   cf::test::ScratchDir scratch;
   CorpusRun run;
-  RunCorpus(scratch.Path(), true, run);
+  RunCorpus(scratch.Path(), GetParam(), true, run);
   CheckCopies(run, true);
 }
+
+CF_CORPUS_SHARDS(BookCorpus);
 
 }  // namespace

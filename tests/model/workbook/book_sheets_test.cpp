@@ -417,7 +417,7 @@ TEST(BookSheets, EditedBooksRecalculateToTheOriginalValues) {
   }
   std::map<std::string, std::map<std::string, std::string>> values;
   std::string message;
-  if (!cf::test::LibreOfficeSheets(files, scratch.Path(), values, &message)) GTEST_SKIP() << message;
+  CF_REQUIRE_CONVERTED(cf::test::LibreOfficeSheets(files, scratch.Path(), values, &message), message);
   const auto& original = values[data];
   ASSERT_FALSE(original.at("Summary").empty());
   EXPECT_EQ(values[scratch.File("renamed.xlsx")]["Q1 Data"], original.at("Data"));

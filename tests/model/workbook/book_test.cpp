@@ -188,7 +188,7 @@ TEST(BookNew, NewWorkbookWithOneSheetOpensEverywhere) {
   EXPECT_EQ(cells.at(out), "Sheet1!A1=21\nSheet1!B1='=A1*2'\n");
   std::map<std::string, std::map<std::string, std::string>> sheets;
   std::string message;
-  if (!cf::test::LibreOfficeSheets({out}, scratch.Path(), sheets, &message)) GTEST_SKIP() << message;
+  CF_REQUIRE_CONVERTED(cf::test::LibreOfficeSheets({out}, scratch.Path(), sheets, &message), message);
   EXPECT_EQ(sheets[out]["Sheet1"], "21,42\n");
 }
 

@@ -331,13 +331,10 @@ std::map<std::string, std::multiset<std::string>> CheckerProblems(const std::str
   return problems;
 }
 
-bool LibreOfficeSheets(const std::vector<std::string>& files, const std::string& scratch,
-                       std::map<std::string, std::map<std::string, std::string>>& out, std::string* message) {
+Conversion LibreOfficeSheets(const std::vector<std::string>& files, const std::string& scratch,
+                             std::map<std::string, std::map<std::string, std::string>>& out, std::string* message) {
   namespace fs = std::filesystem;
-  if (RunCommand("command -v soffice >/dev/null 2>&1") != 0) {
-    if (message) *message = "soffice is not installed";
-    return false;
-  }
+  if (LibreOfficeMissing(message) != Conversion::kDone) return Conversion::kNoLibreOffice;
   // A profile of its own that recalculates every formula when a file loads.
   const fs::path profile = fs::path(scratch) / "lo-profile";
   fs::create_directories(profile / "user");
@@ -358,7 +355,7 @@ bool LibreOfficeSheets(const std::vector<std::string>& files, const std::string&
   std::string output;
   if (RunCommand(command, &output) != 0) {
     if (message) *message = output;
-    return false;
+    return Conversion::kFailed;
   }
   for (const std::string& f : files) {
     const std::string stem = fs::path(f).stem().string();
@@ -371,8 +368,13 @@ bool LibreOfficeSheets(const std::vector<std::string>& files, const std::string&
       text << in.rdbuf();
       sheets[name.substr(stem.size() + 1, name.size() - stem.size() - 5)] = text.str();
     }
+    // soffice answers 0 even when a file did not convert.
+    if (sheets.empty()) {
+      if (message) *message = "LibreOffice wrote no sheet of " + f + ": " + output;
+      return Conversion::kFailed;
+    }
   }
-  return true;
+  return Conversion::kDone;
 }
 
 }  // namespace cf::test

@@ -112,9 +112,10 @@ std::map<std::string, std::string> OpenpyxlTables(const std::vector<std::string>
 std::string OpenpyxlRun(const std::string& path, const std::string& lines);
 
 // LibreOffice converts each file to CSV, every sheet, recalculating every
-// formula on load. Result: file -> sheet name -> CSV text. False (and a
-// message) when LibreOffice cannot be run. Files must have distinct names.
-bool LibreOfficeSheets(const std::vector<std::string>& files, const std::string& scratch,
+// formula on load. Result: file -> sheet name -> CSV text. kNoLibreOffice
+// when it is not installed, kFailed when the conversion fails (a message
+// either way). Files must have distinct names.
+Conversion LibreOfficeSheets(const std::vector<std::string>& files, const std::string& scratch,
                        std::map<std::string, std::map<std::string, std::string>>& out, std::string* message);
 
 // The package checker's problem lines per file name (without folder).

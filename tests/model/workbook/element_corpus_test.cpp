@@ -45,11 +45,13 @@ std::unique_ptr<CXlsxBase> ReadTree(const CXmlsEntry& part) {
 
 std::vector<std::string> Corpus() { return cf::test::CorpusFiles("excel"); }
 
-TEST(ElementCorpus, EveryPartRoundTripsThroughTheTextWriterAndTheDom) {
+using ElementCorpusShards = cf::test::CorpusShardTest;
+
+TEST_P(ElementCorpusShards, EveryPartRoundTripsThroughTheTextWriterAndTheDom) {
   CF_REQUIRE_SHARED();
   cf::test::ScratchDir dir;
   std::vector<std::string> saved;
-  const auto files = Corpus();
+  const auto files = cf::test::CorpusShard(Corpus(), GetParam());
   ASSERT_FALSE(files.empty());
   int parts = 0;
   for (const auto& file : files) {
@@ -98,10 +100,12 @@ TEST(ElementCorpus, EveryPartRoundTripsThroughTheTextWriterAndTheDom) {
     saved.push_back(dir.File(stem + "-dom.xlsx"));
     ASSERT_EQ(domZip.Save(cf::U16(saved.back())), 1);
   }
-  EXPECT_GT(parts, 1000);
+  EXPECT_GT(parts, cf::test::ShardShare(1000));
   std::string output;
   EXPECT_TRUE(cf::test::OoxmlCheck(saved, false, &output)) << output;
 }
+
+CF_CORPUS_SHARDS(ElementCorpusShards);
 
 TEST(ElementCorpus, OneAttributeEditChangesThatAttributeAlone) {
   CF_REQUIRE_SHARED();

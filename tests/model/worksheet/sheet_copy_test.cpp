@@ -78,9 +78,9 @@ CXlsxSheetData* SheetWithDrawing(CXlsxBookData& book) {
 
 // ------------------------------------------------------------ Corpus
 
-TEST(SheetCopy, CorpusSheetsWithDrawingsCopyIntoPartsOfTheirOwn) {
-  CF_REQUIRE_SHARED();
-  cf::test::ScratchDir scratch;
+// The corpus books whose drawings, charts, pictures, links, comments,
+// tables and printer settings a copy must take along.
+std::vector<std::string> DrawingCorpus() {
   std::vector<std::string> files;
   for (const std::string& f : cf::test::CorpusFiles("excel")) {
     const std::string name = std::filesystem::path(f).filename().string();
@@ -90,9 +90,30 @@ TEST(SheetCopy, CorpusSheetsWithDrawingsCopyIntoPartsOfTheirOwn) {
       files.push_back(f);
   }
   files.push_back(Corpus("other", "14_images.xlsx"));
+  return files;
+}
+
+// Most of those books have a sheet with a drawing: a copy test whose
+// drawing branch never ran must not pass.
+TEST(SheetCopy, MostCorpusBooksCopiedHaveADrawing) {
+  CF_REQUIRE_SHARED();
+  int withDrawing = 0;
+  for (const std::string& file : DrawingCorpus()) {
+    OpenedBook book;
+    ASSERT_TRUE(book.Open(file)) << file;
+    withDrawing += SheetWithDrawing(book.book) != nullptr;
+  }
+  EXPECT_GT(withDrawing, 60);
+}
+
+using SheetCopyCorpus = cf::test::CorpusShardTest;
+
+TEST_P(SheetCopyCorpus, SheetsWithDrawingsCopyIntoPartsOfTheirOwn) {
+  CF_REQUIRE_SHARED();
+  cf::test::ScratchDir scratch;
+  const std::vector<std::string> files = cf::test::CorpusShard(DrawingCorpus(), GetParam());
   std::vector<CopyJob> jobs;
   std::vector<std::string> outputs;
-  int withDrawing = 0;
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     OpenedBook book;
@@ -107,7 +128,6 @@ TEST(SheetCopy, CorpusSheetsWithDrawingsCopyIntoPartsOfTheirOwn) {
     const CXlsxSheetData* copy = book.Sheet("Copy (2)");
     ASSERT_NE(copy, nullptr);
     if (sourceDrawing) {
-      ++withDrawing;
       ASSERT_NE(copy->GetDrawing(), nullptr);
       EXPECT_NE(copy->GetDrawing()->GetPart(), sourceDrawing->GetPart());
       EXPECT_EQ(copy->GetShapeCount(), shapes);
@@ -118,7 +138,6 @@ TEST(SheetCopy, CorpusSheetsWithDrawingsCopyIntoPartsOfTheirOwn) {
     jobs.push_back({file, out, Narrow(sourceName), "Copy (2)"});
     outputs.push_back(out);
   }
-  EXPECT_GT(withDrawing, 60);
   const auto checked = CheckCopies(jobs);
   for (const CopyJob& j : jobs) {
     const std::string& report = checked.at(j.output);
@@ -130,13 +149,15 @@ TEST(SheetCopy, CorpusSheetsWithDrawingsCopyIntoPartsOfTheirOwn) {
   // LibreOffice opens every copy and reads it as it reads its template.
   std::map<std::string, std::map<std::string, std::string>> sheets;
   std::string message;
-  if (!cf::test::LibreOfficeSheets(outputs, scratch.Path(), sheets, &message)) GTEST_SKIP() << message;
+  CF_REQUIRE_CONVERTED(cf::test::LibreOfficeSheets(outputs, scratch.Path(), sheets, &message), message);
   for (const CopyJob& j : jobs) {
     const auto& book = sheets[j.output];
     ASSERT_TRUE(book.count(j.copy) && book.count(j.source)) << j.input;
     EXPECT_EQ(book.at(j.copy), book.at(j.source)) << j.input;
   }
 }
+
+CF_CORPUS_SHARDS(SheetCopyCorpus);
 
 
 // ------------------------------------------------------------ A template with everything a drawing leads to
@@ -572,7 +593,7 @@ TEST(SheetCopy, FormulasNamingTheTemplateOrItsTablesNameTheCopy) {
 
   std::map<std::string, std::map<std::string, std::string>> sheets;
   std::string message;
-  if (!cf::test::LibreOfficeSheets({out}, scratch.Path(), sheets, &message)) GTEST_SKIP() << message;
+  CF_REQUIRE_CONVERTED(cf::test::LibreOfficeSheets({out}, scratch.Path(), sheets, &message), message);
   // Item,Amount,Tmpl!B2+B3,SUM(table) / a,5,Other!A2*2,Tmpl!B2 / b,7,LEN
   EXPECT_EQ(sheets[out]["Tmpl"], "Item,Amount,12,12\na,5,42,5\nb,7,8,\n");
   EXPECT_EQ(sheets[out]["Page"], "Item,Amount,107,107\na,100,42,100\nb,7,8,\n");

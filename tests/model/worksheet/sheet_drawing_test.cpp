@@ -235,7 +235,7 @@ TEST(SheetDrawing, PicturesOfEveryTypeAndShapesOnCorpusSheetsWithAndWithoutADraw
   EXPECT_TRUE(cf::test::OoxmlCheck(outs, true, &report)) << report;
   std::map<std::string, std::map<std::string, std::string>> converted;
   std::string message;
-  ASSERT_TRUE(cf::test::LibreOfficeSheets(outs, dir.File("lo"), converted, &message)) << message;
+  CF_REQUIRE_CONVERTED(cf::test::LibreOfficeSheets(outs, dir.File("lo"), converted, &message), message);
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.workbook);
@@ -685,8 +685,9 @@ TEST(SheetDrawing, TextWrittenIntoATextBoxReplacesItsRunsAndDropsWhatXmlCannotHo
 }
 
 TEST(SheetDrawing, LibreOfficeShowsThePicturesAtTheirAnchors) {
-  if (cf::test::RunCommand("command -v soffice >/dev/null 2>&1 && command -v pdftoppm >/dev/null 2>&1") != 0)
-    GTEST_FAIL() << "soffice and pdftoppm (poppler-utils) are needed to render the page";
+  // Without LibreOffice the rendering skips (RenderFirstPage says so).
+  if (cf::test::RunCommand("command -v pdftoppm >/dev/null 2>&1") != 0)
+    GTEST_FAIL() << "pdftoppm (poppler-utils) is needed to render the page";
   cf::test::ScratchDir dir;
   ASSERT_TRUE(WriteBytes(dir.File("red.png"), SolidPng(16, 16, 255, 0, 0)));
   ASSERT_TRUE(WriteBytes(dir.File("blue.png"), SolidPng(16, 16, 0, 0, 255)));
@@ -721,7 +722,7 @@ TEST(SheetDrawing, LibreOfficeShowsThePicturesAtTheirAnchors) {
 
   std::string output;
   cf::test::RenderedPage page;
-  ASSERT_TRUE(cf::test::RenderFirstPage(out, dir, page, &output)) << output;
+  CF_REQUIRE_CONVERTED(cf::test::RenderFirstPage(out, dir, page, &output), output);
   const std::array<int, 4> r = page.BoxOf(255, 0, 0);
   const std::array<int, 4> b = page.BoxOf(0, 0, 255);
   ASSERT_GE(r[0], 0) << "no red picture on the page";

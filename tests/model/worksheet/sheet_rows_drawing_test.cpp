@@ -355,7 +355,7 @@ TEST(SheetRowsDrawing, LibreOfficePrintsThePicturesWhereTheyMoved) {
 
   std::string output;
   cf::test::RenderedPage page;
-  ASSERT_TRUE(cf::test::RenderFirstPage(out, dir, page, &output)) << output;
+  CF_REQUIRE_CONVERTED(cf::test::RenderFirstPage(out, dir, page, &output), output);
   const std::array<int, 4> red = page.BoxOf(255, 0, 0), green = page.BoxOf(0, 255, 0), blue = page.BoxOf(0, 0, 255);
   ASSERT_GE(red[0], 0) << "no red picture on the page";
   ASSERT_GE(green[0], 0) << "no green picture on the page";

@@ -237,7 +237,7 @@ TEST(SheetRows, EditsRecalculateAsASpreadsheetProgramDoes) {
 
   std::map<std::string, std::map<std::string, std::string>> values;
   std::string message;
-  if (!cf::test::LibreOfficeSheets(files, scratch.Path(), values, &message)) GTEST_SKIP() << message;
+  CF_REQUIRE_CONVERTED(cf::test::LibreOfficeSheets(files, scratch.Path(), values, &message), message);
   EXPECT_EQ(values[fixture]["Calc"], kBaseValues);
   for (size_t i = 0; i < std::size(kCases); ++i) {
     SCOPED_TRACE(kCases[i].name);
@@ -499,12 +499,15 @@ TEST(SheetRows, FormulasOfEveryFormTakeEachEditOnce) {
 // Every corpus workbook with rows and columns of every sheet inserted and
 // deleted and a block copied and pasted: the saved copies have no problem
 // the originals lack, and openpyxl reads them.
-TEST(SheetRows, CorpusWorkbooksStayWholeThroughEdits) {
+using SheetRowsCorpus = cf::test::CorpusShardTest;
+
+TEST_P(SheetRowsCorpus, WorkbooksStayWholeThroughEdits) {
   CF_REQUIRE_SHARED();
   cf::test::ScratchDir scratch;
   std::vector<std::string> originals, saved;
-  std::vector<std::string> files = cf::test::CorpusWorkbooks();
-  ASSERT_GT(files.size(), 200u);
+  const std::vector<std::string> all = cf::test::CorpusWorkbooks();
+  ASSERT_GT(all.size(), 200u);
+  const std::vector<std::string> files = cf::test::CorpusShard(all, GetParam());
   for (const std::string& f : files) {
     SCOPED_TRACE(f);
     OpenedBook book;
@@ -535,3 +538,5 @@ TEST(SheetRows, CorpusWorkbooksStayWholeThroughEdits) {
   const auto cells = cf::test::OpenpyxlCells(saved);
   for (const std::string& out : saved) EXPECT_EQ(cells.at(out).rfind("!!", 0), std::string::npos) << cells.at(out);
 }
+
+CF_CORPUS_SHARDS(SheetRowsCorpus);

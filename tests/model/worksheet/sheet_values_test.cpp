@@ -303,7 +303,7 @@ TEST(CellValues, EveryTypeWrittenReadsBackEverywhere) {
 
   std::map<std::string, std::map<std::string, std::string>> sheets;
   std::string message;
-  if (!cf::test::LibreOfficeSheets({out}, b.scratch.Path(), sheets, &message)) GTEST_SKIP() << message;
+  CF_REQUIRE_CONVERTED(cf::test::LibreOfficeSheets({out}, b.scratch.Path(), sheets, &message), message);
   const std::string csv = sheets[out]["S"];
   EXPECT_EQ(csv.substr(0, csv.find("\n,6")),
             "42,84\n-2147483648,ab\n123456789012345,44.5\n2.5,43\n1E+020,\n0,\n12,\n"
@@ -483,7 +483,7 @@ TEST(CellValues, FormulaCellsKeepTheBooksIndexAndShareGroupsSurvive) {
 
   std::map<std::string, std::map<std::string, std::string>> sheets;
   std::string message;
-  if (!cf::test::LibreOfficeSheets({out}, b.scratch.Path(), sheets, &message)) GTEST_SKIP() << message;
+  CF_REQUIRE_CONVERTED(cf::test::LibreOfficeSheets({out}, b.scratch.Path(), sheets, &message), message);
   EXPECT_EQ(sheets[out]["S"], "9.5,1,10,plain\n4,2,,\n6,3,,\n");
 }
 

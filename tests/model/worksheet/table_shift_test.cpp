@@ -176,7 +176,7 @@ TEST(TableShift, TablesAndChartsFollowRowsInsertedAndDeleted) {
   const std::map<std::string, std::string> tables = cf::test::OpenpyxlTables(outs);
   std::map<std::string, std::map<std::string, std::string>> converted;
   std::string message;
-  ASSERT_TRUE(cf::test::LibreOfficeSheets(outs, dir.File("lo"), converted, &message)) << message;
+  CF_REQUIRE_CONVERTED(cf::test::LibreOfficeSheets(outs, dir.File("lo"), converted, &message), message);
 
   for (size_t i = 0; i < outs.size(); ++i) {
     const Case& c = cases[i];

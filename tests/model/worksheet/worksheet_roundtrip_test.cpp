@@ -70,10 +70,13 @@ void RoundTripPackage(const std::string& path, bool viaText, const std::string& 
   ASSERT_TRUE(zip.Save(out)) << path;
 }
 
-TEST(WorksheetRoundTrip, EveryCorpusWorksheetThroughBothWriteBacks) {
+using WorksheetRoundTripCorpus = cf::test::CorpusShardTest;
+
+TEST_P(WorksheetRoundTripCorpus, EveryWorksheetThroughBothWriteBacks) {
   CF_REQUIRE_SHARED();
-  std::vector<std::string> files = cf::test::CorpusWorkbooks();
-  ASSERT_GT(files.size(), 200u);
+  const std::vector<std::string> all = cf::test::CorpusWorkbooks();
+  ASSERT_GT(all.size(), 200u);
+  const std::vector<std::string> files = cf::test::CorpusShard(all, GetParam());
   cf::test::ScratchDir scratch;
   std::vector<std::string> saved;
   std::map<std::string, std::string> originals;
@@ -88,7 +91,7 @@ TEST(WorksheetRoundTrip, EveryCorpusWorksheetThroughBothWriteBacks) {
       }
     }
   }
-  EXPECT_GT(sheets, 400);
+  EXPECT_GT(sheets, cf::test::ShardShare(400));
   std::string output;
   const bool clean = cf::test::OoxmlCheck(saved, false, &output);
   ASSERT_NE(output.find(std::to_string(saved.size()) + " files"), std::string::npos) << output;
@@ -106,6 +109,8 @@ TEST(WorksheetRoundTrip, EveryCorpusWorksheetThroughBothWriteBacks) {
     }
   }
 }
+
+CF_CORPUS_SHARDS(WorksheetRoundTripCorpus);
 
 TEST(WorksheetRoundTrip, UntouchedSheetIsNotRewritten) {
   WorksheetPart w;

@@ -73,6 +73,8 @@ TEST(ReaderAgreement, PageCountsOfBreaksAndFitToPageEqualLibreOffices) {
     files += " " + Quote(path);
   }
   std::string output;
+  // Only a machine without LibreOffice skips; a conversion that fails fails.
+  if (cf::test::LibreOfficeMissing(&output) != cf::test::Conversion::kDone) GTEST_SKIP() << output;
   ASSERT_EQ(RunCommand("soffice -env:UserInstallation=file://" + scratch.File("lo-profile") +
                            " --headless --convert-to pdf --outdir " + Quote(scratch.Path()) + files + " 2>&1",
                        &output),
