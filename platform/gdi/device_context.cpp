@@ -471,36 +471,28 @@ int DeviceContext::SetMapMode(int mode) {
 
 COLORREF DeviceContext::SetTextColor(COLORREF color) { return std::exchange(m_state.textColor, color & 0xFFFFFF); }
 
-BOOL DeviceContext::SetWindowOrgEx(LONG x, LONG y, POINT* old) {
-  if (old) *old = m_state.windowOrg;
-  m_state.windowOrg = POINT{x, y};
+namespace {
+
+BOOL Exchange(POINT& field, LONG x, LONG y, POINT* old) {
+  if (old) *old = field;
+  field = POINT{x, y};
   return 1;
 }
-BOOL DeviceContext::GetWindowOrgEx(POINT* out) const {
+
+BOOL Read(const POINT& field, POINT* out) {
   if (!out) return 0;
-  *out = m_state.windowOrg;
+  *out = field;
   return 1;
 }
-BOOL DeviceContext::SetViewportOrgEx(LONG x, LONG y, POINT* old) {
-  if (old) *old = m_state.viewportOrg;
-  m_state.viewportOrg = POINT{x, y};
-  return 1;
-}
-BOOL DeviceContext::GetViewportOrgEx(POINT* out) const {
-  if (!out) return 0;
-  *out = m_state.viewportOrg;
-  return 1;
-}
-BOOL DeviceContext::SetBrushOrgEx(LONG x, LONG y, POINT* old) {
-  if (old) *old = m_state.brushOrg;
-  m_state.brushOrg = POINT{x, y};
-  return 1;
-}
-BOOL DeviceContext::GetBrushOrgEx(POINT* out) const {
-  if (!out) return 0;
-  *out = m_state.brushOrg;
-  return 1;
-}
+
+}  // namespace
+
+BOOL DeviceContext::SetWindowOrgEx(LONG x, LONG y, POINT* old) { return Exchange(m_state.windowOrg, x, y, old); }
+BOOL DeviceContext::GetWindowOrgEx(POINT* out) const { return Read(m_state.windowOrg, out); }
+BOOL DeviceContext::SetViewportOrgEx(LONG x, LONG y, POINT* old) { return Exchange(m_state.viewportOrg, x, y, old); }
+BOOL DeviceContext::GetViewportOrgEx(POINT* out) const { return Read(m_state.viewportOrg, out); }
+BOOL DeviceContext::SetBrushOrgEx(LONG x, LONG y, POINT* old) { return Exchange(m_state.brushOrg, x, y, old); }
+BOOL DeviceContext::GetBrushOrgEx(POINT* out) const { return Read(m_state.brushOrg, out); }
 BOOL DeviceContext::LPtoDP(POINT* points, int count) const {
   if (!points || count < 0) return 0;
   for (int i = 0; i < count; ++i) points[i] = ToDevice(points[i].x, points[i].y);

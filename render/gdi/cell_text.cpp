@@ -172,46 +172,27 @@ class CellTextWriter {
     const int64_t indent = IndentWidth();
     const bool rotated = Rising() || Falling();
     const size_t n = m_runs.chars.size();
-    size_t start = 0, i = 0;
-    while (start < n) {
+    for (size_t start = 0; start < n;) {
       int64_t running = indent, height = 0;
-      int64_t available = rotated ? RotatedAvailable(0) : LayoutWidth() - indent;
-      bool content = false, word = false;
-      size_t breakAt = start;  // a break position after the line's start; start when none
-      size_t end = n;
-      bool lineFeed = false;
-      for (i = start; i < n; ++i) {
-        const RunChar& c = m_runs.chars[i];
-        if (c.lineFeed) {
-          end = i + 1;
-          lineFeed = true;
-          break;
-        }
-        if (c.height > height) {
-          height = c.height;
-          if (rotated) available = RotatedAvailable(height);
-        }
-        const bool doubleByte = cf::render::DoubleByteInLayout(c.code);
-        if (wrapping && content && running + c.width > available && !cf::render::IsSpace(c.code)) {
-          end = (breakAt > start && !doubleByte) ? breakAt : i;
-          break;
-        }
-        if (doubleByte && i > start) breakAt = i;
-        running += c.width;
-        content = true;
-        if (cf::render::IsSpace(c.code)) {
-          if (word) breakAt = i + 1;
-        } else {
-          word = true;
-        }
-      }
-      if (i >= n) end = n;
+      const cf::render::LineEnd end = cf::render::FindLineEnd(
+          m_runs.chars, start, wrapping,
+          [&](const RunChar& c) {
+            // A character that raises the line shortens a rotated line.
+            const int64_t available = rotated ? RotatedAvailable(std::max<int64_t>(height, c.height))
+                                              : LayoutWidth() - indent;
+            return running + c.width > available;
+          },
+          [&](const RunChar& c) {
+            running += c.width;
+            height = std::max<int64_t>(height, c.height);
+          },
+          cf::render::DoubleByteInLayout);
       Line line;
       line.first = start;
-      line.count = end - start;
-      line.lineFeed = lineFeed;
+      line.count = end.end - start;
+      line.lineFeed = end.lineFeed;
       m_lines.push_back(line);
-      start = end;
+      start = end.end;
     }
     if (m_wrap && !m_lines.empty()) {
       Line& last = m_lines.back();

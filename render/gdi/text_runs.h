@@ -76,6 +76,39 @@ inline bool DoubleByteInLayout(char32_t c) { return c >= 256 || c == U'\\'; }
 inline bool DoubleByteInDrawing(const RunChar& c) { return c.code >= 256 || (c.code == U'\\' && c.numberBefore); }
 inline bool IsSpace(char32_t c) { return c == U' ' || c == 0x3000; }
 
+// Where a line (or a column of vertical text) that starts at `start` ends:
+// after a line feed; or, when wrapping, before the character that no
+// longer fits: after the last space that follows a word, or before the
+// last double-byte character, or at the character itself when there is
+// neither or when it is double-byte. A space never starts a new line.
+// `overflows(c)` says whether c no longer fits what the line holds,
+// `add(c)` puts it on the line.
+struct LineEnd {
+  size_t end;
+  bool lineFeed;
+};
+template <typename Overflows, typename Add, typename DoubleByte>
+LineEnd FindLineEnd(const std::vector<RunChar>& chars, size_t start, bool wrapping, Overflows overflows, Add add,
+                    DoubleByte doubleByte) {
+  bool content = false, word = false;
+  size_t breakAt = start;  // a break position after the line's start; start when none
+  for (size_t i = start; i < chars.size(); ++i) {
+    const RunChar& c = chars[i];
+    if (c.lineFeed) return {i + 1, true};
+    const bool isDouble = doubleByte(c.code);
+    if (wrapping && content && !IsSpace(c.code) && overflows(c)) return {(breakAt > start && !isDouble) ? breakAt : i, false};
+    if (isDouble && i > start) breakAt = i;
+    add(c);
+    content = true;
+    if (IsSpace(c.code)) {
+      if (word) breakAt = i + 1;
+    } else {
+      word = true;
+    }
+  }
+  return {chars.size(), false};
+}
+
 // The fonts of one drawing call, each made once, all deleted at its end.
 class RenderFonts {
  public:

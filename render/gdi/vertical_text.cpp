@@ -93,36 +93,15 @@ void DrawVerticalText(const RenderContext& context, const char16_t* text, int32_
   const size_t n = runs.chars.size();
   for (size_t start = 0; start < n;) {
     int64_t height = 0;
-    bool content = false, word = false, lineFeed = false;
-    size_t breakAt = start, end = n, i = start;
-    for (; i < n; ++i) {
-      const RunChar& c = runs.chars[i];
-      if (c.lineFeed) {
-        end = i + 1;
-        lineFeed = true;
-        break;
-      }
-      const bool doubleByte = DoubleByte(c.code);
-      if (wrapping && content && height + step(c) >= layoutHeight && !cf::render::IsSpace(c.code)) {
-        end = (breakAt > start && !doubleByte) ? breakAt : i;
-        break;
-      }
-      if (doubleByte && i > start) breakAt = i;
-      height += step(c);
-      content = true;
-      if (cf::render::IsSpace(c.code)) {
-        if (word) breakAt = i + 1;
-      } else {
-        word = true;
-      }
-    }
-    if (i >= n) end = n;
+    const cf::render::LineEnd end = cf::render::FindLineEnd(
+        runs.chars, start, wrapping, [&](const RunChar& c) { return height + step(c) >= layoutHeight; },
+        [&](const RunChar& c) { height += step(c); }, DoubleByte);
     Column column;
     column.first = start;
-    column.count = end - start;
-    column.lineFeed = lineFeed;
+    column.count = end.end - start;
+    column.lineFeed = end.lineFeed;
     columns.push_back(column);
-    start = end;
+    start = end.end;
   }
 
   // ---- Metrics at the drawing scale.

@@ -163,6 +163,17 @@ struct ClipCase {
   int64_t count;
 };
 
+// A band 10 high clipped, then the path of a right triangle with sides of
+// 20 put with the mode.
+void ClipToTriangleOverBand(DeviceContext& dc, int mode) {
+  dc.SelectClipRgn(CreateRectRgn(0, 0, 40, 10));
+  dc.BeginPath();
+  const POINT t[] = {{0, 0}, {20, 0}, {0, 20}};
+  dc.Polygon(t, 3);
+  dc.EndPath();
+  dc.SelectClipPath(mode);
+}
+
 TEST(DrawingContext, ClipRegionsIntersectReplaceAndComeBack) {
   const ClipCase cases[] = {
       {"none", [](DeviceContext&) {}, SIMPLEREGION, {0, 0, 40, 40}, {0, 0, 39, 39}, 1600},
@@ -207,26 +218,10 @@ TEST(DrawingContext, ClipRegionsIntersectReplaceAndComeBack) {
          dc.RestoreDC(-1);
        },
        SIMPLEREGION, {0, 0, 40, 40}, {0, 0, 39, 39}, 1600},
-      {"path intersected",
-       [](DeviceContext& dc) {
-         dc.SelectClipRgn(CreateRectRgn(0, 0, 40, 10));
-         dc.BeginPath();
-         const POINT t[] = {{0, 0}, {20, 0}, {0, 20}};
-         dc.Polygon(t, 3);
-         dc.EndPath();
-         dc.SelectClipPath(RGN_AND);
-       },
-       COMPLEXREGION, {0, 0, 20, 10}, {0, 0, 19, 9}, 155},
-      {"path replacing",
-       [](DeviceContext& dc) {
-         dc.SelectClipRgn(CreateRectRgn(0, 0, 40, 10));
-         dc.BeginPath();
-         const POINT t[] = {{0, 0}, {20, 0}, {0, 20}};
-         dc.Polygon(t, 3);
-         dc.EndPath();
-         dc.SelectClipPath(RGN_COPY);
-       },
-       COMPLEXREGION, {0, 0, 20, 20}, {0, 0, 19, 19}, 210},
+      {"path intersected", [](DeviceContext& dc) { ClipToTriangleOverBand(dc, RGN_AND); }, COMPLEXREGION,
+       {0, 0, 20, 10}, {0, 0, 19, 9}, 155},
+      {"path replacing", [](DeviceContext& dc) { ClipToTriangleOverBand(dc, RGN_COPY); }, COMPLEXREGION,
+       {0, 0, 20, 20}, {0, 0, 19, 19}, 210},
       {"region in device units under a window origin",
        [](DeviceContext& dc) {
          dc.SetWindowOrgEx(100, 100);
@@ -269,8 +264,7 @@ TEST(DrawingContext, AClipPathCutsAFillAsThePolygonWouldCoverIt) {
   clipped->FillRect(RECT{0, 0, 40, 40}, CreateSolidBrush(kRed));
   Pixels a(*filled), b(*clipped);
   EXPECT_GT(a.CountOf(kRed), 300);
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 40; ++x) ASSERT_EQ(a.At(x, y), b.At(x, y)) << x << "," << y;
+  EXPECT_EQ(Pixels::Differences(a, b), "");
   // Drawing while a path is open records instead of drawing.
   auto dc = Image();
   dc->BeginPath();

@@ -81,6 +81,18 @@ class Pixels {
     for (int32_t x = x0; x <= x1; ++x) s += At(x, y) == color ? '#' : '.';
     return s;
   }
+  // Where two images differ: empty when every pixel agrees, else the size
+  // or the first pixels that differ and how many do.
+  static std::string Differences(const Pixels& a, const Pixels& b) {
+    if (a.m_width != b.m_width || a.m_height != b.m_height) return "the images differ in size";
+    std::string where;
+    int64_t count = 0;
+    for (int32_t y = 0; y < a.m_height; ++y)
+      for (int32_t x = 0; x < a.m_width; ++x)
+        if (a.At(x, y) != b.At(x, y) && ++count <= 3)
+          where += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    return count == 0 ? std::string() : std::to_string(count) + " pixels differ, at" + where;
+  }
   std::string Column(int32_t x, int32_t y0, int32_t y1, COLORREF color) const {
     std::string s;
     for (int32_t y = y0; y <= y1; ++y) s += At(x, y) == color ? '#' : '.';

@@ -155,8 +155,7 @@ TEST(BorderLines, DashesOfNeighbouringCellsMakeOneRhythm) {
       DrawBorderLine(split.context, 517, 30, 1001, 30, Style(style), kInk);
       DrawBorderLine(split.context, 1001, 30, 1213, 30, Style(style), kInk);
       Pixels a = joined.Read(), b = split.Read();
-      for (int y = 0; y < 60; ++y)
-        ASSERT_EQ(a.Row(y, 0, 1399, kInk), b.Row(y, 0, 1399, kInk)) << "style " << style << " at " << dpi << ", row " << y;
+      EXPECT_EQ(Pixels::Differences(a, b), "") << "style " << style << " at " << dpi;
     }
 }
 
@@ -211,7 +210,7 @@ TEST(BorderLines, ALineLooksTheSameLeftOfAndAboveTheOrigin) {
     DrawBorderLine(negative.context, -86, -62, -2, -62, Style(style), kInk);
     Pixels a = shifted.Read(), b = negative.Read();
     EXPECT_GT(a.InkCount(), 50) << style;
-    for (int y = 0; y < 60; ++y) ASSERT_EQ(a.Row(y, 0, 199, kInk), b.Row(y, 0, 199, kInk)) << "style " << style << " row " << y;
+    EXPECT_EQ(Pixels::Differences(a, b), "") << "style " << style;
   }
 }
 

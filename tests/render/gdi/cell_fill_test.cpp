@@ -150,7 +150,7 @@ TEST(CellFills, ThePatternStaysOnThePageAsTheWindowScrolls) {
   FillCellPattern(split.context, RECT{10, 10, 37, 55}, 3, kInk, kGround, true);
   FillCellPattern(split.context, RECT{37, 10, 70, 55}, 3, kInk, kGround, true);
   Pixels j = joined.Read(), s = split.Read();
-  for (int y = 0; y < 60; ++y) ASSERT_EQ(j.Row(y, 0, 79, kInk), s.Row(y, 0, 79, kInk)) << y;
+  EXPECT_EQ(Pixels::Differences(j, s), "");
 }
 
 TEST(CellFills, SolidAndEmptyFills) {
@@ -223,7 +223,7 @@ TEST(CellFills, HatchLinesLieOnTheDeviceGrid) {
   FillCellPattern(twice.context, RECT{10, 22, 40, 45}, 11, kInk, kGround, false);
   FillCellPattern(once.context, RECT{10, 5, 40, 45}, 11, kInk, kGround, false);
   Pixels t = twice.Read(), o = once.Read();
-  for (int y = 0; y < 50; ++y) EXPECT_EQ(t.Row(y, 0, 59, kInk), o.Row(y, 0, 59, kInk)) << y;
+  EXPECT_EQ(Pixels::Differences(t, o), "");
 }
 
 TEST(CellFills, APatternIsTiledWhereTheClipShowsIt) {

@@ -277,14 +277,14 @@ TEST(CellText, AFillPutsTheSignLeftAndTheNumberRight) {
   Pixels a = DrawText(once, Runs(fill, "Arial", 11.0, true), t);
   t.horizontal = ta::kLeft;
   Pixels b = DrawText(written, Runs(u"$-12"), t);
-  for (int y = 0; y < 100; ++y) ASSERT_EQ(a.Row(y, 0, 299, kInk), b.Row(y, 0, 299, kInk)) << y;
+  EXPECT_EQ(Pixels::Differences(a, b), "");
   // No room at all: the fill character is left out.
   TextCanvas none{300, 100}, bare{300, 100};
   t.cell = RECT{20, 20, 20 + sign.width, 50};
   t.horizontal = ta::kLeft;
   Pixels d = DrawText(none, Runs(fill), t);
   Pixels e = DrawText(bare, Runs(u"$12"), t);
-  for (int y = 0; y < 100; ++y) ASSERT_EQ(d.Row(y, 0, 299, kInk), e.Row(y, 0, 299, kInk)) << y;
+  EXPECT_EQ(Pixels::Differences(d, e), "");
 }
 
 TEST(CellText, AFillWiderThanAnyReserveIsDrawnWhole) {
@@ -607,7 +607,7 @@ TEST(VerticalText, AFillIsDrawnAcrossAtTheLeft) {
   t.rotation = 0;
   t.horizontal = ta::kLeft;
   Pixels q = DrawText(b, Runs(u"$\u0004 12"), t);
-  for (int y = 0; y < 200; ++y) ASSERT_EQ(p.Row(y, 0, 299, kInk), q.Row(y, 0, 299, kInk)) << y;
+  EXPECT_EQ(Pixels::Differences(p, q), "");
   EXPECT_GT(p.InkBox().Width(), p.InkBox().Height());
 }
 

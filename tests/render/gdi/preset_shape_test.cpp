@@ -160,8 +160,7 @@ TEST(PresetShapes, AnOctagonWithoutCornersIsItsRectangle) {
   Draw(a, RECT{10, 10, 90, 80}, Shape(shape_kind::kOctagon, true, true, 0));
   Draw(b, RECT{10, 10, 90, 80}, Shape(shape_kind::kRect, true, true));
   Pixels pa = a.Read(), pb = b.Read();
-  for (int y = 0; y < 100; ++y) ASSERT_EQ(pa.Row(y, 0, 99, kLine), pb.Row(y, 0, 99, kLine)) << y;
-  EXPECT_EQ(pa.CountOf(kFill), pb.CountOf(kFill));
+  EXPECT_EQ(Pixels::Differences(pa, pb), "");
 }
 
 COLORREF Scaled(COLORREF c, int percent) {

@@ -44,7 +44,7 @@ TEST(ShapeFills, ASolidFillIsThePolygonItselfAndLeavesTheClipAlone) {
   b.dc->SelectObject(gdi::CreateSolidBrush(kRed));
   b.dc->Polygon(shape.data(), static_cast<int>(shape.size()));
   Pixels pa = a.Read(), pb = b.Read();
-  for (int y = 0; y < 60; ++y) ASSERT_EQ(pa.Row(y, 0, 79, kRed), pb.Row(y, 0, 79, kRed)) << y;
+  EXPECT_EQ(Pixels::Differences(pa, pb), "");
   // Fewer than two points fill nothing.
   Canvas none(20, 20);
   FillShapePolygon(none.context, shape.data(), 1, fill_style::kGradient, kRed, kBlue);

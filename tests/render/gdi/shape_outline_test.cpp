@@ -50,7 +50,7 @@ TEST(ShapeOutlines, AThinLineIsAPlainPolyline) {
   b.dc->SelectObject(gdi::CreatePen(gdi::PS_SOLID, 1, kInk));
   b.dc->Polyline(path.data(), 4);
   Pixels pa = a.Read(), pb = b.Read();
-  for (int y = 0; y < 80; ++y) ASSERT_EQ(pa.Row(y, 0, 99, kInk), pb.Row(y, 0, 99, kInk)) << y;
+  EXPECT_EQ(Pixels::Differences(pa, pb), "");
   // Fewer than two distinct points draw nothing.
   Canvas none(20, 20);
   Outline(none, {{5, 5}}, 12700, line_style::kNormal);
