@@ -487,6 +487,22 @@ TEST(CellText, TextGoesIntoAnotherDeviceContextForOneCall) {
 
 // ---- Vertical stacked text
 
+// The metrics of a kana in the Japanese Gothic at 11 points.
+Metrics KanaMetrics() {
+  TextCanvas probe;
+  return FontMetrics(probe, u"あ", "ＭＳ Ｐゴシック", 11.0, 96, true);
+}
+
+// A stacked text in a cell, aligned so.
+TextCase Stacked(const RECT& cell, int32_t vertical, int32_t horizontal) {
+  TextCase t;
+  t.cell = cell;
+  t.rotation = ta::kStacked;
+  t.vertical = vertical;
+  t.horizontal = horizontal;
+  return t;
+}
+
 TEST(VerticalText, TheTablesOfTurnedAndMovedCharacters) {
   EXPECT_EQ(GetVerticalGlyphRotation(0xFF08), 90);
   EXPECT_EQ(GetVerticalGlyphRotation(0x30FC), 90);
@@ -498,14 +514,9 @@ TEST(VerticalText, TheTablesOfTurnedAndMovedCharacters) {
 }
 
 TEST(VerticalText, CharactersStandInOneColumnWithBracketsTurned) {
-  TextCanvas probe{};
-  const Metrics kana = FontMetrics(probe, u"あ", "ＭＳ Ｐゴシック", 11.0, 96, true);
+  const Metrics kana = KanaMetrics();
   TextCanvas c{200, 300};
-  TextCase t;
-  t.cell = RECT{20, 20, 120, 280};
-  t.rotation = ta::kStacked;
-  t.vertical = ta::kTop;
-  t.horizontal = ta::kCentre;
+  TextCase t = Stacked(RECT{20, 20, 120, 280}, ta::kTop, ta::kCentre);
   Pixels p = DrawText(c, Runs(u"（あいう）", "ＭＳ Ｐゴシック"), t);
   const PixelBox ink = p.InkBox();
   // One column about as wide as a character, within five steps of 11/10.
@@ -527,14 +538,9 @@ TEST(VerticalText, CharactersStandInOneColumnWithBracketsTurned) {
 }
 
 TEST(VerticalText, TheFullStopAndSmallKanaSitInTheUpperRight) {
-  TextCanvas probe{};
-  const Metrics kana = FontMetrics(probe, u"あ", "ＭＳ Ｐゴシック", 11.0, 96, true);
+  const Metrics kana = KanaMetrics();
   TextCanvas c{200, 300};
-  TextCase t;
-  t.cell = RECT{20, 20, 120, 280};
-  t.rotation = ta::kStacked;
-  t.vertical = ta::kTop;
-  t.horizontal = ta::kLeft;
+  TextCase t = Stacked(RECT{20, 20, 120, 280}, ta::kTop, ta::kLeft);
   Pixels p = DrawText(c, Runs(u"あ。", "ＭＳ Ｐゴシック"), t);
   // The full stop's ink lies in the right half of the column, in the upper
   // part of its step (it is moved up by half a character).
@@ -575,14 +581,9 @@ TEST(VerticalText, ASmallKanaMovesUpAndRightBySeventhsOfItsCell) {
 }
 
 TEST(VerticalText, ColumnsRunFromRightToLeft) {
-  TextCanvas probe{};
-  const Metrics kana = FontMetrics(probe, u"あ", "ＭＳ Ｐゴシック", 11.0, 96, true);
+  const Metrics kana = KanaMetrics();
   TextCanvas c{300, 200};
-  TextCase t;
-  t.cell = RECT{20, 20, 220, 180};
-  t.rotation = ta::kStacked;
-  t.vertical = ta::kTop;
-  t.horizontal = ta::kRight;
+  TextCase t = Stacked(RECT{20, 20, 220, 180}, ta::kTop, ta::kRight);
   Pixels p = DrawText(c, Runs(u"あ\nいい\nううう", "ＭＳ Ｐゴシック"), t);
   const PixelBox ink = p.InkBox();
   EXPECT_NEAR(ink.right, 219, 3);  // the columns end at the right edge
