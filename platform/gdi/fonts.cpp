@@ -239,6 +239,8 @@ TextWidth MeasureText(const FontFile& font, std::u16string_view text, double pix
 // ---- Faces opened for drawing
 
 class FontFace {
+  static constexpr size_t kMostAdvances = size_t{1} << 20;
+
  public:
   explicit FontFace(FontFile file) : file(std::move(file)) {}
   ~FontFace() {
@@ -293,6 +295,9 @@ class FontFace {
   int32_t Advance(FT_Face ft, int32_t em, uint32_t glyph) {
     const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(em)) << 32) | glyph;
     if (auto it = m_advances.find(key); it != m_advances.end()) return it->second;
+    // Every size a view was ever zoomed to stays; a face measured at very
+    // many sizes starts its table again.
+    if (m_advances.size() >= kMostAdvances) m_advances.clear();
     int32_t advance = 0;
     // The size is set at every miss: the measuring of MeasureText shares the face.
     if (ft && FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(em) * 64, 72, 72) == 0 &&
