@@ -1,7 +1,8 @@
 // Drawing a full A4 page of 50 x 60 bordered, filled cells with text: at
 // 96 dpi into an image (aim: under 20 ms) and at 600 dpi into a PDF page
 // (aim: under 50 ms). Beside them, the same page's fills and borders alone
-// and its texts alone, and a floor: the page's strings put straight onto
+// and its texts alone, the page with texts too long for their cells (each
+// cut by its cell), and a floor: the page's strings put straight onto
 // cairo, one call each, without layout.
 #include <benchmark/benchmark.h>
 
@@ -23,19 +24,26 @@ namespace {
 
 constexpr int kColumns = 50, kRows = 60;
 
+// The texts: what fits a cell 3.6 mm wide in 8 points (a code of two
+// characters, a number of up to two digits), or, overflowing, codes and
+// numbers of four and five characters that each cell cuts off.
 struct Page {
   int dpi;
   int width, height;  // device units
   std::vector<std::u16string> texts;
 
-  explicit Page(int dpi) : dpi(dpi), width(2100 * dpi / 254), height(2970 * dpi / 254) {
+  Page(int dpi, bool overflowing) : dpi(dpi), width(2100 * dpi / 254), height(2970 * dpi / 254) {
     cf::render::RunFont font;
     font.face = "ＭＳ Ｐゴシック";
-    font.size = 9.0;
+    font.size = overflowing ? 9.0 : 8.0;
     for (int r = 0; r < kRows; ++r)
       for (int c = 0; c < kColumns; ++c) {
         std::u16string runs = cf::render::FontHeader(font, 0, c % 3 != 0);
-        const std::string value = c % 3 == 0 ? "A" + std::to_string(r * kColumns + c) : std::to_string(r * 37 + c);
+        const int n = r * kColumns + c;
+        const std::string value = overflowing ? (c % 3 == 0 ? "A" + std::to_string(n) : std::to_string(r * 37 + c))
+                                              : (c % 3 == 0 ? std::string(1, static_cast<char>('A' + n % 26)) +
+                                                                  std::to_string(n % 10)
+                                                            : std::to_string((r * 37 + c) % 100));
         runs += std::u16string(value.begin(), value.end());
         runs.push_back(0);
         texts.push_back(std::move(runs));
@@ -86,8 +94,8 @@ void Prepare(RenderContext& context, cf::gdi::DeviceContext* dc, int dpi) {
   SetDefaultFont(context, "ＭＳ Ｐゴシック", 9.0, 0, 0);
 }
 
-void ImagePage(benchmark::State& state, bool cells, bool texts) {
-  const Page page(96);
+void ImagePage(benchmark::State& state, bool cells, bool texts, bool overflowing = false) {
+  const Page page(96, overflowing);
   auto dc = cf::gdi::DeviceContext::CreateImage(page.width, page.height);
   RenderContext context;
   Prepare(context, dc.get(), 96);
@@ -101,9 +109,10 @@ void ImagePage(benchmark::State& state, bool cells, bool texts) {
 void BM_Page96dpi(benchmark::State& state) { ImagePage(state, true, true); }
 void BM_Page96dpiFillsAndBorders(benchmark::State& state) { ImagePage(state, true, false); }
 void BM_Page96dpiTexts(benchmark::State& state) { ImagePage(state, false, true); }
+void BM_Page96dpiOverflowingTexts(benchmark::State& state) { ImagePage(state, true, true, true); }
 
-void PdfPage(benchmark::State& state, bool cells, bool texts) {
-  const Page page(600);
+void PdfPage(benchmark::State& state, bool cells, bool texts, bool overflowing = false) {
+  const Page page(600, overflowing);
   const std::string path = "/tmp/cellforge-bench-" + std::to_string(getpid()) + ".pdf";
   auto dc = cf::gdi::DeviceContext::CreatePdf(path, page.width, page.height, 600, 600);
   RenderContext context;
@@ -120,11 +129,12 @@ void PdfPage(benchmark::State& state, bool cells, bool texts) {
 void BM_Page600dpiPdf(benchmark::State& state) { PdfPage(state, true, true); }
 void BM_Page600dpiPdfFillsAndBorders(benchmark::State& state) { PdfPage(state, true, false); }
 void BM_Page600dpiPdfTexts(benchmark::State& state) { PdfPage(state, false, true); }
+void BM_Page600dpiPdfOverflowingTexts(benchmark::State& state) { PdfPage(state, true, true, true); }
 
 // The floor: each string of the page put onto the image with one cairo
 // call, in one font, with no measuring, layout or clipping.
 void BM_Page96dpiStringsStraightOntoCairo(benchmark::State& state) {
-  const Page page(96);
+  const Page page(96, false);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, page.width, page.height);
   cairo_t* cr = cairo_create(surface);
   cairo_select_font_face(cr, "IPAPGothic", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
@@ -155,9 +165,11 @@ void BM_Page96dpiStringsStraightOntoCairo(benchmark::State& state) {
 BENCHMARK(BM_Page96dpi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Page96dpiFillsAndBorders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Page96dpiTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Page96dpiOverflowingTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Page96dpiStringsStraightOntoCairo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Page600dpiPdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Page600dpiPdfFillsAndBorders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Page600dpiPdfTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Page600dpiPdfOverflowingTexts)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -95,24 +95,61 @@ BOOL DeviceContext::ExtTextOut(LONG x, LONG y, UINT options, const RECT* rect, s
     cairo_close_path(cr);
   };
 
-  // The clip is needed only when the glyphs may reach out of the
-  // rectangle: their cells (the face's full height) with a quarter em to
-  // spare at either end for overhanging glyphs.
-  bool clipped = rect && (options & ETO_CLIPPED);
-  if (clipped) {
-    const double spare = font->em / 4.0 + 1;
-    double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
-    for (const Vec& p : {at(-spare, -font->ascent - 1), at(width + spare, -font->ascent - 1),
-                         at(width + spare, font->descent + 1), at(-spare, font->descent + 1)}) {
-      l = std::min(l, p.x);
-      t = std::min(t, p.y);
-      r = std::max(r, p.x);
-      b = std::max(b, p.y);
+  // The glyphs, one run for each face.
+  struct Run {
+    cairo_font_face_t* face;
+    size_t first, count;
+  };
+  thread_local std::vector<cairo_glyph_t> placed;
+  thread_local std::vector<Run> runs;
+  placed.clear();
+  runs.clear();
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    const Vec p = at(offsets[i], 0);
+    placed.push_back(cairo_glyph_t{glyphs[i].glyph, p.x, p.y});
+    if (runs.empty() || glyphs[i].fallback != glyphs[i - 1].fallback) {
+      const FontFace& face = glyphs[i].fallback ? *font->fallback : *font->face;
+      runs.push_back(Run{CairoFontFace(face, font->synthesizeBold, font->synthesizeItalic), i, 0});
     }
-    clipped = !(l >= clip.left && t >= clip.top && r <= clip.right && b <= clip.bottom);
+    ++runs.back().count;
   }
-  // Font and colour are set outside the clip's save, so that they stay.
-  const FontFace* current = nullptr;
+
+  // The clip is needed only when ink reaches out of the rectangle: the
+  // glyphs' own ink (which may overhang their cells), and the cells when
+  // lines or a background are drawn with them.
+  bool clipped = rect && (options & ETO_CLIPPED);
+  auto inside = [&](double l, double t, double r, double b) {
+    return l >= clip.left && t >= clip.top && r <= clip.right && b <= clip.bottom;
+  };
+  if (clipped) {
+    bool cellsInside = true;
+    if (font->underline || font->strikeOut || m_state.bkMode == OPAQUE) {
+      double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
+      for (const Vec& p :
+           {at(0, -font->ascent), at(width, -font->ascent), at(width, font->descent), at(0, font->descent)}) {
+        l = std::min(l, p.x);
+        t = std::min(t, p.y);
+        r = std::max(r, p.x);
+        b = std::max(b, p.y);
+      }
+      cellsInside = inside(l, t, r, b);
+    }
+    double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
+    for (const Run& run : runs) {
+      UseFont(cr, run.face, font->em, angle);
+      cairo_text_extents_t ink;
+      cairo_glyph_extents(cr, placed.data() + run.first, static_cast<int>(run.count), &ink);
+      if (ink.width <= 0 || ink.height <= 0) continue;
+      // The bearings are from the run's first glyph.
+      const cairo_glyph_t& first = placed[run.first];
+      l = std::min(l, first.x + ink.x_bearing);
+      t = std::min(t, first.y + ink.y_bearing);
+      r = std::max(r, first.x + ink.x_bearing + ink.width);
+      b = std::max(b, first.y + ink.y_bearing + ink.height);
+    }
+    // A pixel to spare for the rounding of rasterized outlines.
+    clipped = !(cellsInside && (l > r || inside(l - 1, t - 1, r + 1, b + 1)));
+  }
   if (clipped) {
     cairo_save(cr);
     cairo_new_path(cr);
@@ -125,19 +162,9 @@ BOOL DeviceContext::ExtTextOut(LONG x, LONG y, UINT options, const RECT* rect, s
     cairo_fill(cr);
   }
   SolidSource(cr, m_state.textColor);
-  // Glyphs of one face at a time.
-  thread_local std::vector<cairo_glyph_t> run;
-  size_t i = 0;
-  while (i < glyphs.size()) {
-    const bool fromFallback = glyphs[i].fallback;
-    run.clear();
-    for (; i < glyphs.size() && glyphs[i].fallback == fromFallback; ++i) {
-      const Vec p = at(offsets[i], 0);
-      run.push_back(cairo_glyph_t{glyphs[i].glyph, p.x, p.y});
-    }
-    current = fromFallback ? font->fallback.get() : font->face.get();
-    UseFont(cr, CairoFontFace(*current, font->synthesizeBold, font->synthesizeItalic), font->em, angle);
-    cairo_show_glyphs(cr, run.data(), static_cast<int>(run.size()));
+  for (const Run& run : runs) {
+    UseFont(cr, run.face, font->em, angle);
+    cairo_show_glyphs(cr, placed.data() + run.first, static_cast<int>(run.count));
   }
   if (font->underline) {
     quad(0, width, font->underlinePosition, font->underlinePosition + font->underlineThickness);

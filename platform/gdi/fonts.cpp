@@ -469,6 +469,22 @@ std::shared_ptr<const FontRealization> Realize(const LOGFONT& logFont, FaceStyle
 
 void LookUpGlyphs(const FontRealization& font, std::u16string_view text, std::vector<PlacedGlyph>& out) {
   out.clear();
+  // ASCII from the realization's own table, when every character is there.
+  bool known = true;
+  for (char16_t u : text) {
+    const int64_t v = u < 128 && !(u == u'\\' && font.yenForBackslash)
+                          ? font.ascii[u].load(std::memory_order_acquire) : -1;
+    if (v < 0) {
+      known = false;
+      break;
+    }
+    PlacedGlyph g;
+    g.glyph = static_cast<uint32_t>(v >> 32);
+    g.advance = static_cast<int32_t>(v & 0xFFFFFFFF);
+    out.push_back(g);
+  }
+  if (known) return;
+  out.clear();
   std::lock_guard<std::mutex> lock(g_fontMutex);
   FT_Face main = font.face->ft;
   FT_Face other = font.fallback->ft;
@@ -489,6 +505,9 @@ void LookUpGlyphs(const FontRealization& font, std::u16string_view text, std::ve
       }
     }
     g.advance = g.fallback ? font.fallback->Advance(other, font.em, g.glyph) : font.face->Advance(main, font.em, g.glyph);
+    if (c < 128 && !g.fallback && text[i] == c && !(c == U'\\' && font.yenForBackslash))
+      font.ascii[c].store((static_cast<int64_t>(g.glyph) << 32) | static_cast<uint32_t>(g.advance),
+                          std::memory_order_release);
     out.push_back(g);
   }
 }

@@ -5,6 +5,8 @@
 // that nothing provides falls back to the Japanese Gothic face.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -72,6 +74,13 @@ struct FontRealization {
   double escapement = 0.0;       // radians, counterclockwise as seen
   uint8_t charSet = 0;
   int32_t weight = 400;
+  // The glyphs of the ASCII characters once looked up (glyph in the high
+  // 32 bits, advance in the low; -1 before), read without the font lock:
+  // most of a page is ASCII.
+  mutable std::array<std::atomic<int64_t>, 128> ascii;
+  FontRealization() {
+    for (auto& a : ascii) a.store(-1, std::memory_order_relaxed);
+  }
 };
 
 // The realization of a logical font; null only when no face at all is

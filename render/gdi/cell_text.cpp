@@ -82,6 +82,8 @@ class CellTextWriter {
   // a tenth of the width of all ten.
   void Measure() {
     std::u16string text;
+    const cf::gdi::HFONT* digitsFont = nullptr;
+    cf::gdi::SIZE digits{};
     for (RunChar& c : m_runs.chars) {
       const RunFont& font = FontOf(c);
       const double factor = IsSuperOrSub(font.style) ? 2.0 / 3.0 : 1.0;
@@ -92,8 +94,13 @@ class CellTextWriter {
         m_dc->GetTextExtentPoint32(u" ", &size);
         size.cx = 0;
       } else if (c.code >= U'0' && c.code <= U'9') {
-        m_dc->GetTextExtentPoint32(u"0123456789", &size);
-        size.cx /= 10;
+        // Measured once for each font the digits come in.
+        if (digitsFont != &f) {
+          m_dc->GetTextExtentPoint32(u"0123456789", &digits);
+          digits.cx /= 10;
+          digitsFont = &f;
+        }
+        size = digits;
       } else {
         text.clear();
         cf::render::AppendChar(text, c.code);

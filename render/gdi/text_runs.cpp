@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
 
 #include "foundation/print_tables.h"
 #include "platform/gdi/device_context.h"
@@ -172,8 +174,52 @@ const cf::gdi::HFONT& RenderFonts::Get(uint32_t index, const RunFont& font, int3
 
 }  // namespace cf::render
 
+namespace {
+
+// The fonts this thread made, by what they were made from: a page asks for
+// the same few thousands of times. Fonts never change once made, so one
+// serves every call that asks for it.
+struct FontKey {
+  std::string face;
+  double size;
+  int32_t style, underline, escapement, zoom, resolution;
+  bool doubleByte;
+  bool operator==(const FontKey&) const = default;
+};
+struct FontKeyHash {
+  size_t operator()(const FontKey& k) const {
+    size_t h = std::hash<std::string>()(k.face);
+    for (int64_t v : {static_cast<int64_t>(k.size * 1000), int64_t{k.style}, int64_t{k.underline},
+                      int64_t{k.escapement}, int64_t{k.zoom}, int64_t{k.resolution}, int64_t{k.doubleByte}})
+      h = h * 1000003u ^ std::hash<int64_t>()(v);
+    return h;
+  }
+};
+constexpr size_t kMostCachedFonts = 512;
+
+cf::gdi::HFONT MakeRenderFont(const RenderContext& context, std::string_view face, double size, int32_t style,
+                              int32_t underline, int32_t escapement, int32_t zoom, bool doubleByte);
+
+}  // namespace
+
 cf::gdi::HFONT CreateRenderFont(const RenderContext& context, std::string_view face, double size, int32_t style,
                                 int32_t underline, int32_t escapement, int32_t zoom, bool doubleByte) {
+  thread_local std::unordered_map<FontKey, cf::gdi::HFONT, FontKeyHash> made;
+  FontKey key{std::string(face), size, style, underline, escapement, zoom, context.GetVerticalResolution(), doubleByte};
+  auto it = made.find(key);
+  if (it == made.end()) {
+    if (made.size() >= kMostCachedFonts) made.clear();
+    it = made.emplace(std::move(key), MakeRenderFont(context, face, size, style, underline, escapement, zoom, doubleByte))
+             .first;
+  }
+  cf::gdi::RegisterGdiObject(it->second.get());
+  return it->second;
+}
+
+namespace {
+
+cf::gdi::HFONT MakeRenderFont(const RenderContext& context, std::string_view face, double size, int32_t style,
+                              int32_t underline, int32_t escapement, int32_t zoom, bool doubleByte) {
   cf::gdi::LOGFONT lf;
   cf::gdi::FindFont(context.GetDC(), face, lf);
   const int64_t scaled = int64_t{context.GetVerticalResolution()} * zoom / 100;
@@ -188,7 +234,7 @@ cf::gdi::HFONT CreateRenderFont(const RenderContext& context, std::string_view f
   lf.lfStrikeOut = (style & cf::render::kStyleStrike) ? 1 : 0;
   lf.lfUnderline = underline != 0 ? 1 : 0;
   if (doubleByte) lf.lfCharSet = cf::gdi::SHIFTJIS_CHARSET;
-  cf::gdi::HFONT font = cf::gdi::CreateFontIndirect(lf);
-  cf::gdi::RegisterGdiObject(font.get());
-  return font;
+  return cf::gdi::CreateFontIndirect(lf);
 }
+
+}  // namespace

@@ -454,6 +454,41 @@ TEST(DrawingContext, TextIsMeasuredAndDrawnInTheSelectedFont) {
   EXPECT_EQ(Pixels(*opaque).BoxOf(kRed), Box(10, 5, 10 + size.cx - 1, 5 + size.cy - 1));
 }
 
+TEST(DrawingContext, ClippedTextKeepsEveryGlyphInsideAndLosesNothingThatFits) {
+  // Italic glyphs reach beyond their advances: clipped to the advance box
+  // itself, nothing may show outside it.
+  LOGFONT lf;
+  FindFont(nullptr, "Times New Roman", lf);
+  lf.lfHeight = -40;
+  lf.lfItalic = 1;
+  HFONT font = CreateFontIndirect(lf);
+  auto dc = Image(200, 80);
+  dc->SelectObject(font);
+  dc->SetBkMode(TRANSPARENT);
+  SIZE size;
+  dc->GetTextExtentPoint32(u"fff", &size);
+  const RECT box{20, 10, 20 + size.cx, 10 + size.cy};
+  dc->ExtTextOut(20, 10, ETO_CLIPPED, &box, u"fff");
+  const PixelBox ink = Pixels(*dc).BoxOf(0);
+  ASSERT_FALSE(ink.Empty());
+  EXPECT_GE(ink.left, box.left);
+  EXPECT_LT(ink.right, box.right);
+  // Unclipped, the italic reaches out of it.
+  auto free = Image(200, 80);
+  free->SelectObject(font);
+  free->SetBkMode(TRANSPARENT);
+  free->TextOut(20, 10, u"fff");
+  const PixelBox whole = Pixels(*free).BoxOf(0);
+  EXPECT_TRUE(whole.left < box.left || whole.right >= box.right);
+  // A rectangle with room around the text changes nothing.
+  auto roomy = Image(200, 80);
+  roomy->SelectObject(font);
+  roomy->SetBkMode(TRANSPARENT);
+  const RECT wide{0, 0, 200, 80};
+  roomy->ExtTextOut(20, 10, ETO_CLIPPED, &wide, u"fff");
+  EXPECT_EQ(Pixels::Differences(Pixels(*roomy), Pixels(*free)), "");
+}
+
 TEST(DrawingContext, EscapementTurnsTextAboutItsReferencePoint) {
   LOGFONT lf;
   ASSERT_EQ(FindFont(nullptr, "Arial", lf), 1);
