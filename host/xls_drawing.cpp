@@ -63,8 +63,10 @@ constexpr double kLeastFontPoints = 1;
 constexpr double kMostFontPoints = 4000;
 constexpr double kEmuPerPoint = 12700;
 
-// The pitch family and character set the drawing's fonts are written with.
-constexpr int32_t kFontPitchFamily = 65;
+// The character set the drawing's fonts are written with. Their pitch
+// family is left to the reader (a value above 52 makes openpyxl refuse the
+// whole workbook); the typeface names the font.
+constexpr int32_t kFontPitchFamily = -1;
 constexpr int32_t kFontCharset = -128;
 
 // An OLE colour (0x00BBGGRR, the high byte ignored) as "RRGGBB".
