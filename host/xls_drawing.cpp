@@ -234,8 +234,7 @@ HRESULT CXlsDrawing::put_TextAlign(LONG align) {
   return S_OK;
 }
 
-HRESULT CXlsDrawing::Add(AddCall call, LONG type, BSTR text, const VARIANT* const (&lengths)[6]) {
-  if (!m_owner) return CO_E_OBJNOTCONNECTED;
+bool CXlsDrawing::Pixels(const VARIANT* const (&lengths)[6], INT (&pixels)[6]) {
   // A length that cannot be read, or a negative one, counts as not given.
   double values[6];
   for (int i = 0; i < 6; ++i) {
@@ -245,49 +244,47 @@ HRESULT CXlsDrawing::Add(AddCall call, LONG type, BSTR text, const VARIANT* cons
   }
   LONG mode = m_scaleMode;
   if (m_owner->GetScaleMode(&mode) == S_OK) m_scaleMode = mode;
-  INT pixels[6];
   for (int i = 0; i < 6; ++i) {
     const std::optional<INT> p = DrawingPixels(values[i], m_scaleMode);
-    if (!p) return Report(errParam);
+    if (!p) return false;
     pixels[i] = *p;
   }
-  // The engine's refusal goes through the error path like every other
-  // member's, so that a script sees it fail.
-  return Forward([&](IXlsObject& e) { return call(e, type, text, pixels, m_record); });
+  return true;
+}
+
+// The engine's refusals go through the error path like every other
+// member's, so that a script sees an Add fail.
+
+HRESULT CXlsDrawing::AddOfType(ShapeAdd add, LONG type, const VARIANT* const (&lengths)[6]) {
+  if (!m_owner) return CO_E_OBJNOTCONNECTED;
+  INT p[6];
+  if (!Pixels(lengths, p)) return Report(errParam);
+  return Forward([&](IXlsObject& e) { return (e.*add)(type, p[0], p[1], p[2], p[3], p[4], p[5], &m_record); });
 }
 
 HRESULT CXlsDrawing::AddImage(BSTR fileName, VARIANT sxoff, VARIANT syoff, VARIANT exoff, VARIANT eyoff,
                               VARIANT width, VARIANT height) {
-  return Add(
-      [](IXlsObject& e, LONG, BSTR file, const INT(&p)[6], ShapeRecord& r) {
-        return e.AddImage(file, p[0], p[1], p[2], p[3], p[4], p[5], &r);
-      },
-      0, fileName, {&sxoff, &syoff, &exoff, &eyoff, &width, &height});
+  if (!m_owner) return CO_E_OBJNOTCONNECTED;
+  INT p[6];
+  if (!Pixels({&sxoff, &syoff, &exoff, &eyoff, &width, &height}, p)) return Report(errParam);
+  return Forward([&](IXlsObject& e) { return e.AddImage(fileName, p[0], p[1], p[2], p[3], p[4], p[5], &m_record); });
 }
 
 HRESULT CXlsDrawing::AddLine(LONG lineType, VARIANT sxoff, VARIANT syoff, VARIANT exoff, VARIANT eyoff,
                              VARIANT width, VARIANT height) {
-  return Add(
-      [](IXlsObject& e, LONG type, BSTR, const INT(&p)[6], ShapeRecord& r) {
-        return e.AddLine(type, p[0], p[1], p[2], p[3], p[4], p[5], &r);
-      },
-      lineType, nullptr, {&sxoff, &syoff, &exoff, &eyoff, &width, &height});
+  return AddOfType(&IXlsObject::AddLine, lineType, {&sxoff, &syoff, &exoff, &eyoff, &width, &height});
 }
 
 HRESULT CXlsDrawing::AddShape(LONG shapeType, VARIANT sxoff, VARIANT syoff, VARIANT exoff, VARIANT eyoff,
                               VARIANT width, VARIANT height) {
-  return Add(
-      [](IXlsObject& e, LONG type, BSTR, const INT(&p)[6], ShapeRecord& r) {
-        return e.AddShape(type, p[0], p[1], p[2], p[3], p[4], p[5], &r);
-      },
-      shapeType, nullptr, {&sxoff, &syoff, &exoff, &eyoff, &width, &height});
+  return AddOfType(&IXlsObject::AddShape, shapeType, {&sxoff, &syoff, &exoff, &eyoff, &width, &height});
 }
 
 HRESULT CXlsDrawing::AddTextBox(LONG shapeType, BSTR text, VARIANT sxoff, VARIANT syoff, VARIANT exoff,
                                 VARIANT eyoff, VARIANT width, VARIANT height) {
-  return Add(
-      [](IXlsObject& e, LONG type, BSTR body, const INT(&p)[6], ShapeRecord& r) {
-        return e.AddTextBox(type, body, p[0], p[1], p[2], p[3], p[4], p[5], &r);
-      },
-      shapeType, text, {&sxoff, &syoff, &exoff, &eyoff, &width, &height});
+  if (!m_owner) return CO_E_OBJNOTCONNECTED;
+  INT p[6];
+  if (!Pixels({&sxoff, &syoff, &exoff, &eyoff, &width, &height}, p)) return Report(errParam);
+  return Forward(
+      [&](IXlsObject& e) { return e.AddTextBox(shapeType, text, p[0], p[1], p[2], p[3], p[4], p[5], &m_record); });
 }

@@ -61,10 +61,12 @@ class CXlsDrawing final : public cf::host::ControlPart<IXlsDrawing, cf::host::kX
  private:
   explicit CXlsDrawing(ISheetcast* owner);
   void Reset();
-  // The six lengths of an Add in pixels (-1 where not given), then the
-  // engine's call through the error path; 34 for a length too large.
-  using AddCall = HRESULT (*)(IXlsObject& engine, LONG type, BSTR text, const INT (&pixels)[6], ShapeRecord& record);
-  HRESULT Add(AddCall call, LONG type, BSTR text, const VARIANT* const (&lengths)[6]);
+  // The six lengths of an Add in pixels (-1 where not given), in the
+  // control's scale mode of the moment; false for a length too large.
+  bool Pixels(const VARIANT* const (&lengths)[6], INT (&pixels)[6]);
+  // A line or a shape of a type.
+  using ShapeAdd = HRESULT (IXlsObject::*)(INT, INT, INT, INT, INT, INT, INT, ShapeRecord*);
+  HRESULT AddOfType(ShapeAdd add, LONG type, const VARIANT* const (&lengths)[6]);
 
   ShapeRecord m_record;
   LONG m_scaleMode = 6;  // millimetres until the first Add asks the control

@@ -391,7 +391,9 @@ TEST_F(CellObjects, TheDrawingsPropertiesGoIntoTheRecordInTheirWrittenForm) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PutByName(drawing.Get(), c.property, c.value), c.result) << Narrow(c.property);
-    if (c.result != S_OK) EXPECT_EQ(ErrorNo(), errParam) << Narrow(c.property);
+    if (c.result != S_OK) {
+      EXPECT_EQ(ErrorNo(), errParam) << Narrow(c.property);
+    }
   }
   EXPECT_EQ(r.line.color.rgb, u"FF0000");
   EXPECT_EQ(r.fill.rgb, u"0000FF");
