@@ -2,6 +2,9 @@
 // the control's step.
 #include "host/xls_out.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "engine/engine_errors.h"
 #include "foundation/variant_args.h"
 #include "host/arg_readers.h"
@@ -50,6 +53,14 @@ ULONG PrintText(const VARIANT& arg, std::string& text, bool& given) {
   return convert.Failed() ? errParam : 0;
 }
 
+// Where a side of `size` starts to lie centred on a screen side of
+// `screen` (toward zero, as a division does), in 64 bits and kept inside
+// 32: a host's size of any value gives a place, never an overflow.
+LONG Centred(LONG screen, LONG size) {
+  const int64_t start = (int64_t{screen} - size) / 2;
+  return static_cast<LONG>(std::clamp<int64_t>(start, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 constinit const DispatchInterface kXlsOutInterface{u"IXlsOut", kIidIXlsOut, kOutMembers};
@@ -93,7 +104,7 @@ HRESULT CXlsOut::PreView(VARIANT x, VARIANT y, VARIANT width, VARIANT height) {
   // Centred on the screen with the size given or defaulted (the division
   // truncates toward zero).
   const SizeL screen = m_screen->ScreenSize();
-  const CArgLong left(&x, (screen.cx - w.GetValue()) / 2), top(&y, (screen.cy - h.GetValue()) / 2);
+  const CArgLong left(&x, Centred(screen.cx, w.GetValue())), top(&y, Centred(screen.cy, h.GetValue()));
   for (const CArgLong* arg : {&left, &top, &w, &h})
     if (arg->Error()) return Report(arg->Error());
   return m_owner->OutPreView(left.GetValue(), top.GetValue(), w.GetValue(), h.GetValue(), zoom);

@@ -212,7 +212,7 @@ TEST_F(ControlTest, ABreakInsideABandIsRefusedAndSetsNothing) {
 // Attributes
 
 TEST(FormatWords, JapaneseWordsAreTranslatedOnlyWhereTheFormatReadsThem) {
-  const std::u16string longCode = u"[赤]" + std::u16string(296, u'0');
+  const std::u16string longCode = u"[赤]" + std::u16string(297, u'0');  // 300 units
   struct Case {
     std::u16string given, expected;
   };
@@ -229,6 +229,7 @@ TEST(FormatWords, JapaneseWordsAreTranslatedOnlyWhereTheFormatReadsThem) {
       {u"\"黒字\"", u"\"黒字\""},
       {u"\\赤", u"\\赤"},
       {u"\"G/標準\"", u"\"G/標準\""},
+      {u"\\G", u"\\G"},
       {u"\\G/標準", u"\\G/標準"},
       {u"_赤0*緑", u"_赤0*緑"},
       {u"[$-411]ggge\"年\"", u"[$-411]ggge\"年\""},
@@ -236,7 +237,7 @@ TEST(FormatWords, JapaneseWordsAreTranslatedOnlyWhereTheFormatReadsThem) {
       {u"0\"", u"0\""},              // an unclosed quote ends the code
       {u"[赤", u"[赤"},                // an unclosed section is left to the engine
       {u"", u""},
-      {longCode, u"[Red]" + std::u16string(296, u'0')},
+      {longCode, u"[Red]" + std::u16string(297, u'0')},
   };
   for (const Case& c : cases) EXPECT_EQ(host::TranslateFormatWords(c.given), c.expected) << Narrow(c.given);
 }

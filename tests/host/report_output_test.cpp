@@ -24,6 +24,7 @@ using Access = SheetcastTestAccess;
 // A progress procedure that asks to stop at its n-th step (0: never) and
 // counts its steps.
 struct ProgressScript {
+  explicit ProgressScript(LONG stop = 0) : stopAt(stop) {}
   LONG stopAt = 0;
   int steps = 0;
   std::vector<LONG> kinds;
@@ -377,6 +378,7 @@ TEST_F(Output, ThePreviewsPlaceDefaultsToTheScreensCentre) {
       {{Variant(LONG{10})}, 1920, "ViewDialog 80 10,300 660x480"},
       {{Variant(LONG{10}), Variant(LONG{20})}, 1920, "ViewDialog 80 10,20 660x480"},
       {{Missing(), Missing(), Variant(LONG{800})}, 639, "ViewDialog 80 -80,300 800x480"},  // toward zero
+      {{Missing(), Missing(), Variant(LONG{INT32_MIN})}, 1920, "ViewDialog 80 1073742784,300 -2147483648x480"},
   };
   for (const Case& c : cases) {
     window->screen.cx = c.screenWidth;
