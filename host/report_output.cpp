@@ -127,7 +127,10 @@ HRESULT CSheetcast::LoadView() {
   ProgressDialogScope dialog(*m_window, *this);
   if (stepped) {
     m_stop = 0;
-    if (WantsProgressDialog() && !dialog.Open(kLoadingCaption)) return E_FAIL;
+    if (WantsProgressDialog() && !dialog.Open(kLoadingCaption)) {
+      m_view->EndLoad();
+      return E_FAIL;
+    }
   }
   for (LONG i = 0; i < m_pageCount; ++i) {
     if (stepped) {

@@ -2,7 +2,6 @@
 // path; number formats translated from their Japanese words first.
 #include "host/xls_attr.h"
 
-#include "engine/engine_errors.h"
 #include "engine/xls_interface.h"
 #include "host/arg_readers.h"
 #include "host/sheetcast_interface.h"
