@@ -72,26 +72,6 @@ bool ReadReference(const std::string& book, std::vector<ReferenceSheet>& sheets,
   return true;
 }
 
-// The text of a cell stream after its run header, without the terminator.
-std::u16string DisplayTextOf(const std::u16string& runs) {
-  size_t i = 0;
-  while (i < runs.size()) {
-    switch (runs[i]) {
-      case 8: {
-        const size_t end = runs.find(u'\0', i + 1);
-        if (end == std::u16string::npos) return {};
-        i = end + 1;
-        break;
-      }
-      case 9: i += 5; break;
-      case 5: i += 3; break;
-      case 6:
-      case 7: i += 2; break;
-      default: return runs.substr(i, runs.size() - i - (runs.back() == 0 ? 1 : 0));
-    }
-  }
-  return {};
-}
 
 // Loads every sheet of the book and compares it with the reference.
 void CompareWithReference(const std::string& book, size_t* shapesSeen = nullptr) {
@@ -152,7 +132,7 @@ void CompareWithReference(const std::string& book, size_t* shapesSeen = nullptr)
       ASSERT_TRUE(f.view->GetPageStore().ReadCellStream(it->second.stream, format, runs));
       std::u16string expected = U16(text);
       if (!expected.empty() && expected.back() == u'\n') expected += u'\n';
-      const std::u16string shown = DisplayTextOf(runs);
+      const std::u16string shown = RunText(runs);
       // A distributed cell drops its trailing blanks.
       std::u16string trimmed = expected;
       while (!trimmed.empty() && (trimmed.back() == u' ' || trimmed.back() == u'\u3000')) trimmed.pop_back();
@@ -229,7 +209,7 @@ void CompareWithTextTool(const std::string& book) {
       uint32_t format = 0;
       std::u16string runs;
       if (!f.view->GetPageStore().ReadCellStream(r.stream, format, runs)) continue;
-      std::u16string shown = DisplayTextOf(runs);
+      std::u16string shown = RunText(runs);
       // A number's text carries the mark that lets the drawing show #s for it.
       if (!shown.empty() && shown[0] == u'\x01') shown.erase(0, 1);
       if (shown.empty()) continue;
@@ -292,18 +272,9 @@ TEST(ReferenceSnapshot, PicturesAndTextBoxesOfTheCorpusAreKept) {
 #ifdef CELLFORGE_EXAMPLE_PROGRAM
 TEST(ReferenceSnapshot, TheExampleReportsPages) {
   ScratchDir dir;
-  const std::string templ = dir.File("template.xlsx"), report = dir.File("report.xlsx");
   std::string output;
-  ASSERT_EQ(RunCommand(Quote(CELLFORGE_PYTHON) + " " + Quote(CELLFORGE_EXAMPLES_DIR "/make_template.py") + " " +
-                           Quote(templ) + " 2>&1",
-                       &output),
-            0)
-      << output;
-  ASSERT_EQ(RunCommand(Quote(CELLFORGE_EXAMPLE_PROGRAM) + " " + Quote(templ) + " " +
-                           Quote(CELLFORGE_EXAMPLES_DIR "/logo.png") + " " + Quote(report) + " 2>&1",
-                       &output),
-            0)
-      << output;
+  const std::string report = MakeExampleReport(dir, &output);
+  ASSERT_FALSE(report.empty()) << output;
   size_t shapes = 0;
   CompareWithReference(report, &shapes);
   // Each of the three pages has its logo and its text box.
