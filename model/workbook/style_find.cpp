@@ -489,6 +489,13 @@ int CT_cellXfs::FindOrAddXf(const XfRecord* record) {
   return Append(NewXf(*this, wanted, m_styleFormats));
 }
 
+int CT_cellXfs::AddXf(const XfRecord& record) {
+  EnsureIndex();
+  XfRecord wanted = record;
+  if (m_styleFormats) wanted.xfId = 0;
+  return Append(NewXf(*this, wanted, m_styleFormats));
+}
+
 bool CT_cellXfs::ReplaceXf(int position, const XfRecord& record) {
   if (position < 0 || position >= GetItemCount()) return false;
   XfRecord wanted = record;

@@ -377,6 +377,10 @@ class CT_cellXfs : public CStyleCollection<CT_cellXfs, CT_xf> {
   // The format at `position` becomes the record's, in its place (what
   // names the position keeps naming it). False outside the items.
   bool ReplaceXf(int position, const XfRecord& record);
+  // A new format of the record, appended even when an equal one is there
+  // (each named style has a cell style format of its own, as readers
+  // expect). Its position.
+  int AddXf(const XfRecord& record);
   static const CXlsxField kFields[];
 
  private:

@@ -171,7 +171,8 @@ int32_t CStyleImport::StyleFormat(int32_t xfId) {
     XfRecord record;
     if (!StyleFormatRecord(xfId, record)) return 0;
     CT_cellXfs* formats = EnsureCollection(*target, &CT_styleSheet::m_cellStyleXfs, u"cellStyleXfs");
-    const int at = formats->FindOrAddXf(&record);
+    // A named style gets a format of its own.
+    const int at = named ? formats->AddXf(record) : formats->FindOrAddXf(&record);
     if (at < 0 || !named) return at;
     CellStyleRecord style = named->m_record;
     style.xfId = at;
@@ -250,7 +251,7 @@ int CStyleImport::MergeNamedStyles() {
         continue;
       }
     }
-    const int xfId = formats->FindOrAddXf(&record);
+    const int xfId = formats->AddXf(record);
     if (xfId < 0) return 0;
     if (at >= 0) {
       // A same-named style naming no format: it names the merged one.

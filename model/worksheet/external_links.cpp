@@ -49,10 +49,10 @@ std::u16string Escaped(std::u16string_view text) {
   return out;
 }
 
-// The local part of a qualified name.
-std::u16string_view Local(std::u16string_view name) {
+// The local part of a qualified name (a copy: node names are temporaries).
+std::u16string Local(std::u16string_view name) {
   const size_t colon = name.find(u':');
-  return colon == std::u16string_view::npos ? name : name.substr(colon + 1);
+  return std::u16string(colon == std::u16string_view::npos ? name : name.substr(colon + 1));
 }
 
 std::vector<cf::xml::Node> ElementChildren(const cf::xml::Node& node) {
@@ -150,7 +150,7 @@ bool CExternalLinks::ReadLinkPart(Link& link) const {
   if (AttributeOf(top[0], u"id") != relations.GetRelationship(0)->GetId() || top[0].Attributes().size() != 1)
     return false;
   for (const cf::xml::Node& section : ElementChildren(top[0])) {
-    const std::u16string_view name = Local(section.Name());
+    const std::u16string name = Local(section.Name());
     if (name == u"sheetNames") {
       for (const cf::xml::Node& sheet : ElementChildren(section)) {
         link.sheets.push_back(AttributeOf(sheet, u"val"));
@@ -350,7 +350,7 @@ bool CExternalLinks::AddReference(const std::u16string& relationshipId) {
   cf::xml::Node references;
   cf::xml::Node before;
   for (const cf::xml::Node& child : ElementChildren(root)) {
-    const std::u16string_view local = Local(child.Name());
+    const std::u16string local = Local(child.Name());
     if (local == u"externalReferences" && !references) references = child;
     if (!before && std::find(std::begin(kAfterReferences), std::end(kAfterReferences), local) !=
                        std::end(kAfterReferences))

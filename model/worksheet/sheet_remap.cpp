@@ -48,7 +48,7 @@ bool LinkNumberOf(std::u16string_view prefix, int32_t& number, size_t& from, siz
 CSheetRemap::CSheetRemap(CXlsxBookData& book) : m_source(book), m_destination(book) {}
 
 CSheetRemap::CSheetRemap(CXlsxBookData& source, CXlsxBookData& destination, std::u16string_view sourceTarget)
-    : m_source(source), m_destination(destination), m_sourceTarget(sourceTarget) {
+    : m_source(source), m_destination(destination), m_sourceTarget(CExternalLinks::TargetOfPath(sourceTarget)) {
   if (!IsIdentity()) {
     m_styles = std::make_unique<CStyleImport>(source, destination);
     m_links = std::make_unique<CExternalLinks>(destination);
