@@ -3,6 +3,7 @@
 // printer settings), the elements of the copy that name them, the copy's
 // formulas that name its source or the source's tables, a new drawing part,
 // and the printer-settings part read and replaced.
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -39,12 +40,13 @@ std::u16string NameKey(std::u16string_view name) {
   return key;
 }
 
-// Every table and defined name of the book.
-std::unordered_set<std::u16string> NamesInUse(const CXlsxBookData& book) {
+// Every table and defined name of the book, but those of the parts left out.
+std::unordered_set<std::u16string> NamesInUse(const CXlsxBookData& book, const std::vector<CXmlsEntry*>& leftOut) {
   std::unordered_set<std::u16string> names;
   const CXlsxZip* package = book.GetPackage();
   for (size_t i = 0; package && i < package->GetCount(); ++i) {
     const CXmlsEntry* part = package->GetEntry(i);
+    if (std::find(leftOut.begin(), leftOut.end(), part) != leftOut.end()) continue;
     if (!part->IsXml() || !IsTablePart(*part, book.GetContentTypes())) continue;
     const CT_table table(part->GetRoot(), nullptr);
     names.insert(NameKey(table.m_displayName.View()));
@@ -157,7 +159,8 @@ std::vector<std::pair<std::u16string, std::u16string>> RenameCopiedTables(CXlsxB
                                                                          CSheetRemap& remap) {
   std::vector<std::pair<std::u16string, std::u16string>> renames;
   if (parts.empty()) return renames;
-  std::unordered_set<std::u16string> taken = NamesInUse(book);
+  // The copies' own names are not in use yet: each is given one now.
+  std::unordered_set<std::u16string> taken = NamesInUse(book, parts);
   std::vector<std::pair<CXmlsEntry*, std::unique_ptr<CT_table>>> tables;
   for (CXmlsEntry* part : parts) {
     if (!part->IsXml()) continue;
@@ -166,8 +169,10 @@ std::vector<std::pair<std::u16string, std::u16string>> RenameCopiedTables(CXlsxB
     // source's makes a book that readers repair.
     const int32_t id = book.GetNewTableId();
     const std::u16string old(table->m_displayName.View());
-    const std::u16string name = CopiedTableName(old.empty() ? u"Table" : old, id, taken);
-    if (!old.empty()) renames.emplace_back(old, name);
+    // Into another book a name the book does not have yet stays.
+    const bool keep = !remap.IsIdentity() && !old.empty() && taken.insert(NameKey(old)).second;
+    const std::u16string name = keep ? old : CopiedTableName(old.empty() ? u"Table" : old, id, taken);
+    if (!old.empty() && name != old) renames.emplace_back(old, name);
     if (!table->m_name.View().empty() && NameKey(table->m_name.View()) != NameKey(old))
       renames.emplace_back(std::u16string(table->m_name.View()), name);
     table->m_id = cf::Bstr(IntToString(id));
@@ -370,7 +375,13 @@ bool RemapSheetElement(CXlsxBase& e, CSheetRemap& remap) {
 
 int CXlsxSheetData::RemapCopiedIndexes(CSheetRemap& remap) {
   if (remap.IsIdentity() || !m_worksheet) return 1;
-  const auto style = [&remap](int32_t index) { return remap.CellFormat(index); };
+  // A cell without a format shows its book's format 0: here it takes that
+  // one's equal, unless that is this book's format 0 too.
+  const auto style = [&remap](int32_t index) {
+    if (index >= 0) return remap.CellFormat(index);
+    const int32_t fallback = remap.CellFormat(0);
+    return fallback > 0 ? fallback : -1;
+  };
   const auto string = [&remap](int32_t index) { return remap.SharedString(index); };
   if (CT_sheetData* data = GetSheetData(); data && !data->RemapCells(style, string)) return 0;
   for (int i = 0; i < GetColRecordCount(); ++i) {

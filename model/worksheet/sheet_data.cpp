@@ -296,13 +296,15 @@ bool CT_sheetData::RemapCells(const std::function<int32_t(int32_t)>& style,
     cf::CellSpan cells = CellsOfRow(i);
     for (size_t k = 0; k < cells.size(); ++k) {
       cf::CellSlot& c = cells[k];
-      if (StyleOf(c) >= 0) {
-        const int32_t to = style(StyleOf(c));
-        if (to < 0) return false;
+      // A cell without "s" asks too (its book's default format may not be
+      // this one's); -1 leaves it so.
+      const int32_t format = style(StyleOf(c));
+      if (format < 0 && StyleOf(c) >= 0) return false;
+      if (format >= 0) {
         if (c.IsObject()) {
-          c.object->SetStyleIndex(to);
+          c.object->SetStyleIndex(format);
         } else {
-          c.style = to;
+          c.style = format;
         }
       }
       const bool shared = c.IsObject() ? c.object->m_t.View() == u"s" : c.type == cf::CellType::kSharedString;

@@ -313,7 +313,8 @@ class CT_sheetData : public CXlsxBase {
   // there, when restyle gives -1.
   bool RestyleColumns(int32_t col1, int32_t col2, bool rows, const std::function<int32_t(int32_t)>& restyle);
 
-  // A copy from another book: every cell's "s" becomes style(it), every
+  // A copy from another book: every cell's "s" becomes style(it) (a cell
+  // without one asks style(-1), and keeps none when that gives -1), every
   // row's "s" too, and every shared-string cell's index sharedString(it).
   // Cells held compactly change in place. False, stopping there, when
   // either gives -1 for a value the sheet holds.

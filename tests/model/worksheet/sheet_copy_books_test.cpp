@@ -5,6 +5,9 @@
 // name; and the named styles of one book merged into another.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
 #include "model/workbook/styles_copy.h"
 #include "model/worksheet/external_links.h"
 #include "model/worksheet/sheet.h"
@@ -316,3 +319,97 @@ TEST(MergeNamedStyles, SameNamedStylesAreReplacedInPlaceOthersAdded) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ Every corpus workbook
+
+namespace {
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+// The independent comparison of each copy with its source
+// (sheet_copy_books_check.py): output -> its report.
+std::map<std::string, std::string> CompareCopies(const std::vector<std::pair<std::string, std::string>>& jobs) {
+  const std::string script =
+      (std::filesystem::path(__FILE__).parent_path() / "sheet_copy_books_check.py").string();
+  std::string command = std::string(CELLFORGE_PYTHON) + " " + Quoted(script);
+  for (const auto& [source, output] : jobs) command += " " + Quoted(source) + " " + Quoted(output);
+  std::string output;
+  std::map<std::string, std::string> result;
+  if (cf::test::RunCommand(command, &output) != 0) {
+    for (const auto& job : jobs) result[job.second] = "!! the comparison did not run: " + output;
+    return result;
+  }
+  std::istringstream in(output);
+  std::string* current = nullptr;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("== ", 0) == 0) {
+      current = &result[line.substr(3)];
+      continue;
+    }
+    if (current) *current += line + "\n";
+  }
+  return result;
+}
+
+// A new book whose one sheet has a name no corpus sheet has.
+bool NewBook(OpenedBook& book) {
+  book.zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
+  if (!book.zip.CreateNew() || !book.book.Load(book.zip)) return false;
+  if (book.book.GetSheetCount() == 0) return book.book.AddSheet(u"Base__", 0, std::nullopt) == 1;
+  return book.book.RenameSheet(book.book.GetSheetObject(0)->GetName(), u"Base__") == 1;
+}
+
+}  // namespace
+
+using CopyIntoNewBookCorpus = cf::test::CorpusShardTest;
+
+// Every worksheet of every corpus workbook copied into a new book: the copy
+// passes the checker with no problem its source lacked, and openpyxl reads
+// every copied sheet as it reads its source.
+TEST_P(CopyIntoNewBookCorpus, EveryWorksheetCopiesWithItsContentsAndFormats) {
+  CF_REQUIRE_SHARED();
+  cf::test::ScratchDir scratch;
+  std::vector<std::pair<std::string, std::string>> jobs;
+  std::vector<std::string> sources;
+  std::vector<std::string> outputs;
+  int copied = 0;
+  for (const std::string& file : cf::test::CorpusShard(cf::test::CorpusWorkbooks(), GetParam())) {
+    SCOPED_TRACE(file);
+    OpenedBook source;
+    if (!source.Open(file)) continue;  // no workbook (the damaged and foreign files of the corpus)
+    OpenedBook destination;
+    ASSERT_TRUE(NewBook(destination));
+    for (int i = 0; i < source.book.GetSheetCount(); ++i) {
+      CXlsxSheetData* sheet = source.book.GetSheet(i);
+      if (!sheet) continue;
+      CXlsxSheetData* copy = CopySheetToBook(*sheet, destination.book, -1, cf::U16(file));
+      ASSERT_NE(copy, nullptr) << Narrow(sheet->GetName());
+      EXPECT_EQ(copy->GetName(), sheet->GetName());
+      ++copied;
+    }
+    const std::string out =
+        scratch.File(std::to_string(outputs.size()) + "-" + std::filesystem::path(file).filename().string());
+    ASSERT_TRUE(destination.SaveTo(out));
+    jobs.emplace_back(file, out);
+    sources.push_back(file);
+    outputs.push_back(out);
+  }
+  EXPECT_GT(copied, cf::test::ShardShare(200));
+  std::string before;
+  std::string after;
+  cf::test::OoxmlCheck(sources, false, &before);
+  cf::test::OoxmlCheck(outputs, false, &after);
+  auto known = cf::test::CheckerProblems(before);
+  for (const auto& [file, problems] : cf::test::CheckerProblems(after)) {
+    const std::string sourceName = file.substr(file.find('-') + 1);
+    for (const std::string& problem : problems)
+      EXPECT_EQ(known[sourceName].count(problem), 1u) << file << ": " << problem;
+  }
+  const auto compared = CompareCopies(jobs);
+  for (const auto& [source, output] : jobs) {
+    const std::string& report = compared.count(output) ? compared.at(output) : "!! not compared\n";
+    EXPECT_EQ(report.rfind("sheets ", 0), 0u) << source << "\n" << report;
+  }
+}
+
+CF_CORPUS_SHARDS(CopyIntoNewBookCorpus);
