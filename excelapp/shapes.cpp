@@ -17,9 +17,6 @@ extern const DispatchInterface kShapeInterface;
 
 constexpr char16_t kGone[] = u"The shape is gone";
 constexpr double kEmuPerPoint = 12700.0;
-// The default font's digit width at 96 dpi, by which column widths are
-// measured in points.
-constexpr int32_t kDigitWidth = 7;
 
 int64_t Emu(double points) { return static_cast<int64_t>(std::llround(points * kEmuPerPoint)); }
 

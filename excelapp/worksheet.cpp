@@ -27,9 +27,6 @@ extern const DispatchInterface kRangeInterface;
 extern const DispatchInterface kPageSetupInterface;
 
 constexpr char16_t kGone[] = u"The worksheet is gone";
-// The default font's digit width at 96 dpi, by which column widths are
-// measured in points.
-constexpr int32_t kDigitWidth = 7;
 
 // ------------------------------------------------------------ Views
 
