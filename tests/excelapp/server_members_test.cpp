@@ -282,6 +282,16 @@ TEST_F(ServerMembers, DeletingTheLastVisibleSheetIsRefused) {
   EXPECT_EQ(OpenpyxlRun(path, "print(wb.sheetnames, ws['B1'].value)\n"), "['Page'] =#REF!A1*2\n");
 }
 
+TEST_F(ServerMembers, AHiddenSheetDoesNotCountAsTheVisibleOneKept) {
+  ASSERT_TRUE(cf::test::CopyWithReplacement(m_scratch.File("page.xlsx"), m_scratch.File("hidden.xlsx"), "xl/workbook.xml",
+                                            "<sheet name=\"Data\"", "<sheet name=\"Data\" state=\"hidden\""));
+  const ComPtr<IDispatch> book = Open(m_app.Get(), m_scratch.File("hidden.xlsx"));
+  EXPECT_FALSE(SUCCEEDED(Call(Sheet(book.Get(), u"Page").Get(), u"Delete")));
+  EXPECT_FALSE(SUCCEEDED(Call(Sheet(book.Get(), u"Data").Get(), u"Select")));  // hidden
+  EXPECT_EQ(Call(Sheet(book.Get(), u"Data").Get(), u"Delete"), S_OK);
+  EXPECT_EQ(SheetNames(book.Get()), std::vector<std::u16string>{u"Page"});
+}
+
 // ------------------------------------------------------------ Copies
 
 struct CopyCase {
