@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "render/view/xls_canvas.h"
+#include "tests/render/view/pdf_probe.h"
 #include "tests/render/view/picture_object.h"
 #include "tests/platform/pixel_probe.h"
 #include "tests/render/document/view_fixture.h"
@@ -186,6 +187,29 @@ TEST(PageDrawing, CanvasFiguresLieUnderOrOverTheCells) {
     const PixelBox greenInk = pixels.BoxWhere([](COLORREF c) { return Near(c, 0x0000FF00, 60); });
     EXPECT_NEAR(greenInk.top, b2.top + 4, 2) << greenInk;
     EXPECT_NEAR(greenInk.Width(), 38, 2) << greenInk;
+  }
+}
+
+TEST(PageDrawing, AnObjectOnTheCornerOfACellWithCanvasFiguresIsTheCanvassOwn) {
+  // A text box from B2's corner, and canvas figures at B2 or at C3.
+  const PartList parts = {
+      {"xl/drawings/drawing1.xml", DrawingXml(TextBoxAnchorXml(2, {{"BoxText"}}))},
+      {"xl/worksheets/_rels/sheet1.xml.rels", RelsXml(RelXml("rId1", "drawing", "../drawings/drawing1.xml"))}};
+  for (const int column : {1, 2}) {
+    ViewFixture f;
+    ASSERT_TRUE(f.Prepare({{"Sheet1", SheetXml("", Row(1, Inline("A1", "x")), "<drawing r:id=\"rId1\"/>")}}, parts));
+    ComPtr<CXlsCanvas> canvas = CXlsCanvas::Create(f.view.get(), &f.owner);
+    f.engine->Pos(column, column, -1, -1);
+    ASSERT_EQ(canvas->MoveTo(1, 1, None()), S_OK);
+    canvas->Detach();
+    f.LoadPrepared();
+    ASSERT_EQ(f.Sheet(0).shapes.size(), 1u);
+    const std::string pdf = f.scratch.File("box.pdf");
+    f.view->SetPrintDestination(pdf);
+    ASSERT_EQ(f.view->ViewPrint("box", nullptr, 1), 0);
+    const std::vector<PdfPage> pages = ReadPdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].Find("BoxText") != nullptr, column != 1) << column << ": " << pages[0].Text();
   }
 }
 
