@@ -35,33 +35,28 @@ inline int Result(HRESULT hr) { return hr == S_OK ? 1 : 0; }
 inline VARIANT_BOOL Flag(int value) { return static_cast<VARIANT_BOOL>(value & 0xFFFF); }
 
 // The VARIANT arguments of one call. They borrow what they point to.
-inline VARIANT VInt(int value) {
+inline VARIANT Tagged(VARTYPE vt) {
   VARIANT v;
   VariantInit(&v);
-  v.vt = VT_I4;
+  v.vt = vt;
+  return v;
+}
+inline VARIANT VInt(int value) {
+  VARIANT v = Tagged(VT_I4);
   v.lVal = value;
   return v;
 }
 inline VARIANT VDouble(double value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_R8;
+  VARIANT v = Tagged(VT_R8);
   v.dblVal = value;
   return v;
 }
-inline VARIANT VNull() {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_NULL;
-  return v;
-}
+inline VARIANT VNull() { return Tagged(VT_NULL); }
 // -1 means "not given".
 inline VARIANT VOptInt(int value) { return value == -1 ? VNull() : VInt(value); }
 inline VARIANT VOptDouble(double value) { return value == -1.0 ? VNull() : VDouble(value); }
 inline VARIANT VText(BSTR text) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BSTR;
+  VARIANT v = Tagged(VT_BSTR);
   v.bstrVal = text;
   return v;
 }
