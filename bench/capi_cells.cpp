@@ -5,11 +5,13 @@
 // control's get_Cell with a new BSTR for the reference, then the cell
 // object's put_Value). Every fourth value is a text, the others numbers;
 // the cells fill 1000 rows of 100 columns. Each side runs in a process of
-// its own, alternating, best of the runs (the median beside it). The C API
-// is the shared library's, loaded as a host loads it.
+// its own, alternating, best of the runs (the median beside it), timed by
+// the process's CPU time (steady under a loaded machine) with the wall time
+// beside it. The C API is the shared library's, loaded as a host loads it.
 //
 // usage: bench_capi_cells [--cells N] [--runs N]
 #include <dlfcn.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,8 +30,15 @@ namespace {
 constexpr int kColumns = 100;
 
 struct Result {
-  double seconds = 0;
+  double seconds = 0;  // CPU
+  double wall = 0;
 };
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 struct Work {
   std::vector<std::u16string> refs;
@@ -85,6 +94,7 @@ bool ThroughCApi(const Work& w, Result& r) {
   if (CellforgeCreate(nullptr, &h) != 1 || CellforgeStartCreate(h, 2007) != 1 ||
       CellforgePageBeginW(h, u"Rep", u"1") != 1)
     return false;
+  const double cpu = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   for (size_t i = 0; i < w.refs.size(); ++i) {
     if (CellforgeCellW(h, w.refs[i].c_str(), 0, 0) != 1) return false;
@@ -92,7 +102,8 @@ bool ThroughCApi(const Work& w, Result& r) {
                                        : CellforgePutValueStringW(h, w.texts[i].c_str());
     if (put != 1) return false;
   }
-  r.seconds = cf::bench::Seconds(start);
+  r.wall = cf::bench::Seconds(start);
+  r.seconds = CpuSeconds() - cpu;
   return CellforgeRelease(h) == 1;
 }
 
@@ -103,6 +114,7 @@ bool ThroughObjects(const Work& w, Result& r) {
   if (control->StartCreate(2007) != S_OK || control->PageBegin(sheet.Get(), one.Get()) != S_OK) return false;
   VARIANT none;
   VariantInit(&none);
+  const double cpu = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   for (size_t i = 0; i < w.refs.size(); ++i) {
     const cf::Bstr ref(w.refs[i]);
@@ -122,7 +134,8 @@ bool ThroughObjects(const Work& w, Result& r) {
     }
     if (put != S_OK) return false;
   }
-  r.seconds = cf::bench::Seconds(start);
+  r.wall = cf::bench::Seconds(start);
+  r.seconds = CpuSeconds() - cpu;
   return true;
 }
 
@@ -135,7 +148,7 @@ int main(int argc, char** argv) {
                             0, paths))
     return 2;
   const Work work = MakeWork(cells);
-  std::vector<double> objects, capi;
+  std::vector<double> objects, capi, objectsWall, capiWall;
   for (long run = 0; run < runs; ++run) {
     Result o, c;
     if (!cf::bench::InChild(o, [&](Result& slot) { return ThroughObjects(work, slot); }) ||
@@ -145,13 +158,16 @@ int main(int argc, char** argv) {
     }
     objects.push_back(o.seconds);
     capi.push_back(c.seconds);
+    objectsWall.push_back(o.wall);
+    capiWall.push_back(c.wall);
   }
-  std::sort(objects.begin(), objects.end());
-  std::sort(capi.begin(), capi.end());
+  for (auto* times : {&objects, &capi, &objectsWall, &capiWall}) std::sort(times->begin(), times->end());
   const auto median = [](const std::vector<double>& t) { return t[t.size() / 2]; };
-  std::printf("%ld cells, best of %ld runs each (median):\n", cells, runs);
-  std::printf("  automation objects (get_Cell + put_Value): %.4f s (%.4f s)\n", objects[0], median(objects));
-  std::printf("  C API (CellforgeCellW + CellforgePutValue): %.4f s (%.4f s)\n", capi[0], median(capi));
+  std::printf("%ld cells, best of %ld runs each (median), CPU time [wall time]:\n", cells, runs);
+  std::printf("  automation objects (get_Cell + put_Value):   %.4f s (%.4f s) [%.4f s]\n", objects[0], median(objects),
+              objectsWall[0]);
+  std::printf("  C API (CellforgeCellW + CellforgePutValue):  %.4f s (%.4f s) [%.4f s]\n", capi[0], median(capi),
+              capiWall[0]);
   std::printf("  C API: %+.1f%% over the objects (aim at most +10%%); medians %+.1f%%\n",
               (capi[0] / objects[0] - 1) * 100, (median(capi) / median(objects) - 1) * 100);
   return 0;
