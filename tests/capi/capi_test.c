@@ -73,7 +73,8 @@ __attribute__((unused)) static const char *CellText(CFHANDLE h, const char *cell
 
 #ifdef CELLFORGE_TEST_FAKES
 
-/* A template of one sheet "Sheet1" (A1 "Title", A5 "band", B5 1, A6 "end"),
+/* A template of one sheet "Sheet1" (A1 "Title", A5 "band", B5 1, A6 "end",
+ * the template variable "**Total" in D9),
  * written as a one-page report over new books. */
 static const char *Template(void) {
   static int written = 0;
@@ -90,6 +91,8 @@ static const char *Template(void) {
   CHECK_EQ(CellforgePutValueLong(h, 1), 1);
   CHECK_EQ(CellforgeCell(h, "A6", 0, 0), 1);
   CHECK_EQ(CellforgePutValueString(h, "end"), 1);
+  CHECK_EQ(CellforgeCell(h, "D9", 0, 0), 1);
+  CHECK_EQ(CellforgePutValueString2(h, "**Total"), 1);
   CHECK_EQ(CellforgePageEnd(h), 1);
   CHECK_EQ(CellforgeOutFile(h, path, -1), 1);
   CHECK_EQ(CellforgeRelease(h), 1);
@@ -127,6 +130,71 @@ static void HappyPath(void) {
   CHECK_EQ(CellforgeStartFile(r), 1);
   CHECK_EQ(CellforgePageBegin(r, "Rep", "1"), 1);
   CHECK(strcmp(CellText(r, "B2"), "x") == 0);
+  CHECK_EQ(CellforgeRelease(r), 1);
+}
+
+/* A page filled through the report-level, cell, format and drawing
+ * functions, written and read back. */
+static void ReportCalls(void) {
+  CFHANDLE h = Started();
+  CHECK_EQ(CellforgePageBegin(h, "Sheet1", "1"), 1);
+  CHECK_EQ(CellforgeVarCheck(h, "**Total"), -1);
+  CHECK_EQ(CellforgeVarCheckW(h, u"**None"), 0);
+  int x = 0, y = 0;
+  CHECK_EQ(CellforgeGetVarNamePos(h, "**Total", &x, &y, 0), 1);
+  CHECK_EQ(x, 3);
+  CHECK_EQ(y, 8);
+  CHECK_EQ(CellforgeGetMaxData(h, &x, &y, 0), 1);
+  CHECK_EQ(y, 5);
+  CHECK_EQ(CellforgeRowInsert(h, 1, 2), 1);
+  CHECK_EQ(CellforgeGetVarNamePosW(h, u"**Total", &x, &y, 0), 1);
+  CHECK_EQ(y, 10);
+  CHECK_EQ(CellforgeCell(h, "**Total", 0, 0), 1);
+  CFVARIANT answer;
+  memset(&answer, 0, sizeof answer);
+  answer.vt = CF_VT_R8;
+  answer.dblVal = 3;
+  CHECK_EQ(CellforgePutFunc(h, "=1+2", answer), 1);
+  CHECK_EQ(CellforgeCell(h, "B2", 1, 0), 1); /* C2 */
+  CHECK_EQ(CellforgePutValueStringW(h, u"右"), 1);
+  CHECK_EQ(CellforgeAttrPutFontNameW(h, u"IPAGothic"), 1);
+  CHECK_EQ(CellforgeAttrPutLineBottom(h, 1, 0), 1);
+  CHECK_EQ(CellforgePutColWidth(h, 20), 1);
+  CHECK(CellforgeGetColWidth(h) > 19 && CellforgeGetColWidth(h) < 21);
+  CHECK_EQ(CellforgePutRowHeight(h, 30), 1);
+  CHECK(CellforgeGetRowHeight(h) == 30);
+  CHECK(CellforgeGetAttrNo(h) > 0);
+  CHECK_EQ(CellforgePos(h, 0, 20, 2, 21), 1);
+  CHECK_EQ(CellforgeAttrPutBox(h, 1, 0, 0), 1);
+  CHECK_EQ(CellforgeAttrPutJoint(h, 1), 1);
+  CHECK_EQ(CellforgeDrawingAddLine(h, 0, 0, 0, 0, 0, 100, 20), 0);
+  CHECK_EQ(CellforgeGetErrorNo(h), 34);
+  CHECK_EQ(CellforgeDrawingAddLine(h, 1, -1, -1, -1, -1, -1, -1), 1);
+  CHECK_EQ(CellforgeDrawingAddShape(h, 5, 0, 0, -1, -1, 40, 20), 1);
+  CHECK_EQ(CellforgePageAttrMargin(h, -1, 20, 20, 20, 10, 10), 1);
+  CHECK_EQ(CellforgePageAttrSize(h, 2, -1, 9), 1);
+  CHECK_EQ(CellforgePageAttrFooterW(h, NULL, u"&P", NULL), 1);
+  CHECK_EQ(CellforgePageEnd(h), 1);
+  const char *out = Path("calls.xlsx");
+  CHECK_EQ(CellforgeOutFileW(h, u"", -1), 0);
+  CHECK_EQ(CellforgeOutFile(h, out, 2007), 1);
+  CHECK_EQ(CellforgeRelease(h), 1);
+
+  CFHANDLE r = NewHandle();
+  CHECK_EQ(CellforgePutFileNameW(r, NULL), 1);
+  CHECK_EQ(CellforgePutFileName(r, out), 1);
+  CHECK_EQ(CellforgeStartFile(r), 1);
+  CHECK_EQ(CellforgePageBegin(r, "Sheet1", "1"), 1);
+  CHECK(strcmp(CellText(r, "A7"), "band") == 0); /* moved down two rows */
+  CHECK_EQ(CellforgeCell(r, "C2", 0, 0), 1);
+  CFVARIANT v;
+  CHECK_EQ(CellforgeGetValue(r, &v), 1);
+  CHECK(v.vt == CF_VT_BSTR && v.bstrVal[0] == u'右');
+  VariantClear(&v);
+  CHECK_EQ(CellforgeCell(r, "D11", 0, 0), 1);
+  CHECK_EQ(CellforgeGetValue(r, &v), 1);
+  CHECK(v.vt == CF_VT_R8 && v.dblVal == 3);
+  VariantClear(&v);
   CHECK_EQ(CellforgeRelease(r), 1);
 }
 
@@ -711,7 +779,7 @@ int main(int argc, char **argv) {
     void (*run)(void);
   } groups[] = {
 #ifdef CELLFORGE_TEST_FAKES
-      {"happy", HappyPath},        {"errors", ErrorNumbers}, {"output", OutputNumbers},
+      {"happy", HappyPath},        {"report", ReportCalls},  {"errors", ErrorNumbers}, {"output", OutputNumbers},
       {"callbacks", Callbacks},    {"lock", Lock},
 #endif
       {"texts", ErrorTexts},       {"conventions", Conventions}, {"handles", BadHandles},
