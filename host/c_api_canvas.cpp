@@ -97,8 +97,8 @@ int CanvasWithTexts(CFHANDLE h, const char16_t* name, std::initializer_list<VARI
 
 // The picture of the bytes into the handle's slot (with `hostRefs` more for
 // the host), then the canvas's Draw with it: Draw's result, and the picture.
-int Draw(CFHANDLE h, const void* bytes, size_t size, double x, double y, double width, double height, int bottom,
-         int repeatX, int repeatY, int hostRefs, uintptr_t* made) {
+int DrawPicture(CFHANDLE h, const void* bytes, size_t size, double x, double y, double width, double height,
+                int bottom, int repeatX, int repeatY, int hostRefs, uintptr_t* made) {
   const Control c = Find(h);
   if (!c) return 0;
   cf::ComPtr<IUnknown> picture = cf::host::MakePicture(bytes, size);
@@ -124,6 +124,15 @@ int Draw(CFHANDLE h, const void* bytes, size_t size, double x, double y, double 
   return Result(InvokeByName(*canvas.Get(), u"Draw",
                              {object, VOptDouble(x), VOptDouble(y), VOptDouble(width), VOptDouble(height),
                               VOptInt(bottom), VInt(repeatX), VInt(repeatY)}));
+}
+
+int Draw(CFHANDLE h, const void* bytes, size_t size, double x, double y, double width, double height, int bottom,
+         int repeatX, int repeatY, int hostRefs, uintptr_t* made) noexcept {
+  try {
+    return DrawPicture(h, bytes, size, x, y, width, height, bottom, repeatX, repeatY, hostRefs, made);
+  } catch (...) {
+    return 0;
+  }
 }
 
 }  // namespace

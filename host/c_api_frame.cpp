@@ -12,12 +12,23 @@
 
 namespace cf::capi {
 
-InText::InText(const char* ansi) {
+InText::InText(const char* ansi) noexcept {
   if (!ansi) return;
-  CTextConvert convert(ansi);
-  const std::u16string_view wide = convert.Wide();
-  m_failed = convert.Failed();
-  m_text = Bstr(wide);
+  try {
+    CTextConvert convert(ansi);
+    const std::u16string_view wide = convert.Wide();
+    m_failed = convert.Failed();
+    m_text = Bstr(wide);
+  } catch (...) {
+    m_failed = true;
+  }
+  m_failed = m_failed || m_text.IsNull();
+}
+
+InText::InText(const char16_t* wide) noexcept {
+  if (!wide) return;
+  m_text = Bstr(std::u16string_view(wide));
+  m_failed = m_text.IsNull();  // no memory for it
 }
 
 namespace {

@@ -77,8 +77,9 @@ inline VARIANT FromHost(const CFVARIANT& value) {
 // cannot read fails the call with 34 rather than reach the method emptied.
 class InText {
  public:
-  explicit InText(const char* ansi);
-  explicit InText(const char16_t* wide) : m_text(wide ? Bstr(std::u16string_view(wide)) : Bstr()) {}
+  // Neither throws: a text that cannot be made fails the call.
+  explicit InText(const char* ansi) noexcept;
+  explicit InText(const char16_t* wide) noexcept;
   BSTR Get() const { return m_text.Get(); }
   bool Failed() const { return m_failed; }
 
@@ -109,25 +110,34 @@ ComPtr<IXlsDrawing> HandleDrawing(CSheetcast& c);
 
 // One method call on the object `Access` finds: the common result rule. The
 // texts were converted before; one that failed is reported as 34.
+// No exception leaves an export: one that escapes the call gives 0.
 template <auto Access, class Fn, class... Texts>
-int Call(CFHANDLE h, Fn&& fn, const Texts&... texts) {
-  const Control c = Find(h);
-  if (!c) return 0;
-  if ((texts.Failed() || ...)) {
-    c->control->SetErrorNo(host::kErrParam);
+int Call(CFHANDLE h, Fn&& fn, const Texts&... texts) noexcept {
+  try {
+    const Control c = Find(h);
+    if (!c) return 0;
+    if ((texts.Failed() || ...)) {
+      c->control->SetErrorNo(host::kErrParam);
+      return 0;
+    }
+    const auto object = Access(*c->control.Get());
+    return object ? Result(fn(*object.Get())) : 0;
+  } catch (...) {
     return 0;
   }
-  const auto object = Access(*c->control.Get());
-  return object ? Result(fn(*object.Get())) : 0;
 }
 
 // One getter: what `fn` makes of the object, `none` without a handle or object.
 template <auto Access, class T, class Fn>
-T Get(CFHANDLE h, T none, Fn&& fn) {
-  const Control c = Find(h);
-  if (!c) return none;
-  const auto object = Access(*c->control.Get());
-  return object ? fn(*object.Get()) : none;
+T Get(CFHANDLE h, T none, Fn&& fn) noexcept {
+  try {
+    const Control c = Find(h);
+    if (!c) return none;
+    const auto object = Access(*c->control.Get());
+    return object ? fn(*object.Get()) : none;
+  } catch (...) {
+    return none;
+  }
 }
 
 // The value a getter method leaves, `none` when it leaves none.

@@ -47,13 +47,11 @@ int GetText(CFHANDLE h, Method method, Char* buffer, int capacity) {
 template <class Char>
 int SetPrinter(CFHANDLE h, int dialog, const Char* printer) {
   const InText t(printer);
-  const Control c = Find(h);
-  if (!c || t.Failed()) return 0;
-  const cf::ComPtr<IXlsOption> option = HandleOption(*c->control.Get());
-  if (!option) return 0;
-  VARIANT_BOOL chosen = 0;
-  option->get_SetPrinter(Flag(dialog), VText(t.Get()), &chosen);
-  return chosen != 0 ? 1 : 0;
+  return Get<HandleOption>(h, 0, [&](IXlsOption& option) {
+    VARIANT_BOOL chosen = 0;
+    if (!t.Failed()) option.get_SetPrinter(Flag(dialog), VText(t.Get()), &chosen);
+    return chosen != 0 ? 1 : 0;
+  });
 }
 
 template <class Method>

@@ -49,12 +49,11 @@ int ControlText(CFHANDLE h, const Char* text, Method method) {
 template <class Char>
 int VarCheck(CFHANDLE h, const Char* name) {
   const InText t(name);
-  const Control c = Find(h);
-  if (!c) return 0;
-  if (t.Failed()) return 0;
-  LONG found = 0;
-  c->control->VarCheck(t.Get(), &found);
-  return static_cast<SHORT>(found) != 0 ? -1 : 0;
+  return Get<HandleSelf>(h, 0, [&](CSheetcast& c) {
+    LONG found = 0;
+    if (!t.Failed()) c.VarCheck(t.Get(), &found);
+    return static_cast<SHORT>(found) != 0 ? -1 : 0;
+  });
 }
 
 template <class Char>
@@ -208,13 +207,17 @@ int CellforgeStartFile(CFHANDLE h) {
 int CellforgeStartEmbed(CFHANDLE h, intptr_t module, const char16_t* name) {
   // A name below 0x10000 is a resource number, passed on as one; any other
   // is a text, given to the control in the system code page.
-  const bool number = reinterpret_cast<uintptr_t>(name) < 0x10000;
-  CTextConvert text(number ? nullptr : name);
-  const char* ansi = number ? reinterpret_cast<const char*>(name) : text.GetAnsi();
-  const Control c = Find(h);
-  if (!c) return 0;
-  if (!number && text.Failed()) return Result(c->control->SetErrorNo(cf::host::kErrParam));
-  return Result(c->control->StartEmbed(reinterpret_cast<HMODULE>(module), ansi));
+  try {
+    const bool number = reinterpret_cast<uintptr_t>(name) < 0x10000;
+    CTextConvert text(number ? nullptr : name);
+    const char* ansi = number ? reinterpret_cast<const char*>(name) : text.GetAnsi();
+    const Control c = Find(h);
+    if (!c) return 0;
+    if (!number && text.Failed()) return Result(c->control->SetErrorNo(cf::host::kErrParam));
+    return Result(c->control->StartEmbed(reinterpret_cast<HMODULE>(module), ansi));
+  } catch (...) {
+    return 0;
+  }
 }
 
 int CellforgeStartCreate(CFHANDLE h, int version) {
