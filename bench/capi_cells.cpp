@@ -5,9 +5,11 @@
 // control's get_Cell with a new BSTR for the reference, then the cell
 // object's put_Value). Every fourth value is a text, the others numbers;
 // the cells fill 1000 rows of 100 columns. Each side runs in a process of
-// its own, alternating, best of the runs (the median beside it), timed by
+// its own, taking turns at going first, best of the runs (the median beside it), timed by
 // the process's CPU time (steady under a loaded machine) with the wall time
-// beside it. The C API is the shared library's, loaded as a host loads it.
+// beside it. The C API is the shared library's, loaded as a host loads it;
+// a third side calls the same exports linked into this program, so that
+// only the C API's own work differs from the objects' side.
 //
 // usage: bench_capi_cells [--cells N] [--runs N]
 #include <dlfcn.h>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,9 +83,15 @@ bool LoadCApi(CApi& api) {
          find(api.putString, "CellforgePutValueStringW");
 }
 
-bool ThroughCApi(const Work& w, Result& r) {
-  CApi api;
-  if (!LoadCApi(api)) return false;
+// The same exports linked into this program, beside the objects' own code.
+CApi LinkedCApi() {
+  return {&CellforgeCreate,      &CellforgeRelease,        &CellforgeStartCreate,    &CellforgePageBeginW,
+          &CellforgeCellW,       &CellforgePutValueDouble, &CellforgePutValueStringW};
+}
+
+bool ThroughCApi(const Work& w, bool shared, Result& r) {
+  CApi api = LinkedCApi();
+  if (shared && !LoadCApi(api)) return false;
   const auto CellforgeCreate = api.create;
   const auto CellforgeRelease = api.release;
   const auto CellforgeStartCreate = api.startCreate;
@@ -148,27 +157,37 @@ int main(int argc, char** argv) {
                             0, paths))
     return 2;
   const Work work = MakeWork(cells);
-  std::vector<double> objects, capi, objectsWall, capiWall;
+  std::vector<double> objects, shared, linked, objectsWall, sharedWall;
   for (long run = 0; run < runs; ++run) {
-    Result o, c;
-    if (!cf::bench::InChild(o, [&](Result& slot) { return ThroughObjects(work, slot); }) ||
-        !cf::bench::InChild(c, [&](Result& slot) { return ThroughCApi(work, slot); })) {
-      std::fprintf(stderr, "a run failed\n");
-      return 1;
+    // The sides take turns at going first: the first child of a round runs slower.
+    Result o, c, l;
+    const std::function<bool()> sides[] = {
+        [&] { return cf::bench::InChild(o, [&](Result& slot) { return ThroughObjects(work, slot); }); },
+        [&] { return cf::bench::InChild(c, [&](Result& slot) { return ThroughCApi(work, true, slot); }); },
+        [&] { return cf::bench::InChild(l, [&](Result& slot) { return ThroughCApi(work, false, slot); }); }};
+    for (int k = 0; k < 3; ++k) {
+      if (!sides[(run + k) % 3]()) {
+        std::fprintf(stderr, "a run failed\n");
+        return 1;
+      }
     }
     objects.push_back(o.seconds);
-    capi.push_back(c.seconds);
+    shared.push_back(c.seconds);
+    linked.push_back(l.seconds);
     objectsWall.push_back(o.wall);
-    capiWall.push_back(c.wall);
+    sharedWall.push_back(c.wall);
   }
-  for (auto* times : {&objects, &capi, &objectsWall, &capiWall}) std::sort(times->begin(), times->end());
+  for (auto* times : {&objects, &shared, &linked, &objectsWall, &sharedWall}) std::sort(times->begin(), times->end());
   const auto median = [](const std::vector<double>& t) { return t[t.size() / 2]; };
   std::printf("%ld cells, best of %ld runs each (median), CPU time [wall time]:\n", cells, runs);
-  std::printf("  automation objects (get_Cell + put_Value):   %.4f s (%.4f s) [%.4f s]\n", objects[0], median(objects),
-              objectsWall[0]);
-  std::printf("  C API (CellforgeCellW + CellforgePutValue):  %.4f s (%.4f s) [%.4f s]\n", capi[0], median(capi),
-              capiWall[0]);
-  std::printf("  C API: %+.1f%% over the objects (aim at most +10%%); medians %+.1f%%\n",
-              (capi[0] / objects[0] - 1) * 100, (median(capi) / median(objects) - 1) * 100);
+  std::printf("  automation objects (get_Cell + put_Value):      %.4f s (%.4f s) [%.4f s]\n", objects[0],
+              median(objects), objectsWall[0]);
+  std::printf("  C API of libcellforge.so (CellforgeCellW + ...): %.4f s (%.4f s) [%.4f s]\n", shared[0],
+              median(shared), sharedWall[0]);
+  std::printf("  C API linked into this program:                 %.4f s (%.4f s)\n", linked[0], median(linked));
+  std::printf("  C API over the objects (aim at most +10%%): library %+.1f%% (medians %+.1f%%), linked %+.1f%% "
+              "(medians %+.1f%%)\n",
+              (shared[0] / objects[0] - 1) * 100, (median(shared) / median(objects) - 1) * 100,
+              (linked[0] / objects[0] - 1) * 100, (median(linked) / median(objects) - 1) * 100);
   return 0;
 }

@@ -60,12 +60,13 @@ int GiveText(std::u16string_view text, char16_t* buffer, int capacity) {
   return GiveChars<char16_t>(text, buffer, capacity);
 }
 
-ComPtr<CSheetcast> HandleSelf(CSheetcast& c) { return ComPtr<CSheetcast>(&c); }
-
 ComPtr<IXlsCell> HandleCell(CSheetcast& c) {
-  IDispatch* cell = nullptr;
-  if (FAILED(c.GetXlsCell(&cell)) || !cell) return nullptr;
-  return ComPtr<IDispatch>(cell).As<IXlsCell>();
+  IDispatch* cell = nullptr;  // borrowed
+  IXlsCell* counted = nullptr;
+  if (FAILED(c.GetXlsCell(&cell)) || !cell ||
+      FAILED(cell->QueryInterface(IXlsCell::kIid, reinterpret_cast<void**>(&counted))))
+    return nullptr;
+  return ComPtr<IXlsCell>::Attach(counted);
 }
 
 ComPtr<IXlsStart> HandleStart(CSheetcast& c) {

@@ -94,9 +94,10 @@ class InText {
 int GiveText(std::u16string_view text, char* buffer, int capacity);
 int GiveText(std::u16string_view text, char16_t* buffer, int capacity);
 
-// The sub-objects of a control, each with a reference for the call; null
-// when the control has none (then the export gives 0).
-ComPtr<CSheetcast> HandleSelf(CSheetcast& c);
+// The sub-objects of a control, each with a reference for the call (the
+// control itself is held by the call's entry); null when the control has
+// none (then the export gives 0).
+inline CSheetcast* HandleSelf(CSheetcast& c) { return &c; }
 ComPtr<IXlsCell> HandleCell(CSheetcast& c);
 ComPtr<IXlsStart> HandleStart(CSheetcast& c);
 ComPtr<IXlsOut> HandleOut(CSheetcast& c);
@@ -110,6 +111,15 @@ ComPtr<IXlsDrawing> HandleDrawing(CSheetcast& c);
 
 // One method call on the object `Access` finds: the common result rule. The
 // texts were converted before; one that failed is reported as 34.
+template <class T>
+T& Deref(T* p) {
+  return *p;
+}
+template <class T>
+T& Deref(const ComPtr<T>& p) {
+  return *p.Get();
+}
+
 // No exception leaves an export: one that escapes the call gives 0.
 template <auto Access, class Fn, class... Texts>
 int Call(CFHANDLE h, Fn&& fn, const Texts&... texts) noexcept {
@@ -121,7 +131,7 @@ int Call(CFHANDLE h, Fn&& fn, const Texts&... texts) noexcept {
       return 0;
     }
     const auto object = Access(*c->control.Get());
-    return object ? Result(fn(*object.Get())) : 0;
+    return object ? Result(fn(Deref(object))) : 0;
   } catch (...) {
     return 0;
   }
@@ -134,7 +144,7 @@ T Get(CFHANDLE h, T none, Fn&& fn) noexcept {
     const Control c = Find(h);
     if (!c) return none;
     const auto object = Access(*c->control.Get());
-    return object ? fn(*object.Get()) : none;
+    return object ? fn(Deref(object)) : none;
   } catch (...) {
     return none;
   }
