@@ -3,6 +3,9 @@
 // tests, and the C tests script the last one made.
 #include "tests/capi/capi_services.h"
 
+#include <cstdio>
+#include <string>
+
 #include "host/c_api_handles.h"
 #include "tests/host/fake_excel.h"
 #include "tests/host/recording_view.h"
@@ -28,6 +31,12 @@ void CfTestPrintResult(int result) {
 
 void CfTestHasPrinter(int has) {
   if (g_view) g_view->hasPrinter = has != 0;
+}
+
+void CfTestLastViewCall(char* buffer, int capacity) {
+  if (!buffer || capacity < 1) return;
+  const std::string call = g_view && !g_view->calls.empty() ? g_view->calls.back() : std::string();
+  std::snprintf(buffer, static_cast<size_t>(capacity), "%s", call.c_str());
 }
 
 int CfTestPrintCount(void) {

@@ -15,6 +15,9 @@ extern "C" {
 CF_API void CfTestPrintResult(int result);
 /* The print document finds a printer (1) or none (0). */
 CF_API void CfTestHasPrinter(int has);
+/* The print document's last call as it recorded it ("ViewDialog 80
+ * 630,300 660x480"), into a buffer of `capacity` bytes. */
+CF_API void CfTestLastViewCall(char *buffer, int capacity);
 /* The number of prints and joins the fakes were asked for. */
 CF_API int CfTestPrintCount(void);
 CF_API int CfTestJoinCount(void);

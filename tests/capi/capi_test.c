@@ -316,6 +316,17 @@ static void OutputNumbers(void) {
   CfTestPrintResult(0);
   CHECK_EQ(CellforgeOutDoPrintW(h, u"Job", u"2", -1), 1);
   CHECK_EQ(CellforgeOutGetIsPrint(h), 0);
+  /* -1 is "not given" (the view's place), -2 is given as it is. */
+  char call[80];
+  CHECK_EQ(CellforgeOptionPutViewZoom(h, 80), 1);
+  CHECK_EQ(CellforgeOutPreView(h, -1, -1, -1, -1), 1);
+  CfTestLastViewCall(call, sizeof call);
+  CHECK(strcmp(call, "ViewDialog 80 630,300 660x480") == 0);
+  CHECK_EQ(CellforgeOutPreView(h, -2, 20, -1, -1), 1);
+  CfTestLastViewCall(call, sizeof call);
+  CHECK(strcmp(call, "ViewDialog 80 -2,20 660x480") == 0);
+  CHECK_EQ(CellforgeOutDoPrintW(h, NULL, u"1,x", -1), 0);
+  CHECK_EQ(CellforgeGetErrorNo(h), 34);
   CfTestHasPrinter(0);
   CHECK_EQ(CellforgeOutDoPrint(h, NULL, NULL, 1), 0);
   CHECK_EQ(CellforgeGetErrorNo(h), 213);
