@@ -118,8 +118,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!model && rewrite && cf::RewriteWorksheets(zip) < 0) {
-    std::fprintf(stderr, "xlsx-roundtrip: cannot rewrite the worksheets of %s\n", in);
+  std::string failure;
+  if (!model && rewrite && cf::RewriteWorksheets(zip, &failure) < 0) {
+    std::fprintf(stderr, "xlsx-roundtrip: cannot rewrite the worksheets of %s%s%s\n", in, failure.empty() ? "" : ": ",
+                 failure.c_str());
     return 1;
   }
   if (!zip.Save(cf::U16(out))) {

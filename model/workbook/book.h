@@ -39,6 +39,7 @@ enum class BookError {
   StrictWorkbook,            // the workbook is written in the Strict namespaces
   NoWorkbookRelationships,   // the workbook part has no relationships part
   UnknownSheetRelationship,  // a worksheet relationship that no sheet names
+  UnreadablePart,            // a part the model cannot read whole (LastErrorText says which and why)
 };
 
 // The reason in one line of text.
@@ -90,7 +91,12 @@ class CXlsxBookData : public CSortArray,
   // that failed (the package must then not be saved).
   int Save();
   BookError LastError() const { return m_lastError; }
-  const char* LastErrorText() const { return BookErrorText(m_lastError); }
+  // The reason in one line; for an unreadable part it names the part and
+  // what is wrong with it ("elements nested deeper than 256 levels in
+  // xl/worksheets/sheet1.xml").
+  const char* LastErrorText() const {
+    return m_lastErrorText.empty() ? BookErrorText(m_lastError) : m_lastErrorText.c_str();
+  }
 
   // ----- Parts and relationships
 
@@ -238,8 +244,17 @@ class CXlsxBookData : public CSortArray,
 
   // Loading (book.cpp)
   bool FindBookParts();
+  // Before a part is read: false (LastError set) when the model cannot read
+  // it whole (cf::PartReadRefusal; `counted` for a part read whole into a
+  // DOM and an element tree).
+  bool CanRead(const CXmlsEntry& part, bool counted);
+  // After a part was read into `tree` within `scope`: false (LastError
+  // set) when the read stopped short.
+  bool ReadWhole(const CXlsxBase* tree, const cf::ReadFailureScope& scope, const CXmlsEntry& part);
+  // LastError becomes UnreadablePart with the reason. 0.
+  int RefusePart(std::string reason);
   void LoadThemeColors();
-  void LoadContentTypes();
+  bool LoadContentTypes();
   int LoadWorkbookRelations();
   int LoadWorkbookPart(CT_Relationship& relationship);
   // Saving (book.cpp)
@@ -301,4 +316,5 @@ class CXlsxBookData : public CSortArray,
   cf::FormulaUpkeep m_formulaUpkeep{*this, *this};
   bool m_sheetsDeleted = false;
   BookError m_lastError = BookError::None;
+  std::string m_lastErrorText;  // the details of an unreadable part
 };

@@ -173,7 +173,9 @@ namespace cf {
 // Every worksheet of the package read into its tree, marked changed and
 // written back as text into its parser's output file (which the package
 // saves with option bit 1): the road a report takes through a changed
-// sheet. The number of worksheets written, or -1 when a write failed.
-int RewriteWorksheets(CXlsxZip& package);
+// sheet. The number of worksheets written, or -1 when a write failed or a
+// sheet cannot be read whole (then *failure says why, with the part's name;
+// the sheets written before stay written, the package is not to be saved).
+int RewriteWorksheets(CXlsxZip& package, std::string* failure = nullptr);
 
 }  // namespace cf
