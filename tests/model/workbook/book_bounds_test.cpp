@@ -116,6 +116,16 @@ TEST(BookBounds, PartsNestedTooDeepAreRefusedWithTheirNameAndCarriedByThePackage
   }
 }
 
+TEST(BookBounds, ACellThatNamesAnotherRowRefusesTheBookAsADamagedSheet) {
+  cf::test::ScratchDir dir;
+  const std::string in = dir.File("damaged.xlsx");
+  ASSERT_TRUE(WriteBookWith(in, "xl/worksheets/sheet1.xml",
+                            WorksheetXml("<row r=\"3\"><c r=\"A3\"><v>1</v></c><c r=\"A1048576\"><v>2</v></c></row>")));
+  for (uint32_t options : {kEngineOptions, 0u})
+    EXPECT_EQ(ModelRefusal(in, options), "the cell A1048576 stands in row 3 in xl/worksheets/sheet1.xml");
+  ExpectCarried(in, dir, "xl/worksheets/sheet1.xml");
+}
+
 TEST(BookBounds, ASheetNestedToTheLimitIsReadAndWrittenBackWhole) {
   cf::test::ScratchDir dir;
   for (const std::string& deep : {Worksheet(Nested("u", 255)), Worksheet("", std::string(kMerge) + Nested("extLst", 255))}) {
