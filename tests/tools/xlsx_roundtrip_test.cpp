@@ -145,6 +145,21 @@ TEST(XlsxRoundtrip, ASheetTheModelCannotReadWholeIsRefusedAndCarriedAsItWas) {
   EXPECT_EQ(cf::test::PartOf(out, "xl/worksheets/sheet1.xml"), cf::test::PartOf(in, "xl/worksheets/sheet1.xml"));
 }
 
+TEST(XlsxRoundtrip, ANewWorkbookHasOneSheetAndPassesTheChecker) {
+  cf::test::ScratchDir dir;
+  for (const auto& args : {std::vector<std::string>{"--new"}, std::vector<std::string>{"--model", "--new"}}) {
+    const std::string out = dir.File("new" + std::to_string(args.size()) + ".xlsx");
+    std::vector<std::string> withOut = args;
+    withOut.push_back(out);
+    const ToolRun made = Tool(withOut);
+    ASSERT_EQ(made.status, 0) << made.output;
+    EXPECT_EQ(made.output, "");
+    std::string report;
+    EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &report)) << report;
+    EXPECT_EQ(cf::test::OpenpyxlRun(out, "print(wb.sheetnames)"), "['Sheet1']\n");
+  }
+}
+
 TEST(XlsxRoundtrip, UsageAndSaveFailures) {
   cf::test::ScratchDir dir;
   const ToolRun bare = Tool({});
