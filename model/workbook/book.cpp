@@ -528,7 +528,10 @@ bool CXlsxBookData::CreateHolder(std::unique_ptr<Holder>& holder) {
   if (holder && holder->GetModel()) return true;
   if (!m_package || !m_contentTypes || !GetWorkbookRelations()) return false;
   auto created = std::make_unique<Holder>();
-  if (!created->Create(*m_package, *m_contentTypes, *GetWorkbookRelations())) return false;
+  // Beside the workbook part, wherever it lies: the relationship's target
+  // is the file name alone.
+  const CInternalFileName book(m_workbookPart ? m_workbookPart->GetFullName() : std::u16string(u"xl/workbook.xml"));
+  if (!created->Create(*m_package, *m_contentTypes, *GetWorkbookRelations(), book.GetFolder())) return false;
   holder = std::move(created);
   return true;
 }
