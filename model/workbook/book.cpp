@@ -751,7 +751,10 @@ int CXlsxBookData::FindOrAddNumFmt(const ValueTextRecord* record) {
 bool CXlsxBookData::GetSharedString(int32_t index, std::u16string& text) const {
   text.clear();
   const CT_sst* sst = m_sharedStrings ? m_sharedStrings->GetModel() : nullptr;
-  return sst && sst->GetString(index, text);
+  if (!sst || !sst->GetString(index, text)) return false;
+  // Stored as the writer escapes it: read as it was written.
+  if (text.find(u"_x") != std::u16string::npos) text = cf::DecodeEscapes(text);
+  return true;
 }
 
 int32_t CXlsxBookData::AddSharedString(std::u16string_view text) {

@@ -164,7 +164,10 @@ class CXlsxBookData : public CSortArray,
 
   // ----- Shared strings
 
-  // The text of a shared string; false for an index that names none.
+  // The text of a shared string as it was written (the "_xHHHH_" escapes
+  // it is stored with decoded: cf::DecodeEscapes); false for an index that
+  // names none. A text put back into a part is escaped again
+  // (cf::EscapeLiteralEscapes), as PutValue does.
   bool GetSharedString(int32_t index, std::u16string& text) const;
   // The index of the text, added when missing; -1 when it cannot be added.
   int32_t AddSharedString(std::u16string_view text);

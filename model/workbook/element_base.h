@@ -161,6 +161,11 @@ void WriteFlag(Bstr& field, bool value);
 // shared string: a literal "_xHHHH_" would read back as the character HHHH,
 // so its underscore is written as "_x005F_".
 std::u16string EscapeLiteralEscapes(std::u16string_view text);
+// The text a cell or shared string holds as it was written: each "_xHHHH_"
+// becomes the character HHHH ("_x005F_" the underscore that keeps a literal
+// "_xHHHH_" from being read so), as the text writer stores the characters
+// XML cannot hold and EscapeLiteralEscapes a literal escape.
+std::u16string DecodeEscapes(std::u16string_view text);
 
 // The name of a new child: the local name with the prefix the parent's
 // name carries ("c" under "x:row" gives "x:c").
