@@ -1,13 +1,17 @@
 // Registration of the services that higher layers provide to the engine.
 #include "engine/engine_services.h"
 
+#include <atomic>
+
 namespace {
-IFontMeasure* g_fontMeasure = nullptr;
+// Registered once by the layer that measures, read by every engine on any
+// thread.
+std::atomic<IFontMeasure*> g_fontMeasure{nullptr};
 }  // namespace
 
 namespace cf {
 
-void RegisterFontMeasure(IFontMeasure* measure) { g_fontMeasure = measure; }
-IFontMeasure* GetFontMeasure() { return g_fontMeasure; }
+void RegisterFontMeasure(IFontMeasure* measure) { g_fontMeasure.store(measure, std::memory_order_release); }
+IFontMeasure* GetFontMeasure() { return g_fontMeasure.load(std::memory_order_acquire); }
 
 }  // namespace cf

@@ -10,6 +10,7 @@
 #include "foundation/builtin_parts.h"
 #include "model/drawing/chart_refs.h"
 #include "model/drawing/drawing_part.h"
+#include "model/workbook/app_properties.h"
 #include "model/workbook/enum_tables.h"
 #include "model/workbook/part_limits.h"
 #include "model/workbook/part_names.h"
@@ -116,6 +117,7 @@ void CXlsxBookData::Clear() {
   m_sharedStrings.reset();
   m_calcChain.reset();
   m_formulaUpkeep.Clear();
+  m_appSheetNames.clear();
   Init();
 }
 
@@ -351,6 +353,7 @@ int CXlsxBookData::Load(CXlsxZip& package) {
     const bool rels = name.size() >= 5 && cf::EqualsNoCaseAscii(std::u16string_view(name).substr(name.size() - 5), u".rels");
     if ((rels || IsTablePart(*part, m_contentTypes.get())) && !CanRead(*part, rels)) return 0;
   }
+  m_appSheetNames = WorksheetNames();
   RebuildSheetIds();
   if (!m_themePart) m_themePart = package.FindEntry(nullptr, u"xl/theme/theme1.xml");
   LoadThemeColors();
@@ -443,7 +446,7 @@ int CXlsxBookData::Save() {
   if (m_sharedStrings && m_sharedStrings->GetModel()) {
     if (!(text && m_sharedStrings->GetPart() ? m_sharedStrings->SaveText() : m_sharedStrings->Save())) return 0;
   }
-  if (!SyncCalcChain()) return 0;
+  if (!SyncCalcChain() || !SyncAppProperties()) return 0;
   if (m_contentTypes && !m_contentTypes->SetElementData(m_contentTypesPart, cf::xml::Node())) return 0;
   if (CT_Relationships* relations = GetWorkbookRelations(); relations && !relations->WritePart(m_workbookRelationsPart))
     return 0;
@@ -470,6 +473,29 @@ int CXlsxBookData::SyncCalcChain() {
   if (!m_calcChain->GetModel()) m_calcChain.reset();
   m_formulaUpkeep.ChainWritten();
   return ok;
+}
+
+void CXlsxBookData::SetVariableSettings(std::u16string_view keyword, int32_t insertMode) {
+  if (!keyword.empty() && keyword.size() <= kMaxVarKeyWordLength) m_varKeyWord.assign(keyword);
+  m_varInsertMode = insertMode;
+}
+
+std::vector<std::u16string> CXlsxBookData::WorksheetNames() const {
+  std::vector<std::u16string> names;
+  for (const auto& sheet : m_sheets)
+    if (sheet->GetWorksheet()) names.push_back(sheet->GetName());
+  return names;
+}
+
+int CXlsxBookData::SyncAppProperties() {
+  std::vector<std::u16string> names = WorksheetNames();
+  if (names == m_appSheetNames) return 1;
+  // A part the model would not read is carried as it is.
+  if (m_appPart && cf::PartReadRefusal(*m_appPart, true).empty() &&
+      !cf::SyncSheetTitles(*m_appPart, m_appSheetNames, names))
+    return 0;
+  m_appSheetNames = std::move(names);
+  return 1;
 }
 
 // ============================================================ Parts
@@ -647,9 +673,13 @@ int CXlsxBookData::DeleteRelatedParts(std::u16string_view partName) {
 int CXlsxBookData::ShiftChartRefs(int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
                                   int32_t colOffset, int32_t rowOffset) {
   if (!m_package) return 1;
-  for (CXmlsEntry* chart : FindChartParts(*m_package, m_contentTypes.get()))
-    CDirectChangeChart().SetShift(chart, this, sheetId, colPos, rowPos, colCount, rowCount, colOffset, rowOffset, 1);
-  return 1;
+  int ok = 1;
+  for (CXmlsEntry* chart : FindChartParts(*m_package, m_contentTypes.get())) {
+    if (!CDirectChangeChart().SetShift(chart, this, sheetId, colPos, rowPos, colCount, rowCount, colOffset, rowOffset,
+                                       1))
+      ok = 0;
+  }
+  return ok;
 }
 
 // ============================================================ Styles

@@ -25,6 +25,7 @@
 #include "model/workbook/shared_strings.h"
 #include "model/workbook/styles.h"
 #include "model/workbook/workbook_part.h"
+#include "model/worksheet/template_vars.h"
 #include "model/worksheet/worksheet_elements.h"
 
 class CXlsxSheetData;
@@ -108,6 +109,13 @@ class CXlsxBookData : public CSortArray,
   CXmlsEntry* GetThemePart() const { return m_themePart; }
   CXlsxStyles* GetStyles() const { return m_styles.get(); }
   CXlsxSharedStrings* GetSharedStrings() const { return m_sharedStrings.get(); }
+  // What the variable scan of the next Load looks for: the keyword (taken
+  // when it has 1 to 64 characters, else the book keeps its own) and the
+  // insert mode (the xvm bits). Each book has its own,
+  // so that books on several threads never share them.
+  void SetVariableSettings(std::u16string_view keyword, int32_t insertMode);
+  const std::u16string& GetVarKeyWord() const { return m_varKeyWord; }
+  int32_t GetVarInsertMode() const { return m_varInsertMode; }
   CXlsxCalcChain* GetCalcChain() const { return m_calcChain.get(); }
   CXlsxClipData& GetClipData() { return m_clipData; }
 
@@ -238,7 +246,8 @@ class CXlsxBookData : public CSortArray,
   // of sheets the book holds but did not load count as formula cells.
   bool IsFormulaCell(int32_t sheetId, int32_t col, int32_t row) const override;
   // The charts of the book follow an edit of the sheet (shift arguments as
-  // CXlsxFormula::ShiftRefs). 1.
+  // CXlsxFormula::ShiftRefs). 1; 0 when a chart could not be changed (it
+  // is then as it was, the others changed).
   int ShiftChartRefs(int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
                      int32_t colOffset, int32_t rowOffset);
 
@@ -288,6 +297,10 @@ class CXlsxBookData : public CSortArray,
   bool IsVisible(const CXlsxSheetData& sheet) const;
   // The calculation chain written from the formula index (book.cpp).
   int SyncCalcChain();
+  // The worksheet names of docProps/app.xml follow the book's (1; 0 when
+  // the part's tree could not be changed).
+  int SyncAppProperties();
+  std::vector<std::u16string> WorksheetNames() const;
 
   // Part pointers (owned by the package).
   CXmlsEntry* m_contentTypesPart = nullptr;
@@ -304,6 +317,10 @@ class CXlsxBookData : public CSortArray,
   std::unique_ptr<CT_Types> m_contentTypes;
   // Sheets in workbook order.
   std::vector<std::unique_ptr<CXlsxSheetData>> m_sheets;
+  std::u16string m_varKeyWord{kDefaultVarKeyWord};
+  int32_t m_varInsertMode = xvmValidAll;
+  // The worksheet names docProps/app.xml was last known to give.
+  std::vector<std::u16string> m_appSheetNames;
   std::unique_ptr<CT_workbook> m_workbook;
   CXlsxZip* m_package = nullptr;
   CXlsxClipData m_clipData;

@@ -92,7 +92,7 @@ class CT_worksheet : public CXlsxBase, public cf::IFormulaCells {
   void ForEachFormulaCell(const std::function<void(const cf::FormulaCellView&)>& visit) const override;
   bool ReadFormulaCell(int32_t col, int32_t row, cf::FormulaCellView& view, std::string& scratch) const override;
   cf::IFormulaCell* GetFormulaCell(int32_t col, int32_t row) override;
-  void ExpandSharedGroup(int32_t si, std::vector<cf::FormulaCellRef>& changed) override;
+  int ExpandSharedGroup(int32_t si, std::vector<cf::FormulaCellRef>& changed) override;
   void MarkFormulasChanged() override { SetDirty(); }
 
   // ----- Schema order

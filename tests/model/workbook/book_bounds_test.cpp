@@ -147,7 +147,7 @@ TEST(BookBounds, ASheetNestedToTheLimitIsReadAndWrittenBackWhole) {
       const std::string saved = PartOf(out, "xl/worksheets/sheet1.xml");
       const std::string name = deep.find("<u>") != std::string::npos ? "u" : "extLst";
       size_t levels = 0;
-      for (const std::string tag : {"<" + name + ">", "<" + name + "/>"}) {
+      for (const std::string& tag : {"<" + name + ">", "<" + name + "/>"}) {
         for (size_t at = saved.find(tag); at != std::string::npos; at = saved.find(tag, at + 1)) ++levels;
       }
       EXPECT_EQ(levels, 255u);
