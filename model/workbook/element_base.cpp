@@ -5,6 +5,7 @@
 #include "model/workbook/element_base.h"
 
 #include "foundation/pull_parser.h"
+#include "platform/win/text.h"
 
 // ============================================================ Value helpers
 
@@ -20,19 +21,12 @@ void WriteFlag(Bstr& field, bool value) { field = Bstr(value ? u"1" : u"0"); }
 
 namespace {
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // The character of an escape "_xHHHH_" at text[i], or -1 when none starts there.
 int32_t EscapeAt(std::u16string_view text, size_t i) {
   if (text[i] != u'_' || i + 6 >= text.size() || text[i + 1] != u'x' || text[i + 6] != u'_') return -1;
   int32_t value = 0;
   for (size_t k = i + 2; k < i + 6; ++k) {
-    const int d = HexDigit(text[k]);
+    const int d = cf::HexDigitValue(text[k]);
     if (d < 0) return -1;
     value = value * 16 + d;
   }
