@@ -4,14 +4,13 @@
 #include <atomic>
 
 namespace {
-// Registered once by the layer that measures, read by every engine on any
-// thread.
+// Registered once by the layer that measures, read by every engine.
 std::atomic<IFontMeasure*> g_fontMeasure{nullptr};
 }  // namespace
 
 namespace cf {
 
-void RegisterFontMeasure(IFontMeasure* measure) { g_fontMeasure.store(measure, std::memory_order_release); }
-IFontMeasure* GetFontMeasure() { return g_fontMeasure.load(std::memory_order_acquire); }
+void RegisterFontMeasure(IFontMeasure* measure) { g_fontMeasure.store(measure); }
+IFontMeasure* GetFontMeasure() { return g_fontMeasure.load(); }
 
 }  // namespace cf

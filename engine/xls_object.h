@@ -194,6 +194,8 @@ class CXlsObject : public cf::RefCounted<IXlsObject> {
 
   // The control that owns the engine (borrowed, not counted).
   void SetHostControl(IEngineHost* host) { m_state.host = host; }
+  // True when a book is open and current.
+  bool IsBookOpen() const { return CheckBook() == 0; }
 
   // The default font of the current book, measured the first time it is
   // asked for: the column width in 1/256 character and the pixel width of

@@ -4,16 +4,20 @@
 
 #include <mutex>
 
+#include "engine/engine_services.h"
 #include "host/guids.h"
 #include "host/registration.h"
+#include "host/sheetcast.h"
 #include "platform/win/files.h"
+#include "render/document/render_context.h"
 
 namespace cf::host {
 
 namespace {
 
 constexpr ObjectMapEntry kObjectMap[] = {
-    {&kClsidSheetcast, u"Cellforge.Cellforge.1", u"Cellforge.Cellforge", &kSheetcastScript, nullptr},
+    {&kClsidSheetcast, u"Cellforge.Cellforge.1", u"Cellforge.Cellforge", &kSheetcastScript,
+     &CSheetcast::CreateInstance},
     {&kClsidPropXlsxName, u"PropXlsxName.PropXlsxName.1", u"PropXlsxName.PropXlsxName", &kPropXlsxNameScript,
      nullptr},
 };
@@ -73,6 +77,8 @@ bool InObjectMap(REFCLSID clsid) {
 std::span<const ObjectMapEntry> ObjectMap() { return kObjectMap; }
 
 void AttachModuleIn(const std::string& base) {
+  // The engine measures a book's default font as the screen shows it.
+  RegisterFontMeasure(&render::ScreenFontMeasure());
   for (const ObjectMapEntry& e : kObjectMap) {
     if (e.create) RegisterClassEntry({*e.clsid, e.progId, e.versionIndependentProgId, e.create});
   }

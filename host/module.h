@@ -40,9 +40,10 @@ std::span<const ObjectMapEntry> ObjectMap();
 
 // The attach step, once per process; every entry point calls it first.
 void AttachModule();
-// The attach step's work over a base folder of the caller's: the classes
-// join the class table, the lock becomes "<base>/Cellforge.lock" (unless
-// one was set), and the dead run folders of the base are swept.
+// The attach step's work over a base folder of the caller's: the engine's
+// font measurement becomes the installed fonts', the classes join the
+// class table, the lock becomes "<base>/Cellforge.lock" (unless one was
+// set), and the dead run folders of the base are swept.
 void AttachModuleIn(const std::string& base);
 
 // CSheetcast::Lock: waits up to `timeoutMs` for the process-wide lock; 1

@@ -6,32 +6,6 @@
 #include "model/workbook/element_base.h"
 #include "platform/win/text.h"
 
-namespace {
-
-// The book's sheet names with one sheet seen otherwise: under a new name, or
-// gone (its references then print as #REF!).
-class SheetNameOverride : public cf::ISheetNameLookup {
- public:
-  SheetNameOverride(const cf::ISheetNameLookup* book, int32_t sheetId, const std::u16string* name)
-      : m_book(book), m_sheetId(sheetId), m_name(name) {}
-  int32_t FindSheetIdByName(std::u16string_view name) const override {
-    return m_book ? m_book->FindSheetIdByName(name) : -1;
-  }
-  bool FindSheetNameById(int32_t sheetId, std::u16string& name) const override {
-    if (sheetId != m_sheetId) return m_book && m_book->FindSheetNameById(sheetId, name);
-    if (!m_name) return false;
-    name = *m_name;
-    return true;
-  }
-
- private:
-  const cf::ISheetNameLookup* m_book;
-  int32_t m_sheetId;
-  const std::u16string* m_name;
-};
-
-}  // namespace
-
 int CDirectChangeChart::SetRename(CXmlsEntry* part, const cf::ISheetNameLookup* book, int32_t sheetId,
                                   std::u16string_view newName) {
   m_mode = kRename;
@@ -81,7 +55,9 @@ LONG CDirectChangeChart::OnElement(cf::xml::Node node, cf::xml::Node parent, LON
 bool CDirectChangeChart::Rewrite(const std::u16string& text, std::u16string& out) const {
   CXlsxFormula formula;
   if (m_mode == kRename || m_mode == kDelete) {
-    const SheetNameOverride names(m_book, m_sheetA, m_mode == kRename ? &m_newName : nullptr);
+    const cf::SheetDeletion gone({m_sheetA}, 0, 1);
+    const cf::PendingSheetNames names = m_mode == kRename ? cf::PendingSheetNames(m_book, m_sheetA, m_newName)
+                                                          : cf::PendingSheetNames(m_book, gone);
     formula.Parse(text, &names, -1);
     formula.MarkSheetRefs(m_sheetA);
     if (!formula.IsModified()) return false;

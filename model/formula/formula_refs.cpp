@@ -552,6 +552,26 @@ bool CXlsxFormula::MarkSheetRefs(int32_t sheetId) {
   return true;
 }
 
+bool CXlsxFormula::MarkSheetsDeleted(const cf::SheetDeletion& deletion) {
+  for (FormulaRefToken& token : m_tokens) {
+    if (!token.Has(FormulaRefToken::kSheet) || token.Has(FormulaRefToken::kUnresolved)) continue;
+    if (!deletion.Contains(token.sheetId) && !deletion.Contains(token.lastSheetId)) continue;
+    if (token.Has(FormulaRefToken::k3D) && token.sheetId != token.lastSheetId) {
+      const int32_t first = deletion.SpanEnd(token.sheetId, token.lastSheetId);
+      const int32_t last = deletion.SpanEnd(token.lastSheetId, token.sheetId);
+      // With no sheet of the span left the ends stay, and print "#REF" once
+      // they are gone.
+      if (first >= 0 && last >= 0) {
+        token.sheetId = first;
+        token.lastSheetId = last;
+      }
+    }
+    token.prefixModified = true;
+    m_modified = true;
+  }
+  return true;
+}
+
 bool CXlsxFormula::RenumberSheetRefs(int32_t oldSheetId, int32_t newSheetId) {
   if (oldSheetId < 0) return true;
   for (FormulaRefToken& token : m_tokens) {
@@ -574,17 +594,19 @@ bool CXlsxFormula::RenumberSheetRefs(int32_t oldSheetId, int32_t newSheetId) {
 }
 
 void CXlsxFormula::AppendSheetPart(const FormulaRefToken& token, std::u16string& out) const {
+  // A span whose ends are one sheet (what a deletion left of it) is written
+  // as that sheet.
+  const bool span = token.Has(FormulaRefToken::k3D) && token.sheetId != token.lastSheetId;
   std::u16string first, last;
   bool found = m_book && m_book->FindSheetNameById(token.sheetId, first);
-  if (found && token.Has(FormulaRefToken::k3D))
-    found = m_book->FindSheetNameById(token.lastSheetId, last);
+  if (found && span) found = m_book->FindSheetNameById(token.lastSheetId, last);
   const int check1 = found ? CheckSheetName(first) : 0;
-  const int check2 = found && token.Has(FormulaRefToken::k3D) ? CheckSheetName(last) : 1;
+  const int check2 = found && span ? CheckSheetName(last) : 1;
   if (check1 == 0 || check2 == 0) {
     out.append(u"#REF");  // the sheet is gone
     return;
   }
-  if (!token.Has(FormulaRefToken::k3D)) {
+  if (!span) {
     out.append(check1 == 2 ? QuoteSheetName(first) : first);
     return;
   }
@@ -662,6 +684,59 @@ bool CXlsxFormula::GetFirstRef(int32_t& sheetId, int32_t& col1, int32_t& row1, i
   row2 = token.row2;
   return true;
 }
+
+// ---------------------------------------------------------------------------
+// Sheet deletions and pending sheet names
+
+namespace cf {
+
+SheetDeletion::SheetDeletion(std::vector<int32_t> order, int32_t first, int32_t count) : m_order(std::move(order)) {
+  const auto size = static_cast<int32_t>(m_order.size());
+  m_first = std::clamp(first, 0, size);
+  m_count = std::clamp(count, 0, size - m_first);
+  for (int32_t i = 0; i < size; ++i) m_positions.emplace(m_order[static_cast<size_t>(i)], i);
+}
+
+int32_t SheetDeletion::PositionOf(int32_t sheetId) const {
+  const auto it = m_positions.find(sheetId);
+  return it == m_positions.end() ? -1 : it->second;
+}
+
+bool SheetDeletion::Contains(int32_t sheetId) const {
+  const int32_t at = PositionOf(sheetId);
+  return at >= m_first && at < m_first + m_count;
+}
+
+std::span<const int32_t> SheetDeletion::Deleted() const {
+  return std::span<const int32_t>(m_order).subspan(static_cast<size_t>(m_first), static_cast<size_t>(m_count));
+}
+
+int32_t SheetDeletion::SpanEnd(int32_t end, int32_t other) const {
+  const int32_t from = PositionOf(end);
+  const int32_t to = PositionOf(other);
+  if (from < 0 || to < 0) return -1;
+  if (from < m_first || from >= m_first + m_count) return end;
+  // The deleted sheets are one run: the first sheet past it, on the way
+  // to the other end.
+  const int32_t next = to > from ? m_first + m_count : m_first - 1;
+  if (to > from ? next > to : next < to) return -1;
+  return m_order[static_cast<size_t>(next)];
+}
+
+int32_t PendingSheetNames::FindSheetIdByName(std::u16string_view name) const {
+  return m_book ? m_book->FindSheetIdByName(name) : -1;
+}
+
+bool PendingSheetNames::FindSheetNameById(int32_t sheetId, std::u16string& name) const {
+  if (m_deletion && m_deletion->Contains(sheetId)) return false;
+  if (m_renamedId >= 0 && sheetId == m_renamedId) {
+    name = m_newName;
+    return true;
+  }
+  return m_book && m_book->FindSheetNameById(sheetId, name);
+}
+
+}  // namespace cf
 
 // ---------------------------------------------------------------------------
 // Range functions

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +23,57 @@ class ISheetNameLookup {
   virtual int32_t FindSheetIdByName(std::u16string_view name) const = 0;
   // The name of the sheet with this sheetId; false when no sheet has it.
   virtual bool FindSheetNameById(int32_t sheetId, std::u16string& name) const = 0;
+};
+
+// Sheets about to be deleted, a run of them in workbook order, as the
+// formulas that name them see it: a reference into one of them becomes
+// #REF!, and a span of sheets ("Jan:Mar!") that begins or ends with one
+// shrinks to the sheets of it that remain; only a span that loses every
+// sheet becomes #REF!.
+class SheetDeletion {
+ public:
+  // `order`: the sheetIds of the book in workbook order, before the
+  // deletion; the run of `count` of them from `first` goes.
+  SheetDeletion(std::vector<int32_t> order, int32_t first, int32_t count);
+
+  bool Contains(int32_t sheetId) const;
+  // The sheetIds that go.
+  std::span<const int32_t> Deleted() const;
+  // The sheet a span from `end` to `other` keeps as that end: `end` when it
+  // stays, else the nearest sheet that stays from `end` towards `other`
+  // (`other` included); -1 when none does or a sheet is not of the book.
+  int32_t SpanEnd(int32_t end, int32_t other) const;
+
+ private:
+  int32_t PositionOf(int32_t sheetId) const;
+
+  std::vector<int32_t> m_order;
+  std::unordered_map<int32_t, int32_t> m_positions;  // first position of each sheetId
+  int32_t m_first = 0;
+  int32_t m_count = 0;
+};
+
+// The book's sheets as a rename or deletion that has not happened yet will
+// leave them: names resolve as the book resolves them now, so that texts
+// written before the edit still parse, and the names given out are those
+// after it: the renamed sheet's new name, none for a sheet that goes (its
+// references print #REF!).
+class PendingSheetNames : public ISheetNameLookup {
+ public:
+  // `book` and `deletion` are borrowed and must outlive the object.
+  PendingSheetNames(const ISheetNameLookup* book, int32_t renamedId, std::u16string_view newName)
+      : m_book(book), m_renamedId(renamedId), m_newName(newName) {}
+  PendingSheetNames(const ISheetNameLookup* book, const SheetDeletion& deletion)
+      : m_book(book), m_deletion(&deletion) {}
+
+  int32_t FindSheetIdByName(std::u16string_view name) const override;
+  bool FindSheetNameById(int32_t sheetId, std::u16string& name) const override;
+
+ private:
+  const ISheetNameLookup* m_book;
+  int32_t m_renamedId = -1;
+  std::u16string m_newName;
+  const SheetDeletion* m_deletion = nullptr;
 };
 
 // Results of the range shifts.
@@ -114,6 +166,13 @@ class CXlsxFormula {
   // Marks the prefixes naming this sheet for rewriting (a renamed sheet gets
   // its new name, quoted as needed; a deleted one "#REF"). Returns true.
   bool MarkSheetRefs(int32_t sheetId);
+
+  // The sheets of the deletion go: a prefix naming one of them is marked to
+  // print "#REF" (once they are gone), and a span of sheets that begins or
+  // ends with one takes the ends that remain (written as one sheet when
+  // only one does), "#REF" when none does. Call while the sheets are still
+  // in the book. Returns true.
+  bool MarkSheetsDeleted(const cf::SheetDeletion& deletion);
 
   // Gives the references qualified with one sheet another sheet (the
   // formulas and names of a copied sheet). Returns true.

@@ -239,26 +239,58 @@ int FormulaUpkeep::RemoveRange(IFormulaCells& sheet, int32_t col1, int32_t row1,
   return 1;
 }
 
-int FormulaUpkeep::MarkSheetRefs(int32_t sheetId) {
+void FormulaUpkeep::MarkNaming(std::span<const int32_t> ids, const std::function<bool(int32_t sheetId)>& isTarget,
+                               bool skipTargets, const std::function<void(IFormulaCell&)>& mark) {
   RefreshRefersTo();
   FormulaCellView view;
   std::string scratch;
   std::u16string text;
+  std::vector<int32_t> named;
+  const auto names = [&](const std::vector<int32_t>& found) { return std::any_of(found.begin(), found.end(), isTarget); };
   m_book.ForEachFormulaSheet([&](int32_t id, IFormulaCells& sheet) {
-    if (!sheet.HoldsCells() || !m_index.MayReferTo(id, sheetId)) return;
+    if (!sheet.HoldsCells() || (skipTargets && isTarget(id))) return;
+    if (std::none_of(ids.begin(), ids.end(), [&](int32_t target) { return m_index.MayReferTo(id, target); })) return;
     for (const CFormulaIndex::Position& p : m_index.Cells(id, CFormulaIndex::kQualified)) {
       if (!sheet.ReadFormulaCell(p.col, p.row, view, scratch)) continue;
       if (!view.isObject) {
         // Only a formula that names the sheet is made into an object.
-        std::vector<int32_t> ids;
+        named.clear();
         if (!Utf8ToUtf16(view.formula, text)) continue;
-        CollectNamedSheets(text, &m_names, id, ids);
-        if (std::find(ids.begin(), ids.end(), sheetId) == ids.end()) continue;
+        CollectNamedSheets(text, &m_names, id, named);
+        if (!names(named)) continue;
       }
-      if (IFormulaCell* formula = sheet.GetFormulaCell(p.col, p.row)) formula->MarkSheetRefs(sheetId);
+      IFormulaCell* formula = sheet.GetFormulaCell(p.col, p.row);
+      if (!formula) continue;
+      mark(*formula);
+      m_marked[id].push_back(p);
     }
   });
+}
+
+int FormulaUpkeep::MarkSheetRefs(int32_t sheetId) {
+  const int32_t ids[] = {sheetId};
+  MarkNaming(ids, [sheetId](int32_t id) { return id == sheetId; }, false,
+             [sheetId](IFormulaCell& formula) { formula.MarkSheetRefs(sheetId); });
   return 1;
+}
+
+int FormulaUpkeep::MarkSheetsDeleted(const SheetDeletion& deletion) {
+  // The formulas of the sheets that go go with them.
+  MarkNaming(deletion.Deleted(), [&deletion](int32_t id) { return deletion.Contains(id); }, true,
+             [&deletion](IFormulaCell& formula) { formula.MarkSheetsDeleted(deletion); });
+  return 1;
+}
+
+void FormulaUpkeep::RebuildMarkedTexts() {
+  if (m_marked.empty()) return;
+  m_book.ForEachFormulaSheet([&](int32_t id, IFormulaCells& sheet) {
+    const auto marked = m_marked.find(id);
+    if (marked == m_marked.end()) return;
+    for (const CFormulaIndex::Position& p : marked->second) {
+      if (IFormulaCell* formula = sheet.GetFormulaCell(p.col, p.row)) formula->GetFormulaText();
+    }
+  });
+  m_marked.clear();
 }
 
 // ============================================================ The calculation chain

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -56,6 +57,8 @@ class IFormulaCell {
                               int32_t rowOffset) = 0;
   // Marks its references to the sheet for rewriting.
   virtual int MarkSheetRefs(int32_t sheetId) = 0;
+  // Its references follow the deletion of the sheets (CXlsxFormula::MarkSheetsDeleted).
+  virtual int MarkSheetsDeleted(const SheetDeletion& deletion) = 0;
 
 };
 
@@ -159,8 +162,16 @@ class FormulaUpkeep {
   // could not be expanded.
   int RemoveRange(IFormulaCells& sheet, int32_t col1, int32_t row1, int32_t col2, int32_t row2);
   // Marks the references to the sheet in every formula of the book for
-  // rewriting (its name changed, or it goes). 1.
+  // rewriting (its name changed). 1.
   int MarkSheetRefs(int32_t sheetId);
+  // The sheets of the deletion are about to go: every formula of the other
+  // sheets that names one of them follows (CXlsxFormula::MarkSheetsDeleted).
+  // Call while they are still in the book. 1.
+  int MarkSheetsDeleted(const SheetDeletion& deletion);
+  // Writes the texts of the formulas the two walks above changed, once the
+  // book's sheets are named as the rename or deletion left them: the index
+  // later reads from the texts which sheets each formula names.
+  void RebuildMarkedTexts();
 
   // ----- The calculation chain
 
@@ -184,6 +195,12 @@ class FormulaUpkeep {
                          int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
                          int32_t colOffset, int32_t rowOffset);
   bool ExpandGroupsLeaving(IFormulaCells& sheet, int32_t col1, int32_t row1, int32_t col2, int32_t row2);
+  // Calls mark for every formula that names one of the sheets `ids`
+  // (`isTarget` tells them apart), its object made, and notes it for
+  // RebuildMarkedTexts; with `skipTargets` the formulas on those sheets are
+  // left out.
+  void MarkNaming(std::span<const int32_t> ids, const std::function<bool(int32_t sheetId)>& isTarget,
+                  bool skipTargets, const std::function<void(IFormulaCell&)>& mark);
 
   IFormulaBook& m_book;
   const ISheetNameLookup& m_names;
@@ -193,6 +210,8 @@ class FormulaUpkeep {
   bool m_loaded = false;
   bool m_chainStale = false;  // edits while reading left the chain behind
   bool m_wantChain = false;
+  // The cells MarkNaming changed, by sheetId, until RebuildMarkedTexts.
+  std::unordered_map<int32_t, std::vector<CFormulaIndex::Position>> m_marked;
   // Array formula ranges by sheetId while the chain is written.
   std::unordered_map<int32_t, std::vector<std::array<int32_t, 4>>> m_arrayRanges;
 };

@@ -294,6 +294,10 @@ class CXlsxBookData : public CSortArray,
   CT_sheets* EnsureSheetsElement();
   int CopySheetContents(CXlsxSheetData& sheet, CXlsxSheetData& source, int32_t position);
   void DeleteSheetAt(int32_t index, const std::vector<CXmlsEntry*>& charts, std::vector<CXmlsEntry*>& candidates);
+  // Every sheet's formulas outside its cells (CXlsxSheetData::EditSheetRefs)
+  // take the edit, but those of the sheets the deletion takes.
+  void EditSheetRefsOutsideCells(const cf::ISheetNameLookup& names, const std::function<void(CXlsxFormula&)>& edit,
+                                 const cf::SheetDeletion* deletion);
   bool IsVisible(const CXlsxSheetData& sheet) const;
   // The calculation chain written from the formula index (book.cpp).
   int SyncCalcChain();

@@ -304,11 +304,8 @@ void CXlsxBookData::DeleteSheetAt(int32_t index, const std::vector<CXmlsEntry*>&
                                   std::vector<CXmlsEntry*>& candidates) {
   CXlsxSheetData& sheet = *m_sheets[static_cast<size_t>(index)];
   const int32_t sheetId = sheet.GetSheetId();
-  // What names the sheet is marked while the sheet still resolves, and
-  // prints #REF! once it is gone.
+  // The charts' references are rewritten while the sheet still resolves.
   if (sheetId >= 0) {
-    m_formulaUpkeep.MarkSheetRefs(sheetId);
-    if (m_workbook->m_definedNames) m_workbook->m_definedNames->MarkSheetRefs(sheetId);
     for (CXmlsEntry* chart : charts) CDirectChangeChart().SetDelete(chart, this, sheetId);
   }
   if (m_workbook->m_definedNames) m_workbook->m_definedNames->OnSheetDeleted(index);
@@ -346,11 +343,23 @@ int CXlsxBookData::DeleteSheets(int32_t first, int32_t count) {
     if ((i < first || i >= first + count) && IsVisible(*m_sheets[static_cast<size_t>(i)])) ++visible;
   }
   if (visible == 0) return 0;
+  // What names the sheets follows while they still resolve: a reference
+  // into one becomes #REF! once it is gone, a span of sheets shrinks.
+  std::vector<int32_t> order;
+  order.reserve(m_sheets.size());
+  for (const auto& sheet : m_sheets) order.push_back(sheet->GetSheetId());
+  const cf::SheetDeletion deletion(std::move(order), first, count);
+  m_formulaUpkeep.MarkSheetsDeleted(deletion);
+  if (m_workbook->m_definedNames) m_workbook->m_definedNames->MarkSheetsDeleted(deletion);
+  EditSheetRefsOutsideCells(cf::PendingSheetNames(this, deletion),
+                            [&deletion](CXlsxFormula& f) { f.MarkSheetsDeleted(deletion); }, &deletion);
+
   const std::vector<CXmlsEntry*> charts = FindChartParts(*m_package, m_contentTypes.get());
   std::vector<CXmlsEntry*> candidates;
   for (int32_t i = first + count - 1; i >= first; --i) DeleteSheetAt(i, charts, candidates);
   RebuildSheetIds();
   RemovePartsNotReached(candidates);
+  m_formulaUpkeep.RebuildMarkedTexts();
   m_formulaUpkeep.MarkRefersToStale();
   m_workbook->m_sheets->SetDirty();
   m_sheetsDeleted = true;
@@ -358,6 +367,29 @@ int CXlsxBookData::DeleteSheets(int32_t first, int32_t count) {
 }
 
 // ============================================================ Renaming
+
+namespace {
+
+// The pivot caches drawn from the sheet's cells name it in their source
+// ("worksheetSource", attribute "sheet"): they take the new name.
+void RenamePivotSources(CXlsxZip& package, std::u16string_view oldName, std::u16string_view newName) {
+  for (size_t i = 0; i < package.GetCount(); ++i) {
+    CXmlsEntry* part = package.GetEntry(i);
+    if (!part->IsXml() || cf::LocalName(part->GetRootName()) != u"pivotCacheDefinition") continue;
+    for (const cf::xml::Node& source : part->GetRoot().Children()) {
+      if (source.Type() != cf::xml::NODE_ELEMENT || source.LocalName() != u"cacheSource") continue;
+      for (cf::xml::Node found : source.Children()) {
+        std::u16string sheet;
+        if (found.Type() != cf::xml::NODE_ELEMENT || found.LocalName() != u"worksheetSource" ||
+            FAILED(found.GetAttribute(u"sheet", sheet)) || !cf::SheetNamesEqual(sheet, oldName))
+          continue;
+        found.SetAttribute(u"sheet", newName);
+      }
+    }
+  }
+}
+
+}  // namespace
 
 int CXlsxBookData::RenameSheet(std::u16string_view oldName, std::u16string_view newName) {
   if (newName.empty() || CheckSheetName(newName) == 0 || FindSheetObjectByName(newName)) return 0;
@@ -367,10 +399,14 @@ int CXlsxBookData::RenameSheet(std::u16string_view oldName, std::u16string_view 
   CT_definedNames* names = m_workbook->m_definedNames;
   m_formulaUpkeep.MarkSheetRefs(sheetId);
   if (names) names->MarkSheetRefs(sheetId);
-  // Every chart of the book, whatever sheet holds it; the old name must
-  // still resolve while the chart formulas are read.
+  // Every chart of the book, whatever sheet holds it, and every formula the
+  // sheets keep outside their cells; the old name must still resolve while
+  // their formulas are read.
   for (CXmlsEntry* chart : FindChartParts(*m_package, m_contentTypes.get()))
     CDirectChangeChart().SetRename(chart, this, sheetId, newName);
+  EditSheetRefsOutsideCells(cf::PendingSheetNames(this, sheetId, newName),
+                            [sheetId](CXlsxFormula& f) { f.MarkSheetRefs(sheetId); }, nullptr);
+  RenamePivotSources(*m_package, sheet->GetName(), newName);
 
   UnindexSheetName(sheet);
   CT_sheet* element = sheet->GetSheetElement();
@@ -379,7 +415,18 @@ int CXlsxBookData::RenameSheet(std::u16string_view oldName, std::u16string_view 
   sheet->SetName(newName);
   IndexSheetName(sheet);
   if (names) names->MarkSheetRefs(-1);
+  m_formulaUpkeep.RebuildMarkedTexts();
   return 1;
+}
+
+void CXlsxBookData::EditSheetRefsOutsideCells(const cf::ISheetNameLookup& names,
+                                              const std::function<void(CXlsxFormula&)>& edit,
+                                              const cf::SheetDeletion* deletion) {
+  for (const auto& sheet : m_sheets) {
+    // A sheet that goes takes its formulas with it.
+    if (deletion && deletion->Contains(sheet->GetSheetId())) continue;
+    sheet->EditSheetRefs(names, edit);
+  }
 }
 
 // ============================================================ Formulas

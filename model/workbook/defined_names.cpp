@@ -173,6 +173,15 @@ int CT_definedNames::MarkSheetRefs(int32_t sheetId) {
   return 1;
 }
 
+int CT_definedNames::MarkSheetsDeleted(const cf::SheetDeletion& deletion) {
+  for (int i = 0; i < GetNameCount(); ++i) {
+    CT_definedName* n = GetDefinedName(i);
+    n->m_formula.MarkSheetsDeleted(deletion);
+    if (n->m_formula.IsModified()) n->SetDirty();
+  }
+  return 1;
+}
+
 int CT_definedNames::OnSheetDeleted(int32_t index) {
   for (int i = 0; i < GetNameCount();) {
     CT_definedName* n = GetDefinedName(i);

@@ -96,6 +96,10 @@ class CT_definedNames : public CXlsxBase {
   // was renamed or deleted) and the names whose formula changed. With -1:
   // rebuilds every name's text and parses it again. 1.
   int MarkSheetRefs(int32_t sheetId);
+  // The sheets of the deletion are about to go: the references to them
+  // follow (CXlsxFormula::MarkSheetsDeleted) and the names whose formula
+  // changed are marked; the texts are rebuilt by CleanUp. 1.
+  int MarkSheetsDeleted(const cf::SheetDeletion& deletion);
   // The sheet at `index` was deleted: its names go, the later sheets' names
   // move down by one. 1.
   int OnSheetDeleted(int32_t index);

@@ -79,6 +79,7 @@ class CT_f : public CXlsxBase, public cf::IFormulaCell {
   // range left the sheet (then it is dropped).
   int MoveForCopy(int32_t colOffset, int32_t rowOffset);
   int MarkSheetRefs(int32_t sheetId) override;
+  int MarkSheetsDeleted(const cf::SheetDeletion& deletion) override;
 
   // "t" is "shared" and "si" names a group.
   bool IsShared() const;

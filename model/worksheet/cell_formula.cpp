@@ -194,6 +194,14 @@ int CT_f::MarkSheetRefs(int32_t sheetId) {
   return 1;
 }
 
+int CT_f::MarkSheetsDeleted(const cf::SheetDeletion& deletion) {
+  CatchUpShifts();
+  if (!m_parsed) ParseText();
+  m_formula.MarkSheetsDeleted(deletion);
+  if (m_formula.IsModified()) SetDirty();
+  return 1;
+}
+
 bool CT_f::IsShared() const { return m_sharedIndex >= 0 && m_t.View() == u"shared"; }
 
 bool CT_f::GetGroupRange(int32_t& col1, int32_t& row1, int32_t& col2, int32_t& row2) const {

@@ -14,6 +14,7 @@
 #include "model/workbook/number_text.h"
 #include "model/worksheet/attribute_fields.h"
 #include "model/worksheet/child_order.h"
+#include "model/worksheet/sheet_refs.h"
 
 // ============================================================ CT_col
 
@@ -483,6 +484,19 @@ int CT_hyperlinks::ShiftRefs(int32_t colPos, int32_t rowPos, int32_t colCount, i
     h->SetDirty();
   }
   if (changed) SetDirty();
+  return 1;
+}
+
+int CT_hyperlinks::EditLocations(const cf::ISheetNameLookup& names, int32_t ownerId,
+                                 const std::function<void(CXlsxFormula&)>& edit) {
+  std::u16string text;
+  for (int i = 0; i < GetHyperlinkCount(); ++i) {
+    CT_hyperlink* h = GetHyperlinkAt(i);
+    if (!cf::EditFormulaText(h->m_location.View(), &names, ownerId, edit, true, text)) continue;
+    h->m_location = cf::Bstr(text);
+    h->BindAttribute(u"location", &h->m_location);
+    h->SetDirty();
+  }
   return 1;
 }
 

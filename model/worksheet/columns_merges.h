@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
+#include "model/formula/formula_refs.h"
 #include "model/workbook/clip_data.h"
 #include "model/workbook/element_base.h"
 #include "model/workbook/tables.h"
@@ -175,6 +177,11 @@ class CT_hyperlinks : public CXlsxBase {
   // ranges move; a link goes only when its whole range is deleted. 1.
   int ShiftRefs(int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount, int32_t colOffset,
                 int32_t rowOffset);
+  // The locations that name a sheet ("'Q1 Data'!A1") follow a rename or
+  // deletion of the sheets: each is parsed with `names` as a reference of
+  // sheet `ownerId`, handed to `edit` and written back when it changed. 1.
+  int EditLocations(const cf::ISheetNameLookup& names, int32_t ownerId,
+                    const std::function<void(CXlsxFormula&)>& edit);
 };
 
 // ============================================================ Views

@@ -336,6 +336,12 @@ class CXlsxSheetData {
   // its sheet data streamed through this sheet's part. 0 (no tree) when it
   // cannot be written or read.
   int LoadWorksheetCopy(CXlsxSheetData& source);
+  // The formulas the sheet keeps outside its cells (conditional formats and
+  // validations in both forms, hyperlink locations, its tables' column
+  // formulas) follow a rename or deletion of the sheets they name: every
+  // text that names a sheet is parsed with `names`, handed to `edit` and
+  // written back when a reference changed (sheet_refs.cpp).
+  void EditSheetRefs(const cf::ISheetNameLookup& names, const std::function<void(CXlsxFormula&)>& edit);
   // After the book indexed a copied sheet's formulas: those that name the
   // source sheet name the copy, and structured references to the tables
   // the copy renamed take the new names. 1.

@@ -19,6 +19,7 @@
 #include "model/worksheet/comment_shift.h"
 #include "model/worksheet/part_path.h"
 #include "model/worksheet/sheet.h"
+#include "model/worksheet/sheet_refs.h"
 
 namespace {
 
@@ -80,28 +81,11 @@ bool ShiftRangeList(const Edit& edit, std::u16string_view list, std::u16string& 
   return !out.empty();
 }
 
-// The formula texts of a conditional format or validation (its rules'
-// "formula", "formula1", "formula2" and, in the extension form, "xm:f")
-// follow the edit of sheet `editedId`; `ownerId` is the sheet they live on.
+// The formula texts of a conditional format or validation follow the edit
+// of sheet `editedId`; `ownerId` is the sheet they live on.
 void ShiftRuleFormulas(CXlsxBase& element, const Edit& edit, const cf::ISheetNameLookup* book, int32_t ownerId,
                        int32_t editedId) {
-  for (int i = 0; i < element.GetChildEntryCount(); ++i) {
-    CXlsxBase* child = element.GetChildEntry(i);
-    if (!child->IsElement()) continue;
-    const std::u16string_view local = child->GetLocalName();
-    const bool formula = local == u"formula" || local == u"formula1" || local == u"formula2" || local == u"f";
-    if (formula && !child->GetText().empty()) {
-      CXlsxFormula f;
-      f.Parse(child->GetText(), book, ownerId);
-      edit.Formula(f, editedId);
-      if (f.IsModified()) {
-        std::u16string text;
-        f.BuildText(text);
-        child->SetText(text);
-      }
-    }
-    if (local != u"sqref") ShiftRuleFormulas(*child, edit, book, ownerId, editedId);
-  }
+  cf::EditFormulaTexts(element, book, ownerId, [&](CXlsxFormula& f) { edit.Formula(f, editedId); }, false);
 }
 
 // The sqref of a conditional format or validation: its attribute, or in

@@ -53,10 +53,10 @@ void CXlsView::ApplySheetToDevMode(std::string_view printerName, DevMode& settin
     if (!sheet.paperName.empty()) settings.formName = CutUtf8(sheet.paperName, DevMode::kNameBytes - 1);
     if (m_nt) settings.paperSize = static_cast<int16_t>(FindPrinterForm(*m_printers, printerName, sheet.paperName));
   }
-  settings.printQuality = clamp16(m_quality);
-  settings.color = clamp16(m_colorMode);
-  settings.duplex = clamp16(m_duplex);
-  settings.copies = clamp16(m_copies);
+  settings.printQuality = clamp16(m_viewSettings.printQuality);
+  settings.color = clamp16(m_viewSettings.colorMode);
+  settings.duplex = clamp16(m_viewSettings.duplex);
+  settings.copies = clamp16(m_viewSettings.copies);
 }
 
 HRESULT CXlsView::SelectPrinter(int32_t dialog, const char* name) {
@@ -105,10 +105,10 @@ HRESULT CXlsView::SetPrinter(const char* name, int32_t dialog) {
   settings.deviceName = CutUtf8(printer->name, DevMode::kNameBytes - 1);
   if (printer->fields != 0) settings.fields &= printer->fields;
   m_printerSettings = WriteDevMode(settings);
-  if (settings.fields & DM_PRINTQUALITY) m_quality = settings.printQuality;
-  if (settings.fields & DM_COLOR) m_colorMode = settings.color;
-  if (settings.fields & DM_DUPLEX) m_duplex = settings.duplex;
-  if (settings.fields & DM_COPIES) m_copies = settings.copies;
+  if (settings.fields & DM_PRINTQUALITY) m_viewSettings.printQuality = settings.printQuality;
+  if (settings.fields & DM_COLOR) m_viewSettings.colorMode = settings.color;
+  if (settings.fields & DM_DUPLEX) m_viewSettings.duplex = settings.duplex;
+  if (settings.fields & DM_COPIES) m_viewSettings.copies = settings.copies;
   if (m_current && m_sheetCount > 0) {
     CSheetDocument& sheet = *m_current;
     if (settings.fields & DM_PAPERSIZE) {
@@ -148,7 +148,7 @@ HRESULT CXlsView::GetPaperNumber(const char* name, int32_t* number) const {
 }
 
 HRESULT CXlsView::SetPrintQuality(int32_t value) {
-  m_quality = value;
+  m_viewSettings.printQuality = value;
   // The settings of a chosen printer take it at once.
   DevMode settings;
   if (m_printerSettings.size() > 1 && ReadDevMode(m_printerSettings, settings)) {

@@ -3,6 +3,7 @@
 #include "render/view/xls_view.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "platform/com/bstr.h"
@@ -24,9 +25,9 @@ CXlsView::CXlsView(IXlsObject* engine, cf::gdi::PrinterRegistry* printers)
   if (!settings.empty() && cf::gdi::ReadDevMode(settings, mode)) {
     m_printerSettings = std::move(settings);
     m_printerName = cf::gdi::CutUtf8(name, cf::gdi::kMaxPrinterName);
-    if (mode.fields & cf::gdi::DM_PRINTQUALITY) m_quality = mode.printQuality;
-    if (mode.fields & cf::gdi::DM_COLOR) m_colorMode = mode.color;
-    if (mode.fields & cf::gdi::DM_DUPLEX) m_duplex = mode.duplex;
+    if (mode.fields & cf::gdi::DM_PRINTQUALITY) m_viewSettings.printQuality = mode.printQuality;
+    if (mode.fields & cf::gdi::DM_COLOR) m_viewSettings.colorMode = mode.color;
+    if (mode.fields & cf::gdi::DM_DUPLEX) m_viewSettings.duplex = mode.duplex;
     m_printerFound = 1;
   }
 }
@@ -167,15 +168,29 @@ HRESULT CXlsView::GetPageCount(int32_t sheetIndex, int32_t* count) const {
 
 HRESULT CXlsView::GetCanvasCount(int32_t* count) const { return Get(m_canvasCount, count); }
 
+namespace {
+
+// The field of each setting, in the order of CXlsView::Setting.
+constexpr int32_t ViewSettings::*kSettingFields[] = {
+    &ViewSettings::saveEnable,      &ViewSettings::printEnable,     &ViewSettings::saveVersion,
+    &ViewSettings::printType,       &ViewSettings::minimizeBox,     &ViewSettings::saveButtonHide,
+    &ViewSettings::printButtonHide, &ViewSettings::prevButtonHide,  &ViewSettings::nextButtonHide,
+    &ViewSettings::zoomButtonHide,  &ViewSettings::closeButtonHide, &ViewSettings::dspInvalidArea,
+    &ViewSettings::dspMarginArea,
+};
+static_assert(std::size(kSettingFields) == static_cast<size_t>(CXlsView::Setting::kCount));
+
+}  // namespace
+
 HRESULT CXlsView::SetSetting(Setting which, int32_t value) {
   const int index = static_cast<int>(which);
   if (index < 0 || index >= static_cast<int>(Setting::kCount)) return E_INVALIDARG;
-  m_settings[index] = value;
+  m_viewSettings.*kSettingFields[index] = value;
   return S_OK;
 }
 
 HRESULT CXlsView::GetSetting(Setting which, int32_t* value) const {
   const int index = static_cast<int>(which);
   if (index < 0 || index >= static_cast<int>(Setting::kCount)) return E_INVALIDARG;
-  return Get(m_settings[index], value);
+  return Get(m_viewSettings.*kSettingFields[index], value);
 }

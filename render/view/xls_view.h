@@ -26,6 +26,7 @@
 #include "render/document/render_context.h"
 #include "render/document/sheet_document.h"
 #include "render/util/segmented_array.h"
+#include "render/view/view_services.h"
 
 class IViewOwner;
 
@@ -115,14 +116,14 @@ class CXlsView {
   const std::vector<uint8_t>& GetPrinterSettings() const { return m_printerSettings; }
   bool HasPrinter() const { return m_printerFound != 0; }
 
-  HRESULT GetPrintQuality(int32_t* v) const { return Get(m_quality, v); }
+  HRESULT GetPrintQuality(int32_t* v) const { return Get(m_viewSettings.printQuality, v); }
   HRESULT SetPrintQuality(int32_t v);
-  HRESULT GetColorMode(int32_t* v) const { return Get(m_colorMode, v); }
-  HRESULT SetColorMode(int32_t v) { return Set(m_colorMode, v); }
-  HRESULT GetDuplex(int32_t* v) const { return Get(m_duplex, v); }
-  HRESULT SetDuplex(int32_t v) { return Set(m_duplex, v); }
-  HRESULT GetCopy(int32_t* v) const { return Get(m_copies, v); }
-  HRESULT SetCopy(int32_t v) { return Set(m_copies, v); }
+  HRESULT GetColorMode(int32_t* v) const { return Get(m_viewSettings.colorMode, v); }
+  HRESULT SetColorMode(int32_t v) { return Set(m_viewSettings.colorMode, v); }
+  HRESULT GetDuplex(int32_t* v) const { return Get(m_viewSettings.duplex, v); }
+  HRESULT SetDuplex(int32_t v) { return Set(m_viewSettings.duplex, v); }
+  HRESULT GetCopy(int32_t* v) const { return Get(m_viewSettings.copies, v); }
+  HRESULT SetCopy(int32_t v) { return Set(m_viewSettings.copies, v); }
 
   // Writes the current sheet's paper and orientation and the view's print
   // settings into printer settings of the named printer.
@@ -130,12 +131,12 @@ class CXlsView {
 
   // ---- Preview settings kept, unchecked, for the preview window and its
   // dialogs
-  HRESULT SetCaption(std::u16string_view caption) { return SetText(m_caption, caption); }
-  const std::u16string& GetCaption() const { return m_caption; }
-  HRESULT SetSaveName(std::u16string_view name) { return SetText(m_saveName, name); }
-  const std::u16string& GetSaveName() const { return m_saveName; }
-  HRESULT SetSaveMessage(std::u16string_view message) { return SetText(m_saveMessage, message); }
-  const std::u16string& GetSaveMessage() const { return m_saveMessage; }
+  HRESULT SetCaption(std::u16string_view caption) { return SetText(m_viewSettings.caption, caption); }
+  const std::u16string& GetCaption() const { return m_viewSettings.caption; }
+  HRESULT SetSaveName(std::u16string_view name) { return SetText(m_viewSettings.saveName, name); }
+  const std::u16string& GetSaveName() const { return m_viewSettings.saveName; }
+  HRESULT SetSaveMessage(std::u16string_view message) { return SetText(m_viewSettings.saveMessage, message); }
+  const std::u16string& GetSaveMessage() const { return m_viewSettings.saveMessage; }
   // The flags and numbers, by name.
   enum class Setting {
     kSaveEnable, kPrintEnable, kSaveVersion, kPrintType, kMinimizeBox, kSaveButtonHide, kPrintButtonHide,
@@ -143,6 +144,9 @@ class CXlsView {
   };
   HRESULT SetSetting(Setting which, int32_t value);
   HRESULT GetSetting(Setting which, int32_t* value) const;
+  // All the settings, as the control keeps them.
+  ViewSettings& Settings() { return m_viewSettings; }
+  const ViewSettings& Settings() const { return m_viewSettings; }
 
  private:
   static HRESULT Get(int32_t value, int32_t* out) {
@@ -183,18 +187,14 @@ class CXlsView {
   int32_t m_currentPage = 0;
   int32_t m_totalPages = 0;
   int32_t m_layoutPageCounter = 0;
-  int32_t m_copies = 1;
   int32_t m_sheetCount = 0;
   int32_t m_preparedCount = 0;
   int32_t m_canvasCount = 0;
   int32_t m_strips[4] = {0, 0, 0, 0};
   CSheetDocument* m_current = nullptr;
-  std::u16string m_caption = u"Paginary Viewer";
-  std::u16string m_saveName;
-  std::u16string m_saveMessage = u"保存しました。";
-  // Save and print enabled, saving as 2007, everything else 0; both display
-  // areas shown.
-  int32_t m_settings[static_cast<int>(Setting::kCount)] = {1, 1, 2007, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1};
+  // Save and print enabled, saving as 2007, both display areas shown; the
+  // printout's quality, colour, duplex and copies.
+  ViewSettings m_viewSettings;
   int32_t m_nt = 1;  // this system counts as the NT family: custom papers are numbers above 118
 
   cf::render::PageStore m_pageStore;
@@ -206,6 +206,5 @@ class CXlsView {
   int32_t m_printing = 0;
   std::vector<cf::gdi::PaperInfo> m_papers;
   int32_t m_loading = 0;
-  int32_t m_quality = -4, m_colorMode = 2, m_duplex = 1;
   int32_t m_printerFound = 0;
 };

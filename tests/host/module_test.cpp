@@ -31,7 +31,8 @@ class ModuleTest : public ::testing::Test {
   ModuleTest() { mkdir(m_base.c_str(), 0700); }
   ~ModuleTest() override {
     SetLockClock(nullptr);
-    SetProcessLock(nullptr);
+    // The tests that follow in this process take the process's own lock again.
+    SetProcessLock(std::make_unique<NamedLock>(kLockName));
   }
   bool Exists(const std::string& path) {
     struct stat st;

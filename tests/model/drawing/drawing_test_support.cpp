@@ -203,4 +203,33 @@ std::string WriteBackText(LoadedDrawing& drawing) {
   return file ? ReadFileBytes(file->GetName()) : std::string();
 }
 
+namespace {
+constexpr char kChartNs[] = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+}  // namespace
+
+std::string BarChartXml(const std::string& categories, const std::string& values) {
+  return std::string("<c:chartSpace xmlns:c=\"") + kChartNs +
+         "\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:plotArea><c:layout/>"
+         "<c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/><c:varyColors val=\"0\"/><c:ser>"
+         "<c:idx val=\"0\"/><c:order val=\"0\"/><c:cat><c:strRef><c:f>" +
+         categories + "</c:f></c:strRef></c:cat><c:val><c:numRef><c:f>" + values +
+         "</c:f></c:numRef></c:val></c:ser><c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart><c:catAx>"
+         "<c:axId val=\"1\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:delete val=\"0\"/>"
+         "<c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:catAx><c:valAx><c:axId val=\"2\"/><c:scaling>"
+         "<c:orientation val=\"minMax\"/></c:scaling><c:delete val=\"0\"/><c:axPos val=\"l\"/><c:crossAx val=\"1\"/>"
+         "</c:valAx></c:plotArea></c:chart></c:chartSpace>";
+}
+
+std::string ChartDrawingXml() {
+  return WrapDrawing(
+      "<xdr:twoCellAnchor><xdr:from><xdr:col>8</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row>"
+      "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>14</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>15"
+      "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr "
+      "id=\"2\" name=\"Chart 1\"/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr><xdr:xfrm><a:off x=\"0\" y=\"0\"/>"
+      "<a:ext cx=\"0\" cy=\"0\"/></xdr:xfrm><a:graphic><a:graphicData "
+      "uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart xmlns:c=\"" +
+      std::string(kChartNs) + "\" r:id=\"rId1\"/></a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/>"
+                              "</xdr:twoCellAnchor>");
+}
+
 }  // namespace cf::drawingtest

@@ -61,6 +61,11 @@ inline CT_sp* FirstShape(const LoadedDrawing* drawing) { return drawing ? FirstS
 
 // A drawing part around `anchors` (the xdr, a and r prefixes declared on the root).
 std::string WrapDrawing(const std::string& anchors);
+// A bar chart part of one series whose categories and values are these
+// formulas.
+std::string BarChartXml(const std::string& categories, const std::string& values);
+// A drawing part holding the chart of its relationship rId1.
+std::string ChartDrawingXml();
 // A two-cell anchor from A1 to C5 around one drawing object.
 std::string WrapAnchor(const std::string& object);
 

@@ -442,6 +442,86 @@ TEST(FormulaSheets, DeletedSheetGivesRef) {
   EXPECT_EQ(Rebuild(f), "=#REF!A1+1");
 }
 
+// Sheets deleted from a book of Jan, Feb, Mar, Apr, "Q 2" and Other (ids 1
+// to 6 in that order), the formula living on Other: references into them
+// become #REF!, spans of sheets lose the deleted ones at their ends.
+TEST(FormulaSheets, DeletionsShrinkSpansToTheSheetsThatRemain) {
+  const struct {
+    const char* before;
+    int32_t first, count;  // the run deleted, by position
+    const char* after;     // null: left as it was
+  } cases[] = {
+      {"=SUM(Jan:Mar!B1)", 0, 1, "=SUM(Feb:Mar!B1)"},               // the first end
+      {"=SUM(Jan:Mar!B1)", 2, 1, "=SUM(Jan:Feb!B1)"},               // the last end
+      {"=SUM(Jan:Mar!B1)", 1, 1, nullptr},                          // a middle sheet
+      {"=SUM(Jan:Mar!B1)", 3, 2, nullptr},                          // sheets past the span
+      {"=SUM(Jan:Mar!B1)", 0, 2, "=SUM(Mar!B1)"},                   // one sheet left
+      {"=SUM(Jan:Mar!B1)", 1, 3, "=SUM(Jan!B1)"},                   // a run past the last end
+      {"=SUM(Jan:Mar!B1)", 0, 3, "=SUM(#REF!B1)"},                  // every sheet of the span
+      {"=SUM(Jan:Mar!B1)", 0, 5, "=SUM(#REF!B1)"},
+      {"=SUM(Mar:Jan!B1)", 2, 1, "=SUM(Feb:Jan!B1)"},               // a span written backwards
+      {"=SUM('Jan:Q 2'!B1:C2)", 4, 1, "=SUM(Jan:Apr!B1:C2)"},       // quoted only while needed
+      {"=SUM('Feb:Q 2'!B1)", 1, 1, "=SUM('Mar:Q 2'!B1)"},
+      {"=Jan!B1+Feb!B1", 0, 1, "=#REF!B1+Feb!B1"},                  // a single sheet
+      {"=SUM(Jan:Jan!B1)", 0, 1, "=SUM(#REF!B1)"},
+      {"=SUM(Jan:Mar!B1)+Mar!A1", 2, 1, "=SUM(Jan:Feb!B1)+#REF!A1"},
+      {"=SUM(Jan:Mar!B1)+SUM([1]Jan:Mar!B1)", 0, 1, "=SUM(Feb:Mar!B1)+SUM([1]Jan:Mar!B1)"},  // another book
+  };
+  const std::vector<int32_t> order{1, 2, 3, 4, 5, 6};
+  for (const auto& c : cases) {
+    SheetTable book{{1, "Jan"}, {2, "Feb"}, {3, "Mar"}, {4, "Apr"}, {5, "Q 2"}, {6, "Other"}};
+    const cf::SheetDeletion deletion(order, c.first, c.count);
+    CXlsxFormula f;
+    f.Parse(U16(c.before), &book, 6);
+    f.MarkSheetsDeleted(deletion);
+    EXPECT_EQ(f.IsModified(), c.after != nullptr) << c.before << " " << c.first << "+" << c.count;
+    for (int32_t id : deletion.Deleted()) book.Remove(id);
+    EXPECT_EQ(Rebuild(f), c.after ? c.after : c.before) << c.before << " " << c.first << "+" << c.count;
+  }
+}
+
+TEST(FormulaSheets, AShrunkSpanReadsBackAsTheSheetsThatRemain) {
+  SheetTable book{{1, "Jan"}, {2, "Feb"}, {3, "Mar"}, {4, "Other"}};
+  const cf::SheetDeletion deletion({1, 2, 3, 4}, 0, 1);
+  EXPECT_TRUE(deletion.Contains(1));
+  EXPECT_FALSE(deletion.Contains(2));
+  EXPECT_FALSE(deletion.Contains(9));
+  EXPECT_EQ(deletion.SpanEnd(1, 3), 2);
+  EXPECT_EQ(deletion.SpanEnd(3, 1), 3);
+  EXPECT_EQ(deletion.SpanEnd(1, 9), -1);  // not of the book
+  CXlsxFormula f;
+  f.Parse(u"SUM(Jan:Mar!B1)", &book, 4);
+  f.MarkSheetsDeleted(deletion);
+  book.Remove(1);
+  EXPECT_EQ(Rebuild(f), "SUM(Feb:Mar!B1)");
+  ASSERT_EQ(f.Tokens().size(), 1u);
+  EXPECT_EQ(f.Tokens()[0].sheetId, 2);
+  EXPECT_EQ(f.Tokens()[0].lastSheetId, 3);
+  // A second deletion works on what the first left.
+  book.Remove(3);
+  f.MarkSheetsDeleted(cf::SheetDeletion({2, 3, 4}, 1, 1));
+  EXPECT_EQ(Rebuild(f), "SUM(Feb!B1)");
+}
+
+TEST(FormulaSheets, PendingNamesResolveTheOldAndGiveTheNew) {
+  SheetTable book{{1, "Jan"}, {2, "Feb"}};
+  const cf::PendingSheetNames renamed(&book, 1, u"一月");
+  EXPECT_EQ(renamed.FindSheetIdByName(u"jan"), 1);
+  std::u16string name;
+  ASSERT_TRUE(renamed.FindSheetNameById(1, name));
+  EXPECT_EQ(name, u"一月");
+  ASSERT_TRUE(renamed.FindSheetNameById(2, name));
+  EXPECT_EQ(name, u"Feb");
+  const cf::SheetDeletion deletion({1, 2}, 1, 1);
+  const cf::PendingSheetNames deleted(&book, deletion);
+  EXPECT_EQ(deleted.FindSheetIdByName(u"Feb"), 2);
+  EXPECT_FALSE(deleted.FindSheetNameById(2, name));
+  CXlsxFormula f;
+  f.Parse(u"Jan!A1+Feb!A1", &renamed, -1);
+  f.MarkSheetRefs(1);
+  EXPECT_EQ(Rebuild(f), "\xE4\xB8\x80\xE6\x9C\x88!A1+Feb!A1");
+}
+
 TEST(FormulaSheets, RenumberForCopiedSheet) {
   SheetTable book = StandardBook();
   book.Set(6, u"Sheet1 (2)");

@@ -96,6 +96,8 @@ bool BuildBook(CXlsxZip& zip, const PartList& sheets, const PartList& parts, con
       {"xl/comments", "application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml"},
       {"xl/calcChain.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"},
       {"xl/sharedStrings.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"},
+      {"xl/pivotCache/pivotCacheDefinition",
+       "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheDefinition+xml"},
   };
   for (const auto& [name, content] : parts) {
     if (name.size() < 5 || name.compare(name.size() - 4, 4, ".xml") != 0) continue;
@@ -331,11 +333,16 @@ std::map<std::string, std::multiset<std::string>> CheckerProblems(const std::str
   return problems;
 }
 
-Conversion LibreOfficeSheets(const std::vector<std::string>& files, const std::string& scratch,
-                             std::map<std::string, std::map<std::string, std::string>>& out, std::string* message) {
+namespace {
+
+// Runs LibreOffice once over the files, converting each with `filter` into
+// `outDir`, with a profile of its own that recalculates every formula when
+// a file loads.
+Conversion LibreOfficeConvert(const std::vector<std::string>& files, const std::string& scratch,
+                              const std::string& filter, const std::filesystem::path& outDir, std::string& output,
+                              std::string* message) {
   namespace fs = std::filesystem;
   if (LibreOfficeMissing(message) != Conversion::kDone) return Conversion::kNoLibreOffice;
-  // A profile of its own that recalculates every formula when a file loads.
   const fs::path profile = fs::path(scratch) / "lo-profile";
   fs::create_directories(profile / "user");
   std::ofstream(profile / "user" / "registrymodifications.xcu")
@@ -344,19 +351,28 @@ Conversion LibreOfficeSheets(const std::vector<std::string>& files, const std::s
          "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
          "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" "
          "oor:op=\"fuse\"><value>0</value></prop></item>\n</oor:items>\n";
-  const fs::path outDir = fs::path(scratch) / "lo-out";
   fs::create_directories(outDir);
-  std::string command =
-      "soffice -env:UserInstallation=file://" + profile.string() +
-      " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,"
-      "false,-1' --outdir " +
-      Quote(outDir.string());
+  std::string command = "soffice -env:UserInstallation=file://" + profile.string() + " --headless --convert-to " +
+                        Quote(filter) + " --outdir " + Quote(outDir.string());
   for (const std::string& f : files) command += " " + Quote(f);
-  std::string output;
   if (RunCommand(command, &output) != 0) {
     if (message) *message = output;
     return Conversion::kFailed;
   }
+  return Conversion::kDone;
+}
+
+}  // namespace
+
+Conversion LibreOfficeSheets(const std::vector<std::string>& files, const std::string& scratch,
+                             std::map<std::string, std::map<std::string, std::string>>& out, std::string* message) {
+  namespace fs = std::filesystem;
+  const fs::path outDir = fs::path(scratch) / "lo-out";
+  std::string output;
+  const Conversion converted = LibreOfficeConvert(
+      files, scratch, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1", outDir, output,
+      message);
+  if (converted != Conversion::kDone) return converted;
   for (const std::string& f : files) {
     const std::string stem = fs::path(f).stem().string();
     auto& sheets = out[f];
@@ -373,6 +389,25 @@ Conversion LibreOfficeSheets(const std::vector<std::string>& files, const std::s
       if (message) *message = "LibreOffice wrote no sheet of " + f + ": " + output;
       return Conversion::kFailed;
     }
+  }
+  return Conversion::kDone;
+}
+
+Conversion LibreOfficeResaved(const std::vector<std::string>& files, const std::string& scratch,
+                              std::map<std::string, std::string>& out, std::string* message) {
+  namespace fs = std::filesystem;
+  const fs::path outDir = fs::path(scratch) / "lo-xlsx";
+  std::string output;
+  const Conversion converted =
+      LibreOfficeConvert(files, scratch, "xlsx:Calc MS Excel 2007 XML", outDir, output, message);
+  if (converted != Conversion::kDone) return converted;
+  for (const std::string& f : files) {
+    const fs::path saved = outDir / (fs::path(f).stem().string() + ".xlsx");
+    if (!fs::exists(saved)) {
+      if (message) *message = "LibreOffice did not save " + f + ": " + output;
+      return Conversion::kFailed;
+    }
+    out[f] = saved.string();
   }
   return Conversion::kDone;
 }

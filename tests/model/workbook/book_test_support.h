@@ -116,7 +116,15 @@ std::string OpenpyxlRun(const std::string& path, const std::string& lines);
 // when it is not installed, kFailed when the conversion fails (a message
 // either way). Files must have distinct names.
 Conversion LibreOfficeSheets(const std::vector<std::string>& files, const std::string& scratch,
-                       std::map<std::string, std::map<std::string, std::string>>& out, std::string* message);
+                             std::map<std::string, std::map<std::string, std::string>>& out, std::string* message);
+
+// LibreOffice loads each file, recalculating every formula, and saves it as
+// an .xlsx of its own: file -> the saved file, whose cached values are what
+// LibreOffice computed and whose other formulas are written as LibreOffice
+// read them. One run for all the files, with the same conditions as
+// LibreOfficeSheets.
+Conversion LibreOfficeResaved(const std::vector<std::string>& files, const std::string& scratch,
+                              std::map<std::string, std::string>& out, std::string* message);
 
 // The package checker's problem lines per file name (without folder).
 std::map<std::string, std::multiset<std::string>> CheckerProblems(const std::string& output);

@@ -20,34 +20,8 @@ using cf::test::PartOf;
 using cf::test::RelsXml;
 using cf::test::RelXml;
 
-constexpr char kChartNs[] = "http://schemas.openxmlformats.org/drawingml/2006/chart";
-
-// A bar chart of one series whose categories and values are these formulas.
-std::string Chart(const std::string& categories, const std::string& values) {
-  return std::string("<c:chartSpace xmlns:c=\"") + kChartNs +
-         "\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:plotArea><c:layout/>"
-         "<c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/><c:varyColors val=\"0\"/><c:ser>"
-         "<c:idx val=\"0\"/><c:order val=\"0\"/><c:cat><c:strRef><c:f>" +
-         categories + "</c:f></c:strRef></c:cat><c:val><c:numRef><c:f>" + values +
-         "</c:f></c:numRef></c:val></c:ser><c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart><c:catAx>"
-         "<c:axId val=\"1\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:delete val=\"0\"/>"
-         "<c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:catAx><c:valAx><c:axId val=\"2\"/><c:scaling>"
-         "<c:orientation val=\"minMax\"/></c:scaling><c:delete val=\"0\"/><c:axPos val=\"l\"/><c:crossAx val=\"1\"/>"
-         "</c:valAx></c:plotArea></c:chart></c:chartSpace>";
-}
-
-// A drawing holding the chart of its relationship rId1.
-std::string ChartDrawing() {
-  return cf::drawingtest::WrapDrawing(
-      "<xdr:twoCellAnchor><xdr:from><xdr:col>8</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row>"
-      "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>14</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>15"
-      "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr "
-      "id=\"2\" name=\"Chart 1\"/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr><xdr:xfrm><a:off x=\"0\" y=\"0\"/>"
-      "<a:ext cx=\"0\" cy=\"0\"/></xdr:xfrm><a:graphic><a:graphicData "
-      "uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart xmlns:c=\"" +
-      std::string(kChartNs) + "\" r:id=\"rId1\"/></a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/>"
-                              "</xdr:twoCellAnchor>");
-}
+using cf::drawingtest::BarChartXml;
+using cf::drawingtest::ChartDrawingXml;
 
 std::string TableXml(int id, const std::string& name, const std::string& ref, const std::string& inner,
                      const std::vector<std::string>& columns) {
@@ -98,12 +72,12 @@ bool WriteTableBook(const std::string& path) {
         RelsXml(RelXml("rId2", "drawing", "../drawings/drawing1.xml") + RelXml("rId3", "table", "../tables/table1.xml") +
                 RelXml("rId4", "table", "../tables/table2.xml"))},
        {"xl/worksheets/_rels/sheet2.xml.rels", RelsXml(RelXml("rId1", "drawing", "../drawings/drawing2.xml"))},
-       {"xl/drawings/drawing1.xml", ChartDrawing()},
-       {"xl/drawings/drawing2.xml", ChartDrawing()},
+       {"xl/drawings/drawing1.xml", ChartDrawingXml()},
+       {"xl/drawings/drawing2.xml", ChartDrawingXml()},
        {"xl/drawings/_rels/drawing1.xml.rels", RelsXml(RelXml("rId1", "chart", "../charts/chart1.xml"))},
        {"xl/drawings/_rels/drawing2.xml.rels", RelsXml(RelXml("rId1", "chart", "../charts/chart2.xml"))},
-       {"xl/charts/chart1.xml", Chart("Sheet1!$A$6:$A$20", "Sheet1!$B$6:$B$20")},
-       {"xl/charts/chart2.xml", Chart("Other!$A$1:$A$3", "Sheet1!$C$6:$C$20")},
+       {"xl/charts/chart1.xml", BarChartXml("Sheet1!$A$6:$A$20", "Sheet1!$B$6:$B$20")},
+       {"xl/charts/chart2.xml", BarChartXml("Other!$A$1:$A$3", "Sheet1!$C$6:$C$20")},
        {"xl/tables/table1.xml", sales},
        {"xl/tables/table2.xml", keys}});
 }

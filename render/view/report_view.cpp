@@ -1,0 +1,75 @@
+// CXlsView as the control's print document.
+#include "render/view/report_view.h"
+
+#include "render/view/xls_view.h"
+
+namespace cf::render {
+namespace {
+
+// What the control reports while the preview window and the printout are
+// not built: an application error, and a print job that cannot start.
+constexpr HRESULT kNoPreviewWindow = 206;
+constexpr HRESULT kNoPrintJob = 222;
+
+class CXlsReportView final : public IReportView {
+ public:
+  CXlsReportView(IXlsObject* engine, IViewOwner* owner) : m_view(engine) { m_view.SetOwner(owner); }
+
+  CXlsView& View() { return m_view; }
+
+  HRESULT PrepareDocument(int32_t which) override { return m_view.PrepareDocument(which); }
+  void BeginLoad() override { m_view.BeginLoad(); }
+  void LoadSheet(const char16_t* bookFile, const char16_t* sheetName, int32_t sheetIndex, const char* pageRange,
+                 int32_t bookHandle) override {
+    m_view.LoadSheet(bookFile, sheetName, sheetIndex, pageRange ? pageRange : "", bookHandle);
+  }
+  void EndLoad() override { m_view.EndLoad(); }
+  HRESULT GetPageCount(int32_t sheetIndex, int32_t* count) override { return m_view.GetPageCount(sheetIndex, count); }
+  HRESULT GetAllPage(int32_t* count) override { return m_view.GetAllPage(count); }
+  HRESULT GetPage(int32_t* page) override { return m_view.GetPage(page); }
+  HRESULT SetPage(int32_t page) override { return m_view.SetPage(page); }
+  HRESULT GetCanvasCount(int32_t* count) override { return m_view.GetCanvasCount(count); }
+  void Clear() override { m_view.ResetView(); }
+
+  HRESULT SetZoom(int32_t zoom) override {
+    m_view.Settings().zoom = zoom;
+    return S_OK;
+  }
+  HRESULT GetZoom(int32_t* zoom) override {
+    if (!zoom) return E_POINTER;
+    *zoom = m_view.Settings().zoom;
+    return S_OK;
+  }
+
+  bool HasPrinter() override { return m_view.HasPrinter(); }
+  HRESULT ChoosePrinter(int32_t dialog, const char* name, WindowHandle /*owner*/) override {
+    return m_view.ChoosePrinter(dialog, name);
+  }
+  HRESULT GetPrinterName(char* buffer, int32_t capacity) override { return m_view.GetPrinterName(buffer, capacity); }
+  HRESULT GetPaperNumber(const char* name, int32_t* number) override { return m_view.GetPaperNumber(name, number); }
+  HRESULT GetCopy(int32_t* copies) override { return m_view.GetCopy(copies); }
+  HRESULT SetPrintQuality(int32_t quality) override { return m_view.SetPrintQuality(quality); }
+
+  ViewSettings& Settings() override { return m_view.Settings(); }
+
+  HRESULT ViewWindow(int32_t, WindowHandle) override { return kNoPreviewWindow; }
+  HRESULT ViewDialog(int32_t, int32_t, int32_t, int32_t, int32_t, WindowHandle) override { return kNoPreviewWindow; }
+  HRESULT ViewPrint(const char*, const char*, int32_t) override { return kNoPrintJob; }
+  bool GetLastPreviewPlacement(RECT*) override { return false; }
+
+ private:
+  CXlsView m_view;
+};
+
+}  // namespace
+
+std::unique_ptr<IReportView> MakeReportView(IXlsObject* engine, IViewOwner* owner) {
+  return std::make_unique<CXlsReportView>(engine, owner);
+}
+
+CXlsView* XlsViewOf(IReportView& view) {
+  auto* real = dynamic_cast<CXlsReportView*>(&view);
+  return real ? &real->View() : nullptr;
+}
+
+}  // namespace cf::render
