@@ -17,7 +17,7 @@ namespace {
 constexpr size_t kNarrowNames = 32;     // the device name's bytes
 constexpr size_t kNarrowFormName = 70;  // the form name's
 constexpr size_t kNarrowFixed = gdi::DevMode::kFixedSize;
-constexpr size_t kWideName = 32;  // UTF-16 units of either name
+constexpr size_t kWideName = kWideNameUnits;
 
 void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
   b[at] = static_cast<uint8_t>(v);

@@ -14,14 +14,17 @@ class PrinterRegistry;
 
 namespace cf {
 
-// Byte offsets of the wide settings block (the device and form names are 32
-// UTF-16 units each).
+// Byte offsets of the wide settings block, as the sheet's printer-settings
+// part holds it (the device and form names are 32 UTF-16 units each).
+inline constexpr size_t kWideNameUnits = 32;
 inline constexpr size_t kWideDmSize = 68;
 inline constexpr size_t kWideDmFields = 72;
 inline constexpr size_t kWideDmOrientation = 76;
 inline constexpr size_t kWideDmPaperSize = 78;
 inline constexpr size_t kWideDmPaperLength = 80;
 inline constexpr size_t kWideDmPaperWidth = 82;
+inline constexpr size_t kWideDmPrintQuality = 90;
+inline constexpr size_t kWideDmYResolution = 96;
 inline constexpr size_t kWideDmFormName = 102;
 
 // Builds the block into `bytes` for a paper `length` x `width` (0.1 mm)
