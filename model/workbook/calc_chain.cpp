@@ -237,7 +237,8 @@ int CT_calcChain::SetElementData(CXmlsEntry* part, const cf::xml::Node&) {
 
 int CT_calcChain::SaveText(CXmlsEntry& part) {
   if (!IsDirty()) return 1;
-  return WriteXmlTempFile(part);
+  // The bytes the DOM write gives.
+  return WriteXmlTempFile(part, false);
 }
 
 int CT_calcChain::WriteElementText(CXlsxTextWriter& out, int level) {
