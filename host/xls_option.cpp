@@ -97,11 +97,6 @@ cf::ComPtr<CXlsOption> CXlsOption::Create(ISheetcast* owner) {
   return cf::ComPtr<CXlsOption>::Attach(new CXlsOption(owner));
 }
 
-void* CXlsOption::QueryOther(REFIID iid) {
-  if (iid == ISupportErrorInfo::kIid) return static_cast<ISupportErrorInfo*>(this);
-  return DispatchObject::QueryOther(iid);
-}
-
 HRESULT CXlsOption::GetFlag(HRESULT (ISheetcast::*getter)(LONG*), VARIANT_BOOL* value) {
   if (!value) return E_POINTER;
   if (!m_owner) return CO_E_OBJNOTCONNECTED;
