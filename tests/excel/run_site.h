@@ -14,6 +14,9 @@
 
 namespace cf::test {
 
+// The files of this process's run folder (its lock file left out).
+std::set<std::string> RunFolderFiles();
+
 class TestRunSite : public excel::IExcelRunSite {
  public:
   // One canvas picture of a page: its bytes (empty: one that cannot be
