@@ -3,6 +3,10 @@
 #include <dirent.h>
 
 #include "platform/win/files.h"
+#if __has_include("platform/win/clipboard.h")
+#include "platform/win/clipboard.h"
+#define CF_HAS_CLIPBOARD 1
+#endif
 
 namespace cf::test {
 
@@ -19,6 +23,13 @@ std::set<std::string> RunFolderFiles() {
   return names;
 }
 
-bool TestRunSite::PutOnClipboard(const std::vector<uint8_t>&) { return false; }
+bool TestRunSite::PutOnClipboard(const std::vector<uint8_t>& bytes) {
+#ifdef CF_HAS_CLIPBOARD
+  return SetClipboardPicture(bytes);
+#else
+  (void)bytes;
+  return false;
+#endif
+}
 
 }  // namespace cf::test
