@@ -1,0 +1,131 @@
+// The output end to end through the control's own workbook automation: a
+// report of three pages from the example template, OutFile, and the joined
+// file checked against the page workbooks, by the package checker and
+// openpyxl; an abort from the host's progress procedure at each step.
+#if __has_include("excelapp/excel_server.h")
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/engine_errors.h"
+#include "excelapp/excel_server.h"
+#include "excelapp/test_kit.h"
+#include "host/module.h"
+#include "tests/host/control_fixture.h"
+
+namespace cf::test {
+namespace {
+
+constexpr char16_t kSheet[] = u"Template";
+
+class ExcelJoin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::AttachModule();  // the server joins the class table with the control's classes
+    excelapp::ResetTestKit();
+    templ = scratch.File("example.xlsx");
+    std::string output;
+    ASSERT_EQ(RunCommand("/usr/bin/python3 " + Quote(std::string(CELLFORGE_TEST_DATA) +
+                                                     "/../../examples/make_template.py") +
+                             " " + Quote(templ),
+                         &output),
+              0)
+        << output;
+    control = CSheetcast::Create(RecordingView::Factory(&view));
+    ASSERT_TRUE(control);
+    ASSERT_EQ(control->put_FileName(Text(U16(templ)).Get()), S_OK);
+    ASSERT_EQ(control->StartFile(), S_OK);
+    for (int page = 0; page < 3; ++page) {
+      ASSERT_EQ(control->PageBegin(Text(kSheet).Get(), Text(u"1").Get()), S_OK);
+      Put(u"B2", u"Customer " + U16(std::to_string(page + 1)));
+      Put(u"E3", page + 1);
+      ASSERT_EQ(control->PageEnd(), S_OK);
+    }
+  }
+  void TearDown() override {
+    control.Reset();
+    excelapp::ResetTestKit();
+  }
+  IXlsObject& Engine() {
+    IXlsObject* engine = nullptr;
+    control->GetXlsObject(&engine);
+    return *engine;
+  }
+  void Put(std::u16string_view cell, std::u16string_view text) {
+    ASSERT_EQ(Engine().Cell(std::u16string(cell).c_str(), 0, 0), 0);
+    ASSERT_EQ(Engine().PutValue(*Variant(text).Get()), 0);
+  }
+  void Put(std::u16string_view cell, LONG number) {
+    ASSERT_EQ(Engine().Cell(std::u16string(cell).c_str(), 0, 0), 0);
+    ASSERT_EQ(Engine().PutValue(*Variant(number).Get()), 0);
+  }
+  HRESULT OutFile(const std::string& path) { return control->OutFile(Text(U16(path)).Get(), 2007); }
+
+  ScratchDir scratch;
+  std::string templ;
+  RecordingView* view = nullptr;
+  ComPtr<CSheetcast> control;
+};
+
+TEST_F(ExcelJoin, OutFileWritesTheJoinedReport) {
+  const std::string target = scratch.File("report.xlsx");
+  ASSERT_EQ(OutFile(target), S_OK);
+  std::string command = "/usr/bin/python3 " + Quote(std::string(CELLFORGE_TEST_DATA) + "/../excel/join_check.py") +
+                        " " + Quote(target) + " " + Quote(templ) + " 0 A1";
+  const char* finals[] = {"Template", "Template (2)", "Template (3)"};
+  for (LONG i = 0; i < 3; ++i) {
+    const PageRecord& r = SheetcastTestAccess::Record(*control, i);
+    command += " " + Quote(U8(r.FileName)) + " " + Quote(U8(r.SheetName)) + " " + Quote(finals[i]);
+  }
+  std::string output;
+  ASSERT_EQ(RunCommand(command, &output), 0) << output;
+  EXPECT_EQ(output.rfind("ok ", 0), 0u) << output;
+  std::string checked;
+  EXPECT_TRUE(OoxmlCheck({target}, true, &checked)) << checked;
+  const std::string values = OpenpyxlRun(target, R"(
+for ws in wb.worksheets:
+    print(ws.title, ws["B2"].value, ws["E3"].value, [t for t in ws.tables])
+)");
+  EXPECT_EQ(values.substr(0, values.find('[')), "Template Customer 1 1 ");
+  EXPECT_NE(values.find("Template (3) Customer 3 3"), std::string::npos) << values;
+  // The work file stays for the later outputs; the copy of the template went.
+  EXPECT_TRUE(FileExists(U8(SheetcastTestAccess::WorkFile(*control))));
+}
+
+// The host's progress procedure aborts at its n-th call.
+struct AbortAt {
+  static inline CSheetcast* control = nullptr;
+  static inline int at = 0;
+  static inline int calls = 0;
+  static void Progress(LONG, LONG, LONG, LONG*, intptr_t) {
+    if (++calls == at) control->Abort();
+  }
+};
+
+TEST_F(ExcelJoin, AnAbortFromTheProgressProcedureAtEveryStepFailsTheOutput) {
+  AbortAt::control = control.Get();
+  ASSERT_EQ(control->SetOnProgressProc(&AbortAt::Progress, 0), S_OK);
+  AbortAt::at = 0;
+  AbortAt::calls = 0;
+  const std::string target = scratch.File("report.xlsx");
+  ASSERT_EQ(OutFile(target), S_OK);
+  const int steps = AbortAt::calls;
+  ASSERT_GE(steps, 3);
+  for (int k = 1; k <= steps; ++k) {
+    RemoveFile(target);
+    AbortAt::at = k;
+    AbortAt::calls = 0;
+    EXPECT_EQ(OutFile(target), Failure(errSaveAbort)) << "step " << k;
+    EXPECT_FALSE(FileExists(target)) << "step " << k;
+  }
+  // The next output runs again.
+  AbortAt::at = 0;
+  EXPECT_EQ(OutFile(target), S_OK);
+  control->SetOnProgressProc(nullptr, 0);
+}
+
+}  // namespace
+}  // namespace cf::test
+
+#endif
