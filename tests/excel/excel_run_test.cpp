@@ -13,38 +13,23 @@
 #include "platform/com/class_table.h"
 #include "platform/win/files.h"
 #include "platform/win/text.h"
-#include "tests/excel/recording_dispatch.h"
+#include "tests/excel/recorder_app.h"
 #include "tests/excel/run_site.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using cf::excel::CExcelRun;
-using cf::test::RecordingDispatch;
 using cf::test::RecordingJournal;
 using cf::test::TestRunSite;
 
 constexpr CLSID kRecorderClsid = {0x5A1E0002, 0x24, 0x4C0F, {0x9E, 0x11, 0x00, 0x00, 0x00, 0x00, 0x00, 0x27}};
 
-std::shared_ptr<RecordingJournal>& Journal() {
-  static std::shared_ptr<RecordingJournal> journal;
-  return journal;
-}
-
-HRESULT CreateRecorder(REFIID iid, void** out) {
-  auto* app = new RecordingDispatch(Journal(), u"App");
-  const HRESULT hr = app->QueryInterface(iid, out);
-  app->Release();
-  return hr;
-}
 
 class ExcelRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    Journal() = std::make_shared<RecordingJournal>();
-    SetVersion(u"16.0");
-    cf::RegisterClassEntry(
-        {kRecorderClsid, u"Excel.Application.16", u"Excel.Application", &CreateRecorder, CLSCTX_LOCAL_SERVER});
+    recorder = std::make_unique<cf::test::RecorderApplication>(kRecorderClsid);
         templatePath = scratch.File("template.xlsx");
     ASSERT_TRUE(cf::WriteFileAtomic(templatePath, "not read by the recorder"));
     site.templatePath = cf::U16(templatePath);
@@ -54,26 +39,26 @@ class ExcelRun : public ::testing::Test {
     }
   }
   void TearDown() override {
-    cf::RevokeClassEntry(kRecorderClsid);
-    EXPECT_EQ(Journal()->alive, 0) << "every object handed out is given back";
-    Journal().reset();
+    EXPECT_EQ(J().alive, 0) << "every object handed out is given back";
+    recorder.reset();
   }
-  void SetVersion(std::u16string_view text) { Journal()->values[u"Version"] = cf::Variant(text); }
-  RecordingJournal& J() { return *Journal(); }
+  void SetVersion(std::u16string_view text) { J().values[u"Version"] = cf::Variant(text); }
+  RecordingJournal& J() const { return recorder->J(); }
   // The members called, "Object.Member".
-  std::vector<std::u16string> Members() const { return Journal()->Members(); }
+  std::vector<std::u16string> Members() const { return J().Members(); }
   size_t CountOf(std::u16string_view member) const {
     const auto m = Members();
     return static_cast<size_t>(std::count(m.begin(), m.end(), std::u16string(member)));
   }
 
+  std::unique_ptr<cf::test::RecorderApplication> recorder;
   cf::test::ScratchDir scratch;
   std::string templatePath;
   TestRunSite site;
 };
 
 TEST_F(ExcelRun, WithoutAnApplicationTheRunGives202AndTheLockIsGivenBack) {
-  cf::RevokeClassEntry(kRecorderClsid);
+  recorder->Revoke();
   CExcelRun run(site);
   site.stop = 1;
   site.abort = 1;

@@ -11,28 +11,16 @@
 #include "excel/excel_run.h"
 #include "platform/com/class_table.h"
 #include "platform/win/text.h"
-#include "tests/excel/recording_dispatch.h"
+#include "tests/excel/recorder_app.h"
 #include "tests/excel/run_site.h"
 
 namespace {
 
-using cf::test::RecordingDispatch;
 using cf::test::RecordingJournal;
 using cf::test::TestRunSite;
 
 constexpr CLSID kRecorderClsid = {0x5A1E0003, 0x24, 0x4C0F, {0x9E, 0x11, 0x00, 0x00, 0x00, 0x00, 0x00, 0x27}};
 
-std::shared_ptr<RecordingJournal>& Journal() {
-  static std::shared_ptr<RecordingJournal> journal;
-  return journal;
-}
-
-HRESULT CreateRecorder(REFIID iid, void** out) {
-  auto* app = new RecordingDispatch(Journal(), u"App");
-  const HRESULT hr = app->QueryInterface(iid, out);
-  app->Release();
-  return hr;
-}
 
 // One PrintOut as the application saw it.
 struct Printed {
@@ -167,16 +155,24 @@ const PrintCase kPrintCases[] = {
 class PagePrint : public ::testing::TestWithParam<PrintCase> {
  protected:
   void SetUp() override {
-    Journal() = std::make_shared<RecordingJournal>();
-    Journal()->values[u"Version"] = cf::Variant(std::u16string_view(u"16.0"));
-    cf::RegisterClassEntry(
-        {kRecorderClsid, u"Excel.Application.16", u"Excel.Application", &CreateRecorder, CLSCTX_LOCAL_SERVER});
+    recorder = std::make_unique<cf::test::RecorderApplication>(kRecorderClsid);
   }
   void TearDown() override {
-    cf::RevokeClassEntry(kRecorderClsid);
-    EXPECT_EQ(Journal()->alive, 0);
-    Journal().reset();
+    EXPECT_EQ(J().alive, 0);
+    recorder.reset();
   }
+  RecordingJournal& J() const { return recorder->J(); }
+  // A print of the first case with `member` failing: its result.
+  int PrintFailing(const char16_t* member) {
+    J().calls.clear();
+    J().failures.clear();
+    J().failures[member] = E_FAIL;
+    TestRunSite site;
+    Load(site, kPrintCases[0]);
+    cf::excel::CExcelRun run(site);
+    return run.Run(true);
+  }
+  std::unique_ptr<cf::test::RecorderApplication> recorder;
   void Load(TestRunSite& site, const PrintCase& c) {
     for (size_t i = 0; i < c.books.size(); ++i) {
       const std::u16string name = u"b" + cf::U16(std::to_string(i));
@@ -197,7 +193,7 @@ TEST_P(PagePrint, PrintsEachPageOnItsOwn) {
   site.selected = static_cast<LONG>(c.expected.size());
   cf::excel::CExcelRun run(site);
   ASSERT_EQ(run.Run(true), 0) << c.what;
-  EXPECT_EQ(PrintsOf(*Journal()), c.expected) << c.what;
+  EXPECT_EQ(PrintsOf(J()), c.expected) << c.what;
   // One progress step of kind 1 per page printed, counted after its PrintOut.
   LONG printSteps = 0;
   for (const auto& p : site.progress) {
@@ -215,35 +211,23 @@ class PagePrintFailures : public PagePrint {};
 TEST_F(PagePrintFailures, ARefusedPrintOutFailsThePrintAndIsNotCounted) {
   TestRunSite site;
   Load(site, kPrintCases[0]);
-  Journal()->failures[u"PrintOut"] = E_FAIL;
+  J().failures[u"PrintOut"] = E_FAIL;
   cf::excel::CExcelRun run(site);
   EXPECT_EQ(run.Run(true), 216);
   EXPECT_EQ(site.printed, 0);
-  EXPECT_EQ(Journal()->CallsOf(u"PrintOut").size(), 1u);
+  EXPECT_EQ(J().CallsOf(u"PrintOut").size(), 1u);
 }
 
 TEST_F(PagePrintFailures, EachCheckedStepFailsThePrint) {
   for (const char16_t* member : {u"Open", u"Select", u"FirstPageNumber", u"Close", u"ActiveSheet"}) {
-    Journal()->calls.clear();
-    Journal()->failures.clear();
-    Journal()->failures[member] = E_FAIL;
-    TestRunSite site;
-    Load(site, kPrintCases[0]);
-    cf::excel::CExcelRun run(site);
-    EXPECT_EQ(run.Run(true), 216) << cf::U8(member);
+    EXPECT_EQ(PrintFailing(member), 216) << cf::U8(member);
     // Every workbook still open is closed on the way out.
-    EXPECT_FALSE(Journal()->CallsOf(u"Close").empty()) << cf::U8(member);
+    EXPECT_FALSE(J().CallsOf(u"Close").empty()) << cf::U8(member);
   }
   // Unchecked steps print on.
   for (const char16_t* member : {u"CalculateFull", u"LeftHeader", u"CenterFooter", u"Paste"}) {
-    Journal()->calls.clear();
-    Journal()->failures.clear();
-    Journal()->failures[member] = E_FAIL;
-    TestRunSite site;
-    Load(site, kPrintCases[0]);
-    cf::excel::CExcelRun run(site);
-    EXPECT_EQ(run.Run(true), 0) << cf::U8(member);
-    EXPECT_EQ(PrintsOf(*Journal()).size(), 3u) << cf::U8(member);
+    EXPECT_EQ(PrintFailing(member), 0) << cf::U8(member);
+    EXPECT_EQ(PrintsOf(J()).size(), 3u) << cf::U8(member);
   }
 }
 
