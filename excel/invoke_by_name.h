@@ -95,7 +95,8 @@ class DispResult {
 // Calls `member` of `target` with the invoke flags (DISPATCH_METHOD,
 // DISPATCH_PROPERTYGET, DISPATCH_PROPERTYPUT, DISPATCH_PROPERTYPUTREF), the
 // arguments in order and, for all but a put, the named arguments: the last
-// `named.size()` arguments go by those names. The result is converted to the
+// `named.size()` arguments go by those names, paired as the arguments are
+// sent (reversed): the first name goes with the last argument. The result is converted to the
 // result's type (a VARIANT is given as it came); a failed call gives the
 // empty value of that type (zero, a null object, an empty text). Returns
 // the call's HRESULT, that of GetIDsOfNames when a name is unknown, or

@@ -146,6 +146,13 @@ class CXlsxDrawing {
   // be saved.
   int Save();
 
+  // ----- The top-level objects (drawing_place.cpp)
+
+  // The anchors of the tree, each one object (a group counts once), in
+  // order; null for an index outside them.
+  int GetAnchorCount() const;
+  CT_twoCellAnchor* GetAnchor(int index) const;
+
   // ----- Copies for a copied sheet (drawing_copy.cpp)
 
   // Adds the part `name` to `target` (this drawing's package, or another)

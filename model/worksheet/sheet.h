@@ -225,6 +225,34 @@ class CXlsxSheetData {
   // of this sheet.
   int RemoveTable(CT_Relationship* relationship);
 
+  // ----- The drawing's objects in points (sheet_pictures.cpp)
+  //
+  // An object is one anchor of the drawing (a group counts once), by its
+  // place among them. Places are measured from the sheet's top-left corner
+  // in EMU (12700 a point) over the sheet's columns, `digitWidth` pixels a
+  // character of their widths, and rows.
+
+  struct ObjectPlace {
+    int64_t left = 0, top = 0, width = 0, height = 0;
+  };
+  // The number of objects.
+  int GetObjectCount() const;
+  // Where object `index` lies; false without such an object.
+  bool GetObjectPlace(int index, int32_t digitWidth, ObjectPlace& place) const;
+  // Puts object `index` at the place: its anchor's corners (a one-cell
+  // anchor's extent) and its transform. 1, or 0 (nothing changed) for no
+  // such object or a place off the sheet.
+  int SetObjectPlace(int index, int32_t digitWidth, const ObjectPlace& place);
+  // Does the object keep its proportions when resized ("noChangeAspect")?
+  bool GetObjectAspectLocked(int index) const;
+  // 1, or 0 for no such object (a group or a chart frame has no lock).
+  int SetObjectAspectLocked(int index, bool locked);
+  // Adds the picture of the image file at the top-left corner of the cell
+  // (0-based), `width` by `height` points, as the last object: 1, or 0 as
+  // AddDrawingObject says (*error).
+  int AddPictureAt(int32_t col, int32_t row, std::u16string_view path, double width, double height,
+                   int32_t digitWidth, DrawingAddError* error = nullptr);
+
   // ----- Cell values (sheet_values.cpp)
 
   // Writes the record into the cell (0-based column and row), the row and
