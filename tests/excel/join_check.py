@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks a joined workbook against its template and page workbooks, with openpyxl.
 
-  join_check.py OUTPUT TEMPLATE ACTIVE_TAB ACTIVE_CELL PAGE SHEET FINAL [PAGE SHEET FINAL ...]
+  join_check.py [--canvas FINAL N] OUTPUT TEMPLATE ACTIVE_TAB ACTIVE_CELL PAGE SHEET FINAL [PAGE SHEET FINAL ...]
 
 Each page's sheet SHEET must be in OUTPUT as FINAL, the sheets exactly in
 page order; prints one line per difference, then "ok N" (the cells
@@ -13,7 +13,8 @@ value (formulas with the renamed sheets' names put back), type and
 resolved format; rich text runs; merges, widths, heights, hidden rows and
 columns, breaks, conditional formats, the sheet view's zoom; tables (by
 range, their names unique in the book), charts (their references naming
-the final sheets) and pictures; every relationship target in the package.
+the final sheets) and pictures (with N canvas pictures more on FINAL);
+every relationship target in the package.
 """
 import os
 import posixpath
@@ -46,6 +47,11 @@ def defined_names(book):
     for d in items:
         names.append((d.name, d.localSheetId, d.attr_text))
     return names
+
+
+def load(path):
+    # By its content: page books are temporary files without the extension.
+    return openpyxl.load_workbook(open(path, "rb"))
 
 
 def rich_runs(path):
@@ -82,11 +88,15 @@ def missing_targets(path):
 
 def main(args):
     warnings.simplefilter("ignore")
+    canvas = {}
+    while args and args[0] == "--canvas":
+        canvas[args[1]] = int(args[2])
+        args = args[3:]
     output, template, active_tab, active_cell = args[0], args[1], int(args[2]), args[3]
     pages = [(args[i], args[i + 1], args[i + 2]) for i in range(4, len(args) - 2, 3)]
     problems = []
-    out = openpyxl.load_workbook(output)
-    templ = openpyxl.load_workbook(template)
+    out = load(output)
+    templ = load(template)
     finals = [final for _, _, final in pages]
     if out.sheetnames != finals:
         problems.append("sheets %r != %r" % (out.sheetnames, finals))
@@ -111,7 +121,7 @@ def main(args):
     # Named styles: the template's and the first page's, the page's winning.
     expected = named_styles(templ)
     if pages:
-        expected.update(named_styles(openpyxl.load_workbook(pages[0][0])))
+        expected.update(named_styles(load(pages[0][0])))
     if named_styles(out) != expected:
         problems.append("named styles %r != %r" % (named_styles(out), expected))
 
@@ -121,7 +131,7 @@ def main(args):
     renames = {sheet: final for _, sheet, final in pages}
     runs = set()
     for page, sheet, final in pages:
-        src = openpyxl.load_workbook(page)
+        src = load(page)
         ws = src[sheet]
         if final not in out.sheetnames:
             continue
@@ -169,8 +179,8 @@ def main(args):
         got_charts = [copy_check.chart_refs(c) for c in cp._charts]
         if expected_charts != got_charts:
             problems.append("%s charts %r != %r" % (final, got_charts, expected_charts))
-        if len(ws._images) != len(cp._images):
-            problems.append("%s pictures %d != %d" % (final, len(cp._images), len(ws._images)))
+        if len(ws._images) + canvas.get(final, 0) != len(cp._images):
+            problems.append("%s pictures %d != %d" % (final, len(cp._images), len(ws._images) + canvas.get(final, 0)))
     if len(set(n.lower() for n in table_names)) != len(table_names):
         problems.append("table names not unique: %r" % table_names)
     got_runs = rich_runs(output)

@@ -105,7 +105,7 @@ TEST_F(PageJoin, JoinsThePagesIntoOneWorkbook) {
   EXPECT_EQ(Inputs(), inputs) << "the template and the pages are left as they were";
   EXPECT_EQ(cf::test::RunFolderFiles(), runFiles) << "the template's copy is gone";
 
-  std::string command = "/usr/bin/python3 " + cf::test::Quote(Script("join_check.py")) + " " +
+  std::string command = "/usr/bin/python3 " + cf::test::Quote(Script("join_check.py")) + " --canvas 'Data (3)' 2 " +
                         cf::test::Quote(Work()) + " " + cf::test::Quote(cf::U8(site.templatePath)) + " 4 C5";
   for (size_t i = 0; i < site.pages.size(); ++i) {
     command += " " + cf::test::Quote(cf::U8(site.pages[i].fileName)) + " " +
@@ -119,17 +119,18 @@ TEST_F(PageJoin, JoinsThePagesIntoOneWorkbook) {
   EXPECT_TRUE(cf::test::OoxmlCheck({Work()}, true, &checked)) << checked;
 
   // The canvas pictures of page 2 on its copy, at their anchor cells plus
-  // the offsets, with their sizes (points, as EMU).
-  const std::string pictures = cf::test::OpenpyxlRun(Work(), R"(
+  // the offsets, with their sizes (points, as EMU) reaching over the
+  // sheet's default columns (48 points) and rows (15 points).
+  const std::string pictures = cf::test::OpenpyxlRun(Work(), R"py(
 ws = wb["Data (3)"]
 for img in ws._images:
     a = img.anchor
     f = a._from
     ext = getattr(a, "ext", None)
-    size = (ext.width, ext.height) if ext is not None else (a.to.col, a.to.row)
-    print(f.col, f.row, f.colOff, f.rowOff, size[0], size[1])
-)");
-  EXPECT_EQ(pictures, "1 2 127000 63500 508000 254000\n3 5 0 95250 381000 190500\n");
+    t = a.to
+    print(f.col, f.row, f.colOff, f.rowOff, t.col, t.row, t.colOff, t.rowOff)
+)py");
+  EXPECT_EQ(pictures, "1 2 127000 63500 2 3 25400 127000\n3 5 0 95250 3 6 381000 95250\n");
 }
 
 TEST_F(PageJoin, LibreOfficeRecalculatesTheSameValues) {
@@ -242,7 +243,7 @@ TEST_F(PageJoin, AStopAtAPageOrAPictureGives214) {
 }
 
 TEST_F(PageJoin, FailuresOfUncheckedStepsStillSave) {
-  for (const char16_t* member : {u"Name.Delete", u"Name.Name", u"Worksheet.Name", u"Range.Activate",
+  for (const char16_t* member : {u"Name.Delete", u"Name.Name", u"Range.Activate",
                                  u"Worksheet.Select", u"Worksheet.Paste", u"Shape.Width"}) {
     cf::excelapp::ResetTestKit();
     cf::RemoveFile(Work());
@@ -254,13 +255,23 @@ TEST_F(PageJoin, FailuresOfUncheckedStepsStillSave) {
   }
 }
 
+TEST_F(PageJoin, APageSheetThatCannotBeRenamedKeepsItsName) {
+  // The first rename is the placeholder's (its deletion then fails); the
+  // second the first page's.
+  cf::excelapp::FailMember(u"Worksheet.Name", 2, E_FAIL);
+  CExcelRun run(site);
+  EXPECT_EQ(run.Run(false), 0);
+  const std::string names = cf::test::OpenpyxlRun(Work(), "print(wb.sheetnames)\n");
+  EXPECT_NE(names.find("'Data', 'data (2)', 'Data (3)'"), std::string::npos) << names;
+}
+
 TEST_F(PageJoin, AnUnloadableCanvasPictureIsSkippedAndTheNextPasted) {
   site.pictures[2][0].bytes.clear();
   CExcelRun run(site);
   ASSERT_EQ(run.Run(false), 0);
-  const std::string pictures = cf::test::OpenpyxlRun(Work(), R"(
+  const std::string pictures = cf::test::OpenpyxlRun(Work(), R"py(
 print(len(wb["Data (3)"]._images), len(wb["data (2)"]._images))
-)");
+)py");
   EXPECT_EQ(pictures, "1 1\n");  // the second canvas picture; page 1's own picture untouched
 }
 

@@ -3,10 +3,7 @@
 #include <dirent.h>
 
 #include "platform/win/files.h"
-#if __has_include("platform/win/clipboard.h")
-#include "platform/win/clipboard.h"
-#define CF_HAS_CLIPBOARD 1
-#endif
+#include "platform/gdi/clipboard.h"
 
 namespace cf::test {
 
@@ -24,12 +21,16 @@ std::set<std::string> RunFolderFiles() {
 }
 
 bool TestRunSite::PutOnClipboard(const std::vector<uint8_t>& bytes) {
-#ifdef CF_HAS_CLIPBOARD
-  return SetClipboardPicture(bytes);
-#else
-  (void)bytes;
-  return false;
-#endif
+  // A bitmap as the print document hands a canvas over; its pixels do not
+  // matter to the paste, only that it is one.
+  if (bytes.empty()) return false;
+  gdi::Picture picture;
+  picture.type = gdi::PICTYPE_BITMAP;
+  picture.bitmap = std::make_shared<gdi::Bitmap>(40, 20, 24);
+  picture.width = 40 * 2540 / 96;
+  picture.height = 20 * 2540 / 96;
+  gdi::CopyPictureToClipboard(&picture);
+  return true;
 }
 
 }  // namespace cf::test

@@ -12,6 +12,7 @@
 #include "excelapp/excel_server.h"
 #include "excelapp/test_kit.h"
 #include "host/module.h"
+#include "platform/win/files.h"
 #include "tests/host/control_fixture.h"
 
 namespace cf::test {
@@ -75,7 +76,7 @@ TEST_F(ExcelJoin, OutFileWritesTheJoinedReport) {
                         " " + Quote(target) + " " + Quote(templ) + " 0 A1";
   const char* finals[] = {"Template", "Template (2)", "Template (3)"};
   for (LONG i = 0; i < 3; ++i) {
-    const PageRecord& r = SheetcastTestAccess::Record(*control, i);
+    const PageRecord& r = SheetcastTestAccess::Record(*control.Get(), i);
     command += " " + Quote(U8(r.FileName)) + " " + Quote(U8(r.SheetName)) + " " + Quote(finals[i]);
   }
   std::string output;
@@ -83,14 +84,14 @@ TEST_F(ExcelJoin, OutFileWritesTheJoinedReport) {
   EXPECT_EQ(output.rfind("ok ", 0), 0u) << output;
   std::string checked;
   EXPECT_TRUE(OoxmlCheck({target}, true, &checked)) << checked;
-  const std::string values = OpenpyxlRun(target, R"(
+  const std::string values = OpenpyxlRun(target, R"py(
 for ws in wb.worksheets:
     print(ws.title, ws["B2"].value, ws["E3"].value, [t for t in ws.tables])
-)");
+)py");
   EXPECT_EQ(values.substr(0, values.find('[')), "Template Customer 1 1 ");
   EXPECT_NE(values.find("Template (3) Customer 3 3"), std::string::npos) << values;
   // The work file stays for the later outputs; the copy of the template went.
-  EXPECT_TRUE(FileExists(U8(SheetcastTestAccess::WorkFile(*control))));
+  EXPECT_TRUE(cf::FileExists(U8(SheetcastTestAccess::WorkFile(*control.Get()))));
 }
 
 // The host's progress procedure aborts at its n-th call.
@@ -105,6 +106,11 @@ struct AbortAt {
 
 TEST_F(ExcelJoin, AnAbortFromTheProgressProcedureAtEveryStepFailsTheOutput) {
   AbortAt::control = control.Get();
+  // Without the progress dialog the steps reach the host's procedure.
+  IXlsOption* option = nullptr;
+  ASSERT_EQ(control->get_Option(&option), S_OK);
+  ASSERT_EQ(option->put_ProgressDialog(VARIANT_FALSE), S_OK);
+  option->Release();
   ASSERT_EQ(control->SetOnProgressProc(&AbortAt::Progress, 0), S_OK);
   AbortAt::at = 0;
   AbortAt::calls = 0;
@@ -113,11 +119,11 @@ TEST_F(ExcelJoin, AnAbortFromTheProgressProcedureAtEveryStepFailsTheOutput) {
   const int steps = AbortAt::calls;
   ASSERT_GE(steps, 3);
   for (int k = 1; k <= steps; ++k) {
-    RemoveFile(target);
+    cf::RemoveFile(target);
     AbortAt::at = k;
     AbortAt::calls = 0;
     EXPECT_EQ(OutFile(target), Failure(errSaveAbort)) << "step " << k;
-    EXPECT_FALSE(FileExists(target)) << "step " << k;
+    EXPECT_FALSE(cf::FileExists(target)) << "step " << k;
   }
   // The next output runs again.
   AbortAt::at = 0;
