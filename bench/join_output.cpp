@@ -69,6 +69,9 @@ std::vector<std::string> TempFiles(const std::string& folder) {
 
 bool SaveWithoutJoin(const std::vector<std::string>& pages, const std::string& scratch) {
   for (size_t i = 0; i < pages.size(); ++i) {
+    // Only the written page books: a name taken for a later file is still empty.
+    std::vector<uint8_t> head;
+    if (cf::ReadRegularFile(pages[i], uint64_t{1} << 32, head) != cf::FileReadStatus::kOk || head.empty()) continue;
     CXlsxZip zip;
     CXlsxBookData book;
     if (!cf::bench::OpenWorkbook(zip, pages[i]) || !book.Load(zip)) return false;
