@@ -41,13 +41,6 @@ std::string Script(const char* name) { return std::string(CELLFORGE_TEST_DATA) +
 
 std::string Logo() { return std::string(CELLFORGE_TEST_DATA) + "/../../examples/logo.png"; }
 
-// The calls of a member that reached the server, "Kind.Member".
-size_t CallsOf(std::u16string_view member) {
-  size_t n = 0;
-  for (const auto& c : cf::excelapp::Calls()) n += cf::EqualsNoCaseAscii(c.member, member) ? 1 : 0;
-  return n;
-}
-
 class PageJoin : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -174,7 +167,7 @@ TEST_P(PageJoinFailures, FailTheJoin) {
   EXPECT_EQ(run.Run(false), 216) << cf::U8(step.member) << " " << step.nth;
   EXPECT_FALSE(run.Joining());
   EXPECT_FALSE(cf::FileExists(Work()));
-  EXPECT_GE(CallsOf(u"Workbooks.Close"), 1u);
+  EXPECT_GE(cf::test::ServerCallsOf(u"Workbooks.Close"), 1u);
   EXPECT_EQ(cf::test::RunFolderFiles(), runFiles) << "the template's copy is gone";
 }
 
@@ -192,8 +185,8 @@ TEST_F(PageJoin, AnOldFormatYearFailsTheJoinBeforeSaving) {
   site.formatYear = 2003;
   CExcelRun run(site);
   EXPECT_EQ(run.Run(false), 216);
-  EXPECT_EQ(CallsOf(u"Workbook.SaveAs"), 0u);
-  EXPECT_GE(CallsOf(u"Worksheet.Copy"), 5u);  // after every page was copied
+  EXPECT_EQ(cf::test::ServerCallsOf(u"Workbook.SaveAs"), 0u);
+  EXPECT_GE(cf::test::ServerCallsOf(u"Worksheet.Copy"), 5u);  // after every page was copied
   EXPECT_FALSE(cf::FileExists(Work()));
 }
 
@@ -209,7 +202,7 @@ TEST_F(PageJoin, AnOldVersionFailsTheJoinAndTheRunGives202) {
   CExcelRun run(site);
   EXPECT_EQ(run.MergePageBooks(application), 0);
   EXPECT_FALSE(run.Joining());
-  EXPECT_GE(CallsOf(u"Workbooks.Close"), 1u);
+  EXPECT_GE(cf::test::ServerCallsOf(u"Workbooks.Close"), 1u);
   EXPECT_FALSE(cf::FileExists(Work()));
   application.Quit();
 }
@@ -265,6 +258,21 @@ TEST_F(PageJoin, APageSheetThatCannotBeRenamedKeepsItsName) {
   EXPECT_NE(names.find("'Data', 'data (2)', 'Data (3)'"), std::string::npos) << names;
 }
 
+TEST_F(PageJoin, ANameThatCannotBeDeletedLeavesTheOthersToGo) {
+  // The template holds the name "Rate" and Form's print area; the walk
+  // starts at the last and goes on past the one refused.
+  cf::excelapp::FailMember(u"Name.Delete", 1, E_FAIL);
+  CExcelRun run(site);
+  ASSERT_EQ(run.Run(false), 0);
+  EXPECT_EQ(cf::test::ServerCallsOf(u"Name.Delete"), 2u);
+  const std::string names = cf::test::OpenpyxlRun(Work(), R"py(
+dn = wb.defined_names
+items = dn.definedName if hasattr(dn, "definedName") else list(dn.values())
+print(sorted(d.name for d in items if d.localSheetId is None))
+)py");
+  EXPECT_EQ(names, "['__NAME_Modify__2']\n") << "only the name refused is left, renamed";
+}
+
 TEST_F(PageJoin, AnUnloadableCanvasPictureIsSkippedAndTheNextPasted) {
   site.pictures[2][0].bytes.clear();
   CExcelRun run(site);
@@ -285,7 +293,7 @@ TEST_F(PageJoin, APasteThatBringsNothingLeavesThePagesOwnShapesAlone) {
   cf::excelapp::FailMember(u"Worksheet.Paste", 1, E_FAIL);
   CExcelRun run(site);
   ASSERT_EQ(run.Run(false), 0);
-  EXPECT_EQ(CallsOf(u"Shape.Width"), 0u);
+  EXPECT_EQ(cf::test::ServerCallsOf(u"Shape.Width"), 0u);
 }
 
 TEST_F(PageJoin, NoPagesGiveANewWorkbookWithoutThePlaceholder) {
@@ -293,7 +301,7 @@ TEST_F(PageJoin, NoPagesGiveANewWorkbookWithoutThePlaceholder) {
   CExcelRun run(site);
   // The placeholder is the new book's only sheet: its deletion is refused.
   EXPECT_EQ(run.Run(false), 216);
-  EXPECT_EQ(CallsOf(u"Workbooks.Add"), 1u);
+  EXPECT_EQ(cf::test::ServerCallsOf(u"Workbooks.Add"), 1u);
 }
 
 }  // namespace

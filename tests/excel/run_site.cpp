@@ -4,6 +4,11 @@
 
 #include "platform/win/files.h"
 #include "platform/gdi/clipboard.h"
+#include "platform/win/text.h"
+#if __has_include("excelapp/test_kit.h")
+#include "excelapp/test_kit.h"
+#define CF_HAS_EXCEL_SERVER 1
+#endif
 
 namespace cf::test {
 
@@ -18,6 +23,16 @@ std::set<std::string> RunFolderFiles() {
     closedir(dir);
   }
   return names;
+}
+
+size_t ServerCallsOf(std::u16string_view member) {
+  size_t n = 0;
+#ifdef CF_HAS_EXCEL_SERVER
+  for (const auto& c : excelapp::Calls()) n += EqualsNoCaseAscii(c.member, member) ? 1 : 0;
+#else
+  (void)member;
+#endif
+  return n;
 }
 
 bool TestRunSite::PutOnClipboard(const std::vector<uint8_t>& bytes) {

@@ -17,6 +17,10 @@ namespace cf::test {
 // The files of this process's run folder (its lock file left out).
 std::set<std::string> RunFolderFiles();
 
+// The calls of a member ("Kind.Member", any case) that reached the
+// in-process application since its test kit was reset.
+size_t ServerCallsOf(std::u16string_view member);
+
 class TestRunSite : public excel::IExcelRunSite {
  public:
   // One canvas picture of a page: its bytes (empty: one that cannot be
