@@ -22,6 +22,13 @@ class IXlsObject;
 
 namespace cf::host {
 
+// The one parameter of a property put, by its type.
+inline constexpr DispatchParam kPutText[] = {{u"newVal", VT_BSTR}};
+inline constexpr DispatchParam kPutDouble[] = {{u"newVal", VT_R8}};
+inline constexpr DispatchParam kPutLong[] = {{u"newVal", VT_I4}};
+inline constexpr DispatchParam kPutFlag[] = {{u"newVal", VT_BOOL}};
+inline constexpr DispatchParam kPutVariant[] = {{u"newVal", VT_VARIANT}};
+
 // What a sub-object of the control answers once its control is gone.
 constexpr HRESULT CO_E_OBJNOTCONNECTED = static_cast<HRESULT>(0x800401FDu);
 

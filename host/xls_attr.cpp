@@ -11,35 +11,31 @@ namespace cf::host {
 namespace {
 
 using A = IXlsAttr;
-constexpr DispatchParam kText[] = {{u"newVal", VT_BSTR}};
-constexpr DispatchParam kDouble[] = {{u"newVal", VT_R8}};
-constexpr DispatchParam kLong[] = {{u"newVal", VT_I4}};
-constexpr DispatchParam kFlag[] = {{u"newVal", VT_BOOL}};
 constexpr DispatchParam kLineParams[] = {{u"nBorderStyle", VT_I4}, OptionalParam(u"vColor", VT_VARIANT)};
 constexpr DispatchParam kBoxParams[] = {OptionalParam(u"vBorderStyle", VT_VARIANT),
                                         OptionalParam(u"vBoxType", VT_VARIANT), OptionalParam(u"vColor", VT_VARIANT)};
 constexpr DispatchMember kAttrMembers[] = {
-    DispPut<&A::put_Format>(u"Format", 600, kText),
-    DispPut<&A::put_FontName>(u"FontName", 601, kText),
-    DispPut<&A::put_FontPoint>(u"FontPoint", 602, kDouble),
-    DispPut<&A::put_FontColor>(u"FontColor", 603, kLong),
-    DispPut<&A::put_FontStyle>(u"FontStyle", 604, kLong),
-    DispPut<&A::put_FontULine>(u"FontULine", 605, kLong),
+    DispPut<&A::put_Format>(u"Format", 600, kPutText),
+    DispPut<&A::put_FontName>(u"FontName", 601, kPutText),
+    DispPut<&A::put_FontPoint>(u"FontPoint", 602, kPutDouble),
+    DispPut<&A::put_FontColor>(u"FontColor", 603, kPutLong),
+    DispPut<&A::put_FontStyle>(u"FontStyle", 604, kPutLong),
+    DispPut<&A::put_FontULine>(u"FontULine", 605, kPutLong),
     DispMethod<&A::LineTop>(u"LineTop", 606, kLineParams),
     DispMethod<&A::LineBottom>(u"LineBottom", 607, kLineParams),
     DispMethod<&A::LineLeft>(u"LineLeft", 608, kLineParams),
     DispMethod<&A::LineRight>(u"LineRight", 609, kLineParams),
     DispMethod<&A::LineLeftUp>(u"LineLeftUp", 610, kLineParams),
     DispMethod<&A::LineRightUp>(u"LineRightUp", 611, kLineParams),
-    DispPut<&A::put_Pattern>(u"Pattern", 612, kLong),
-    DispPut<&A::put_ForeColor>(u"ForeColor", 613, kLong),
-    DispPut<&A::put_BackColor>(u"BackColor", 614, kLong),
-    DispPut<&A::put_PosHorz>(u"PosHorz", 615, kLong),
-    DispPut<&A::put_PosVert>(u"PosVert", 616, kLong),
-    DispPut<&A::put_PosTurn>(u"PosTurn", 617, kLong),
-    DispPut<&A::put_OverReturn>(u"OverReturn", 618, kFlag),
-    DispPut<&A::put_Fit>(u"Fit", 619, kFlag),
-    DispPut<&A::put_Joint>(u"Joint", 620, kFlag),
+    DispPut<&A::put_Pattern>(u"Pattern", 612, kPutLong),
+    DispPut<&A::put_ForeColor>(u"ForeColor", 613, kPutLong),
+    DispPut<&A::put_BackColor>(u"BackColor", 614, kPutLong),
+    DispPut<&A::put_PosHorz>(u"PosHorz", 615, kPutLong),
+    DispPut<&A::put_PosVert>(u"PosVert", 616, kPutLong),
+    DispPut<&A::put_PosTurn>(u"PosTurn", 617, kPutLong),
+    DispPut<&A::put_OverReturn>(u"OverReturn", 618, kPutFlag),
+    DispPut<&A::put_Fit>(u"Fit", 619, kPutFlag),
+    DispPut<&A::put_Joint>(u"Joint", 620, kPutFlag),
     DispMethod<&A::Box>(u"Box", 621, kBoxParams),
 };
 

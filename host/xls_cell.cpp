@@ -10,33 +10,28 @@ namespace cf::host {
 namespace {
 
 using C = IXlsCell;
-constexpr DispatchParam kDouble[] = {{u"newVal", VT_R8}};
-constexpr DispatchParam kVariant[] = {{u"newVal", VT_VARIANT}};
-constexpr DispatchParam kFlag[] = {{u"newVal", VT_BOOL}};
-constexpr DispatchParam kLong[] = {{u"newVal", VT_I4}};
-constexpr DispatchParam kText[] = {{u"newVal", VT_BSTR}};
 constexpr DispatchParam kFuncParams[] = {{u"newVal", VT_BSTR}, OptionalParam(u"vAnswer", VT_VARIANT)};
 constexpr DispatchParam kCopyParams[] = {{u"Cell", VT_BSTR}};
 constexpr DispatchParam kValue2Params[] = {{u"newVal", VT_VARIANT}, {u"xfno", VT_I4}};
 constexpr DispatchParam kClear2Params[] = {{u"mode", VT_I4}};
 constexpr DispatchMember kCellMembers[] = {
-    DispPut<&C::put_ColWidth>(u"ColWidth", 400, kDouble),
+    DispPut<&C::put_ColWidth>(u"ColWidth", 400, kPutDouble),
     DispGet<&C::get_ColWidth>(u"ColWidth", 400),
-    DispPut<&C::put_RowHeight>(u"RowHeight", 401, kDouble),
+    DispPut<&C::put_RowHeight>(u"RowHeight", 401, kPutDouble),
     DispGet<&C::get_RowHeight>(u"RowHeight", 401),
-    DispPut<&C::put_Value>(u"Value", 402, kVariant),
+    DispPut<&C::put_Value>(u"Value", 402, kPutVariant),
     DispGet<&C::get_Value>(u"Value", 402),
-    DispPut<&C::put_Break>(u"Break", 405, kFlag),
+    DispPut<&C::put_Break>(u"Break", 405, kPutFlag),
     DispGet<&C::get_Attr>(u"Attr", 403),
     DispGet<&C::get_Canvas>(u"Canvas", 404),
     DispMethod<&C::Func>(u"Func", 406, kFuncParams),
     DispMethod<&C::Clear>(u"Clear", 407),
     DispMethod<&C::Copy>(u"Copy", 408, kCopyParams),
     DispMethod<&C::Paste>(u"Paste", 409),
-    DispPut<&C::put_AttrNo>(u"AttrNo", 410, kLong),
+    DispPut<&C::put_AttrNo>(u"AttrNo", 410, kPutLong),
     DispGet<&C::get_AttrNo>(u"AttrNo", 410),
     DispMethod<&C::Value2>(u"Value2", 411, kValue2Params),
-    DispPut<&C::put_Str>(u"Str", 412, kText),
+    DispPut<&C::put_Str>(u"Str", 412, kPutText),
     DispGet<&C::get_Drawing>(u"Drawing", 413),
     DispMethod<&C::Clear2>(u"Clear2", 414, kClear2Params),
 };

@@ -16,9 +16,6 @@ namespace cf::host {
 namespace {
 
 using D = IXlsDrawing;
-constexpr DispatchParam kLong[] = {{u"newVal", VT_I4}};
-constexpr DispatchParam kDouble[] = {{u"newVal", VT_R8}};
-constexpr DispatchParam kText[] = {{u"newVal", VT_BSTR}};
 constexpr DispatchParam kImageParams[] = {
     {u"strFileName", VT_BSTR},           OptionalParam(u"sxoff", VT_VARIANT), OptionalParam(u"syoff", VT_VARIANT),
     OptionalParam(u"exoff", VT_VARIANT), OptionalParam(u"eyoff", VT_VARIANT), OptionalParam(u"vWidth", VT_VARIANT),
@@ -36,20 +33,20 @@ constexpr DispatchParam kTextBoxParams[] = {{u"nType", VT_I4},
                                             OptionalParam(u"vWidth", VT_VARIANT),
                                             OptionalParam(u"vHeight", VT_VARIANT)};
 constexpr DispatchMember kDrawingMembers[] = {
-    DispPut<&D::put_LineColor>(u"LineColor", 950, kLong),
-    DispPut<&D::put_LineWeight>(u"LineWeight", 951, kDouble),
-    DispPut<&D::put_LineStyle>(u"LineStyle", 952, kLong),
-    DispPut<&D::put_ArrowTypeS>(u"ArrowTypeS", 953, kLong),
-    DispPut<&D::put_ArrowTypeE>(u"ArrowTypeE", 954, kLong),
-    DispPut<&D::put_FillColor>(u"FillColor", 955, kLong),
-    DispPut<&D::put_FontName>(u"FontName", 956, kText),
-    DispPut<&D::put_FontPoint>(u"FontPoint", 957, kDouble),
-    DispPut<&D::put_FontColor>(u"FontColor", 958, kLong),
-    DispPut<&D::put_FontStyle>(u"FontStyle", 959, kLong),
-    DispPut<&D::put_FontULine>(u"FontULine", 960, kLong),
-    DispPut<&D::put_TextAnchor>(u"TextAnchor", 961, kLong),
-    DispPut<&D::put_TextVertical>(u"TextVertical", 962, kLong),
-    DispPut<&D::put_TextAlign>(u"TextAlign", 963, kLong),
+    DispPut<&D::put_LineColor>(u"LineColor", 950, kPutLong),
+    DispPut<&D::put_LineWeight>(u"LineWeight", 951, kPutDouble),
+    DispPut<&D::put_LineStyle>(u"LineStyle", 952, kPutLong),
+    DispPut<&D::put_ArrowTypeS>(u"ArrowTypeS", 953, kPutLong),
+    DispPut<&D::put_ArrowTypeE>(u"ArrowTypeE", 954, kPutLong),
+    DispPut<&D::put_FillColor>(u"FillColor", 955, kPutLong),
+    DispPut<&D::put_FontName>(u"FontName", 956, kPutText),
+    DispPut<&D::put_FontPoint>(u"FontPoint", 957, kPutDouble),
+    DispPut<&D::put_FontColor>(u"FontColor", 958, kPutLong),
+    DispPut<&D::put_FontStyle>(u"FontStyle", 959, kPutLong),
+    DispPut<&D::put_FontULine>(u"FontULine", 960, kPutLong),
+    DispPut<&D::put_TextAnchor>(u"TextAnchor", 961, kPutLong),
+    DispPut<&D::put_TextVertical>(u"TextVertical", 962, kPutLong),
+    DispPut<&D::put_TextAlign>(u"TextAlign", 963, kPutLong),
     DispMethod<&D::Init>(u"Init", 930),
     DispMethod<&D::AddImage>(u"AddImage", 931, kImageParams),
     DispMethod<&D::AddLine>(u"AddLine", 932, kLineParams),
