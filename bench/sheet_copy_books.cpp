@@ -55,17 +55,27 @@ bool Run(const std::string& report, bool inBook, int pages, int copies, Timing& 
   CXlsxBookData fresh;
   CXlsxBookData& book = inBook ? sourceBook : fresh;
   if (!inBook && !cf::bench::NewBookSheet(zip, fresh)) return false;
-  const auto copy = [&] {
-    if (inBook) return book.AddSheet(CopiedSheetName(book, page->GetName()), -1, page->GetName()) != 0;
+  // Each copy under a name of its own, as the join names the page sheet
+  // before it copies it (the rename in the small page book not timed).
+  const std::u16string pageName = page->GetName();
+  int copied = 0;
+  const auto name = [&] {
+    const std::u16string next = u"Page " + cf::U16(std::to_string(++copied));
+    return inBook || sourceBook.RenameSheet(page->GetName(), next) ? next : std::u16string();
+  };
+  const auto copy = [&](const std::u16string& as) {
+    if (as.empty()) return false;
+    if (inBook) return book.AddSheet(as, -1, pageName) != 0;
     return CopySheetToBook(*page, book, book.GetSheetCount(), cf::U16(report)) != nullptr;
   };
   while (book.GetSheetCount() < pages + 1) {
-    if (!copy()) return false;
+    if (!copy(name())) return false;
   }
   std::vector<double> ms;
   for (int i = 0; i < copies; ++i) {
+    const std::u16string as = name();
     const auto t = std::chrono::steady_clock::now();
-    if (!copy()) return false;
+    if (!copy(as)) return false;
     ms.push_back(cf::bench::Seconds(t) * 1000);
   }
   timing.first = ms.front();

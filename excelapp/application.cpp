@@ -35,6 +35,11 @@ const VARIANT& Value(const VARIANT& v) {
 
 }  // namespace
 
+std::u16string FileNameOf(std::u16string_view path) {
+  const size_t slash = path.find_last_of(u"/\\");
+  return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+}
+
 bool IsMissing(const VARIANT& given) {
   const VARIANT& v = Value(given);
   return v.vt == VT_EMPTY || (v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND);
@@ -134,12 +139,6 @@ constexpr DispatchMember kApplicationMembers[] = {
 constinit const DispatchInterface kApplicationInterface{u"Application", kApplicationIid, kApplicationMembers, false};
 
 // ============================================================ Workbooks
-
-// The name a file shows as a workbook's: its last part.
-std::u16string FileNameOf(std::u16string_view path) {
-  const size_t slash = path.find_last_of(u"/\\");
-  return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
-}
 
 class CWorkbooks : public ServerObject<kWorkbooksInterface> {
  public:

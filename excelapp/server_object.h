@@ -26,6 +26,10 @@ constexpr HRESULT RPC_E_DISCONNECTED = static_cast<HRESULT>(0x80010108u);
 // object, which reaches the caller as the call's exception).
 constexpr HRESULT kMemberFailed = E_FAIL;
 
+// The default font's digit width at 96 dpi, by which the objects measure
+// column widths in points.
+constexpr int32_t kDigitWidth = 7;
+
 // Leaves the description of a failed member for the caller; returns
 // kMemberFailed.
 HRESULT Refuse(std::u16string_view description);
@@ -103,6 +107,8 @@ bool ReadFlag(const VARIANT& value, bool fallback, bool& flag);
 bool ReadLong(const VARIANT& value, LONG fallback, LONG& number);
 // An optional text: missing gives an empty one.
 bool ReadText(const VARIANT& value, std::u16string& text);
+// The name a file shows as a workbook's: the last part of its path.
+std::u16string FileNameOf(std::u16string_view path);
 // Was an optional argument left out?
 bool IsMissing(const VARIANT& value);
 

@@ -43,6 +43,23 @@ struct ServerBook {
   std::u16string LinkTarget() const { return path.empty() ? name : path; }
 };
 
+// What an object made for a sheet holds: the sheet, its book, and the serial
+// that tells it from a sheet made later at its address. The object answers
+// only while its sheet is still one of the open book's.
+class SheetHandle {
+ public:
+  SheetHandle(std::shared_ptr<ServerBook> book, CXlsxSheetData* sheet)
+      : m_book(std::move(book)), m_sheet(sheet), m_serial(m_book->SerialOf(sheet)) {}
+  // The sheet, or null once it is gone.
+  CXlsxSheetData* Live() const { return m_book->HasSheet(m_sheet, m_serial) ? m_sheet : nullptr; }
+  const std::shared_ptr<ServerBook>& Book() const { return m_book; }
+
+ protected:
+  std::shared_ptr<ServerBook> m_book;
+  CXlsxSheetData* m_sheet;
+  uint64_t m_serial;
+};
+
 struct ServerState {
   bool quit = false;
   bool displayAlerts = true;

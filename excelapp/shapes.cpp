@@ -17,25 +17,22 @@ extern const DispatchInterface kShapeInterface;
 
 constexpr char16_t kGone[] = u"The shape is gone";
 constexpr double kEmuPerPoint = 12700.0;
-// The default font's digit width at 96 dpi, by which column widths are
-// measured in points.
-constexpr int32_t kDigitWidth = 7;
 
 int64_t Emu(double points) { return static_cast<int64_t>(std::llround(points * kEmuPerPoint)); }
 
-class CShapes : public ServerObject<kShapesInterface> {
+class CShapes : public ServerObject<kShapesInterface>, public SheetHandle {
  public:
   CShapes(std::shared_ptr<ServerState> app, std::shared_ptr<ServerBook> book, CXlsxSheetData* sheet)
-      : ServerObject(std::move(app)), m_book(std::move(book)), m_sheet(sheet), m_serial(m_book->SerialOf(sheet)) {}
+      : ServerObject(std::move(app)), SheetHandle(std::move(book), sheet) {}
 
   HRESULT get_Count(LONG* out) {
-    if (!m_book->HasSheet(m_sheet, m_serial)) return Refuse(u"The worksheet is gone");
+    if (!Live()) return Refuse(u"The worksheet is gone");
     *out = m_sheet->GetObjectCount();
     return S_OK;
   }
   // By 1-based number.
   HRESULT Item(VARIANT index, IDispatch** out) {
-    if (!m_book->HasSheet(m_sheet, m_serial)) return Refuse(u"The worksheet is gone");
+    if (!Live()) return Refuse(u"The worksheet is gone");
     LONG number = 0;
     std::u16string name;
     if (!ReadIndex(index, number, name) || !name.empty()) return DISP_E_TYPEMISMATCH;
@@ -46,9 +43,6 @@ class CShapes : public ServerObject<kShapesInterface> {
   }
 
  private:
-  std::shared_ptr<ServerBook> m_book;
-  CXlsxSheetData* m_sheet;
-  uint64_t m_serial;
 };
 
 constexpr DispatchParam kItemParams[] = {{u"Index", VT_VARIANT}};
@@ -59,14 +53,12 @@ constexpr DispatchMember kShapesMembers[] = {
 };
 constinit const DispatchInterface kShapesInterface{u"Shapes", kShapesIid, kShapesMembers, false};
 
-class CShape : public ServerObject<kShapeInterface> {
+class CShape : public ServerObject<kShapeInterface>, public SheetHandle {
  public:
   CShape(std::shared_ptr<ServerState> app, std::shared_ptr<ServerBook> book, CXlsxSheetData* sheet,
          const CT_twoCellAnchor* anchor)
       : ServerObject(std::move(app)),
-        m_book(std::move(book)),
-        m_sheet(sheet),
-        m_serial(m_book->SerialOf(sheet)),
+        SheetHandle(std::move(book), sheet),
         m_anchor(anchor) {}
 
   HRESULT get_LockAspectRatio(SHORT* out) {
@@ -94,7 +86,7 @@ class CShape : public ServerObject<kShapeInterface> {
  private:
   // The shape's place among the drawing's objects, -1 when it is gone.
   int Index() const {
-    if (!m_book->HasSheet(m_sheet, m_serial) || !m_sheet->GetDrawing()) return -1;
+    if (!Live() || !m_sheet->GetDrawing()) return -1;
     const CXlsxDrawing& drawing = *m_sheet->GetDrawing();
     for (int i = 0; i < drawing.GetAnchorCount(); ++i) {
       if (drawing.GetAnchor(i) == m_anchor) return i;
@@ -133,9 +125,6 @@ class CShape : public ServerObject<kShapeInterface> {
     return S_OK;
   }
 
-  std::shared_ptr<ServerBook> m_book;
-  CXlsxSheetData* m_sheet;
-  uint64_t m_serial;
   const CT_twoCellAnchor* m_anchor;
 };
 

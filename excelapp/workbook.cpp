@@ -19,11 +19,6 @@ extern const DispatchInterface kNameInterface;
 
 constexpr char16_t kClosed[] = u"The workbook is closed";
 
-std::u16string FileNameOf(std::u16string_view path) {
-  const size_t slash = path.find_last_of(u"/\\");
-  return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
-}
-
 // Writes the book's model and its package to the file (a new file beside it,
 // renamed over it only when whole). Empty when saved, else why not.
 std::u16string SaveBook(ServerBook& book, const std::u16string& path) {

@@ -27,9 +27,6 @@ extern const DispatchInterface kRangeInterface;
 extern const DispatchInterface kPageSetupInterface;
 
 constexpr char16_t kGone[] = u"The worksheet is gone";
-// The default font's digit width at 96 dpi, by which column widths are
-// measured in points.
-constexpr int32_t kDigitWidth = 7;
 
 // ------------------------------------------------------------ Views
 
@@ -220,14 +217,11 @@ const char16_t* WriteClipboardPicture(const std::string& path, double& width, do
 
 // ============================================================ Worksheet
 
-class CWorksheet : public ServerObject<kWorksheetInterface> {
+class CWorksheet : public ServerObject<kWorksheetInterface>, public SheetHandle {
  public:
   CWorksheet(std::shared_ptr<ServerState> app, std::shared_ptr<ServerBook> book, CXlsxSheetData* sheet)
-      : ServerObject(std::move(app)), m_book(std::move(book)), m_sheet(sheet), m_serial(m_book->SerialOf(sheet)) {}
+      : ServerObject(std::move(app)), SheetHandle(std::move(book), sheet) {}
 
-  // The book and sheet while the sheet is one of the open book's.
-  CXlsxSheetData* Live() const { return m_book->HasSheet(m_sheet, m_serial) ? m_sheet : nullptr; }
-  const std::shared_ptr<ServerBook>& Book() const { return m_book; }
 
   HRESULT get_Name(BSTR* out) {
     if (!Live()) return Refuse(kGone);
@@ -357,9 +351,6 @@ class CWorksheet : public ServerObject<kWorksheetInterface> {
  private:
   void SnapshotPageSetup(PrintRecord& record) const;
 
-  std::shared_ptr<ServerBook> m_book;
-  CXlsxSheetData* m_sheet;
-  uint64_t m_serial;
 };
 
 constexpr DispatchParam kNameParams[] = {{u"RHS", VT_BSTR}};
@@ -389,14 +380,12 @@ constinit const DispatchInterface kWorksheetInterface{u"Worksheet", kWorksheetIi
 
 // ============================================================ Range
 
-class CRange : public ServerObject<kRangeInterface> {
+class CRange : public ServerObject<kRangeInterface>, public SheetHandle {
  public:
   CRange(std::shared_ptr<ServerState> app, std::shared_ptr<ServerBook> book, CXlsxSheetData* sheet, int32_t row,
          int32_t col)
       : ServerObject(std::move(app)),
-        m_book(std::move(book)),
-        m_sheet(sheet),
-        m_serial(m_book->SerialOf(sheet)),
+        SheetHandle(std::move(book), sheet),
         m_row(row),
         m_col(col) {}
 
@@ -406,7 +395,7 @@ class CRange : public ServerObject<kRangeInterface> {
 
  private:
   HRESULT Place(bool select) {
-    if (!m_book->HasSheet(m_sheet, m_serial)) return Refuse(kGone);
+    if (!Live()) return Refuse(kGone);
     if (m_book->book.GetSheet(m_book->book.GetActiveTab()) != m_sheet)
       return Refuse(select ? u"Select method of Range class failed: the sheet is not active"
                            : u"Activate method of Range class failed: the sheet is not active");
@@ -414,9 +403,6 @@ class CRange : public ServerObject<kRangeInterface> {
     return S_OK;
   }
 
-  std::shared_ptr<ServerBook> m_book;
-  CXlsxSheetData* m_sheet;
-  uint64_t m_serial;
   int32_t m_row, m_col;
 };
 
@@ -428,13 +414,13 @@ constinit const DispatchInterface kRangeInterface{u"Range", kRangeIid, kRangeMem
 
 // ============================================================ PageSetup
 
-class CPageSetup : public ServerObject<kPageSetupInterface> {
+class CPageSetup : public ServerObject<kPageSetupInterface>, public SheetHandle {
  public:
   CPageSetup(std::shared_ptr<ServerState> app, std::shared_ptr<ServerBook> book, CXlsxSheetData* sheet)
-      : ServerObject(std::move(app)), m_book(std::move(book)), m_sheet(sheet), m_serial(m_book->SerialOf(sheet)) {}
+      : ServerObject(std::move(app)), SheetHandle(std::move(book), sheet) {}
 
   HRESULT get_FirstPageNumber(LONG* out) {
-    if (!m_book->HasSheet(m_sheet, m_serial)) return Refuse(kGone);
+    if (!Live()) return Refuse(kGone);
     bool set = false;
     *out = FirstPageNumber(*m_book, *m_sheet, set);
     return S_OK;
@@ -442,7 +428,7 @@ class CPageSetup : public ServerObject<kPageSetupInterface> {
   // Any number: one the file cannot hold (below 0) is kept for printing,
   // the file's own setting left as it was.
   HRESULT put_FirstPageNumber(LONG number) {
-    if (!m_book->HasSheet(m_sheet, m_serial)) return Refuse(kGone);
+    if (!Live()) return Refuse(kGone);
     m_book->firstPageNumbers.erase(m_sheet);
     if (number < 0) {
       m_book->firstPageNumbers[m_sheet] = number;
@@ -478,14 +464,14 @@ class CPageSetup : public ServerObject<kPageSetupInterface> {
 
  private:
   HRESULT GetSection(bool footer, int section, BSTR* out) {
-    if (!m_book->HasSheet(m_sheet, m_serial)) return Refuse(kGone);
+    if (!Live()) return Refuse(kGone);
     std::u16string sections[3];
     Sections(*m_sheet, footer, sections);
     *out = AllocBstr(sections[section]);
     return S_OK;
   }
   HRESULT PutSection(bool footer, int section, BSTR text) {
-    if (!m_book->HasSheet(m_sheet, m_serial)) return Refuse(kGone);
+    if (!Live()) return Refuse(kGone);
     std::u16string sections[3];
     Sections(*m_sheet, footer, sections);
     sections[section].assign(BstrView(text));
@@ -497,9 +483,6 @@ class CPageSetup : public ServerObject<kPageSetupInterface> {
     return S_OK;
   }
 
-  std::shared_ptr<ServerBook> m_book;
-  CXlsxSheetData* m_sheet;
-  uint64_t m_serial;
 };
 
 LONG CPageSetup::FirstPageNumber(const ServerBook& book, const CXlsxSheetData& sheet, bool& set) {

@@ -46,11 +46,17 @@ std::unordered_set<std::u16string> NamesInUse(const CXlsxBookData& book, const s
   const CXlsxZip* package = book.GetPackage();
   for (size_t i = 0; package && i < package->GetCount(); ++i) {
     const CXmlsEntry* part = package->GetEntry(i);
+    // Told by the root's name first (no lookup of the content type), and the
+    // two names read off the root alone: every copy asks this of a book that
+    // grows by its tables.
+    if (!part->IsXml() || cf::LocalName(part->GetRootName()) != u"table") continue;
     if (std::find(leftOut.begin(), leftOut.end(), part) != leftOut.end()) continue;
-    if (!part->IsXml() || !IsTablePart(*part, book.GetContentTypes())) continue;
-    const CT_table table(part->GetRoot(), nullptr);
-    names.insert(NameKey(table.m_displayName.View()));
-    names.insert(NameKey(table.m_name.View()));
+    if (!IsTablePart(*part, book.GetContentTypes())) continue;
+    const cf::xml::Node root = part->GetRoot();
+    std::u16string name;
+    for (const char16_t* attribute : {u"displayName", u"name"}) {
+      if (root.GetAttribute(attribute, name) == S_OK) names.insert(NameKey(name));
+    }
   }
   for (int i = 0; i < book.GetDefinedNameCount(); ++i) names.insert(NameKey(book.GetDefinedName(i)->m_name.View()));
   return names;

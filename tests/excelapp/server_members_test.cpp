@@ -257,6 +257,19 @@ TEST_F(ServerMembers, ANamePutIsFollowedByFormulasNamesValidationsAndConditional
             "='My Values'!A1*2\n'My Values'!$A$1:$A$2\n'My Values'!$A$1:$A$2\n[[\"'My Values'!$A$1>5\"]]\n");
 }
 
+TEST_F(ServerMembers, ANamePutIsFollowedByTheChartsSeries) {
+  const std::string shared = cf::test::SharedDir();
+  if (shared.empty()) GTEST_SKIP() << "../shared is missing: no corpus workbook with a chart";
+  const ComPtr<IDispatch> book = Open(m_app.Get(), shared + "/corpus/excel/chart_area04.xlsx");
+  ASSERT_TRUE(book) << "corpus/excel/chart_area04.xlsx cannot be opened";
+  ASSERT_EQ(Put(Sheet(book.Get(), 1).Get(), u"Name", DispArg::Text(u"Report Data")), S_OK);
+  const std::string path = SaveAs(book.Get(), "chart.xlsx");
+  ExpectClean(path);
+  const std::string chart = PartOf(path, "xl/charts/chart1.xml");
+  EXPECT_NE(chart.find("<c:f>'Report Data'!$A$1:$A$5</c:f>"), std::string::npos) << chart.substr(0, 400);
+  EXPECT_EQ(chart.find("Sheet1!"), std::string::npos);
+}
+
 TEST_F(ServerMembers, DeletingTheLastVisibleSheetIsRefused) {
   const ComPtr<IDispatch> book = Open(m_app.Get(), m_scratch.File("page.xlsx"));
   EXPECT_EQ(Call(Sheet(book.Get(), 2).Get(), u"Delete"), S_OK);
@@ -267,6 +280,16 @@ TEST_F(ServerMembers, DeletingTheLastVisibleSheetIsRefused) {
   // The formula that named the deleted sheet is an error now, not a
   // reference to some other sheet.
   EXPECT_EQ(OpenpyxlRun(path, "print(wb.sheetnames, ws['B1'].value)\n"), "['Page'] =#REF!A1*2\n");
+}
+
+TEST_F(ServerMembers, AHiddenSheetDoesNotCountAsTheVisibleOneKept) {
+  ASSERT_TRUE(cf::test::CopyWithReplacement(m_scratch.File("page.xlsx"), m_scratch.File("hidden.xlsx"), "xl/workbook.xml",
+                                            "<sheet name=\"Data\"", "<sheet name=\"Data\" state=\"hidden\""));
+  const ComPtr<IDispatch> book = Open(m_app.Get(), m_scratch.File("hidden.xlsx"));
+  EXPECT_FALSE(SUCCEEDED(Call(Sheet(book.Get(), u"Page").Get(), u"Delete")));
+  EXPECT_FALSE(SUCCEEDED(Call(Sheet(book.Get(), u"Data").Get(), u"Select")));  // hidden
+  EXPECT_EQ(Call(Sheet(book.Get(), u"Data").Get(), u"Delete"), S_OK);
+  EXPECT_EQ(SheetNames(book.Get()), std::vector<std::u16string>{u"Page"});
 }
 
 // ------------------------------------------------------------ Copies

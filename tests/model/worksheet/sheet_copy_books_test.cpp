@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "model/workbook/styles_copy.h"
 #include "model/worksheet/external_links.h"
@@ -324,31 +323,20 @@ TEST(MergeNamedStyles, SameNamedStylesAreReplacedInPlaceOthersAdded) {
 
 namespace {
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
-
 // The independent comparison of each copy with its source
 // (sheet_copy_books_check.py): output -> its report.
 std::map<std::string, std::string> CompareCopies(const std::vector<std::pair<std::string, std::string>>& jobs) {
   const std::string script =
       (std::filesystem::path(__FILE__).parent_path() / "sheet_copy_books_check.py").string();
-  std::string command = std::string(CELLFORGE_PYTHON) + " " + Quoted(script);
-  for (const auto& [source, output] : jobs) command += " " + Quoted(source) + " " + Quoted(output);
+  std::string command = std::string(CELLFORGE_PYTHON) + " " + cf::test::Quote(script);
+  for (const auto& [source, output] : jobs) command += " " + cf::test::Quote(source) + " " + cf::test::Quote(output);
   std::string output;
-  std::map<std::string, std::string> result;
   if (cf::test::RunCommand(command, &output) != 0) {
+    std::map<std::string, std::string> result;
     for (const auto& job : jobs) result[job.second] = "!! the comparison did not run: " + output;
     return result;
   }
-  std::istringstream in(output);
-  std::string* current = nullptr;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("== ", 0) == 0) {
-      current = &result[line.substr(3)];
-      continue;
-    }
-    if (current) *current += line + "\n";
-  }
-  return result;
+  return cf::test::LinesByFile(output);
 }
 
 // A new book whose one sheet has a name no corpus sheet has.
