@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -232,6 +233,29 @@ TEST_F(PageJoin, AStopAtAPageOrAPictureGives214) {
     CExcelRun run(site);
     EXPECT_EQ(run.Run(false), 214) << "step " << k;
     EXPECT_FALSE(cf::FileExists(Work())) << "step " << k;
+  }
+}
+
+TEST_F(PageJoin, AnAbortAtEveryProgressStepOrPumpLeavesNothingBehind) {
+  const std::set<std::string> runFiles = cf::test::RunFolderFiles();
+  CExcelRun counting(site);
+  ASSERT_EQ(counting.Run(false), 0);
+  const size_t steps = site.progress.size(), pumps = site.pumps;
+  for (const bool atPump : {false, true}) {
+    for (size_t k = 1; k <= (atPump ? pumps : steps); ++k) {
+      cf::RemoveFile(Work());
+      site.progress.clear();
+      site.pumps = 0;
+      CExcelRun run(site);
+      auto abort = [&](size_t at) {
+        if (at == k) run.Abort();
+      };
+      site.onProgress = atPump ? std::function<void(size_t)>() : abort;
+      site.onPump = atPump ? abort : std::function<void(size_t)>();
+      EXPECT_EQ(run.Run(false), 216) << (atPump ? "pump " : "step ") << k;
+      EXPECT_FALSE(cf::FileExists(Work())) << k;
+      EXPECT_EQ(cf::test::RunFolderFiles(), runFiles) << k;
+    }
   }
 }
 
