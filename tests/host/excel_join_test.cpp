@@ -94,6 +94,19 @@ for ws in wb.worksheets:
   EXPECT_TRUE(cf::FileExists(U8(SheetcastTestAccess::WorkFile(*control.Get()))));
 }
 
+TEST_F(ExcelJoin, TheExcelModePrintsEachPageThroughTheApplication) {
+  ASSERT_EQ(control->SetExcelMode(1), S_OK);
+  ASSERT_EQ(control->OutDoPrint("report", "", 2), S_OK);
+  const auto prints = excelapp::Prints();
+  ASSERT_EQ(prints.size(), 3u);
+  for (size_t i = 0; i < prints.size(); ++i) {
+    EXPECT_EQ(prints[i].sheet, kSheet) << i;
+    EXPECT_EQ(prints[i].copies, 2) << i;
+    EXPECT_EQ(prints[i].firstPageNumber, static_cast<LONG>(i) + 1) << i;
+    EXPECT_EQ(prints[i].from, 1) << i;
+  }
+}
+
 // The host's progress procedure aborts at its n-th call.
 struct AbortAt {
   static inline CSheetcast* control = nullptr;
