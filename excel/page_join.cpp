@@ -177,7 +177,9 @@ int CExcelRun::MergePageBooks(CExcelApplication& application) {
     return fail();
   if (workFile.empty() || !base->SaveAs(workFile)) return fail();
   saved = true;
-  base->Close(1);
+  // Nothing changed since the save: closing without saving again leaves
+  // the same file and spares writing the whole book twice.
+  base->Close(0);
   books->Discard(base);
   if (!books->Close()) return fail();
   cf::RemoveFile(templateCopy);
