@@ -7,6 +7,9 @@
 // and a second OutFile, whose page books are already written. Each page
 // count runs in a process of its own (best of the runs); the peak is the
 // resident size the output added beyond what the open page books held.
+// Every file is written beside its target and synced before the rename:
+// with TMPDIR on a tmpfs the run folder is there and the figures leave
+// the disk's syncs out.
 //
 // usage: bench_join_output [--runs N] [TEMPLATE.xlsx]
 #include <dirent.h>
