@@ -18,7 +18,7 @@ HRESULT Refuse(std::u16string_view description) {
   ComPtr<ICreateErrorInfo> info;
   if (SUCCEEDED(CreateErrorInfo(info.Put())) && info) {
     const std::u16string text(description);
-    info->SetSource(u"Microsoft Excel");
+    info->SetSource(u"Excel.Application");  // the class it answers as
     info->SetDescription(text.c_str());
     SetErrorInfo(0, info.As<IErrorInfo>().Get());
   }

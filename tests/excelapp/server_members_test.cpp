@@ -489,6 +489,16 @@ TEST_F(ServerMembers, SaveAsThenCloseWithChangesWritesOnlyThere) {
   EXPECT_FALSE(SUCCEEDED(Call(book.Get(), u"Close", {DispArg::Bool(0)})));  // closed
 }
 
+TEST_F(ServerMembers, CloseWithChangesWritesTheFileTheBookCameFrom) {
+  ASSERT_TRUE(WritePageBook(m_scratch.File("own.xlsx")));
+  const ComPtr<IDispatch> book = Open(m_app.Get(), m_scratch.File("own.xlsx"));
+  ASSERT_EQ(Put(Sheet(book.Get(), 2).Get(), u"Name", DispArg::Text(u"Later")), S_OK);
+  ASSERT_EQ(Call(book.Get(), u"Close", {DispArg::Bool(1)}), S_OK);
+  ExpectClean(m_scratch.File("own.xlsx"));
+  EXPECT_EQ(OpenpyxlRun(m_scratch.File("own.xlsx"), "print(wb.sheetnames, ws['B1'].value)\n"),
+            "['Page', 'Later'] =Later!A1*2\n");
+}
+
 TEST_F(ServerMembers, CloseWithoutChangesNeverWrites) {
   const std::string source = FileBytes(m_scratch.File("page.xlsx"));
   const ComPtr<IDispatch> book = Open(m_app.Get(), m_scratch.File("page.xlsx"));
