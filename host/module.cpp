@@ -5,14 +5,12 @@
 #include <mutex>
 
 #include "engine/engine_services.h"
+#include "excelapp/excel_server.h"
 #include "host/guids.h"
 #include "host/registration.h"
 #include "host/sheetcast.h"
 #include "platform/win/files.h"
 #include "render/document/render_context.h"
-#ifdef CELLFORGE_EXCEL_SERVER
-#include "excelapp/excel_server.h"
-#endif
 
 namespace cf::host {
 
@@ -85,10 +83,8 @@ void AttachModuleIn(const std::string& base) {
   for (const ObjectMapEntry& e : kObjectMap) {
     if (e.create) RegisterClassEntry({*e.clsid, e.progId, e.versionIndependentProgId, e.create});
   }
-#ifdef CELLFORGE_EXCEL_SERVER
   // The spreadsheet application the join and the print create by its ProgID.
   cf::excelapp::RegisterExcelServer();
-#endif
   if (base.empty()) return;  // a refused private folder: no lock, nothing swept
   auto lock = std::make_shared<NamedLock>(NamedLock::AtPath(base + "/" + kLockName + ".lock"));
   if (lock->IsOpen()) State().SetLock(std::move(lock), true);

@@ -5,8 +5,6 @@
 // joined into one output workbook, checked with openpyxl, the package
 // checker and LibreOffice; the files the join leaves; a failure at each
 // checked step; a stop at a page or a picture; failures of unchecked steps.
-#if __has_include("excelapp/test_kit.h")
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -329,5 +327,3 @@ TEST_F(PageJoin, NoPagesGiveANewWorkbookWithoutThePlaceholder) {
 }
 
 }  // namespace
-
-#endif

@@ -2,8 +2,6 @@
 // {sheet, From = To, Copies, FirstPageNumber, the six sections} over page
 // workbooks of the join's fixture, with first page numbers the file cannot
 // hold (a page list "5") and a list shorter than the page count.
-#if __has_include("excelapp/test_kit.h")
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,5 +90,3 @@ TEST_F(PagePrintServer, ARefusedPrintOutIsAFailedPrint) {
 }
 
 }  // namespace
-
-#endif

@@ -5,10 +5,7 @@
 #include "platform/win/files.h"
 #include "platform/gdi/clipboard.h"
 #include "platform/win/text.h"
-#if __has_include("excelapp/test_kit.h")
 #include "excelapp/test_kit.h"
-#define CF_HAS_EXCEL_SERVER 1
-#endif
 
 namespace cf::test {
 
@@ -27,11 +24,7 @@ std::set<std::string> RunFolderFiles() {
 
 size_t ServerCallsOf(std::u16string_view member) {
   size_t n = 0;
-#ifdef CF_HAS_EXCEL_SERVER
   for (const auto& c : excelapp::Calls()) n += EqualsNoCaseAscii(c.member, member) ? 1 : 0;
-#else
-  (void)member;
-#endif
   return n;
 }
 

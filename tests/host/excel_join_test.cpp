@@ -2,8 +2,6 @@
 // report of three pages from the example template, OutFile, and the joined
 // file checked against the page workbooks, by the package checker and
 // openpyxl; an abort from the host's progress procedure at each step.
-#if __has_include("excelapp/excel_server.h")
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -146,5 +144,3 @@ TEST_F(ExcelJoin, AnAbortFromTheProgressProcedureAtEveryStepFailsTheOutput) {
 
 }  // namespace
 }  // namespace cf::test
-
-#endif
