@@ -189,7 +189,9 @@ TEST_P(ExcelRunInterrupted, AtEveryStep) {
       EXPECT_EQ(Members().back(), u"App.Quit");
       EXPECT_EQ(CountOf(u"App.Quit"), 1u);
       // The join's abort closes its workbooks first.
-      if (!how.print) EXPECT_EQ(Members()[quitsAtAbort - 2], u"Workbooks.Close");
+      if (!how.print) {
+        EXPECT_EQ(Members()[quitsAtAbort - 2], u"Workbooks.Close");
+      }
     } else {
       EXPECT_EQ(Members().back(), u"App.Quit");
     }

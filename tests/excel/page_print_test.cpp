@@ -197,8 +197,9 @@ TEST_P(PagePrint, PrintsEachPageOnItsOwn) {
   // One progress step of kind 1 per page printed, counted after its PrintOut.
   LONG printSteps = 0;
   for (const auto& p : site.progress) {
-    if (p.kind == 1) EXPECT_EQ(p.count, ++printSteps) << c.what;
-    if (p.kind == 1) EXPECT_EQ(p.total, c.viewTotal != 0 ? c.viewTotal : site.selected) << c.what;
+    if (p.kind != 1) continue;
+    EXPECT_EQ(p.count, ++printSteps) << c.what;
+    EXPECT_EQ(p.total, c.viewTotal != 0 ? c.viewTotal : site.selected) << c.what;
   }
   EXPECT_EQ(printSteps, static_cast<LONG>(c.expected.size())) << c.what;
   EXPECT_EQ(site.printed, printSteps);
