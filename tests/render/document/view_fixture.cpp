@@ -39,6 +39,49 @@ void AddTestPrinters(gdi::PrinterRegistry& printers) {
       "[NoA3]\nresolution = 600\npaper = 9, A4, 2100, 2970\npaper = 11, A5, 1480, 2100\n");
 }
 
+std::string Inline(const std::string& ref, const std::string& text, int style) {
+  return "<c r=\"" + ref + "\" s=\"" + std::to_string(style) + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
+         text + "</t></is></c>";
+}
+std::string Number(const std::string& ref, const std::string& value, int style) {
+  return "<c r=\"" + ref + "\" s=\"" + std::to_string(style) + "\"><v>" + value + "</v></c>";
+}
+std::string Row(int r, const std::string& cells) { return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>"; }
+
+std::u16string RunText(const std::u16string& runs) {
+  size_t i = 0;
+  while (i < runs.size()) {
+    switch (runs[i]) {
+      case 8: {
+        const size_t end = runs.find(u'\0', i + 1);
+        if (end == std::u16string::npos) return {};
+        i = end + 1;
+        break;
+      }
+      case 9: i += 5; break;
+      case 5: i += 3; break;
+      case 6:
+      case 7: i += 2; break;
+      default: return runs.substr(i, runs.size() - i - (runs.back() == 0 ? 1 : 0));
+    }
+  }
+  return {};
+}
+
+#ifdef CELLFORGE_EXAMPLE_PROGRAM
+std::string MakeExampleReport(const ScratchDir& dir, std::string* output) {
+  const std::string templ = dir.File("template.xlsx"), report = dir.File("report.xlsx");
+  if (RunCommand(Quote(CELLFORGE_PYTHON) + " " + Quote(CELLFORGE_EXAMPLES_DIR "/make_template.py") + " " + Quote(templ) +
+                     " 2>&1",
+                 output) != 0 ||
+      RunCommand(Quote(CELLFORGE_EXAMPLE_PROGRAM) + " " + Quote(templ) + " " + Quote(CELLFORGE_EXAMPLES_DIR "/logo.png") +
+                     " " + Quote(report) + " 2>&1",
+                 output) != 0)
+    return {};
+  return report;
+}
+#endif
+
 ViewFixture::ViewFixture() : engine(ComPtr<IXlsObject>::Attach(new CXlsObject())) {
   AddTestPrinters(printers);
   view = std::make_unique<CXlsView>(engine.Get(), &printers);
@@ -49,19 +92,30 @@ ViewFixture::~ViewFixture() { view.reset(); }
 
 bool ViewFixture::Load(const PartList& sheets, const std::vector<std::string>& pageRanges, const PartList& parts,
                        const std::string& workbookExtra) {
+  if (!Prepare(sheets, parts, workbookExtra)) return false;
+  LoadPrepared(pageRanges);
+  return true;
+}
+
+bool ViewFixture::Prepare(const PartList& sheets, const PartList& parts, const std::string& workbookExtra) {
   path = scratch.File("book" + std::to_string(std::rand()) + ".xlsx");
   if (!WriteBook(path, sheets, parts, {}, workbookExtra)) return false;
+  sheetNames.clear();
+  for (const auto& sheet : sheets) sheetNames.push_back(sheet.first);
   view->PrepareDocument(-1);
   for (size_t i = 0; i < sheets.size(); ++i) view->PrepareDocument(static_cast<int32_t>(i));
+  return true;
+}
+
+void ViewFixture::LoadPrepared(const std::vector<std::string>& pageRanges) {
   view->BeginLoad();
   const std::u16string file = U16(path);
-  for (size_t i = 0; i < sheets.size(); ++i) {
-    const std::u16string name = U16(sheets[i].first);
+  for (size_t i = 0; i < sheetNames.size(); ++i) {
+    const std::u16string name = U16(sheetNames[i]);
     const std::string range = i < pageRanges.size() ? pageRanges[i] : "";
     view->LoadSheet(file.c_str(), name.c_str(), -1, range.c_str(), 0);
   }
   view->EndLoad();
-  return true;
 }
 
 const CSheetDocument& ViewFixture::Sheet(int index) const {

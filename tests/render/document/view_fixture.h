@@ -25,6 +25,21 @@ std::string SheetXml(const std::string& before, const std::string& rows, const s
 // number in each of the first `columns` columns.
 std::string NumberRows(int count, int columns, double height = 0);
 
+// Cells and rows of sheet XML: an inline text, a number, a row of cells.
+std::string Inline(const std::string& ref, const std::string& text, int style = 0);
+std::string Number(const std::string& ref, const std::string& value, int style = 0);
+std::string Row(int r, const std::string& cells);
+
+// The shown text of a cell stream: what follows its run header, without
+// the terminator.
+std::u16string RunText(const std::u16string& runs);
+
+#ifdef CELLFORGE_EXAMPLE_PROGRAM
+// The example report (three pages) made in the folder as scripts/example
+// makes it: its path, or empty with the failing step's output in *output.
+std::string MakeExampleReport(const ScratchDir& dir, std::string* output);
+#endif
+
 class FakeViewOwner : public IViewOwner {
  public:
   bool GetOverFit() override { return overFit; }
@@ -47,9 +62,14 @@ struct ViewFixture {
   // the book could not be written.
   bool Load(const PartList& sheets, const std::vector<std::string>& pageRanges = {}, const PartList& parts = {},
             const std::string& workbookExtra = "");
+  // The same in two steps: the book written and its sheet documents
+  // prepared (canvas figures may go onto them then), then loaded.
+  bool Prepare(const PartList& sheets, const PartList& parts = {}, const std::string& workbookExtra = "");
+  void LoadPrepared(const std::vector<std::string>& pageRanges = {});
   const CSheetDocument& Sheet(int index) const;
   std::vector<PageRect> Pages(int sheet) const;
   std::string path;
+  std::vector<std::string> sheetNames;
 
   ScratchDir scratch;
   ComPtr<IXlsObject> engine;
