@@ -22,6 +22,7 @@ namespace cf::gdi {
 namespace {
 
 constexpr int32_t kMaxImageSide = 32768;
+constexpr int32_t kMostCopies = 9999;  // copies a printer makes of one page
 // A recording has no edges: its visible area is as large as coordinates go.
 constexpr LONG kUnbounded = 1 << 28;
 
@@ -214,6 +215,7 @@ std::unique_ptr<DeviceContext> DeviceContext::CreatePrinter(const PrinterRegistr
     length = printer->papers.front().length;
   }
   if (settings.orientation == DMORIENT_LANDSCAPE) std::swap(width, length);
+  if (settings.fields & DM_COPIES) dc->m_copies = std::clamp<int32_t>(settings.copies, 1, kMostCopies);
   dc->m_physicalWidth = static_cast<int32_t>(int64_t{width} * dc->m_dpiX / 254);
   dc->m_physicalHeight = static_cast<int32_t>(int64_t{length} * dc->m_dpiY / 254);
   // Strips wider than half the paper leave nothing to print on: they shrink.
@@ -332,6 +334,7 @@ int DeviceContext::StartPage() {
 int DeviceContext::EndPage() {
   if (m_kind != Kind::kPdf || !m_pageOpen) return -1;
   Cairo();
+  for (int32_t copy = 1; copy < m_copies; ++copy) cairo_copy_page(m_cr);
   cairo_show_page(m_cr);
   m_pageOpen = false;
   return cairo_status(m_cr) == CAIRO_STATUS_SUCCESS ? 1 : -1;
@@ -437,6 +440,18 @@ COLORREF DeviceContext::SetPixel(LONG x, LONG y, COLORREF color) {
 bool DeviceContext::WritePng(const std::string& path) {
   cairo_surface_t* surface = Surface();
   return surface && cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+bool DeviceContext::EncodePng(std::vector<uint8_t>& out) {
+  out.clear();
+  cairo_surface_t* surface = Surface();
+  if (!surface) return false;
+  const auto write = [](void* closure, const unsigned char* data, unsigned int length) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(closure);
+    bytes->insert(bytes->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  return cairo_surface_write_to_png_stream(surface, write, &out) == CAIRO_STATUS_SUCCESS;
 }
 
 // ---- State

@@ -118,7 +118,9 @@ class DeviceContext {
   // ---- Documents (printer and PDF contexts): each answers > 0 on success
   // and <= 0 on failure, as the spooler calls do.
 
-  // A printer's document goes into a PDF file of its paper.
+  // A printer's document goes into a PDF file of its paper. When the
+  // printer's settings carry copies, each page comes out that many times
+  // in a row.
   int StartDoc(const std::string& path);
   int StartPage();
   int EndPage();
@@ -142,6 +144,16 @@ class DeviceContext {
   // The image (for image contexts; a memory context's is its bitmap's).
   cairo_surface_t* Surface();
   bool WritePng(const std::string& path);
+  // The image as PNG bytes; false for contexts without one.
+  bool EncodePng(std::vector<uint8_t>& out);
+
+  // ---- Pictures
+
+  // Draws the source rectangle (pixels) of an image (a cairo image surface,
+  // its alpha kept) stretched over the destination; a negative width or
+  // height mirrors it. Halftone stretching smooths it.
+  BOOL DrawImage(LONG x, LONG y, LONG width, LONG height, cairo_surface_t* image, double sx, double sy, double sw,
+                 double sh);
 
   // ---- State
 
@@ -341,6 +353,7 @@ class DeviceContext {
   double m_fontEm = 0, m_fontAngle = 0;
   bool m_pageOpen = false;
   bool m_docFailed = false;
+  int32_t m_copies = 1;  // a printer's copies of each page, when its settings ask for them
 
   State m_state;
   std::vector<State> m_saved;

@@ -403,6 +403,12 @@ BOOL DeviceContext::PaintSurface(cairo_surface_t* source, LONG x, LONG y, LONG w
   return 1;
 }
 
+BOOL DeviceContext::DrawImage(LONG x, LONG y, LONG width, LONG height, cairo_surface_t* image, double sx, double sy,
+                              double sw, double sh) {
+  if (!image || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return 0;
+  return PaintSurface(image, x, y, width, height, sx, sy, sw, sh);
+}
+
 BOOL DeviceContext::BitBlt(LONG x, LONG y, LONG width, LONG height, DeviceContext* source, LONG sx, LONG sy,
                            DWORD rop) {
   return StretchBlt(x, y, width, height, source, sx, sy, width, height, rop);

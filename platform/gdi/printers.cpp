@@ -2,7 +2,10 @@
 // system's printers through CUPS.
 #include "platform/gdi/printers.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -145,6 +148,9 @@ class ProfileReader {
     } else if (key == "quality" || key == "color" || key == "duplex") {
       if (!ParseInt(value, a) || a < -32768 || a > 32767) return Refuse(line, "the " + std::string(key) + " is not a number");
       (key == "quality" ? p.quality : key == "color" ? p.color : p.duplex) = static_cast<int16_t>(a);
+    } else if (key == "output") {
+      if (value.empty()) return Problem(line, "an empty output folder is ignored");
+      p.output = std::string(value);
     } else if (key == "default") {
       m_default = value == "yes" || value == "1" || value == "true";
       if (m_default) m_defaultName = p.name;
@@ -425,5 +431,41 @@ std::shared_ptr<PrinterInfo> FindSystemPrinter(std::string_view name) {
 #else
 std::shared_ptr<PrinterInfo> FindSystemPrinter(std::string_view) { return nullptr; }
 #endif
+
+std::string PrintJobPath(const PrinterInfo& printer, std::string_view documentName, int job) {
+  std::string folder = printer.output;
+  if (folder.empty()) {
+    if (const char* env = std::getenv("CELLFORGE_PRINT_DIR"); env && *env) {
+      folder = env;
+    } else {
+      const std::string config = ConfigFolder();
+      if (config.empty()) return {};
+      folder = config + "/prints";
+    }
+  }
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  // The document name is a job's title, never a path: separators and
+  // control characters become "_", and it cannot climb out of the folder.
+  std::string name = CutUtf8(documentName, 200);
+  for (char& c : name)
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+  while (!name.empty() && (name.front() == '.' || name.front() == ' ')) name.erase(name.begin());
+  if (name.empty()) name = "Cellforge";
+  const bool hasSuffix = name.size() > 4 && (name.compare(name.size() - 4, 4, ".pdf") == 0 ||
+                                             name.compare(name.size() - 4, 4, ".PDF") == 0);
+  const std::string path = folder + "/" + (hasSuffix ? name : name + ".pdf");
+  return NextJobPath(path, job);
+}
+
+std::string NextJobPath(const std::string& firstPath, int job) {
+  if (job <= 1) return firstPath;
+  const size_t slash = firstPath.find_last_of('/');
+  const size_t dot = firstPath.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const std::string stem = hasExtension ? firstPath.substr(0, dot) : firstPath;
+  const std::string extension = hasExtension ? firstPath.substr(dot) : std::string();
+  return stem + "-" + std::to_string(job) + extension;
+}
 
 }  // namespace cf::gdi

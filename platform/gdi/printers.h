@@ -1,7 +1,7 @@
 // Printers: this system prints into PDF files through "printers" of its
 // own, each described by a profile (name, papers with their numbers, names
 // and sizes, resolution, physical offsets, the settings fields its driver
-// reports, paper extents and forms). "Cellforge PDF" is always there and is
+// reports, paper extents and forms, the folder its jobs go to). "Cellforge PDF" is always there and is
 // the default; more come from the profile file printers.ini in the
 // configuration folder. A name that no profile gives may be a printer of
 // the system's CUPS client library, whose papers are then taken from CUPS
@@ -45,6 +45,7 @@ struct PrinterInfo {
   std::vector<std::string> forms;    // form names, numbered from 1
   int16_t quality = -4, color = 2, duplex = 1;
   bool fromCups = false;
+  std::string output;  // the folder its print jobs are written to; empty: the default one
 
   // The first paper of that number or name; null when there is none.
   const PaperInfo* PaperByNumber(int number) const;
@@ -103,6 +104,16 @@ std::shared_ptr<PrinterInfo> PrinterFromMedia(std::string_view name, const std::
 // The system printer of that name, with its papers, from CUPS; null when
 // CUPS is not built in or lists no such printer.
 std::shared_ptr<PrinterInfo> FindSystemPrinter(std::string_view name);
+
+// Where a print job of a document goes: a PDF file named after the
+// document (its characters that cannot stand in a file name replaced,
+// "Cellforge" for none) in the printer's output folder, else in
+// $CELLFORGE_PRINT_DIR, else in the configuration folder's "prints" (made
+// when missing). Job 2 and on of one printout get "-2", "-3" before ".pdf".
+// Empty when no folder can be had.
+std::string PrintJobPath(const PrinterInfo& printer, std::string_view documentName, int job);
+// The path of job 2 and on beside a first job's path: "NAME-2.pdf", ...
+std::string NextJobPath(const std::string& firstPath, int job);
 
 // The 1-based number of the printer's form of that name, searching from the
 // last form; 256 when the printer is unknown or has no such form.

@@ -1,4 +1,5 @@
-// Picture signatures, PNG and JPEG sizes, and BMP/DIB to PNG conversion.
+// Picture signatures, PNG and JPEG sizes, BMP/DIB to PNG conversion, and
+// PNG, JPEG and bitmap pictures decoded into pixels.
 #include "platform/image/image.h"
 
 // clang-format off: jpeglib.h needs stdio first
@@ -478,6 +479,125 @@ bool WritePng(const std::vector<Rgba>& pixels, uint32_t width, uint32_t height, 
   return true;
 }
 
+// ---------------------------------------------------------------- decoding
+
+bool DecodePng(const uint8_t* data, size_t size, DecodedPicture& out) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data, size)) return false;
+  if (image.width == 0 || image.height == 0 || TooMany(image.width, image.height)) {
+    png_image_free(&image);
+    return false;
+  }
+  image.format = PNG_FORMAT_BGRA;
+  out.width = image.width;
+  out.height = image.height;
+  try {
+    out.pixels.resize(size_t{image.width} * image.height * 4);
+  } catch (const std::bad_alloc&) {
+    png_image_free(&image);
+    return false;
+  }
+  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  png_image_free(&image);
+  return true;
+}
+
+// The pixels are written straight into the caller's buffer, sized before the
+// scan starts; only plain C objects live in this frame, as in JpegSize.
+bool DecodeJpeg(const uint8_t* data, size_t size, DecodedPicture& out) {
+  jpeg_decompress_struct info;
+  JpegError error;
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = JpegFail;
+  error.manager.emit_message = JpegQuiet;
+  error.manager.output_message = JpegNoMessage;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 || info.image_height == 0 ||
+      TooMany(info.image_width, info.image_height)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  // Adobe's CMYK pictures store the inks inverted.
+  const bool inverted = cmyk && info.saw_Adobe_marker;
+  jpeg_start_decompress(&info);
+  const uint32_t w = info.output_width, h = info.output_height;
+  const int channels = info.output_components;
+  if ((channels != 3 && channels != 4) || w == 0 || h == 0 || TooMany(w, h)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  out.width = w;
+  out.height = h;
+  try {
+    out.pixels.resize(size_t{w} * h * 4);
+  } catch (const std::bad_alloc&) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, w * channels, 1);
+  while (info.output_scanline < h) {
+    const JDIMENSION y = info.output_scanline;
+    if (jpeg_read_scanlines(&info, row, 1) != 1) break;
+    uint8_t* dst = out.pixels.data() + size_t{y} * w * 4;
+    const JSAMPLE* src = row[0];
+    for (uint32_t x = 0; x < w; ++x, dst += 4) {
+      if (channels == 3) {
+        dst[0] = src[3 * x + 2];
+        dst[1] = src[3 * x + 1];
+        dst[2] = src[3 * x];
+      } else {
+        const JSAMPLE* p = src + 4 * x;
+        const unsigned c = inverted ? p[0] : 255 - p[0], m = inverted ? p[1] : 255 - p[1];
+        const unsigned yl = inverted ? p[2] : 255 - p[2], k = inverted ? p[3] : 255 - p[3];
+        dst[0] = static_cast<uint8_t>(yl * k / 255);
+        dst[1] = static_cast<uint8_t>(m * k / 255);
+        dst[2] = static_cast<uint8_t>(c * k / 255);
+      }
+      dst[3] = 255;
+    }
+  }
+  // A picture cut short keeps the rows it had, as viewers show it; the rest stays black.
+  jpeg_abort_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+bool DecodeBitmap(const uint8_t* data, size_t size, bool fileHeader, DecodedPicture& out) {
+  Bitmap bmp;
+  if (!ReadHeaders(data, size, fileHeader, bmp) || bmp.width <= 0 || bmp.height <= 0 ||
+      TooMany(static_cast<uint64_t>(bmp.width), static_cast<uint64_t>(bmp.height)))
+    return false;
+  std::vector<Rgba> pixels;
+  if (!DecodePixels(bmp, pixels)) return false;
+  // As for the PNG conversion: a mask that clears every pixel means no alpha.
+  bool allClear = true;
+  for (const Rgba& p : pixels)
+    if (p.a != 0) allClear = false;
+  out.width = static_cast<uint32_t>(bmp.width);
+  out.height = static_cast<uint32_t>(bmp.height);
+  out.pixels.resize(pixels.size() * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    uint8_t* d = out.pixels.data() + 4 * i;
+    d[0] = pixels[i].b;
+    d[1] = pixels[i].g;
+    d[2] = pixels[i].r;
+    d[3] = allClear ? 255 : pixels[i].a;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- public
@@ -533,6 +653,33 @@ bool BitmapToPng(const uint8_t* data, size_t size, std::vector<uint8_t>& png) {
     png.clear();
     return false;
   }
+}
+
+bool DecodePicture(const uint8_t* data, size_t size, DecodedPicture& out) {
+  out = DecodedPicture();
+  bool ok = false;
+  try {
+    switch (DetectFormat(data, size)) {
+      case ImageFormat::kPng: ok = DecodePng(data, size, out); break;
+      case ImageFormat::kJpeg: ok = DecodeJpeg(data, size, out); break;
+      case ImageFormat::kBmp: ok = DecodeBitmap(data, size, true, out); break;
+      case ImageFormat::kDib: ok = DecodeBitmap(data, size, false, out); break;
+      default: break;
+    }
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (!ok) {
+    out = DecodedPicture();
+    return false;
+  }
+  for (size_t i = 3; i < out.pixels.size(); i += 4) {
+    if (out.pixels[i] != 255) {
+      out.hasAlpha = true;
+      break;
+    }
+  }
+  return true;
 }
 
 }  // namespace cf::image

@@ -1,7 +1,8 @@
 // Pictures in memory, the stand-in for the platform's image library: which
 // format a picture's bytes are, the pixel size of PNG and JPEG pictures
-// (read by libpng and libjpeg), and Windows bitmaps (BMP, DIB) converted to
-// PNG (written by libpng). Nothing here touches a file.
+// (read by libpng and libjpeg), Windows bitmaps (BMP, DIB) converted to
+// PNG (written by libpng), and PNG, JPEG and bitmap pictures decoded into
+// pixels for drawing. Nothing here touches a file.
 #pragma once
 
 #include <cstddef>
@@ -52,5 +53,21 @@ PictureCheck CheckPicture(const uint8_t* data, size_t size);
 // some alpha in it. False (and `png` empty) for anything else, a bitmap
 // whose headers do not fit its bytes, or one beyond 2^28 pixels.
 bool BitmapToPng(const uint8_t* data, size_t size, std::vector<uint8_t>& png);
+
+// A picture's pixels: rows top first, each pixel four bytes blue, green,
+// red, alpha (the byte order of a 32-bit DIB and of a little-endian
+// 0xAARRGGBB word), alpha not premultiplied.
+struct DecodedPicture {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels;  // width * height * 4 bytes
+  bool hasAlpha = false;        // some pixel is not opaque
+};
+
+// Decodes a PNG (any depth, palette, grey, alpha, interlaced), a JPEG
+// (grey, colour, CMYK) or a BMP/DIB picture. False, with `out` empty, for
+// any other format, a damaged or cut picture, or one declaring more than
+// kMaxPicturePixels.
+bool DecodePicture(const uint8_t* data, size_t size, DecodedPicture& out);
 
 }  // namespace cf::image

@@ -263,6 +263,14 @@ bool PageStore::ReadCellStream(uint32_t position, uint32_t& formatIndex, std::u1
   return ReadRuns(runs);
 }
 
+bool PageStore::ReadCellStreamHead(uint32_t position, uint32_t& formatIndex, uint32_t& runBytes) {
+  uint8_t head[8];
+  if (!ReadBytes(position, head)) return false;
+  formatIndex = Get32(head);
+  runBytes = Get32(head + 4);
+  return runBytes <= kMaxRunStreamUnits * 2;
+}
+
 uint32_t PageStore::AppendTextBoxStream(std::u16string_view runs) {
   if (runs.size() > kMaxRunStreamUnits) return kNoPosition;
   std::vector<uint8_t> bytes;

@@ -72,6 +72,8 @@ class PageStore {
   // that shows no text).
   uint32_t AppendCellStream(uint32_t formatIndex, std::u16string_view runs);
   bool ReadCellStream(uint32_t position, uint32_t& formatIndex, std::u16string& runs);
+  // Only the format index and the run stream's byte count of a cell stream.
+  bool ReadCellStreamHead(uint32_t position, uint32_t& formatIndex, uint32_t& runBytes);
 
   // A text box's run stream.
   uint32_t AppendTextBoxStream(std::u16string_view runs);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/ole_picture.h"
 #include "platform/image/image.h"
 #include "render/util/segmented_array.h"
 
@@ -66,6 +67,20 @@ struct ShapeTextBox {
 struct ShapePicture {
   std::vector<uint8_t> bytes;
   cf::image::ImageFormat format = cf::image::ImageFormat::kUnknown;
+
+  // The picture decoded for drawing, made when first asked for; null when
+  // the bytes make none this system draws (metafiles, GIF, TIFF).
+  cf::gdi::IPicture* Decoded() const {
+    if (!m_tried) {
+      m_tried = true;
+      m_decoded = cf::gdi::LoadPicture(bytes);
+    }
+    return m_decoded.Get();
+  }
+
+ private:
+  mutable bool m_tried = false;
+  mutable cf::ComPtr<cf::gdi::IPicture> m_decoded;
 };
 
 // One drawn drawing object.

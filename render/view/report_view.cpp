@@ -6,11 +6,6 @@
 namespace cf::render {
 namespace {
 
-// What the control reports while the preview window and the printout are
-// not built: an application error, and a print job that cannot start.
-constexpr HRESULT kNoPreviewWindow = 206;
-constexpr HRESULT kNoPrintJob = 222;
-
 class CXlsReportView final : public IReportView {
  public:
   CXlsReportView(IXlsObject* engine, IViewOwner* owner) : m_view(engine) { m_view.SetOwner(owner); }
@@ -33,7 +28,7 @@ class CXlsReportView final : public IReportView {
 
   HRESULT SetZoom(int32_t zoom) override {
     m_view.Settings().zoom = zoom;
-    return S_OK;
+    return m_view.SetZoom(zoom);
   }
   HRESULT GetZoom(int32_t* zoom) override {
     if (!zoom) return E_POINTER;
@@ -52,9 +47,13 @@ class CXlsReportView final : public IReportView {
 
   ViewSettings& Settings() override { return m_view.Settings(); }
 
-  HRESULT ViewWindow(int32_t, WindowHandle) override { return kNoPreviewWindow; }
-  HRESULT ViewDialog(int32_t, int32_t, int32_t, int32_t, int32_t, WindowHandle) override { return kNoPreviewWindow; }
-  HRESULT ViewPrint(const char*, const char*, int32_t) override { return kNoPrintJob; }
+  HRESULT ViewWindow(int32_t zoom, WindowHandle window) override { return m_view.ViewWindow(zoom, window); }
+  HRESULT ViewDialog(int32_t zoom, int32_t x, int32_t y, int32_t width, int32_t height, WindowHandle owner) override {
+    return m_view.ViewDialog(zoom, x, y, width, height, owner);
+  }
+  HRESULT ViewPrint(const char* documentName, const char* pageRange, int32_t copies) override {
+    return m_view.ViewPrint(documentName, pageRange, copies);
+  }
   bool GetLastPreviewPlacement(RECT*) override { return false; }
 
  private:

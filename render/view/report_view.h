@@ -1,7 +1,8 @@
 // The print document serving the control: CXlsView behind IReportView. The
-// preview window and the printout are drawn by the windows and printing of
-// the rendering layer; until those exist, ViewWindow and ViewDialog answer
-// 206 and ViewPrint 222, and the preview window never closed.
+// printout and the preview's logic are the view's own; the preview's
+// windows come from the window layer set on the view (without one,
+// ViewWindow and ViewDialog answer 206), and the preview window never
+// closed until the layer says so.
 #pragma once
 
 #include <memory>

@@ -6,8 +6,10 @@
 #include <iterator>
 #include <memory>
 
+#include "engine/engine_errors.h"
 #include "platform/com/bstr.h"
 #include "render/format/display_text.h"
+#include "render/view/view_owner.h"
 
 CXlsView::CXlsView(IXlsObject* engine, cf::gdi::PrinterRegistry* printers)
     : m_engine(engine), m_printers(printers ? printers : &cf::gdi::PrinterRegistry::Process()) {
@@ -43,6 +45,7 @@ CSheetDocument* CXlsView::SheetAt(int32_t index) const {
 // The document
 
 HRESULT CXlsView::PrepareDocument(int32_t which) {
+  if (IsBusy()) return E_FAIL;
   if (which == -1) {
     ResetView();
     if (!m_pageStore.Create()) return E_FAIL;
@@ -55,6 +58,23 @@ HRESULT CXlsView::PrepareDocument(int32_t which) {
 }
 
 void CXlsView::ResetView() {
+  if (m_dialogWindow != 0 && m_windowLayer) m_windowLayer->CloseWindow(m_dialogWindow);
+  // A host event during a print or a paint must not free what is being
+  // drawn: the reset waits until the drawing has stopped.
+  if (IsBusy()) {
+    m_resetAsked = true;
+    return;
+  }
+  ClearDocument();
+}
+
+void CXlsView::ResetIfAsked() {
+  if (!m_resetAsked || IsBusy()) return;
+  ClearDocument();
+}
+
+void CXlsView::ClearDocument() {
+  m_resetAsked = false;
   m_pageStore.Destroy();
   m_sheets.clear();
   m_current = nullptr;
@@ -64,6 +84,12 @@ void CXlsView::ResetView() {
   m_pageInSheet = 0;
   m_canvasCount = 0;
   m_pageList = CSegmentedArray<PageListEntry, 8>();
+  ResetScrollBars();
+  if (m_window) {
+    m_window->Invalidate(true);
+    m_window->Release();
+    m_window.reset();
+  }
 }
 
 void CXlsView::BeginLoad() {
@@ -145,28 +171,49 @@ std::u16string CXlsView::GetSheetName() const {
   return m_current->sheetName;
 }
 
-HRESULT CXlsView::GetPage(int32_t* page) const { return Get(m_currentPage, page); }
-
-HRESULT CXlsView::SetPage(int32_t page) {
-  if (m_totalPages == 0 || m_printing) return S_OK;
-  m_currentPage = std::clamp(page, 1, m_totalPages);
-  if (const PageListEntry* entry = GetPageEntry(m_currentPage - 1)) {
-    m_current = SheetAt(entry->sheet);
-    m_pageInSheet = entry->page;
-  }
-  return S_OK;
-}
-
 HRESULT CXlsView::GetAllPage(int32_t* count) const { return Get(m_totalPages, count); }
 
 HRESULT CXlsView::GetPageCount(int32_t sheetIndex, int32_t* count) const {
   if (!count) return E_POINTER;
-  const CSheetDocument* sheet = GetSheetDocument(sheetIndex);
-  *count = sheet ? sheet->pageCount : 0;
+  const CSheetDocument* sheet = sheetIndex >= 0 ? GetSheetDocument(sheetIndex) : nullptr;
+  *count = sheet ? sheet->pageCount : m_totalPages;
   return S_OK;
 }
 
 HRESULT CXlsView::GetCanvasCount(int32_t* count) const { return Get(m_canvasCount, count); }
+
+int32_t CXlsView::PutCanvasData(cf::render::CanvasRecord record) {
+  if (!m_pageStore.IsOpen() || !m_current || m_sheets.empty()) return errNotOpen;
+  ++m_canvasCount;
+  INT column = 0, row = 0;
+  if (!m_engine) return errNotOpen;
+  if (const HRESULT hr = m_engine->GetCurrentPos(&column, &row); hr != S_OK) return static_cast<int32_t>(hr);
+  LONG offset = 0;
+  if (m_owner) m_owner->GetRowOffset(&offset);
+  row = static_cast<INT>(std::clamp<int64_t>(int64_t{row} + offset, INT32_MIN, INT32_MAX));
+  // Every picture is a chain of its own; all other figures at one cell
+  // form one chain in call order.
+  CSheetDocument& sheet = *m_current;
+  const uint8_t type = record.Type();
+  CanvasAnchor* anchor = nullptr;
+  if (type != cf::render::kCanvasPicture) {
+    for (int32_t i = 0; i < sheet.canvasAnchorCount && !anchor; ++i) {
+      CanvasAnchor* a = sheet.canvasAnchors.GetAt(i);
+      if (a->type != cf::render::kCanvasPicture && a->column == column && a->row == row) anchor = a;
+    }
+  }
+  const bool fresh = !anchor;
+  uint32_t chain = fresh ? cf::render::PageStore::kNoPosition : anchor->head;
+  if (!cf::render::WriteCanvasRecord(m_pageStore, std::move(record), chain)) return errNotOpen;
+  if (fresh) {
+    anchor = sheet.canvasAnchors.GetAt(sheet.canvasAnchorCount++);
+    anchor->type = type;
+    anchor->column = column;
+    anchor->row = row;
+  }
+  anchor->head = chain;
+  return 0;
+}
 
 namespace {
 

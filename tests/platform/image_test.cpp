@@ -441,3 +441,75 @@ TEST(ImageTest, PictureBombsAndPicturesCutShortAreRefused) {
   EXPECT_EQ(check("II*\0"s), PictureCheck::kOk);
   EXPECT_EQ(check(""), PictureCheck::kOk);
 }
+
+// ---------------------------------------------------------------- decoding
+
+namespace {
+
+using cf::image::DecodedPicture;
+using cf::image::DecodePicture;
+
+// The pixel at (x, y) of a decoded picture, as red, green, blue, alpha.
+Pixel At(const DecodedPicture& p, uint32_t x, uint32_t y) {
+  const uint8_t* q = p.pixels.data() + (size_t{y} * p.width + x) * 4;
+  return Pixel{q[2], q[1], q[0], q[3]};
+}
+
+Bytes FromText(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+}  // namespace
+
+TEST(ImageDecodeTest, PngJpegAndBitmapsDecodeToTheirPixels) {
+  DecodedPicture png;
+  const Bytes solid = FromText(cf::test::SolidPng(3, 2, 255, 0, 0));
+  ASSERT_TRUE(DecodePicture(solid.data(), solid.size(), png));
+  EXPECT_EQ(png.width, 3u);
+  EXPECT_EQ(png.height, 2u);
+  EXPECT_FALSE(png.hasAlpha);
+  EXPECT_EQ(At(png, 2, 1), kRed);
+
+  DecodedPicture jpeg;
+  const Bytes grey = FromText(cf::test::SolidJpeg(8, 4, 200, 200, 200));
+  ASSERT_TRUE(DecodePicture(grey.data(), grey.size(), jpeg));
+  EXPECT_EQ(jpeg.width, 8u);
+  EXPECT_EQ(jpeg.height, 4u);
+  const Pixel p = At(jpeg, 4, 2);
+  EXPECT_NEAR(p.r, 200, 3);
+  EXPECT_EQ(p.a, 255);
+
+  // A bottom-up 24-bit bitmap: its first row in the file is the picture's last.
+  const Bytes rows = B({0, 0, 255, 0, 255, 0, 0, 0,    // bottom row: red, green (padded to 8 bytes)
+                        255, 0, 0, 255, 255, 255, 0, 0});  // top row: blue, white
+  const Bytes bmp = MakeBmp(2, 2, 24, 0, {}, rows);
+  DecodedPicture bitmap;
+  ASSERT_TRUE(DecodePicture(bmp.data(), bmp.size(), bitmap));
+  EXPECT_EQ(At(bitmap, 0, 0), kBlue);
+  EXPECT_EQ(At(bitmap, 1, 0), kWhite);
+  EXPECT_EQ(At(bitmap, 0, 1), kRed);
+  EXPECT_EQ(At(bitmap, 1, 1), kGreen);
+}
+
+TEST(ImageDecodeTest, DamagedAndForeignPicturesAreRefusedEmpty) {
+  const Bytes png = FromText(cf::test::SolidPng(4, 4, 0, 0, 255));
+  const Bytes jpeg = FromText(cf::test::SolidJpeg(16, 16, 10, 20, 30));
+  const Bytes bomb = FromText(cf::test::PngDeclaring(100000, 100000));
+  const Bytes gif = FromText("GIF89a\x01\x00\x01\x00\x00\x00\x00;");
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"png cut short", Bytes(png.begin(), png.begin() + png.size() / 2)},
+      {"jpeg cut short", Bytes(jpeg.begin(), jpeg.begin() + 40)},
+      {"a picture bomb", bomb},
+      {"a GIF", gif},
+      {"nothing", {}},
+      {"noise", B({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
+  };
+  for (const Case& c : cases) {
+    DecodedPicture out;
+    out.width = 7;
+    EXPECT_FALSE(DecodePicture(c.bytes.data(), c.bytes.size(), out)) << c.name;
+    EXPECT_EQ(out.width, 0u) << c.name;
+    EXPECT_TRUE(out.pixels.empty()) << c.name;
+  }
+}

@@ -49,19 +49,30 @@ ViewFixture::~ViewFixture() { view.reset(); }
 
 bool ViewFixture::Load(const PartList& sheets, const std::vector<std::string>& pageRanges, const PartList& parts,
                        const std::string& workbookExtra) {
+  if (!Prepare(sheets, parts, workbookExtra)) return false;
+  LoadPrepared(pageRanges);
+  return true;
+}
+
+bool ViewFixture::Prepare(const PartList& sheets, const PartList& parts, const std::string& workbookExtra) {
   path = scratch.File("book" + std::to_string(std::rand()) + ".xlsx");
   if (!WriteBook(path, sheets, parts, {}, workbookExtra)) return false;
+  sheetNames.clear();
+  for (const auto& sheet : sheets) sheetNames.push_back(sheet.first);
   view->PrepareDocument(-1);
   for (size_t i = 0; i < sheets.size(); ++i) view->PrepareDocument(static_cast<int32_t>(i));
+  return true;
+}
+
+void ViewFixture::LoadPrepared(const std::vector<std::string>& pageRanges) {
   view->BeginLoad();
   const std::u16string file = U16(path);
-  for (size_t i = 0; i < sheets.size(); ++i) {
-    const std::u16string name = U16(sheets[i].first);
+  for (size_t i = 0; i < sheetNames.size(); ++i) {
+    const std::u16string name = U16(sheetNames[i]);
     const std::string range = i < pageRanges.size() ? pageRanges[i] : "";
     view->LoadSheet(file.c_str(), name.c_str(), -1, range.c_str(), 0);
   }
   view->EndLoad();
-  return true;
 }
 
 const CSheetDocument& ViewFixture::Sheet(int index) const {

@@ -47,9 +47,14 @@ struct ViewFixture {
   // the book could not be written.
   bool Load(const PartList& sheets, const std::vector<std::string>& pageRanges = {}, const PartList& parts = {},
             const std::string& workbookExtra = "");
+  // The same in two steps: the book written and its sheet documents
+  // prepared (canvas figures may go onto them then), then loaded.
+  bool Prepare(const PartList& sheets, const PartList& parts = {}, const std::string& workbookExtra = "");
+  void LoadPrepared(const std::vector<std::string>& pageRanges = {});
   const CSheetDocument& Sheet(int index) const;
   std::vector<PageRect> Pages(int sheet) const;
   std::string path;
+  std::vector<std::string> sheetNames;
 
   ScratchDir scratch;
   ComPtr<IXlsObject> engine;

@@ -78,10 +78,10 @@ TEST(ReportView, TheControlsViewIsThePrintDocument) {
   view->GetPaperNumber("no paper", &number);
   EXPECT_EQ(number, -1);
 
-  // The preview window and the printout are not there yet.
-  EXPECT_EQ(view->ViewDialog(100, 0, 0, 660, 480, 0), 206);
-  EXPECT_EQ(view->ViewWindow(100, 0), 206);
-  EXPECT_EQ(view->ViewPrint("doc", "1-999999", 1), 222);
+  // Without pages the preview and the printout do nothing.
+  EXPECT_EQ(view->ViewDialog(100, 0, 0, 660, 480, 0), 0);
+  EXPECT_EQ(view->ViewWindow(100, 0), 0);
+  EXPECT_EQ(view->ViewPrint("doc", "1-999999", 1), 0);
   RECT placement{};
   EXPECT_FALSE(view->GetLastPreviewPlacement(&placement));
 }

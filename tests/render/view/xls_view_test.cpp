@@ -51,8 +51,11 @@ TEST(XlsView, TheCurrentPageIsClampedAndNamesItsSheet) {
   int32_t count = -1;
   f.view->GetPageCount(1, &count);
   EXPECT_EQ(count, 1);
+  // An index that is no sheet counts every page.
   f.view->GetPageCount(7, &count);
-  EXPECT_EQ(count, 0);
+  EXPECT_EQ(count, 2);
+  f.view->GetPageCount(-1, &count);
+  EXPECT_EQ(count, 2);
   f.view->GetCanvasCount(&count);
   EXPECT_EQ(count, 0);
 }

@@ -1,5 +1,5 @@
 // Optional VARIANT arguments read over the argument conversions.
-#include "host/arg_readers.h"
+#include "foundation/arg_readers.h"
 
 #include "foundation/variant_args.h"
 
