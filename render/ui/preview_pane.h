@@ -59,6 +59,8 @@ class PreviewPane {
   bool AttachTo(cf::ui::WindowNumber host);
   // The pane's top widget, for a dialog that lays it out itself.
   GtkWidget* Widget() const { return m_grid; }
+  // The drawing area the page is painted in.
+  GtkWidget* DrawingArea() const { return m_area; }
   // Takes the pane out of the host's window again.
   void Release();
 

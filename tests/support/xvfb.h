@@ -64,6 +64,8 @@ class VirtualDisplay {
       return;
     }
     setenv("DISPLAY", (":" + number).c_str(), 1);
+    // No accessibility bus: the tests have no session bus to talk to.
+    setenv("NO_AT_BRIDGE", "1", 1);
     unsetenv("WAYLAND_DISPLAY");
   }
   ~VirtualDisplay() { Stop(); }
