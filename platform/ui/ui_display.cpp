@@ -12,7 +12,6 @@ namespace {
 
 struct DisplayState {
   std::mutex lock;
-  bool tried = false;
   bool open = false;
   std::thread::id owner;
 };
@@ -27,8 +26,9 @@ DisplayState& State() {
 bool OpenDisplay() {
   DisplayState& s = State();
   std::lock_guard<std::mutex> guard(s.lock);
-  if (!s.tried) {
-    s.tried = true;
+  // Until a display opens each call looks again: a display may be given
+  // to the process later (a test starts its own).
+  if (!s.open) {
     // GTK would print a warning and fail without a display; ask first, so
     // that a process without one stays quiet.
     const char* display = std::getenv("DISPLAY");
