@@ -1,6 +1,8 @@
-// The dual interfaces of the control's page, page-attribute, option and
-// printer objects and of its embedded-template holder, in their slot
-// order. Their dispatch tables live beside the objects.
+// The dual interfaces of the control's automation sub-objects (cell,
+// attributes, drawing, output, start, page, page attributes, option,
+// printer) and of its embedded-template holder, in their slot order. Their
+// dispatch tables live beside the objects. Enumerations of the type library
+// are LONG; a BOOL argument is a VARIANT_BOOL.
 #pragma once
 
 #include "host/guids.h"
@@ -117,4 +119,107 @@ struct IXlsSave : IDispatch {
   // Extracts the module's resource of type "EXCEL" of that name (a number
   // in the integer-resource form, below 0x10000, or a name).
   virtual HRESULT LoadFromResource(HMODULE module, const char* name) = 0;
+};
+
+// The format of every cell of the engine's current reference.
+struct IXlsAttr : IDispatch {
+  static constexpr GUID kIid = cf::host::kIidIXlsAttr;
+  virtual HRESULT put_Format(BSTR format) = 0;
+  virtual HRESULT put_FontName(BSTR name) = 0;
+  virtual HRESULT put_FontPoint(double points) = 0;
+  virtual HRESULT put_FontColor(LONG color) = 0;
+  virtual HRESULT put_FontStyle(LONG style) = 0;
+  virtual HRESULT put_FontULine(LONG underline) = 0;
+  virtual HRESULT LineTop(LONG borderStyle, VARIANT color) = 0;
+  virtual HRESULT LineBottom(LONG borderStyle, VARIANT color) = 0;
+  virtual HRESULT LineLeft(LONG borderStyle, VARIANT color) = 0;
+  virtual HRESULT LineRight(LONG borderStyle, VARIANT color) = 0;
+  virtual HRESULT LineLeftUp(LONG borderStyle, VARIANT color) = 0;
+  virtual HRESULT LineRightUp(LONG borderStyle, VARIANT color) = 0;
+  virtual HRESULT put_Pattern(LONG pattern) = 0;
+  virtual HRESULT put_ForeColor(LONG color) = 0;
+  virtual HRESULT put_BackColor(LONG color) = 0;
+  virtual HRESULT put_PosHorz(LONG position) = 0;
+  virtual HRESULT put_PosVert(LONG position) = 0;
+  virtual HRESULT put_PosTurn(LONG turn) = 0;
+  virtual HRESULT put_OverReturn(VARIANT_BOOL wrap) = 0;
+  virtual HRESULT put_Fit(VARIANT_BOOL shrink) = 0;
+  virtual HRESULT put_Joint(VARIANT_BOOL merge) = 0;
+  virtual HRESULT Box(VARIANT borderStyle, VARIANT boxType, VARIANT color) = 0;
+};
+
+// Pictures, lines, shapes and text boxes on the engine's current
+// reference, with the line, fill and font set before each Add.
+struct IXlsDrawing : IDispatch {
+  static constexpr GUID kIid = cf::host::kIidIXlsDrawing;
+  virtual HRESULT put_LineColor(LONG color) = 0;
+  virtual HRESULT put_LineWeight(double points) = 0;
+  virtual HRESULT put_LineStyle(LONG style) = 0;
+  virtual HRESULT put_ArrowTypeS(LONG arrow) = 0;
+  virtual HRESULT put_ArrowTypeE(LONG arrow) = 0;
+  virtual HRESULT put_FillColor(LONG color) = 0;
+  virtual HRESULT put_FontName(BSTR name) = 0;
+  virtual HRESULT put_FontPoint(double points) = 0;
+  virtual HRESULT put_FontColor(LONG color) = 0;
+  virtual HRESULT put_FontStyle(LONG style) = 0;
+  virtual HRESULT put_FontULine(LONG underline) = 0;
+  virtual HRESULT put_TextAnchor(LONG anchor) = 0;
+  virtual HRESULT put_TextVertical(LONG direction) = 0;
+  virtual HRESULT put_TextAlign(LONG align) = 0;
+  virtual HRESULT Init() = 0;
+  virtual HRESULT AddImage(BSTR fileName, VARIANT sxoff, VARIANT syoff, VARIANT exoff, VARIANT eyoff, VARIANT width,
+                           VARIANT height) = 0;
+  virtual HRESULT AddLine(LONG lineType, VARIANT sxoff, VARIANT syoff, VARIANT exoff, VARIANT eyoff, VARIANT width,
+                          VARIANT height) = 0;
+  virtual HRESULT AddShape(LONG shapeType, VARIANT sxoff, VARIANT syoff, VARIANT exoff, VARIANT eyoff, VARIANT width,
+                           VARIANT height) = 0;
+  virtual HRESULT AddTextBox(LONG shapeType, BSTR text, VARIANT sxoff, VARIANT syoff, VARIANT exoff, VARIANT eyoff,
+                             VARIANT width, VARIANT height) = 0;
+};
+
+// The cell or range the engine took last (the control's Cell and Pos).
+struct IXlsCell : IDispatch {
+  static constexpr GUID kIid = cf::host::kIidIXlsCell;
+  virtual HRESULT put_ColWidth(double width) = 0;
+  virtual HRESULT get_ColWidth(double* width) = 0;
+  virtual HRESULT put_RowHeight(double height) = 0;
+  virtual HRESULT get_RowHeight(double* height) = 0;
+  virtual HRESULT put_Value(VARIANT value) = 0;
+  virtual HRESULT get_Value(VARIANT* value) = 0;
+  virtual HRESULT put_Break(VARIANT_BOOL pageBreak) = 0;
+  virtual HRESULT get_Attr(IXlsAttr** attr) = 0;
+  // The canvas object (made by the canvas layer; none yet).
+  virtual HRESULT get_Canvas(IDispatch** canvas) = 0;
+  virtual HRESULT Func(BSTR formula, VARIANT answer) = 0;
+  virtual HRESULT Clear() = 0;
+  virtual HRESULT Copy(BSTR cell) = 0;
+  virtual HRESULT Paste() = 0;
+  virtual HRESULT put_AttrNo(LONG xfno) = 0;
+  virtual HRESULT get_AttrNo(LONG* xfno) = 0;
+  virtual HRESULT Value2(VARIANT value, LONG xfno) = 0;
+  virtual HRESULT put_Str(BSTR text) = 0;
+  virtual HRESULT get_Drawing(IXlsDrawing** drawing) = 0;
+  virtual HRESULT Clear2(LONG mode) = 0;
+};
+
+// The end of a report run: a file, the preview, a printout or nothing.
+struct IXlsOut : IDispatch {
+  static constexpr GUID kIid = cf::host::kIidIXlsOut;
+  virtual HRESULT Cancel() = 0;
+  virtual HRESULT File(BSTR fileName, VARIANT fileType) = 0;
+  virtual HRESULT PreView(VARIANT x, VARIANT y, VARIANT width, VARIANT height) = 0;
+  virtual HRESULT DoPrint(VARIANT documentName, VARIANT pages, VARIANT copies) = 0;
+  // -1 while a print runs, else 0.
+  virtual HRESULT get_IsPrint(LONG* printing) = 0;
+  // Reached through the slot only: the dispatch table does not name it.
+  virtual HRESULT Cancel2() = 0;
+};
+
+// The start of a report run: from the template file, the embedded
+// template or new books.
+struct IXlsStart : IDispatch {
+  static constexpr GUID kIid = cf::host::kIidIXlsStart;
+  virtual HRESULT File() = 0;
+  virtual HRESULT Embed() = 0;
+  virtual HRESULT Create(VARIANT version) = 0;
 };

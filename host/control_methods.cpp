@@ -365,6 +365,6 @@ HRESULT CSheetcast::Resume() {
 }
 
 HRESULT CSheetcast::Abort() {
-  // Nothing runs through a spreadsheet program yet: there is nothing to stop.
+  m_excel->Abort();  // nothing without a run in progress
   return S_OK;
 }

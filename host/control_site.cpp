@@ -55,6 +55,41 @@ void RecordingControlWindow::ShowMessage(std::u16string_view text, std::u16strin
   messages.push_back(std::u16string(title) + u": " + std::u16string(text));
 }
 
+namespace {
+
+class RecordingProgressDialog final : public IControlProgressDialog {
+ public:
+  explicit RecordingProgressDialog(RecordingControlWindow& window) : m_window(window) {}
+  ~RecordingProgressDialog() override { Close(); }
+  bool Open(std::u16string_view caption, void*) override {
+    if (m_open) return true;
+    m_open = true;
+    ++m_window.dialogsOpen;
+    m_window.dialogCaptions.emplace_back(caption);
+    return true;
+  }
+  void Close() override {
+    if (!m_open) return;
+    m_open = false;
+    --m_window.dialogsOpen;
+  }
+  bool StopRequested() const override { return m_window.dialogsStop; }
+  void ProgressStep(LONG, ProgressRecord& record) override {
+    ++m_window.dialogSteps;
+    record.stop = m_window.dialogsStop ? 1 : 0;
+  }
+
+ private:
+  RecordingControlWindow& m_window;
+  bool m_open = false;
+};
+
+}  // namespace
+
+std::unique_ptr<IControlProgressDialog> RecordingControlWindow::MakeProgressDialog() {
+  return std::make_unique<RecordingProgressDialog>(*this);
+}
+
 void RecordingCanvas::FramedWhiteBox(const RECT& bounds) { figures.push_back("box " + RectText(bounds)); }
 
 void RecordingCanvas::Frame(const RECT& bounds) { figures.push_back("frame " + RectText(bounds)); }

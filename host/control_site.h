@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ namespace cf::host {
 struct SizeL {
   LONG cx = 0;
   LONG cy = 0;
+};
+
+// A progress dialog the control owns while its long work runs.
+class IControlProgressDialog : public IProgressDialog {
+ public:
+  virtual ~IControlProgressDialog() = default;
 };
 
 // The control's own window.
@@ -39,6 +46,8 @@ class IControlWindow {
   virtual SizeL ScreenSize() const = 0;
   // A message box with an OK button over the foreground window.
   virtual void ShowMessage(std::u16string_view text, std::u16string_view title) = 0;
+  // A progress dialog for long work, opened over this window by its caller.
+  virtual std::unique_ptr<IControlProgressDialog> MakeProgressDialog() = 0;
 };
 
 // A drawing context the control draws into: pens are solid and 1 pixel wide.
@@ -71,6 +80,9 @@ class RecordingControlWindow : public IControlWindow {
   void Move(const RECT& rect) override;
   SizeL ScreenSize() const override { return screen; }
   void ShowMessage(std::u16string_view text, std::u16string_view title) override;
+  // A dialog that writes down what it was shown into this window's record
+  // (it must not outlive the window).
+  std::unique_ptr<IControlProgressDialog> MakeProgressDialog() override;
 
   SizeL screen{1920, 1080};
   // A test may refuse the making of windows.
@@ -83,6 +95,13 @@ class RecordingControlWindow : public IControlWindow {
   std::vector<std::u16string> messages;  // "title: text"
   int created = 0;
   int destroyed = 0;
+  // The progress dialogs: the captions they opened with, the steps they
+  // were shown, how many are open; a test may have their stop button
+  // pressed from the first step on.
+  std::vector<std::u16string> dialogCaptions;
+  int dialogSteps = 0;
+  int dialogsOpen = 0;
+  bool dialogsStop = false;
 
  private:
   WindowHandle m_handle = 0;

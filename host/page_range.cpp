@@ -2,6 +2,10 @@
 // whole or refused.
 #include "host/page_range.h"
 
+#include <algorithm>
+#include <climits>
+#include <vector>
+
 namespace {
 
 constexpr LONG kErrParam = 34;
@@ -22,4 +26,21 @@ int CPageRange::Next(int64_t& first, int64_t& last) {
   last = ranges[m_cursor].last;
   ++m_cursor;
   return 1;
+}
+
+LONG CPageRange::Selected(int64_t lastPage) const {
+  // The ranges cut to 1 .. lastPage, sorted and joined where they overlap.
+  std::vector<std::pair<int64_t, int64_t>> spans;
+  for (const auto& r : m_list.Ranges()) {
+    const int64_t first = std::max<int64_t>(r.first, 1), last = std::min(r.last, lastPage);
+    if (first <= last) spans.emplace_back(first, last);
+  }
+  std::sort(spans.begin(), spans.end());
+  int64_t count = 0, end = 0;  // end: the last page counted so far
+  for (const auto& [first, last] : spans) {
+    if (last <= end) continue;
+    count += last - std::max(first, end + 1) + 1;
+    end = last;
+  }
+  return static_cast<LONG>(std::min<int64_t>(count, INT_MAX));
 }

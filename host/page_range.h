@@ -36,6 +36,8 @@ class CPageRange {
   // The pages the items cover, overlaps counted as often as they occur; an
   // open end counts to `lastPage`. Summed in 64 bits and kept within 32.
   LONG Count(int64_t lastPage = kLastPage) const { return m_list.Count(lastPage); }
+  // The distinct pages from 1 to `lastPage` that the items select.
+  LONG Selected(int64_t lastPage) const;
 
  private:
   cf::render::PageRangeList m_list;

@@ -133,8 +133,8 @@ bool ReadProperties(IStream* stream, PersistedProperties& p) {
   // What the properties themselves would refuse is refused here, whole.
   if (p.fileName.size() > kMostPathUnits || p.embedName.size() > kMostPathUnits) return false;
   CTextConvert convert{std::u16string_view(p.embedName)};
-  if (convert.Failed() || convert.Ansi().size() > kMostPathBytes) return false;
-  p.embedNameAnsi = std::string(convert.Ansi());
+  p.embedNameAnsi = std::string(convert.Ansi());  // converts: Failed() is known after it
+  if (convert.Failed() || p.embedNameAnsi.size() > kMostPathBytes) return false;
   return true;
 }
 

@@ -317,11 +317,14 @@ HRESULT CSheetcast::GetRowOffset(LONG* offset) { return GiveOut<LONG>(m_band.des
 
 HRESULT CSheetcast::GetFileType(LONG* value) { return GiveOut<LONG>(m_fileVersion, value); }
 
-HRESULT CSheetcast::GetMaxPage(LONG* value) { return GiveOut<LONG>(m_viewTotalPageCount != 0 ? m_viewTotalPageCount : m_totalPageCount, value); }
+HRESULT CSheetcast::GetMaxPage(LONG* value) {
+  const LONG viewPages = m_printJob.viewTotalPages;
+  return GiveOut<LONG>(viewPages != 0 ? viewPages : m_totalPageCount, value);
+}
 
 // ---------------------------------------------------------------------------
-// The end of a run: the page list discarded. Writing, showing and printing
-// the report come with the output objects.
+// The end of a run: the page list discarded (writing, showing and printing
+// the report: report_output.cpp).
 
 HRESULT CSheetcast::DiscardRun(bool closePreview) {
   if (Busy()) return Report(errNowPrint);
@@ -341,8 +344,3 @@ HRESULT CSheetcast::OutCancel2() { return DiscardRun(true); }
 
 HRESULT CSheetcast::OutGetIsPrint(LONG* printing) { return GiveOut<LONG>(m_busy ? -1 : 0, printing); }
 
-HRESULT CSheetcast::OutFile(BSTR, LONG) { return E_NOTIMPL; }
-
-HRESULT CSheetcast::OutPreView(LONG, LONG, LONG, LONG, LONG) { return E_NOTIMPL; }
-
-HRESULT CSheetcast::OutDoPrint(const char*, const char*, LONG) { return E_NOTIMPL; }

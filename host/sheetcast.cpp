@@ -3,12 +3,15 @@
 // paths.
 #include "host/sheetcast.h"
 
+#include "engine/engine_errors.h"
 #include "engine/xls_object.h"
 #include "host/arg_readers.h"
 #include "host/host_texts.h"
 #include "host/module.h"
 #include "host/text_convert.h"
+#include "host/xls_cell.h"
 #include "host/xls_option.h"
+#include "host/xls_out.h"
 #include "host/xls_page.h"
 #include "host/xls_printer.h"
 #include "host/xls_save.h"
@@ -168,9 +171,20 @@ constexpr DispatchMember kSheetcastMembers[] = {
 
 constinit const DispatchInterface kSheetcastInterface{u"ISheetcast", kIidISheetcast, kSheetcastMembers};
 
-// What a getter of a sub-object that is built with the output and cell
-// objects answers until then.
-constexpr HRESULT kNotBuiltYet = E_NOTIMPL;
+// What the canvas getter answers until the canvas layer makes the object.
+constexpr HRESULT kNoCanvasYet = E_NOTIMPL;
+
+namespace {
+
+// A new reference on a sub-object into *out.
+template <class Object>
+HRESULT HandOutObject(const ComPtr<Object>& object, REFIID iid, IDispatch** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  return object->QueryInterface(iid, reinterpret_cast<void**>(out));
+}
+
+}  // namespace
 
 }  // namespace cf::host
 
@@ -179,10 +193,11 @@ using namespace cf::host;
 // ---------------------------------------------------------------------------
 // Construction and destruction
 
-cf::ComPtr<CSheetcast> CSheetcast::Create(const ReportViewFactory& views, std::unique_ptr<IControlWindow> window) {
+cf::ComPtr<CSheetcast> CSheetcast::Create(const ReportViewFactory& views, std::unique_ptr<IControlWindow> window,
+                                          const ExcelSeamFactory& excel) {
   try {
     AttachModule();  // as loading the component would have
-    auto control = cf::ComPtr<CSheetcast>::Attach(new CSheetcast(views, std::move(window)));
+    auto control = cf::ComPtr<CSheetcast>::Attach(new CSheetcast(views, std::move(window), excel));
     return control->MadeWhole() ? control : nullptr;
   } catch (...) {
     return nullptr;
@@ -197,7 +212,8 @@ HRESULT CSheetcast::CreateInstance(REFIID iid, void** out) {
   return control->QueryInterface(iid, out);
 }
 
-CSheetcast::CSheetcast(const ReportViewFactory& views, std::unique_ptr<IControlWindow> window)
+CSheetcast::CSheetcast(const ReportViewFactory& views, std::unique_ptr<IControlWindow> window,
+                       const ExcelSeamFactory& excel)
     : m_documentName(cf::U8(kProductCaption)), m_window(std::move(window)) {
   if (!m_window) m_window = std::make_unique<RecordingControlWindow>();
   // The sub-objects, in the order the control makes them.
@@ -205,13 +221,20 @@ CSheetcast::CSheetcast(const ReportViewFactory& views, std::unique_ptr<IControlW
   m_engine = cf::ComPtr<CXlsObject>::Attach(new CXlsObject());
   m_engine->SetHostControl(&m_engineHost);
   m_paths = std::make_unique<CErrorProgress>(*m_engine.Get(), kClsidSheetcast, m_events);
+  m_cell = CXlsCell::Create(this);
+  m_out = CXlsOut::Create(this, m_window.get());
+  m_start = CXlsStart::Create(this);
   m_view = views ? views(m_engine.Get(), this) : cf::render::MakeReportView(m_engine.Get(), this);
   m_page = CXlsPage::Create(this);
   m_option = CXlsOption::Create(this);
   m_printer = CXlsPrinter::Create(this);
+  m_excel = excel ? excel(*this) : MakeDefaultExcelSeam(*this);
 }
 
-bool CSheetcast::MadeWhole() const { return m_save && m_engine && m_paths && m_view && m_page && m_option && m_printer; }
+bool CSheetcast::MadeWhole() const {
+  return m_save && m_engine && m_paths && m_cell && m_out && m_start && m_view && m_page && m_option && m_printer &&
+         m_excel;
+}
 
 CSheetcast::~CSheetcast() {
   if (m_engine) {
@@ -223,13 +246,22 @@ CSheetcast::~CSheetcast() {
   if (m_window) m_window->Destroy();
   m_view.reset();
   if (m_save) m_save->DeleteExtracted();
-  // A sub-object a host still holds fails from now on instead of calling
-  // into a control that is gone.
+  m_excel.reset();
+  DetachSubObjects();
+  if (m_engine) m_engine->SetHostControl(nullptr);
+  m_paths.reset();
+}
+
+void CSheetcast::DetachSubObjects() {
+  // A sub-object held by a host holds the control, so none is held when
+  // the control goes; should one be, it fails from now on instead of
+  // calling into a control that is gone.
+  if (m_cell) m_cell->Detach();
+  if (m_out) m_out->Detach();
+  if (m_start) m_start->Detach();
   if (m_page) m_page->Detach();
   if (m_option) m_option->Detach();
   if (m_printer) m_printer->Detach();
-  if (m_engine) m_engine->SetHostControl(nullptr);
-  m_paths.reset();
 }
 
 void* CSheetcast::QueryOther(REFIID iid) {
@@ -276,7 +308,8 @@ HRESULT CSheetcast::put_EmbedName(BSTR value) {
     // it must fit there as well.
     if (!ReadBoundedText(value, kMostPathUnits, text)) return Report(kErrParam);
     CTextConvert convert{std::u16string_view(text)};
-    if (convert.Failed() || convert.Ansi().size() > kMostPathBytes) return Report(kErrParam);
+    const size_t bytes = convert.Ansi().size();  // converts: Failed() is known after it
+    if (convert.Failed() || bytes > kMostPathBytes) return Report(kErrParam);
     m_embedName = std::move(text);
     NotifyPropertyChanged(101);
     return Report(0);
@@ -296,8 +329,10 @@ HRESULT CSheetcast::get_Cell(BSTR cell, VARIANT xoff, VARIANT yoff, IDispatch** 
     const CArgLong x(&xoff, 0), y(&yoff, 0);
     if (x.Error()) return Report(x.Error());
     if (y.Error()) return Report(y.Error());
+    // A reference the engine cannot read fails at the cell's first use.
     Engine().Cell(cell, x.GetValue(), y.GetValue());
-    return kNotBuiltYet;
+    if (const HRESULT hr = HandOutObject(m_cell, IXlsCell::kIid, value); FAILED(hr)) return hr;
+    return Report(0);
   } catch (...) {
     return Report(206);
   }
@@ -310,21 +345,21 @@ HRESULT CSheetcast::get_Pos(LONG sx, VARIANT sy, VARIANT ex, VARIANT ey, IDispat
     for (const CArgLong* arg : {&y, &x2, &y2})
       if (arg->Error()) return Report(arg->Error());
     Engine().Pos(sx, y.GetValue(), x2.GetValue(), y2.GetValue());
-    return kNotBuiltYet;
+    if (const HRESULT hr = HandOutObject(m_cell, IXlsCell::kIid, value); FAILED(hr)) return hr;
+    return Report(0);
   } catch (...) {
     return Report(206);
   }
 }
 
 HRESULT CSheetcast::get_Out(IDispatch** value) {
-  if (value) *value = nullptr;
-  return kNotBuiltYet;
+  if (const HRESULT hr = HandOutObject(m_out, IXlsOut::kIid, value); FAILED(hr)) return hr;
+  // Before a StartFile the object comes with 207 as a success code: the
+  // host may use it, and may notice that no run was started from a file.
+  return m_started ? S_OK : static_cast<HRESULT>(errStartOut);
 }
 
-HRESULT CSheetcast::get_Start(IDispatch** value) {
-  if (value) *value = nullptr;
-  return kNotBuiltYet;
-}
+HRESULT CSheetcast::get_Start(IDispatch** value) { return HandOutObject(m_start, IXlsStart::kIid, value); }
 
 HRESULT CSheetcast::get_Page(IXlsPage** value) {
   if (!value) return E_POINTER;
@@ -346,13 +381,13 @@ HRESULT CSheetcast::GetXlsView(IReportView** view) { return GiveOut(m_view.get()
 HRESULT CSheetcast::GetXlsObject(IXlsObject** engine) { return GiveOut<IXlsObject*>(m_engine.Get(), engine); }
 
 HRESULT CSheetcast::GetXlsCell(IDispatch** cell) {
-  return SUCCEEDED(GiveOut<IDispatch*>(nullptr, cell)) ? kNotBuiltYet : E_POINTER;
+  return GiveOut<IDispatch*>(static_cast<IXlsCell*>(m_cell.Get()), cell);
 }
 
 HRESULT CSheetcast::GetXlsOption(IXlsOption** option) { return GiveOut<IXlsOption*>(m_option.Get(), option); }
 
 HRESULT CSheetcast::GetXlsCanvas(IDispatch** canvas) {
-  return SUCCEEDED(GiveOut<IDispatch*>(nullptr, canvas)) ? kNotBuiltYet : E_POINTER;
+  return SUCCEEDED(GiveOut<IDispatch*>(nullptr, canvas)) ? kNoCanvasYet : E_POINTER;
 }
 
 HRESULT CSheetcast::GetXlsPrinter(IXlsPrinter** printer) { return GiveOut<IXlsPrinter*>(m_printer.Get(), printer); }
@@ -375,7 +410,14 @@ HRESULT CSheetcast::SetErrorNo(ULONG err) { return m_paths->SetErrorNo(err); }
 HRESULT CSheetcast::SetProgress(IProgressWindow* window) { return m_paths->SetProgress(window); }
 
 HRESULT CSheetcast::OnProgress(LONG kind, LONG count, LONG total, LONG* stop) {
-  return m_paths->OnProgress(kind, count, total, stop);
+  // Every caller's work ends on a stop request: the control keeps it in its
+  // stop flag (each output clears the flag when it starts), so that a view
+  // or a run that reports through this method stops its output too.
+  LONG request = 0;
+  const HRESULT hr = m_paths->OnProgress(kind, count, total, &request);
+  if (request != 0) m_stop = request;
+  if (stop) *stop = request;
+  return hr;
 }
 
 HRESULT CSheetcast::InterfaceSupportsErrorInfo(REFIID iid) { return SheetcastSupportsErrorInfo(iid); }

@@ -10,6 +10,7 @@
 // The methods are implemented by topic:
 //   sheetcast.cpp        construction, the sub-objects, properties, the dispatch table
 //   report_run.cpp       starts, pages, bands, sheet names, the page list, the work file
+//   report_output.cpp    the output: the joined file, the preview, the printout, the view's loading
 //   control_methods.cpp  engine forwarders, settings, the view's settings, printer, Resume, Abort
 //   ole_control.cpp      the container's interfaces, ObjectMode and its placement, drawing
 //   persistence.cpp      the persisted properties and the embedded template
@@ -22,6 +23,7 @@
 #include "engine/engine_services.h"
 #include "host/control_site.h"
 #include "host/error_progress.h"
+#include "host/excel_seam.h"
 #include "host/ole_interfaces.h"
 #include "host/page_record.h"
 #include "host/sheetcast_interface.h"
@@ -33,6 +35,9 @@
 
 class CXlsObject;
 class CXlsSave;
+class CXlsCell;
+class CXlsOut;
+class CXlsStart;
 class CXlsPage;
 class CXlsOption;
 class CXlsPrinter;
@@ -67,13 +72,16 @@ class CSheetcast final : public cf::DispatchObject<ISheetcast, cf::host::kSheetc
                          public IProvideClassInfo2,
                          public IPerPropertyBrowsing,
                          public ISupportErrorInfo,
-                         public IViewOwner {
+                         public IViewOwner,
+                         private cf::host::IExcelRunHost {
  public:
   // A new control with one reference, its print document made by `views`
-  // (null: the rendering layer's) and its window and drawing through
-  // `window` (null: a recording window). Null when it cannot be made.
+  // (null: the rendering layer's), its window and drawing through `window`
+  // (null: a recording window) and its workbook automation made by `excel`
+  // (null: the built-in one). Null when it cannot be made.
   static cf::ComPtr<CSheetcast> Create(const cf::host::ReportViewFactory& views = {},
-                                       std::unique_ptr<cf::host::IControlWindow> window = {});
+                                       std::unique_ptr<cf::host::IControlWindow> window = {},
+                                       const cf::host::ExcelSeamFactory& excel = {});
   // The class creator of the object map.
   static HRESULT CreateInstance(REFIID iid, void** out);
 
@@ -125,13 +133,13 @@ class CSheetcast final : public cf::DispatchObject<ISheetcast, cf::host::kSheetc
   HRESULT GetRowOffset(LONG* offset) override;
   HRESULT GetFileType(LONG* value) override;
   HRESULT GetMaxPage(LONG* value) override;
-  // The output of the report (built with the output objects).
   HRESULT OutCancel() override;
+  HRESULT OutGetIsPrint(LONG* printing) override;
+  HRESULT OutCancel2() override;
+  // ---- ISheetcast: the output (report_output.cpp)
   HRESULT OutFile(BSTR fileName, LONG fileType) override;
   HRESULT OutPreView(LONG x, LONG y, LONG width, LONG height, LONG zoom) override;
   HRESULT OutDoPrint(const char* documentName, const char* pages, LONG copies) override;
-  HRESULT OutGetIsPrint(LONG* printing) override;
-  HRESULT OutCancel2() override;
 
   // ---- ISheetcast: control methods (control_methods.cpp)
   HRESULT put_Printer(VARIANT printer) override;
@@ -292,16 +300,19 @@ class CSheetcast final : public cf::DispatchObject<ISheetcast, cf::host::kSheetc
     INT templateSheet = 0;  // the page's sheet in the page workbook
   };
 
-  CSheetcast(const cf::host::ReportViewFactory& views, std::unique_ptr<cf::host::IControlWindow> window);
+  CSheetcast(const cf::host::ReportViewFactory& views, std::unique_ptr<cf::host::IControlWindow> window,
+             const cf::host::ExcelSeamFactory& excel);
   ~CSheetcast() override;
   bool MadeWhole() const;
+  // Cuts every sub-object off from the control (the destructor's last guard).
+  void DetachSubObjects();
 
   // ---- report_run.cpp
   // True while a print runs: the guarded steps then report 221.
   bool Busy() const { return m_busy != 0; }
   void ClearPages();
   // Deletes the work file and, when asked, takes a new name; the path.
-  const std::u16string& RenewWorkFile(bool makeNew);
+  const std::u16string& RenewWorkFile(bool makeNew) override;
   // Resets the run for a start: counts, the print document, the pages.
   void ResetRun();
   // OutCancel (the document emptied) and OutCancel2 (the preview closed too).
@@ -313,6 +324,32 @@ class CSheetcast final : public cf::DispatchObject<ISheetcast, cf::host::kSheetc
   // Closes a page book that failed to begin and makes the page begun
   // before it current again.
   void DropFailedBook(INT bookId);
+
+  // ---- report_output.cpp
+  // Loads the page workbooks into the view once per run (through the
+  // joined work file in the Excel mode): 0, 226 when stopped, E_FAIL
+  // without a window for the progress dialog, or the join's number.
+  HRESULT LoadView();
+  // Loads the pages from their books again, keeping the view's page.
+  void ReloadView();
+  // Writes every open page book to its file and closes it: 0 or the first
+  // engine error.
+  int WritePageBooks();
+
+  // ---- IExcelRunHost: what a run through the workbook automation uses
+  LONG GetPageCount() override { return m_pageCount; }
+  const PageRecord* GetPageRecord(LONG index) override;
+  const std::u16string& GetTemplatePath() override { return m_template.path; }
+  LONG GetFileVersion() override { return m_fileVersion; }
+  void GetDefaultPlace(LONG* sheet, LONG* column, LONG* row) override;
+  const std::u16string& GetWorkFile() override { return m_workFile; }
+  void SetOutputFileType(LONG type) override { m_outputFileType = type; }
+  LONG& StopFlag() override { return m_stop; }
+  LONG& AbortFlag() override { return m_abort; }
+  cf::host::ExcelPrintJob& PrintJob() override { return m_printJob; }
+  bool WantsProgressDialog() override;
+  cf::host::IControlWindow& ControlWindow() override { return *m_window; }
+  ISheetcast& Control() override { return *this; }
 
   // ---- ole_control.cpp
   // True at run time as the container says it; false when it cannot be asked.
@@ -356,7 +393,7 @@ class CSheetcast final : public cf::DispatchObject<ISheetcast, cf::host::kSheetc
   LONG m_totalPageCount = 0;
   LONG m_currentPageCount = 0;
   LONG m_started = 0;
-  LONG m_viewTotalPageCount = 0;
+  cf::host::ExcelPrintJob m_printJob;  // also the view's page count of a print
   BandState m_band;
   TemplateSource m_template;
   std::u16string m_workFile;
@@ -376,8 +413,12 @@ class CSheetcast final : public cf::DispatchObject<ISheetcast, cf::host::kSheetc
   cf::ComPtr<CXlsSave> m_save;
   cf::ComPtr<CXlsObject> m_engine;
   std::unique_ptr<cf::host::CErrorProgress> m_paths;
+  cf::ComPtr<CXlsCell> m_cell;
+  cf::ComPtr<CXlsOut> m_out;
+  cf::ComPtr<CXlsStart> m_start;
   std::unique_ptr<IReportView> m_view;
   cf::ComPtr<CXlsPage> m_page;
   cf::ComPtr<CXlsOption> m_option;
   cf::ComPtr<CXlsPrinter> m_printer;
+  std::unique_ptr<cf::host::IExcelSeam> m_excel;
 };

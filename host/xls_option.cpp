@@ -14,64 +14,61 @@ namespace cf::host {
 namespace {
 
 using O = IXlsOption;
-constexpr DispatchParam kFlag[] = {{u"newVal", VT_BOOL}};
-constexpr DispatchParam kLong[] = {{u"newVal", VT_I4}};
-constexpr DispatchParam kText[] = {{u"newVal", VT_BSTR}};
 constexpr DispatchParam kSetPrinterParams[] = {{u"bDialogMode", VT_BOOL},
                                                OptionalParam(u"vPrinterName", VT_VARIANT)};
 constexpr DispatchMember kOptionMembers[] = {
     DispGet<&O::get_ExcelMode>(u"ExcelMode", 300),
-    DispPut<&O::put_ExcelMode>(u"ExcelMode", 300, kFlag),
+    DispPut<&O::put_ExcelMode>(u"ExcelMode", 300, kPutFlag),
     DispGet<&O::get_ViewZoom>(u"ViewZoom", 301),
-    DispPut<&O::put_ViewZoom>(u"ViewZoom", 301, kLong),
+    DispPut<&O::put_ViewZoom>(u"ViewZoom", 301, kPutLong),
     DispGet<&O::get_ViewPage>(u"ViewPage", 302),
-    DispPut<&O::put_ViewPage>(u"ViewPage", 302, kLong),
+    DispPut<&O::put_ViewPage>(u"ViewPage", 302, kPutLong),
     DispGet<&O::get_SetPrinter>(u"SetPrinter", 303, kSetPrinterParams),
     DispGet<&O::get_ScaleMode>(u"ScaleMode", 304),
-    DispPut<&O::put_ScaleMode>(u"ScaleMode", 304, kLong),
+    DispPut<&O::put_ScaleMode>(u"ScaleMode", 304, kPutLong),
     DispGet<&O::get_DspInvalidArea>(u"DspInvalidArea", 305),
-    DispPut<&O::put_DspInvalidArea>(u"DspInvalidArea", 305, kFlag),
+    DispPut<&O::put_DspInvalidArea>(u"DspInvalidArea", 305, kPutFlag),
     DispGet<&O::get_DspMarginArea>(u"DspMarginArea", 306),
-    DispPut<&O::put_DspMarginArea>(u"DspMarginArea", 306, kFlag),
+    DispPut<&O::put_DspMarginArea>(u"DspMarginArea", 306, kPutFlag),
     DispGet<&O::get_ProgressDialog>(u"ProgressDialog", 307),
-    DispPut<&O::put_ProgressDialog>(u"ProgressDialog", 307, kFlag),
+    DispPut<&O::put_ProgressDialog>(u"ProgressDialog", 307, kPutFlag),
     DispGet<&O::get_OverFit>(u"OverFit", 308),
-    DispPut<&O::put_OverFit>(u"OverFit", 308, kFlag),
+    DispPut<&O::put_OverFit>(u"OverFit", 308, kPutFlag),
     DispGet<&O::get_DoubleMode>(u"DoubleMode", 309),
-    DispPut<&O::put_DoubleMode>(u"DoubleMode", 309, kFlag),
+    DispPut<&O::put_DoubleMode>(u"DoubleMode", 309, kPutFlag),
     DispGet<&O::get_ViewCaption>(u"ViewCaption", 310),
-    DispPut<&O::put_ViewCaption>(u"ViewCaption", 310, kText),
+    DispPut<&O::put_ViewCaption>(u"ViewCaption", 310, kPutText),
     DispGet<&O::get_ViewSaveEnable>(u"ViewSaveEnable", 311),
-    DispPut<&O::put_ViewSaveEnable>(u"ViewSaveEnable", 311, kFlag),
+    DispPut<&O::put_ViewSaveEnable>(u"ViewSaveEnable", 311, kPutFlag),
     DispGet<&O::get_ViewPrintEnable>(u"ViewPrintEnable", 312),
-    DispPut<&O::put_ViewPrintEnable>(u"ViewPrintEnable", 312, kFlag),
+    DispPut<&O::put_ViewPrintEnable>(u"ViewPrintEnable", 312, kPutFlag),
     DispGet<&O::get_SaveName>(u"SaveName", 313),
-    DispPut<&O::put_SaveName>(u"SaveName", 313, kText),
+    DispPut<&O::put_SaveName>(u"SaveName", 313, kPutText),
     DispGet<&O::get_PrintType>(u"PrintType", 315),
-    DispPut<&O::put_PrintType>(u"PrintType", 315, kLong),
+    DispPut<&O::put_PrintType>(u"PrintType", 315, kPutLong),
     DispGet<&O::get_ViewMinimizeBox>(u"ViewMinimizeBox", 316),
-    DispPut<&O::put_ViewMinimizeBox>(u"ViewMinimizeBox", 316, kFlag),
-    DispPut<&O::put_KeyWord>(u"KeyWord", 317, kText),
+    DispPut<&O::put_ViewMinimizeBox>(u"ViewMinimizeBox", 316, kPutFlag),
+    DispPut<&O::put_KeyWord>(u"KeyWord", 317, kPutText),
     DispGet<&O::get_ViewSaveButtonHide>(u"ViewSaveButtonHide", 319),
-    DispPut<&O::put_ViewSaveButtonHide>(u"ViewSaveButtonHide", 319, kFlag),
+    DispPut<&O::put_ViewSaveButtonHide>(u"ViewSaveButtonHide", 319, kPutFlag),
     DispGet<&O::get_ViewPrintButtonHide>(u"ViewPrintButtonHide", 320),
-    DispPut<&O::put_ViewPrintButtonHide>(u"ViewPrintButtonHide", 320, kFlag),
+    DispPut<&O::put_ViewPrintButtonHide>(u"ViewPrintButtonHide", 320, kPutFlag),
     DispGet<&O::get_ViewPrevButtonHide>(u"ViewPrevButtonHide", 321),
-    DispPut<&O::put_ViewPrevButtonHide>(u"ViewPrevButtonHide", 321, kFlag),
+    DispPut<&O::put_ViewPrevButtonHide>(u"ViewPrevButtonHide", 321, kPutFlag),
     DispGet<&O::get_ViewNextButtonHide>(u"ViewNextButtonHide", 322),
-    DispPut<&O::put_ViewNextButtonHide>(u"ViewNextButtonHide", 322, kFlag),
+    DispPut<&O::put_ViewNextButtonHide>(u"ViewNextButtonHide", 322, kPutFlag),
     DispGet<&O::get_ViewZoomButtonHide>(u"ViewZoomButtonHide", 323),
-    DispPut<&O::put_ViewZoomButtonHide>(u"ViewZoomButtonHide", 323, kFlag),
+    DispPut<&O::put_ViewZoomButtonHide>(u"ViewZoomButtonHide", 323, kPutFlag),
     DispGet<&O::get_ViewCloseButtonHide>(u"ViewCloseButtonHide", 324),
-    DispPut<&O::put_ViewCloseButtonHide>(u"ViewCloseButtonHide", 324, kFlag),
-    DispPut<&O::put_DefaultSheet>(u"DefaultSheet", 325, kLong),
-    DispPut<&O::put_DefaultCell>(u"DefaultCell", 326, kText),
-    DispPut<&O::put_SaveMessage>(u"SaveMessage", 327, kText),
+    DispPut<&O::put_ViewCloseButtonHide>(u"ViewCloseButtonHide", 324, kPutFlag),
+    DispPut<&O::put_DefaultSheet>(u"DefaultSheet", 325, kPutLong),
+    DispPut<&O::put_DefaultCell>(u"DefaultCell", 326, kPutText),
+    DispPut<&O::put_SaveMessage>(u"SaveMessage", 327, kPutText),
     DispGet<&O::get_PrintPropButton>(u"PrintPropButton", 328),
-    DispPut<&O::put_PrintPropButton>(u"PrintPropButton", 328, kFlag),
-    DispPut<&O::put_VarInsertMode>(u"VarInsertMode", 329, kLong),
-    DispPut<&O::put_CalcPage>(u"CalcPage", 330, kFlag),
-    DispPut<&O::put_ViewProgressCount>(u"ViewProgressCount", 331, kLong),
+    DispPut<&O::put_PrintPropButton>(u"PrintPropButton", 328, kPutFlag),
+    DispPut<&O::put_VarInsertMode>(u"VarInsertMode", 329, kPutLong),
+    DispPut<&O::put_CalcPage>(u"CalcPage", 330, kPutFlag),
+    DispPut<&O::put_ViewProgressCount>(u"ViewProgressCount", 331, kPutLong),
 };
 
 // A flag as the control's setters take it: sign-extended, or zero-extended
@@ -95,11 +92,6 @@ using namespace cf::host;
 
 cf::ComPtr<CXlsOption> CXlsOption::Create(ISheetcast* owner) {
   return cf::ComPtr<CXlsOption>::Attach(new CXlsOption(owner));
-}
-
-void* CXlsOption::QueryOther(REFIID iid) {
-  if (iid == ISupportErrorInfo::kIid) return static_cast<ISupportErrorInfo*>(this);
-  return DispatchObject::QueryOther(iid);
 }
 
 HRESULT CXlsOption::GetFlag(HRESULT (ISheetcast::*getter)(LONG*), VARIANT_BOOL* value) {

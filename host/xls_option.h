@@ -5,8 +5,8 @@
 #pragma once
 
 #include "host/automation_interfaces.h"
+#include "host/control_part.h"
 #include "platform/com/dispatch_table.h"
-#include "platform/com/error_info.h"
 #include "render/view/view_services.h"
 
 struct ISheetcast;
@@ -19,15 +19,10 @@ extern const DispatchInterface kXlsOptionInterface;
 LONG ClampViewZoom(LONG zoom);
 }  // namespace cf::host
 
-class CXlsOption final : public cf::DispatchObject<IXlsOption, cf::host::kXlsOptionInterface>,
-                         public ISupportErrorInfo {
+class CXlsOption final : public cf::host::ControlPart<IXlsOption, cf::host::kXlsOptionInterface> {
  public:
   static cf::ComPtr<CXlsOption> Create(ISheetcast* owner);
-  void Detach() { m_owner = nullptr; }
 
-  HRESULT QueryInterface(REFIID iid, void** out) override { return DispatchObject::QueryInterface(iid, out); }
-  ULONG AddRef() override { return DispatchObject::AddRef(); }
-  ULONG Release() override { return DispatchObject::Release(); }
   // Errors of the option object leave no rich error information.
   HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_FALSE; }
 
@@ -88,11 +83,8 @@ class CXlsOption final : public cf::DispatchObject<IXlsOption, cf::host::kXlsOpt
   HRESULT put_CalcPage(VARIANT_BOOL value) override;
   HRESULT put_ViewProgressCount(LONG value) override;
 
- protected:
-  void* QueryOther(REFIID iid) override;
-
  private:
-  explicit CXlsOption(ISheetcast* owner) : m_owner(owner) {}
+  explicit CXlsOption(ISheetcast* owner) : ControlPart(owner) {}
   // A flag of the control read back as -1 or 0.
   HRESULT GetFlag(HRESULT (ISheetcast::*getter)(LONG*), VARIANT_BOOL* value);
   // A method of the control, or CO_E_OBJNOTCONNECTED once it is gone.
@@ -101,7 +93,6 @@ class CXlsOption final : public cf::DispatchObject<IXlsOption, cf::host::kXlsOpt
   // The view's settings, null without a control.
   ViewSettings* Settings() const;
 
-  ISheetcast* m_owner;
   LONG m_progressDialog = 1;
   LONG m_overFit = 0;
 };

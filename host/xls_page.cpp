@@ -95,10 +95,10 @@ using namespace cf::host;
 
 cf::ComPtr<CXlsPage> CXlsPage::Create(ISheetcast* owner) { return cf::ComPtr<CXlsPage>::Attach(new CXlsPage(owner)); }
 
-CXlsPage::CXlsPage(ISheetcast* owner) : m_owner(owner), m_attr(CXlsPageAttr::Create(owner)) {}
+CXlsPage::CXlsPage(ISheetcast* owner) : ControlPart(owner), m_attr(CXlsPageAttr::Create(owner)) {}
 
 void CXlsPage::Detach() {
-  m_owner = nullptr;
+  ControlPart::Detach();
   if (m_attr) m_attr->Detach();
 }
 
@@ -145,14 +145,6 @@ HRESULT CXlsPage::Next(VARIANT_BOOL pageBreak) {
 cf::ComPtr<CXlsPageAttr> CXlsPageAttr::Create(ISheetcast* owner) {
   return cf::ComPtr<CXlsPageAttr>::Attach(new CXlsPageAttr(owner));
 }
-
-IXlsObject* CXlsPageAttr::Engine() const {
-  IXlsObject* engine = nullptr;
-  if (m_owner) m_owner->GetXlsObject(&engine);
-  return engine;
-}
-
-HRESULT CXlsPageAttr::Report(HRESULT engineResult) { return m_owner->SetErrorNo(static_cast<ULONG>(engineResult)); }
 
 HRESULT CXlsPageAttr::Size(VARIANT orientation, VARIANT zoom, VARIANT paperSize) {
   IXlsObject* engine = Engine();

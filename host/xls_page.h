@@ -2,11 +2,11 @@
 // steps, and under it the page-attribute object (IXlsPageAttr), which sets
 // the page setup of the page workbook open in the engine. Neither keeps
 // state of its own; both forward to the control and report through its
-// error path. Each holds a plain pointer to its control, which the control
-// clears when it goes: a call after that fails with CO_E_OBJNOTCONNECTED.
+// error path (the way to the control: host/control_part.h).
 #pragma once
 
 #include "host/automation_interfaces.h"
+#include "host/control_part.h"
 #include "platform/com/dispatch_table.h"
 
 struct ISheetcast;
@@ -16,19 +16,15 @@ namespace cf::host {
 extern const DispatchInterface kXlsPageInterface;
 extern const DispatchInterface kXlsPageAttrInterface;
 
-// What a sub-object of the control answers once its control is gone.
-constexpr HRESULT CO_E_OBJNOTCONNECTED = static_cast<HRESULT>(0x800401FDu);
-
 // A sheet name a page may be given: 1 to 31 units, none of \ / : [ ] ? *
 // nor their full-width forms (the full-width yen sign counting as the
 // backslash), no apostrophe (U+0027 or U+2019) first or last.
 bool IsPageSheetName(std::u16string_view name);
 }  // namespace cf::host
 
-class CXlsPageAttr final : public cf::DispatchObject<IXlsPageAttr, cf::host::kXlsPageAttrInterface> {
+class CXlsPageAttr final : public cf::host::ControlPart<IXlsPageAttr, cf::host::kXlsPageAttrInterface> {
  public:
   static cf::ComPtr<CXlsPageAttr> Create(ISheetcast* owner);
-  void Detach() { m_owner = nullptr; }
 
   HRESULT Size(VARIANT orientation, VARIANT zoom, VARIANT paperSize) override;
   HRESULT Margin(VARIANT left, VARIANT right, VARIANT top, VARIANT bottom, VARIANT header, VARIANT footer) override;
@@ -42,15 +38,11 @@ class CXlsPageAttr final : public cf::DispatchObject<IXlsPageAttr, cf::host::kXl
   HRESULT PrintTitle(LONG sy, LONG ey, LONG sx, LONG ex) override;
 
  private:
-  explicit CXlsPageAttr(ISheetcast* owner) : m_owner(owner) {}
-  IXlsObject* Engine() const;
+  explicit CXlsPageAttr(ISheetcast* owner) : ControlPart(owner) {}
   HRESULT HeaderFooter(const VARIANT& left, const VARIANT& center, const VARIANT& right, INT mode);
-  HRESULT Report(HRESULT engineResult);
-
-  ISheetcast* m_owner;
 };
 
-class CXlsPage final : public cf::DispatchObject<IXlsPage, cf::host::kXlsPageInterface> {
+class CXlsPage final : public cf::host::ControlPart<IXlsPage, cf::host::kXlsPageInterface> {
  public:
   static cf::ComPtr<CXlsPage> Create(ISheetcast* owner);
   void Detach();
@@ -66,6 +58,5 @@ class CXlsPage final : public cf::DispatchObject<IXlsPage, cf::host::kXlsPageInt
  private:
   explicit CXlsPage(ISheetcast* owner);
 
-  ISheetcast* m_owner;
   cf::ComPtr<CXlsPageAttr> m_attr;
 };

@@ -9,12 +9,14 @@ namespace cf::host {
 namespace {
 
 using Pr = IXlsPrinter;
-constexpr DispatchParam kLong[] = {{u"newVal", VT_I4}};
 constexpr DispatchMember kPrinterMembers[] = {
-    DispGet<&Pr::get_PrintQuality>(u"PrintQuality", 920), DispPut<&Pr::put_PrintQuality>(u"PrintQuality", 920, kLong),
-    DispGet<&Pr::get_ColorMode>(u"ColorMode", 921),       DispPut<&Pr::put_ColorMode>(u"ColorMode", 921, kLong),
-    DispGet<&Pr::get_Duplex>(u"Duplex", 922),             DispPut<&Pr::put_Duplex>(u"Duplex", 922, kLong),
-    DispPut<&Pr::put_Copies>(u"Copies", 923, kLong),
+    DispGet<&Pr::get_PrintQuality>(u"PrintQuality", 920),
+    DispPut<&Pr::put_PrintQuality>(u"PrintQuality", 920, kPutLong),
+    DispGet<&Pr::get_ColorMode>(u"ColorMode", 921),
+    DispPut<&Pr::put_ColorMode>(u"ColorMode", 921, kPutLong),
+    DispGet<&Pr::get_Duplex>(u"Duplex", 922),
+    DispPut<&Pr::put_Duplex>(u"Duplex", 922, kPutLong),
+    DispPut<&Pr::put_Copies>(u"Copies", 923, kPutLong),
 };
 
 }  // namespace

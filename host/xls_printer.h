@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/automation_interfaces.h"
+#include "host/control_part.h"
 #include "platform/com/dispatch_table.h"
 #include "render/view/view_services.h"
 
@@ -14,11 +15,11 @@ namespace cf::host {
 extern const DispatchInterface kXlsPrinterInterface;
 }
 
-class CXlsPrinter final : public cf::DispatchObject<IXlsPrinter, cf::host::kXlsPrinterInterface> {
+class CXlsPrinter final : public cf::host::ControlPart<IXlsPrinter, cf::host::kXlsPrinterInterface> {
  public:
   static cf::ComPtr<CXlsPrinter> Create(ISheetcast* owner);
   void Detach() {
-    m_owner = nullptr;
+    ControlPart::Detach();
     m_view = nullptr;
   }
 
@@ -31,10 +32,9 @@ class CXlsPrinter final : public cf::DispatchObject<IXlsPrinter, cf::host::kXlsP
   HRESULT put_Copies(LONG value) override;
 
  private:
-  explicit CXlsPrinter(ISheetcast* owner) : m_owner(owner) {}
+  explicit CXlsPrinter(ISheetcast* owner) : ControlPart(owner) {}
   // The view, fetched from the control on first use and kept.
   IReportView* View();
 
-  ISheetcast* m_owner;
   IReportView* m_view = nullptr;
 };

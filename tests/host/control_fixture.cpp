@@ -58,14 +58,47 @@ std::set<std::string> RunFolderFiles() {
   return names;
 }
 
+HRESULT CallByName(IDispatch* object, const char16_t* name, std::vector<Variant> args, WORD flags, VARIANT* result) {
+  DISPID id = DISPID_UNKNOWN;
+  const char16_t* names[] = {name};
+  if (const HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0, &id); FAILED(hr)) return hr;
+  std::vector<VARIANT> reversed;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) reversed.push_back(*it->Get());
+  DISPPARAMS params;
+  params.rgvarg = reversed.empty() ? nullptr : reversed.data();
+  params.cArgs = static_cast<UINT>(reversed.size());
+  DISPID put = DISPID_PROPERTYPUT;
+  if (flags == DISPATCH_PROPERTYPUT) {
+    params.rgdispidNamedArgs = &put;
+    params.cNamedArgs = 1;
+  }
+  EXCEPINFO excep;
+  const HRESULT hr = object->Invoke(id, IID_NULL, 0, flags, &params, result, &excep, nullptr);
+  ClearExcepInfo(excep);
+  return hr;
+}
+
+Variant Missing() {
+  Variant v;
+  v.Get()->vt = VT_ERROR;
+  v.Get()->scode = DISP_E_PARAMNOTFOUND;
+  return v;
+}
+
+ComPtr<IDispatch> ObjectOf(const Variant& result) {
+  const VARIANT& v = *result.Get();
+  return v.vt == VT_DISPATCH ? ComPtr<IDispatch>(v.pdispVal) : ComPtr<IDispatch>();
+}
+
 void ControlTest::SetUp() {
   templ = scratch.File("template.xlsx");
   ASSERT_TRUE(WriteTemplate(templ));
   auto recording = std::make_unique<host::RecordingControlWindow>();
   window = recording.get();
-  control = CSheetcast::Create(RecordingView::Factory(&view), std::move(recording));
+  control = CSheetcast::Create(RecordingView::Factory(&view), std::move(recording), FakeExcel::Factory(&excel));
   ASSERT_TRUE(control);
   ASSERT_NE(view, nullptr);
+  ASSERT_NE(excel, nullptr);
 }
 
 void ControlTest::TearDown() { control.Reset(); }

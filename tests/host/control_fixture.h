@@ -1,7 +1,8 @@
-// What the control's tests share: a control with the recording view, a
-// template workbook written from XML, the control's run state as the tests
-// look at it, the page books written out and read back through a second
-// engine, and the files of this process's run folder.
+// What the control's tests share: a control with the recording view and
+// the fake workbook automation, a template workbook written from XML, the
+// control's run state as the tests look at it, the page books written out
+// and read back through a second engine, the files of this process's run
+// folder, and calls by name as a script makes them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "engine/xls_object.h"
 #include "host/sheetcast.h"
+#include "tests/host/fake_excel.h"
 #include "tests/host/recording_view.h"
 #include "tests/model/workbook/book_test_support.h"
 #include "tests/support/test_support.h"
@@ -32,6 +34,12 @@ struct SheetcastTestAccess {
   static const std::u16string& Keyword(CSheetcast& c) { return c.m_keyword; }
   static bool UsesSitePlacement(CSheetcast& c) { return c.m_useSitePlacement; }
   static void SetViewLoaded(CSheetcast& c, bool loaded) { c.m_viewLoaded = loaded ? 1 : 0; }
+  static bool ViewLoaded(CSheetcast& c) { return c.m_viewLoaded != 0; }
+  static LONG& Stop(CSheetcast& c) { return c.m_stop; }
+  static const std::u16string& WorkFile(CSheetcast& c) { return c.m_workFile; }
+  static LONG OutputFileType(CSheetcast& c) { return c.m_outputFileType; }
+  static const host::ExcelPrintJob& PrintJob(CSheetcast& c) { return c.m_printJob; }
+  static void DetachSubObjects(CSheetcast& c) { c.DetachSubObjects(); }
   static const std::string& ExtractedTemplate(CSheetcast& c);
   // Writes every open page book to its file and closes it, as the output does.
   static void WritePageBooks(CSheetcast& c);
@@ -42,6 +50,24 @@ inline HRESULT Failure(ULONG err) { return host::ErrorResult(err); }
 
 // A UTF-16 text as a BSTR for the control's methods.
 inline Bstr Text(std::u16string_view text) { return Bstr(text); }
+
+// Calls a member by name with positional arguments given in order, as a
+// script host does (GetIDsOfNames, then Invoke); the member's result goes
+// to *result when given.
+HRESULT CallByName(IDispatch* object, const char16_t* name, std::vector<Variant> args,
+                   WORD flags = DISPATCH_METHOD, VARIANT* result = nullptr);
+// A property read by name: S_OK with the value in *result.
+inline HRESULT GetByName(IDispatch* object, const char16_t* name, VARIANT* result, std::vector<Variant> args = {}) {
+  return CallByName(object, name, std::move(args), DISPATCH_PROPERTYGET, result);
+}
+// A property write by name.
+inline HRESULT PutByName(IDispatch* object, const char16_t* name, Variant value) {
+  return CallByName(object, name, {std::move(value)}, DISPATCH_PROPERTYPUT);
+}
+// An optional argument left out, as a script host passes it.
+Variant Missing();
+// The object a VT_DISPATCH result holds (a new reference).
+ComPtr<IDispatch> ObjectOf(const Variant& result);
 
 // The template of the tests: "Sheet1" with a title in A1, two rows
 // (A5 "band", B5 1; A6 "end") and a value in D9; "Sheet2" with A1 "two";
@@ -79,6 +105,7 @@ class ControlTest : public ::testing::Test {
   std::string templ;
   RecordingView* view = nullptr;
   host::RecordingControlWindow* window = nullptr;
+  FakeExcel* excel = nullptr;
   ComPtr<CSheetcast> control;
 };
 

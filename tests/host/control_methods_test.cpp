@@ -7,6 +7,7 @@
 #include "host/preview_placement.h"
 #include "host/xls_option.h"
 #include "platform/registry/registry.h"
+#include "platform/win/files.h"
 #include "platform/win/text.h"
 #include "tests/host/control_fixture.h"
 
@@ -235,13 +236,27 @@ TEST_F(Options, ThePrinterObjectPassesEachSettingToTheView) {
   EXPECT_EQ(value, 2);
 }
 
-TEST_F(Options, SubObjectsFailOnceTheirControlIsGone) {
+TEST_F(Options, SubObjectsKeepTheirControlAndFailOnceCutOffFromIt) {
+  StartFromTemplate();
+  ASSERT_EQ(Begin(u"Sheet1", u"1"), S_OK);
+  const std::string pageFile = U8(Access::Record(*control.Get(), 0).FileName);
   ComPtr<IXlsPage> page;
   ASSERT_EQ(control->get_Page(page.Put()), S_OK);
   ComPtr<IXlsPageAttr> attr;
   ASSERT_EQ(page->get_Attr(attr.Put()), S_OK);
+  CSheetcast* kept = control.Get();
   control.Reset();
   view = nullptr;
+  window = nullptr;
+  // The objects the host holds hold the control: it still answers.
+  EXPECT_EQ(option->put_ViewZoom(150), S_OK);
+  EXPECT_EQ(printer->put_Copies(2), S_OK);
+  EXPECT_EQ(attr->put_Center(1), S_OK);
+  EXPECT_EQ(page->End(), S_OK);
+  EXPECT_TRUE(FileExists(pageFile));
+  // A control cut off from its objects (as its destructor does last) is
+  // never called through them.
+  Access::DetachSubObjects(*kept);
   const HRESULT gone = static_cast<HRESULT>(0x800401FDu);
   EXPECT_EQ(option->put_ViewZoom(100), gone);
   EXPECT_EQ(printer->put_Copies(2), gone);
@@ -249,6 +264,13 @@ TEST_F(Options, SubObjectsFailOnceTheirControlIsGone) {
   EXPECT_EQ(attr->put_Center(1), gone);
   VARIANT_BOOL flag = 0;
   EXPECT_EQ(option->get_ProgressDialog(&flag), S_OK) << "its own flags it still answers";
+  // The control goes with the last of them, its page file with it.
+  option.Reset();
+  printer.Reset();
+  attr.Reset();
+  EXPECT_TRUE(FileExists(pageFile));
+  page.Reset();
+  EXPECT_FALSE(FileExists(pageFile));
 }
 
 // ---------------------------------------------------------------------------

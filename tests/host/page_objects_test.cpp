@@ -16,35 +16,6 @@ namespace {
 
 using Access = SheetcastTestAccess;
 
-// Calls a member by name with positional arguments given in order.
-HRESULT CallByName(IDispatch* object, const char16_t* name, std::vector<Variant> args, WORD flags = DISPATCH_METHOD,
-                   VARIANT* result = nullptr) {
-  DISPID id = DISPID_UNKNOWN;
-  const char16_t* names[] = {name};
-  if (const HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0, &id); FAILED(hr)) return hr;
-  std::vector<VARIANT> reversed;
-  for (auto it = args.rbegin(); it != args.rend(); ++it) reversed.push_back(*it->Get());
-  DISPPARAMS params;
-  params.rgvarg = reversed.empty() ? nullptr : reversed.data();
-  params.cArgs = static_cast<UINT>(reversed.size());
-  DISPID put = DISPID_PROPERTYPUT;
-  if (flags == DISPATCH_PROPERTYPUT) {
-    params.rgdispidNamedArgs = &put;
-    params.cNamedArgs = 1;
-  }
-  EXCEPINFO excep;
-  const HRESULT hr = object->Invoke(id, IID_NULL, 0, flags, &params, result, &excep, nullptr);
-  ClearExcepInfo(excep);
-  return hr;
-}
-
-Variant Missing() {
-  Variant v;
-  v.Get()->vt = VT_ERROR;
-  v.Get()->scode = DISP_E_PARAMNOTFOUND;
-  return v;
-}
-
 class PageObjects : public ControlTest {
  protected:
   void SetUp() override {

@@ -1,7 +1,9 @@
 // A print document for the control's tests: it keeps what it was asked,
 // gives one page per loaded sheet unless told otherwise, holds its settings
 // in the plain structure the real view keeps, and answers the printer,
-// paper and preview calls as a test scripts them.
+// paper and preview calls as a test scripts them. The preview answers 0;
+// a print steps the control's progress once per page (its stop ends the
+// print) and answers as scripted (0, 222 or 223).
 #pragma once
 
 #include <cstring>
@@ -139,7 +141,17 @@ class RecordingView final : public IReportView {
   HRESULT ViewPrint(const char* document, const char* pages, int32_t copies) override {
     calls.push_back(std::string("ViewPrint ") + (document ? document : "") + " " + (pages ? pages : "") + " " +
                     std::to_string(copies));
-    return 0;
+    if (auto* control = dynamic_cast<CSheetcast*>(owner)) {
+      int32_t all = 0;
+      GetAllPage(&all);
+      for (int32_t page = 1; page <= all; ++page) {
+        LONG stop = 0;
+        control->OnProgress(1, page, all, &stop);
+        ++printSteps;
+        if (stop) break;
+      }
+    }
+    return printResult;
   }
   bool GetLastPreviewPlacement(RECT* placement) override {
     if (!lastPlacement) return false;
@@ -151,6 +163,7 @@ class RecordingView final : public IReportView {
   std::vector<std::string> calls;
   std::vector<LoadedSheet> loaded;
   int prepared = 0;
+  int printSteps = 0;
   IViewOwner* owner = nullptr;
   // How it answers.
   ViewSettings settings;
@@ -158,6 +171,7 @@ class RecordingView final : public IReportView {
   std::vector<int32_t> pageCounts;
   int32_t currentPage = 0;
   int32_t canvasCount = 0;
+  HRESULT printResult = 0;
   bool hasPrinter = true;
   std::string printerName = "Cellforge PDF";
   std::map<std::string, int> printers{{"Cellforge PDF", 1}, {"Office", 2}};

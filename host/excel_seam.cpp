@@ -1,0 +1,39 @@
+// The work-file step every join shares, and the seam that has no
+// automation server to run.
+#include "host/excel_seam.h"
+
+#include "engine/engine_errors.h"
+#include "platform/win/files.h"
+#include "platform/win/text.h"
+
+namespace cf::host {
+
+int IExcelSeam::MergePagesToWorkFile(std::u16string_view caption, LONG fileType) {
+  m_host.SetOutputFileType(fileType);
+  const std::u16string& work = m_host.RenewWorkFile(true);
+  if (!work.empty()) cf::RemoveFile(cf::U8(work));
+  const int result = RunExcelSession(caption, false);
+  if (result != 0) m_host.SetOutputFileType(0);
+  return result;
+}
+
+namespace {
+
+class NoAutomationServer final : public IExcelSeam {
+ public:
+  explicit NoAutomationServer(IExcelRunHost& host) : IExcelSeam(host) {}
+  int RunExcelSession(std::u16string_view, bool) override {
+    m_host.StopFlag() = 0;
+    m_host.AbortFlag() = 0;
+    return errNotExcel;
+  }
+  void Abort() override {}
+};
+
+}  // namespace
+
+std::unique_ptr<IExcelSeam> MakeDefaultExcelSeam(IExcelRunHost& host) {
+  return std::make_unique<NoAutomationServer>(host);
+}
+
+}  // namespace cf::host
