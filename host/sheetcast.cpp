@@ -6,6 +6,7 @@
 #include "engine/engine_errors.h"
 #include "engine/xls_object.h"
 #include "host/arg_readers.h"
+#include "host/progress_scope.h"
 #include "host/host_texts.h"
 #include "host/module.h"
 #include "host/text_convert.h"
@@ -171,9 +172,6 @@ constexpr DispatchMember kSheetcastMembers[] = {
 
 constinit const DispatchInterface kSheetcastInterface{u"ISheetcast", kIidISheetcast, kSheetcastMembers};
 
-// What the canvas getter answers until the canvas layer makes the object.
-constexpr HRESULT kNoCanvasYet = E_NOTIMPL;
-
 namespace {
 
 // A new reference on a sub-object into *out.
@@ -229,11 +227,14 @@ CSheetcast::CSheetcast(const ReportViewFactory& views, std::unique_ptr<IControlW
   m_option = CXlsOption::Create(this);
   m_printer = CXlsPrinter::Create(this);
   m_excel = excel ? excel(*this) : MakeDefaultExcelSeam(*this);
+  // A view of the tests' own making has no print document to draw into:
+  // its canvas reports that no page has begun.
+  m_canvas = CXlsCanvas::Create(m_view ? cf::render::XlsViewOf(*m_view) : nullptr, this);
 }
 
 bool CSheetcast::MadeWhole() const {
   return m_save && m_engine && m_paths && m_cell && m_out && m_start && m_view && m_page && m_option && m_printer &&
-         m_excel;
+         m_excel && m_canvas;
 }
 
 CSheetcast::~CSheetcast() {
@@ -243,6 +244,8 @@ CSheetcast::~CSheetcast() {
   }
   m_events.UnadviseAll();
   m_propertyEvents.UnadviseAll();
+  m_printDialog.reset();
+  if (m_canvas) m_canvas->Detach();
   if (m_window) m_window->Destroy();
   m_view.reset();
   if (m_save) m_save->DeleteExtracted();
@@ -359,7 +362,11 @@ HRESULT CSheetcast::get_Out(IDispatch** value) {
   return m_started ? S_OK : static_cast<HRESULT>(errStartOut);
 }
 
-HRESULT CSheetcast::get_Start(IDispatch** value) { return HandOutObject(m_start, IXlsStart::kIid, value); }
+HRESULT CSheetcast::get_Start(IDispatch** value) {
+  // A report begins with its Start object: the canvas's settings start afresh.
+  if (m_canvas) m_canvas->Initialize();
+  return HandOutObject(m_start, IXlsStart::kIid, value);
+}
 
 HRESULT CSheetcast::get_Page(IXlsPage** value) {
   if (!value) return E_POINTER;
@@ -387,7 +394,23 @@ HRESULT CSheetcast::GetXlsCell(IDispatch** cell) {
 HRESULT CSheetcast::GetXlsOption(IXlsOption** option) { return GiveOut<IXlsOption*>(m_option.Get(), option); }
 
 HRESULT CSheetcast::GetXlsCanvas(IDispatch** canvas) {
-  return SUCCEEDED(GiveOut<IDispatch*>(nullptr, canvas)) ? kNoCanvasYet : E_POINTER;
+  if (!canvas) return E_POINTER;
+  *canvas = nullptr;
+  if (!m_canvas) return E_FAIL;
+  return m_canvas->QueryInterface(IDispatch::kIid, reinterpret_cast<void**>(canvas));
+}
+
+bool CSheetcast::OpenProgressDialog(std::u16string_view caption) {
+  m_printDialog = std::make_unique<cf::host::ProgressDialogScope>(*m_window, *this);
+  if (m_printDialog->Open(caption)) return true;
+  m_printDialog.reset();
+  return false;
+}
+
+void CSheetcast::CloseProgressDialog() { m_printDialog.reset(); }
+
+void CSheetcast::ShowMessage(std::u16string_view text, std::u16string_view caption) {
+  if (m_window) m_window->ShowMessage(text, caption);
 }
 
 HRESULT CSheetcast::GetXlsPrinter(IXlsPrinter** printer) { return GiveOut<IXlsPrinter*>(m_printer.Get(), printer); }

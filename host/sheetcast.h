@@ -32,6 +32,8 @@
 #include "platform/com/error_info.h"
 #include "render/view/view_owner.h"
 #include "render/view/view_services.h"
+#include "render/view/xls_canvas.h"
+#include "host/progress_scope.h"
 
 class CXlsObject;
 class CXlsSave;
@@ -263,6 +265,11 @@ class CSheetcast final : public cf::DispatchObject<ISheetcast, cf::host::kSheetc
   // ---- IViewOwner: what the print document asks of its owner
   bool GetOverFit() override;
   int32_t GetDoubleMode() override { return m_doubleMode; }
+  // The printout's progress dialog, opened over the control's window, and
+  // its messages.
+  bool OpenProgressDialog(std::u16string_view caption) override;
+  void CloseProgressDialog() override;
+  void ShowMessage(std::u16string_view text, std::u16string_view caption) override;
 
   // The window and drawing seams in use.
   cf::host::IControlWindow& Window() { return *m_window; }
@@ -421,4 +428,7 @@ class CSheetcast final : public cf::DispatchObject<ISheetcast, cf::host::kSheetc
   cf::ComPtr<CXlsOption> m_option;
   cf::ComPtr<CXlsPrinter> m_printer;
   std::unique_ptr<cf::host::IExcelSeam> m_excel;
+  // The host's free drawing on the pages, into the print document.
+  cf::ComPtr<CXlsCanvas> m_canvas;
+  std::unique_ptr<cf::host::ProgressDialogScope> m_printDialog;
 };

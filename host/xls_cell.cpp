@@ -98,7 +98,8 @@ HRESULT CXlsCell::get_Attr(IXlsAttr** attr) {
 HRESULT CXlsCell::get_Canvas(IDispatch** canvas) {
   if (!canvas) return E_POINTER;
   *canvas = nullptr;
-  return E_NOTIMPL;  // the canvas object comes with the canvas layer
+  if (!m_owner) return CO_E_OBJNOTCONNECTED;
+  return m_owner->GetXlsCanvas(canvas);
 }
 
 HRESULT CXlsCell::Func(BSTR formula, VARIANT answer) {

@@ -34,7 +34,8 @@ CXlsView::CXlsView(IXlsObject* engine, cf::gdi::PrinterRegistry* printers)
   }
 }
 
-CXlsView::~CXlsView() { ResetView(); }
+// The window layer may be gone before the view: only the document goes.
+CXlsView::~CXlsView() { ClearDocument(); }
 
 CSheetDocument* CXlsView::SheetAt(int32_t index) const {
   if (index < 0 || static_cast<size_t>(index) >= m_sheets.size()) return nullptr;

@@ -309,9 +309,11 @@ TEST_F(CellObjects, TheAttributeAndDrawingObjectsAreTheCellsOwn) {
   ASSERT_EQ(cell->get_Drawing(d1.Put()), S_OK);
   ASSERT_EQ(cell->get_Drawing(d2.Put()), S_OK);
   EXPECT_EQ(d1.Get(), d2.Get());
-  ComPtr<IDispatch> canvas;
-  EXPECT_EQ(cell->get_Canvas(canvas.Put()), E_NOTIMPL) << "the canvas comes with the canvas layer";
-  EXPECT_FALSE(canvas);
+  ComPtr<IDispatch> canvas, again;
+  EXPECT_EQ(cell->get_Canvas(canvas.Put()), S_OK);
+  EXPECT_EQ(cell->get_Canvas(again.Put()), S_OK);
+  EXPECT_TRUE(canvas);
+  EXPECT_EQ(canvas.Get(), again.Get()) << "the control's one canvas";
   ComPtr<ISupportErrorInfo> errors = cell.As<ISupportErrorInfo>();
   ASSERT_TRUE(errors);
   EXPECT_EQ(errors->InterfaceSupportsErrorInfo(IXlsCell::kIid), S_OK);

@@ -1,15 +1,18 @@
 // Page counts against a recalculating reader's PDF export (LibreOffice):
 // for sheets cut by manual breaks, and for fit-to-page sheets laid out with
-// OverFit, the same number of pages. Automatic breaks may differ by design
+// OverFit, the same number of pages, and on each printed page the same
+// texts. Automatic breaks may differ by design
 // (row heights go through the font width factors), so the fixtures keep
 // every band well inside its page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/win/text.h"
 #include "tests/render/document/view_fixture.h"
+#include "tests/render/view/pdf_probe.h"
 
 namespace cf::test {
 namespace {
@@ -89,6 +92,22 @@ TEST(ReaderAgreement, PageCountsOfBreaksAndFitToPageEqualLibreOffices) {
     int32_t ours = 0;
     view.view->GetAllPage(&ours);
     EXPECT_EQ(ours, theirs) << f.name;
+
+    // Our printout: the same words on each page.
+    const std::string printed = scratch.File(std::string(f.name) + "-ours.pdf");
+    view.view->SetPrintDestination(printed);
+    ASSERT_EQ(view.view->ViewPrint(f.name, nullptr, 1), 0) << f.name;
+    const std::vector<PdfPage> mine = ReadPdfPages(printed), reference = ReadPdfPages(scratch.File(std::string(f.name) + ".pdf"));
+    ASSERT_EQ(mine.size(), reference.size()) << f.name;
+    for (size_t page = 0; page < mine.size(); ++page) {
+      const auto words = [](const PdfPage& p) {
+        std::vector<std::string> w;
+        for (const PdfWord& word : p.words) w.push_back(word.text);
+        std::sort(w.begin(), w.end());
+        return w;
+      };
+      EXPECT_EQ(words(mine[page]), words(reference[page])) << f.name << " page " << page + 1;
+    }
   }
 }
 

@@ -43,15 +43,6 @@ constexpr char kStyles[] =
     "<xf numFmtId=\"164\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
     "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>";
 
-std::string Inline(const std::string& ref, const std::string& text, int style = 0) {
-  return "<c r=\"" + ref + "\" s=\"" + std::to_string(style) + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
-         text + "</t></is></c>";
-}
-std::string Number(const std::string& ref, const std::string& value, int style = 0) {
-  return "<c r=\"" + ref + "\" s=\"" + std::to_string(style) + "\"><v>" + value + "</v></c>";
-}
-std::string Row(int r, const std::string& cells) { return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>"; }
-
 // The cells of a sheet document by their first cell.
 struct Cell {
   SheetCellRecord record;

@@ -39,6 +39,15 @@ void AddTestPrinters(gdi::PrinterRegistry& printers) {
       "[NoA3]\nresolution = 600\npaper = 9, A4, 2100, 2970\npaper = 11, A5, 1480, 2100\n");
 }
 
+std::string Inline(const std::string& ref, const std::string& text, int style) {
+  return "<c r=\"" + ref + "\" s=\"" + std::to_string(style) + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
+         text + "</t></is></c>";
+}
+std::string Number(const std::string& ref, const std::string& value, int style) {
+  return "<c r=\"" + ref + "\" s=\"" + std::to_string(style) + "\"><v>" + value + "</v></c>";
+}
+std::string Row(int r, const std::string& cells) { return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>"; }
+
 ViewFixture::ViewFixture() : engine(ComPtr<IXlsObject>::Attach(new CXlsObject())) {
   AddTestPrinters(printers);
   view = std::make_unique<CXlsView>(engine.Get(), &printers);

@@ -25,6 +25,11 @@ std::string SheetXml(const std::string& before, const std::string& rows, const s
 // number in each of the first `columns` columns.
 std::string NumberRows(int count, int columns, double height = 0);
 
+// Cells and rows of sheet XML: an inline text, a number, a row of cells.
+std::string Inline(const std::string& ref, const std::string& text, int style = 0);
+std::string Number(const std::string& ref, const std::string& value, int style = 0);
+std::string Row(int r, const std::string& cells);
+
 class FakeViewOwner : public IViewOwner {
  public:
   bool GetOverFit() override { return overFit; }
