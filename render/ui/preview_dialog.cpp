@@ -47,6 +47,12 @@ gboolean DeleteWindow(GtkWidget*, GdkEvent*, gpointer dialog) {
   static_cast<PreviewDialog*>(dialog)->Close();
   return TRUE;
 }
+// Escape is the system close; Enter in a field changes nothing.
+gboolean KeyPressed(GtkWidget*, GdkEventKey* event, gpointer dialog) {
+  if (event->keyval != GDK_KEY_Escape) return FALSE;
+  static_cast<PreviewDialog*>(dialog)->OnCommand(kIdCancel);
+  return TRUE;
+}
 void PageChanged(GtkEditable*, gpointer dialog) { static_cast<PreviewDialog*>(dialog)->PageFieldEdited(); }
 void ZoomChanged(GtkComboBox*, gpointer dialog) { static_cast<PreviewDialog*>(dialog)->ZoomBoxChanged(); }
 gboolean PageFocus(GtkWidget*, GdkEvent*, gpointer logic) {
@@ -202,6 +208,7 @@ void PreviewDialog::Build(int32_t zoom) {
   gtk_window_set_title(GTK_WINDOW(m_window), U8(m_view.GetCaption()).c_str());
   if (m_view.Settings().minimizeBox) gtk_window_set_type_hint(GTK_WINDOW(m_window), GDK_WINDOW_TYPE_HINT_DIALOG);
   g_signal_connect(m_window, "delete-event", G_CALLBACK(DeleteWindow), this);
+  g_signal_connect(m_window, "key-press-event", G_CALLBACK(KeyPressed), this);
 
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_container_add(GTK_CONTAINER(m_window), column);

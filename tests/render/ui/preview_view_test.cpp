@@ -12,6 +12,7 @@
 #include "render/ui/preview_dialog.h"
 #include "render/ui/print_dialog.h"
 #include "render/ui/progress_dialog.h"
+#include "render/ui/preview_host.h"
 #include "render/ui/window_layer.h"
 #include "tests/platform/pixel_probe.h"
 #include "tests/render/document/view_fixture.h"
@@ -80,18 +81,9 @@ int64_t DifferentPixels(gdi::DeviceContext& a, gdi::DeviceContext& b) {
 #ifdef CELLFORGE_EXAMPLE_PROGRAM
 TEST_F(WindowTest, TheExampleReportsFirstPageLooksAsItsGolden) {
   ScratchDir dir;
-  const std::string templ = dir.File("template.xlsx"), report = dir.File("report.xlsx");
   std::string output;
-  ASSERT_EQ(RunCommand(Quote(CELLFORGE_PYTHON) + " " + Quote(CELLFORGE_EXAMPLES_DIR "/make_template.py") + " " +
-                           Quote(templ) + " 2>&1",
-                       &output),
-            0)
-      << output;
-  ASSERT_EQ(RunCommand(Quote(CELLFORGE_EXAMPLE_PROGRAM) + " " + Quote(templ) + " " +
-                           Quote(CELLFORGE_EXAMPLES_DIR "/logo.png") + " " + Quote(report) + " 2>&1",
-                       &output),
-            0)
-      << output;
+  const std::string report = MakeExampleReport(dir, &output);
+  ASSERT_FALSE(report.empty()) << output;
   ASSERT_EQ(RunCommand(Quote(CELLFORGE_PYTHON) +
                            " -c \"import openpyxl,sys; print(chr(10).join(openpyxl.load_workbook(sys.argv[1]).sheetnames))\" " +
                            Quote(report),
@@ -410,6 +402,115 @@ TEST_F(WindowTest, ToolbarButtonsFollowThePointer) {
   // A strip narrower than four pictures is refused.
   CButton thin;
   EXPECT_FALSE(thin.Create(0, 0, MakeButtonStrip(72, 3, u"x", ButtonGlyph::kNone), fixed, 1, {}));
+}
+
+}  // namespace
+}  // namespace cf::test
+
+namespace cf::test {
+namespace {
+
+// A control that saves and prints for the preview, writing down what it
+// was asked.
+class SavingOwner : public FakeViewOwner, public IPreviewHost {
+ public:
+  HRESULT OutFile(std::u16string_view path, int32_t version) override {
+    saved.emplace_back(path);
+    savedVersion = version;
+    return saveResult;
+  }
+  HRESULT OutDoPrint(std::string_view, std::string_view pages, int32_t copies) override {
+    printed.push_back(std::string(pages) + " x" + std::to_string(copies));
+    return S_OK;
+  }
+  std::u16string ErrorMessage() override { return u"保存できません"; }
+  bool GetStopStatus() override { return false; }
+  bool GetPrintPropButton() override { return propButton; }
+  bool GetExcelMode() override { return excelMode; }
+  void SetExcelMode(bool on) override { excelMode = on; }
+  std::string GetDocumentName() override { return "Report"; }
+  int32_t GetExcelVersion() override { return excelVersion; }
+
+  std::vector<std::u16string> saved;
+  std::vector<std::string> printed;
+  int32_t savedVersion = 0;
+  HRESULT saveResult = S_OK;
+  bool propButton = true, excelMode = false;
+  int32_t excelVersion = 12;
+};
+
+TEST_F(WindowTest, SavingFromThePreviewAsksTheControlAndRemembersThePath) {
+  ScratchDir home;
+  setenv("CELLFORGE_HOME", home.Path().c_str(), 1);
+  WindowedView v(1);
+  SavingOwner owner;
+  v.f.view->SetOwner(&owner);
+  const std::u16string target = U16(home.File("saved.xlsx"));
+  std::vector<std::u16string> boxes;
+  std::u16string offered = u"unset";
+  ui::SetSaveFileAnswer([&](const ui::SaveFileRequest& request, std::u16string* chosen) {
+    offered = request.initialPath;
+    EXPECT_EQ(request.defaultExtension, u"xlsx");
+    *chosen = target;
+    return true;
+  });
+  ui::SetMessageBoxAnswer([&](std::u16string_view text, std::u16string_view caption, unsigned) {
+    boxes.push_back(std::u16string(caption) + u": " + std::u16string(text));
+    return ui::IDYES;
+  });
+  Script("preview", [&](GtkWidget* window) {
+    PreviewDialog* d = PreviewDialog::FromWidget(window);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->Button(kIdSave)->IsEnabled());
+    d->OnCommand(kIdSave);
+    // The second save offers the path of the first.
+    owner.saved.clear();
+    d->OnCommand(kIdSave);
+    // Enter in the page field keeps the dialog open and the page.
+    gtk_widget_activate(d->PageField());
+    d->OnCommand(kIdOk);
+    Settle(30);
+    int32_t page = 0;
+    v.f.view->GetPage(&page);
+    EXPECT_EQ(page, 1);
+    EXPECT_TRUE(gtk_widget_get_visible(window));
+    // Escape closes it.
+    GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
+    key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+    key->key.keyval = GDK_KEY_Escape;
+    gtk_widget_event(window, key);
+    gdk_event_free(key);
+  });
+  EXPECT_EQ(v.f.view->ViewDialog(100, 0, 0, 0, 0, 0), 0);
+  ui::SetModalHook({});
+  ui::SetSaveFileAnswer({});
+  ui::SetMessageBoxAnswer({});
+  EXPECT_EQ(owner.saved, (std::vector<std::u16string>{target}));
+  EXPECT_EQ(owner.savedVersion, 2007);
+  EXPECT_EQ(offered, target);
+  // The save message after each save, captioned with the view's caption.
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], u"Paginary Viewer: 保存しました。");
+  v.f.view->SetOwner(&v.f.owner);
+  unsetenv("CELLFORGE_HOME");
+}
+
+TEST_F(WindowTest, WithoutASuitableWorkbookProgramTheSaveButtonIsDisabled) {
+  WindowedView v(1);
+  SavingOwner owner;
+  owner.excelVersion = 11;
+  v.f.view->SetOwner(&owner);
+  Script("preview", [&](GtkWidget* window) {
+    PreviewDialog* d = PreviewDialog::FromWidget(window);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->Button(kIdSave)->IsEnabled());
+    d->OnCommand(kIdSave);
+    d->Close();
+  });
+  EXPECT_EQ(v.f.view->ViewDialog(100, 0, 0, 0, 0, 0), 0);
+  ui::SetModalHook({});
+  EXPECT_TRUE(owner.saved.empty());
+  v.f.view->SetOwner(&v.f.owner);
 }
 
 }  // namespace

@@ -148,18 +148,9 @@ TEST(CorpusPrintPictures, PicturesTextBoxesAndHeadersOfTheCorpusArePrinted) {
 #ifdef CELLFORGE_EXAMPLE_PROGRAM
 TEST(CorpusPrintPictures, TheExampleReportPrintsItsPagesLogosAndTexts) {
   ScratchDir dir;
-  const std::string templ = dir.File("template.xlsx"), report = dir.File("report.xlsx");
   std::string output;
-  ASSERT_EQ(RunCommand(Quote(CELLFORGE_PYTHON) + " " + Quote(CELLFORGE_EXAMPLES_DIR "/make_template.py") + " " +
-                           Quote(templ) + " 2>&1",
-                       &output),
-            0)
-      << output;
-  ASSERT_EQ(RunCommand(Quote(CELLFORGE_EXAMPLE_PROGRAM) + " " + Quote(templ) + " " +
-                           Quote(CELLFORGE_EXAMPLES_DIR "/logo.png") + " " + Quote(report) + " 2>&1",
-                       &output),
-            0)
-      << output;
+  const std::string report = MakeExampleReport(dir, &output);
+  ASSERT_FALSE(report.empty()) << output;
   Printed printed;
   PrintAndCompare(report, printed);
   ASSERT_EQ(printed.pages.size(), 3u);
