@@ -1,5 +1,6 @@
 // The preview window on a virtual display of its own: the one-page report
-// template of make-workbook.py --template shown at 100 % in a window that
+// template of make-workbook.py --template, with 50 rows of 10 numbers put
+// below its table so that the page is full, shown at 100 % in a window that
 // holds the whole page, redrawn whole (aim: under 30 ms), beside the page's
 // drawing alone into an image of the same size (the floor: what the window
 // adds is the desk, hatch, margins and the copy to the screen). Then, in a
@@ -17,6 +18,7 @@
 
 #include "bench/bench_support.h"
 #include "engine/xls_object.h"
+#include "platform/com/variant.h"
 #include "platform/ui/ui_display.h"
 #include "platform/ui/window_table.h"
 #include "render/ui/window_layer.h"
@@ -32,6 +34,19 @@ void Settle(int ms) {
     }
     g_usleep(1000);
   }
+}
+
+// The template with a block of numbers below its table, saved as `out`.
+bool FillPage(const std::string& templ, const std::string& out) {
+  const auto engine = cf::ComPtr<IXlsObject>::Attach(new CXlsObject());
+  IXlsObject& xls = *engine.Get();
+  if (xls.OpenBook(cf::U16(out).c_str(), cf::U16(templ).c_str(), nullptr) != S_OK) return false;
+  for (int r = 0; r < 50; ++r)
+    for (int c = 0; c < 10; ++c)
+      if (xls.Pos(c, 20 + r, -1, -1) != S_OK ||
+          xls.PutValue(*cf::Variant(static_cast<double>(r * 1000 + c * 7) / 8).Get()) != S_OK)
+        return false;
+  return xls.CloseBook(1) == S_OK;
 }
 
 double Median(std::vector<double> v) {
@@ -57,6 +72,11 @@ int main(int argc, char** argv) {
   if (!cf::bench::ParseArgs(argc, argv, "bench_preview_window [TEMPLATE.xlsx]", {}, 1, named)) return 2;
   const std::string templ = named.empty() ? std::string("bench-template.xlsx") : named[0];
   if (named.empty() && !cf::bench::MakeTemplateWorkbook(templ)) return 1;
+  const std::string page = "bench-preview-page.xlsx";
+  if (!FillPage(templ, page)) {
+    std::fprintf(stderr, "bench_preview_window: the page could not be filled\n");
+    return 1;
+  }
   std::string why;
   if (!cf::test::VirtualDisplay::Start(&why) || !cf::ui::OpenDisplay()) {
     std::fprintf(stderr, "bench_preview_window: no virtual display: %s\n", why.c_str());
@@ -69,7 +89,7 @@ int main(int argc, char** argv) {
   view.PrepareDocument(-1);
   view.PrepareDocument(0);
   view.BeginLoad();
-  const std::u16string file = cf::U16(templ);
+  const std::u16string file = cf::U16(page);
   view.LoadSheet(file.c_str(), u"", 0, "", 0);
   view.EndLoad();
   int32_t pages = 0;
@@ -129,5 +149,6 @@ int main(int argc, char** argv) {
     gtk_widget_destroy(window);
     Settle(50);
   }
+  std::remove(page.c_str());
   return 0;
 }
