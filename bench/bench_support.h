@@ -296,4 +296,15 @@ inline bool Measure(const std::vector<std::string>& args, int runs, Process& bes
   return true;
 }
 
+// The example's report template (examples/make_template.py) at `path`,
+// made when it is not there yet.
+inline bool MakeExampleTemplate(const std::string& path) {
+  if (cf::FileExists(path)) return true;
+  const std::string cmd = std::string("/usr/bin/python3 ") + CELLFORGE_BENCH_DIR + "/../examples/make_template.py " +
+                          "'" + path + "'";
+  if (std::system(cmd.c_str()) == 0) return true;
+  std::fprintf(stderr, "cannot make %s\n", path.c_str());
+  return false;
+}
+
 }  // namespace cf::bench

@@ -115,15 +115,6 @@ bool Best(Run run, const std::string& templ, int pages, int runs, Result& best, 
   return true;
 }
 
-bool MakeExampleTemplate(const std::string& path) {
-  if (cf::FileExists(path)) return true;
-  const std::string cmd = std::string("/usr/bin/python3 ") + CELLFORGE_BENCH_DIR + "/../examples/make_template.py " +
-                          "'" + path + "'";
-  if (std::system(cmd.c_str()) == 0) return true;
-  std::fprintf(stderr, "cannot make %s\n", path.c_str());
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,7 +126,7 @@ int main(int argc, char** argv) {
     at += 2;
   }
   const std::string templ = at < argc ? argv[at] : "bench-example-template.xlsx";
-  if (at >= argc && !MakeExampleTemplate(templ)) return 1;
+  if (at >= argc && !cf::bench::MakeExampleTemplate(templ)) return 1;
   if (pages < 1 || runs < 1) return 2;
 
   Result engine, control;

@@ -76,9 +76,12 @@ int32_t LoadBook(CXlsObject& engine, CXlsView& view, const char* in) {
   engine.CloseBook(1);
   if (view.PrepareDocument(-1) != S_OK) return -1;
   for (size_t i = 0; i < names.size(); ++i) view.PrepareDocument(static_cast<int32_t>(i));
+  // The book is read once: its first sheet opens it, the others follow.
   view.BeginLoad();
-  for (const std::u16string& name : names) view.LoadSheet(file.c_str(), name.c_str(), -1, "", 0);
+  for (size_t i = 0; i < names.size(); ++i)
+    view.LoadSheet(i == 0 ? file.c_str() : nullptr, names[i].c_str(), static_cast<int32_t>(i), "", 0);
   view.EndLoad();
+  engine.CloseBook(0);
   int32_t pages = 0;
   view.GetAllPage(&pages);
   return pages;

@@ -63,15 +63,20 @@ struct JpegError {
 void JpegQuiet(j_common_ptr, int) {}
 void JpegNoMessage(j_common_ptr) {}
 
+// libjpeg's errors jump back to the caller's setjmp and say nothing.
+void QuietJpegErrors(jpeg_decompress_struct& info, JpegError& error) {
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = JpegFail;
+  error.manager.emit_message = JpegQuiet;
+  error.manager.output_message = JpegNoMessage;
+}
+
 // Only plain C objects live in this frame: a longjmp from libjpeg skips no
 // destructor.
 bool JpegSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height) {
   jpeg_decompress_struct info;
   JpegError error;
-  info.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = JpegFail;
-  error.manager.emit_message = JpegQuiet;
-  error.manager.output_message = JpegNoMessage;
+  QuietJpegErrors(info, error);
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
     return false;
@@ -512,10 +517,7 @@ bool DecodePng(const uint8_t* data, size_t size, DecodedPicture& out) {
 bool DecodeJpeg(const uint8_t* data, size_t size, DecodedPicture& out) {
   jpeg_decompress_struct info;
   JpegError error;
-  info.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = JpegFail;
-  error.manager.emit_message = JpegQuiet;
-  error.manager.output_message = JpegNoMessage;
+  QuietJpegErrors(info, error);
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
     return false;

@@ -27,8 +27,6 @@ constexpr size_t kMostTextUnits = 65535;
 constexpr int32_t kMostRepeats = 1000;
 constexpr uint32_t kNoFill = 6;
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 // One piece of a polyline: the line settings of the LineTo that began it,
 // its first point and the arrow at that point.
 struct PathEntry {

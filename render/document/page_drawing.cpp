@@ -26,8 +26,6 @@ constexpr int16_t kCentreAcrossSelection = 6;
 constexpr int64_t kNoRightLimit = 0x100000;
 constexpr int64_t kMostRightLimit = 32767;
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 bool Outside(const RECT& r, const RECT* clip, int32_t slack = 0) {
   if (!clip) return false;
   return r.right < clip->left - slack || r.left > clip->right + slack || r.bottom < clip->top - slack ||

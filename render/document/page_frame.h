@@ -10,6 +10,9 @@
 
 #include "render/view/xls_view.h"
 
+// A 64-bit coordinate held inside 32 bits.
+inline int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 // The page shown and what its passes share: its cells' origin, where each
 // column and row begins, the zoom and the formats read so far.
 struct CXlsView::PageFrame {

@@ -16,8 +16,6 @@ constexpr int64_t kMostDrawingZoom = 10000;
 constexpr int32_t kMostShownZoom = 600;
 constexpr int32_t kPreviewUnavailable = 206;
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 }  // namespace
 
 void CXlsView::ResetScrollBars() {

@@ -4,6 +4,9 @@
 // settings starting afresh with each report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/engine_errors.h"
 #include "render/view/report_view.h"
 #include "render/view/xls_view.h"
 #include "tests/host/control_fixture.h"
@@ -17,7 +20,9 @@ class CanvasThroughTheControl : public ::testing::Test {
   void SetUp() override {
     templ = scratch.File("template.xlsx");
     ASSERT_TRUE(WriteTemplate(templ));
-    control = CSheetcast::Create();  // the real print document
+    auto recording = std::make_unique<host::RecordingControlWindow>();
+    window = recording.get();
+    control = CSheetcast::Create({}, std::move(recording));  // the real print document
     ASSERT_TRUE(control);
     IReportView* view = nullptr;
     ASSERT_EQ(control->GetXlsView(&view), S_OK);
@@ -45,6 +50,7 @@ class CanvasThroughTheControl : public ::testing::Test {
   std::string templ;
   ComPtr<CSheetcast> control;
   CXlsView* document = nullptr;
+  host::RecordingControlWindow* window = nullptr;
 };
 
 TEST_F(CanvasThroughTheControl, FiguresDrawnOnAPageArePrintedOnIt) {
@@ -88,6 +94,59 @@ TEST_F(CanvasThroughTheControl, FiguresBeforeAPageAndBadArgumentsGoThroughTheErr
   control->get_ErrorNo(&error);
   EXPECT_EQ(error, 209);
   EXPECT_EQ(CallByName(canvas.Get(), u"FillColor", {Variant(LONG{255})}), S_OK);
+}
+
+// A host's progress procedure: at the second page it tries to cancel the
+// report, then asks to stop.
+struct StopScript {
+  CSheetcast* control = nullptr;
+  HRESULT cancel = S_OK;
+  int steps = 0;
+};
+void StopAtTheSecondPage(LONG kind, LONG count, LONG, LONG* stop, intptr_t user) {
+  auto& script = *reinterpret_cast<StopScript*>(user);
+  if (kind != 1) return;
+  ++script.steps;
+  if (count == 2) {
+    script.cancel = script.control->OutCancel2();
+    *stop = 1;
+  }
+}
+
+TEST_F(CanvasThroughTheControl, AStopAtAPageGives218WithThePagesBefore) {
+  ASSERT_EQ(control->StartFile(), S_OK);
+  for (int page = 1; page <= 3; ++page) {
+    ASSERT_EQ(control->PageBegin(Text(u"Sheet1").Get(), Text(u"1").Get()), S_OK);
+    ASSERT_EQ(control->PageEnd(), S_OK);
+  }
+  // With the progress dialog, its stop button stops the printout before
+  // its first page: no file.
+  IXlsOption* option = nullptr;
+  ASSERT_EQ(control->GetXlsOption(&option), S_OK);
+  ASSERT_EQ(option->put_ProgressDialog(VARIANT_TRUE), S_OK);
+  window->dialogsStop = true;
+  EXPECT_EQ(control->OutDoPrint("Stopped", nullptr, 1), Failure(218));
+  EXPECT_NE(std::find(window->dialogCaptions.begin(), window->dialogCaptions.end(), u"< 印刷中 >"),
+            window->dialogCaptions.end());
+  EXPECT_EQ(window->dialogsOpen, 0);
+  EXPECT_TRUE(ReadPdfPages(scratch.File("report.pdf")).empty());
+
+  // Without it, the host's progress procedure stops it at the second page.
+  ASSERT_EQ(option->put_ProgressDialog(VARIANT_FALSE), S_OK);
+  window->dialogsStop = false;
+  StopScript script;
+  script.control = control.Get();
+  ASSERT_EQ(control->SetOnProgressProc(&StopAtTheSecondPage, reinterpret_cast<intptr_t>(&script)), S_OK);
+  EXPECT_EQ(control->OutDoPrint("Stopped", nullptr, 1), Failure(218));
+  // The cancel asked for in the middle of the printout is refused.
+  EXPECT_EQ(script.cancel, Failure(errNowPrint));
+  EXPECT_EQ(script.steps, 2);
+  EXPECT_EQ(ReadPdfPages(scratch.File("report.pdf")).size(), 1u);
+  // The document is whole afterwards and prints again.
+  ASSERT_EQ(control->SetOnProgressProc(nullptr, 0), S_OK);
+  EXPECT_EQ(control->OutDoPrint("Again", nullptr, 1), S_OK);
+  EXPECT_EQ(ReadPdfPages(scratch.File("report.pdf")).size(), 3u);
+  EXPECT_EQ(control->OutCancel2(), S_OK);
 }
 
 }  // namespace

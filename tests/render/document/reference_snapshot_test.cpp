@@ -2,10 +2,13 @@
 // parts read apart): over corpus workbooks and the example report's pages,
 // the merged ranges and breaks equal the file's, every plain text cell
 // keeps its text, and every drawing object kept stands at an anchor of the
-// sheet's drawing.
+// sheet's drawing. And against the xlsx-text tool, which reads the cells
+// through the engine's read side apart from the snapshot: every text the
+// snapshot shows is the tool's for that cell.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -69,26 +72,6 @@ bool ReadReference(const std::string& book, std::vector<ReferenceSheet>& sheets,
   return true;
 }
 
-// The text of a cell stream after its run header, without the terminator.
-std::u16string DisplayTextOf(const std::u16string& runs) {
-  size_t i = 0;
-  while (i < runs.size()) {
-    switch (runs[i]) {
-      case 8: {
-        const size_t end = runs.find(u'\0', i + 1);
-        if (end == std::u16string::npos) return {};
-        i = end + 1;
-        break;
-      }
-      case 9: i += 5; break;
-      case 5: i += 3; break;
-      case 6:
-      case 7: i += 2; break;
-      default: return runs.substr(i, runs.size() - i - (runs.back() == 0 ? 1 : 0));
-    }
-  }
-  return {};
-}
 
 // Loads every sheet of the book and compares it with the reference.
 void CompareWithReference(const std::string& book, size_t* shapesSeen = nullptr) {
@@ -149,7 +132,7 @@ void CompareWithReference(const std::string& book, size_t* shapesSeen = nullptr)
       ASSERT_TRUE(f.view->GetPageStore().ReadCellStream(it->second.stream, format, runs));
       std::u16string expected = U16(text);
       if (!expected.empty() && expected.back() == u'\n') expected += u'\n';
-      const std::u16string shown = DisplayTextOf(runs);
+      const std::u16string shown = RunText(runs);
       // A distributed cell drops its trailing blanks.
       std::u16string trimmed = expected;
       while (!trimmed.empty() && (trimmed.back() == u' ' || trimmed.back() == u'\u3000')) trimmed.pop_back();
@@ -165,6 +148,89 @@ void CompareWithReference(const std::string& book, size_t* shapesSeen = nullptr)
   }
 }
 
+#ifdef CELLFORGE_TEXT_TOOL
+// A shown text as the text tool writes it: control characters escaped.
+std::string ToolField(std::u16string_view text) {
+  std::string out;
+  for (char16_t c : text) {
+    if (c >= 0x20 && c != 0x7F) {
+      out += U8(std::u16string(1, c));
+    } else if (c == u'\n') {
+      out += "\\n";
+    } else if (c == u'\r') {
+      out += "\\r";
+    } else if (c == u'\t') {
+      out += "\\t";
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(c));
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+// The column letters and row number of a cell (0-based).
+std::string CellName(int column, int row) {
+  std::string letters;
+  for (int n = column + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return letters + std::to_string(row + 1);
+}
+
+// Loads every sheet of the book and compares the shown text of each cell
+// with the tool's line for it.
+void CompareWithTextTool(const std::string& book) {
+  SCOPED_TRACE(book);
+  std::string output;
+  ASSERT_EQ(RunCommand(Quote(CELLFORGE_TEXT_TOOL) + " " + Quote(book) + " 2>/dev/null", &output), 0) << output;
+  std::map<std::string, std::string> tool;  // "SHEET!REF" -> text
+  std::vector<std::string> names;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t a = line.find('\t'), b = a == std::string::npos ? a : line.find('\t', a + 1);
+    if (b == std::string::npos) continue;
+    const std::string sheet = line.substr(0, a);
+    if (std::find(names.begin(), names.end(), sheet) == names.end()) names.push_back(sheet);
+    tool[sheet + "!" + line.substr(a + 1, b - a - 1)] = line.substr(b + 1);
+  }
+  ASSERT_FALSE(tool.empty()) << "the tool found no cell";
+  ViewFixture f;
+  f.view->PrepareDocument(-1);
+  for (size_t i = 0; i < names.size(); ++i) f.view->PrepareDocument(static_cast<int32_t>(i));
+  f.view->BeginLoad();
+  for (const std::string& name : names) f.view->LoadSheet(U16(book).c_str(), U16(name).c_str(), -1, "", 0);
+  f.view->EndLoad();
+  ASSERT_EQ(f.view->GetSheetCount(), static_cast<int32_t>(names.size()));
+  size_t compared = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    CSheetDocument& doc = const_cast<CSheetDocument&>(f.Sheet(static_cast<int>(i)));
+    for (int32_t n = 0; n < doc.cellCount; ++n) {
+      const SheetCellRecord& r = *doc.cells.GetAt(n);
+      uint32_t format = 0;
+      std::u16string runs;
+      if (!f.view->GetPageStore().ReadCellStream(r.stream, format, runs)) continue;
+      std::u16string shown = RunText(runs);
+      // A number's text carries the mark that lets the drawing show #s for it.
+      if (!shown.empty() && shown[0] == u'\x01') shown.erase(0, 1);
+      if (shown.empty()) continue;
+      const std::string at = names[i] + "!" + CellName(r.firstCol, r.firstRow);
+      const auto it = tool.find(at);
+      ASSERT_NE(it, tool.end()) << at << " shows \"" << ToolField(shown) << "\" but the tool has no text there";
+      // A distributed cell drops its trailing blanks, and a text ending in
+      // a line break keeps one more for the layout.
+      std::string expected = it->second;
+      const std::string mine = ToolField(shown);
+      std::string trimmed = expected;
+      while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+      EXPECT_TRUE(mine == expected || mine == trimmed || mine == expected + "\\n") << at << ": \"" << mine << "\" against the tool's \""
+                                                                            << expected << "\"";
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 0u);
+}
+#endif
+
 // One test per workbook, so that ctest spreads them.
 class CorpusSnapshot : public ::testing::TestWithParam<const char*> {};
 
@@ -173,12 +239,27 @@ TEST_P(CorpusSnapshot, EqualsTheReference) {
   CompareWithReference(SharedDir() + "/corpus/excel/" + GetParam() + ".xlsx");
 }
 
-INSTANTIATE_TEST_SUITE_P(Workbooks, CorpusSnapshot,
-                         ::testing::Values("merge_cells01", "merge_range01", "merge_range04", "merge_range05",
-                                           "page_breaks01", "page_breaks02", "page_breaks04", "print_across01",
-                                           "print_area01", "print_options01", "print_options03", "set_print_scale01",
-                                           "fit_to_pages01", "header04", "image04", "image_anchor07", "textbox19",
-                                           "textbox29", "set_row03", "default_row01"));
+#define CELLFORGE_SNAPSHOT_CORPUS                                                                                \
+  ::testing::Values("merge_cells01", "merge_range01", "merge_range04", "merge_range05", "page_breaks01",           \
+                    "page_breaks02", "page_breaks04", "print_across01", "print_area01", "print_options01",          \
+                    "print_options03", "set_print_scale01", "fit_to_pages01", "header04", "image04",                \
+                    "image_anchor07", "textbox19", "textbox29", "set_row03", "default_row01")
+INSTANTIATE_TEST_SUITE_P(Workbooks, CorpusSnapshot, CELLFORGE_SNAPSHOT_CORPUS);
+
+#ifdef CELLFORGE_TEXT_TOOL
+class CorpusTexts : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CorpusTexts, EqualTheTextTools) {
+  CF_REQUIRE_SHARED();
+  const std::string book = SharedDir() + "/corpus/excel/" + GetParam() + ".xlsx";
+  std::string output;
+  RunCommand(Quote(CELLFORGE_TEXT_TOOL) + " " + Quote(book) + " 2>/dev/null", &output);
+  if (output.empty()) GTEST_SKIP() << GetParam() << " has no cell with a value";
+  CompareWithTextTool(book);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workbooks, CorpusTexts, CELLFORGE_SNAPSHOT_CORPUS);
+#endif
 
 TEST(ReferenceSnapshot, PicturesAndTextBoxesOfTheCorpusAreKept) {
   CF_REQUIRE_SHARED();
@@ -198,6 +279,9 @@ TEST(ReferenceSnapshot, TheExampleReportsPages) {
   CompareWithReference(report, &shapes);
   // Each of the three pages has its logo and its text box.
   EXPECT_EQ(shapes, 6u);
+#ifdef CELLFORGE_TEXT_TOOL
+  CompareWithTextTool(report);
+#endif
 }
 #endif
 

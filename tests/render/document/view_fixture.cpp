@@ -48,6 +48,40 @@ std::string Number(const std::string& ref, const std::string& value, int style) 
 }
 std::string Row(int r, const std::string& cells) { return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>"; }
 
+std::u16string RunText(const std::u16string& runs) {
+  size_t i = 0;
+  while (i < runs.size()) {
+    switch (runs[i]) {
+      case 8: {
+        const size_t end = runs.find(u'\0', i + 1);
+        if (end == std::u16string::npos) return {};
+        i = end + 1;
+        break;
+      }
+      case 9: i += 5; break;
+      case 5: i += 3; break;
+      case 6:
+      case 7: i += 2; break;
+      default: return runs.substr(i, runs.size() - i - (runs.back() == 0 ? 1 : 0));
+    }
+  }
+  return {};
+}
+
+#ifdef CELLFORGE_EXAMPLE_PROGRAM
+std::string MakeExampleReport(const ScratchDir& dir, std::string* output) {
+  const std::string templ = dir.File("template.xlsx"), report = dir.File("report.xlsx");
+  if (RunCommand(Quote(CELLFORGE_PYTHON) + " " + Quote(CELLFORGE_EXAMPLES_DIR "/make_template.py") + " " + Quote(templ) +
+                     " 2>&1",
+                 output) != 0 ||
+      RunCommand(Quote(CELLFORGE_EXAMPLE_PROGRAM) + " " + Quote(templ) + " " + Quote(CELLFORGE_EXAMPLES_DIR "/logo.png") +
+                     " " + Quote(report) + " 2>&1",
+                 output) != 0)
+    return {};
+  return report;
+}
+#endif
+
 ViewFixture::ViewFixture() : engine(ComPtr<IXlsObject>::Attach(new CXlsObject())) {
   AddTestPrinters(printers);
   view = std::make_unique<CXlsView>(engine.Get(), &printers);

@@ -30,6 +30,16 @@ std::string Inline(const std::string& ref, const std::string& text, int style = 
 std::string Number(const std::string& ref, const std::string& value, int style = 0);
 std::string Row(int r, const std::string& cells);
 
+// The shown text of a cell stream: what follows its run header, without
+// the terminator.
+std::u16string RunText(const std::u16string& runs);
+
+#ifdef CELLFORGE_EXAMPLE_PROGRAM
+// The example report (three pages) made in the folder as scripts/example
+// makes it: its path, or empty with the failing step's output in *output.
+std::string MakeExampleReport(const ScratchDir& dir, std::string* output);
+#endif
+
 class FakeViewOwner : public IViewOwner {
  public:
   bool GetOverFit() override { return overFit; }

@@ -8,6 +8,7 @@
 
 #include "platform/com/bstr.h"
 #include "render/view/xls_canvas.h"
+#include "tests/render/view/picture_object.h"
 #include "tests/render/document/view_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -55,32 +56,6 @@ class CanvasOwner : public FakeViewOwner {
   LONG scaleMode = 6;
   LONG rowOffset = 0;
 };
-
-// A host's picture object: a dispatch object that answers IPicture.
-class PictureObject : public RefCounted<IDispatch> {
- public:
-  explicit PictureObject(ComPtr<gdi::IPicture> picture) : m_picture(std::move(picture)) {}
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const char16_t* const*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
-  // The picture's own interface, with a reference of its own.
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (out && iid == gdi::IPicture::kIid && m_picture) return m_picture->QueryInterface(iid, out);
-    return RefCounted<IDispatch>::QueryInterface(iid, out);
-  }
-
- private:
-  ComPtr<gdi::IPicture> m_picture;
-};
-
-ComPtr<gdi::IPicture> SolidPicture(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
-  const std::string png = SolidPng(width, height, r, g, b);
-  return gdi::LoadPicture(std::span(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
-}
 
 // A view with one prepared page (the engine standing on B2) and a canvas.
 struct CanvasFixture {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "render/view/xls_canvas.h"
+#include "tests/render/view/picture_object.h"
 #include "tests/platform/pixel_probe.h"
 #include "tests/render/document/view_fixture.h"
 #include "tests/support/test_support.h"
@@ -134,26 +135,6 @@ TEST(PageDrawing, NoPageDrawsNothing) {
   EXPECT_NE(f.view->DrawPageImage(1, 25), nullptr);
 }
 
-// A dispatch object holding a picture, as a host hands one to the canvas.
-class PictureObject : public RefCounted<IDispatch> {
- public:
-  explicit PictureObject(ComPtr<gdi::IPicture> picture) : m_picture(std::move(picture)) {}
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, const char16_t* const*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (out && iid == gdi::IPicture::kIid && m_picture) return m_picture->QueryInterface(iid, out);
-    return RefCounted<IDispatch>::QueryInterface(iid, out);
-  }
-
- private:
-  ComPtr<gdi::IPicture> m_picture;
-};
-
 VARIANT Arg(double value) {
   VARIANT v;
   VariantInit(&v);
@@ -180,9 +161,7 @@ TEST(PageDrawing, CanvasFiguresLieUnderOrOverTheCells) {
     ASSERT_TRUE(f.Prepare({{"Sheet1", SheetXml("", Row(2, Inline("B2", "", 1)), kMargins)}}, kStylesPart));
     ComPtr<CXlsCanvas> canvas = CXlsCanvas::Create(f.view.get(), &f.owner);
     f.engine->Pos(1, 1, -1, -1);
-    const std::string png = SolidPng(8, 8, 0, 0, 255);
-    ComPtr<PictureObject> picture = ComPtr<PictureObject>::Attach(
-        new PictureObject(gdi::LoadPicture(std::span(reinterpret_cast<const uint8_t*>(png.data()), png.size()))));
+    ComPtr<PictureObject> picture = ComPtr<PictureObject>::Attach(new PictureObject(SolidPicture(8, 8, 0, 0, 255)));
     // 2 mm from the corner of B2, 3 mm square.
     ASSERT_EQ(canvas->Draw(picture.Get(), Arg(2), Arg(2), Arg(3), Arg(3), Flag(under), None(), None()), S_OK);
     // A green line from B2's corner, 10 mm to the right.

@@ -12,26 +12,6 @@
 namespace cf::test {
 namespace {
 
-// The text of a cell stream after its run header, without the terminator.
-std::u16string ShownText(const std::u16string& runs) {
-  size_t i = 0;
-  while (i < runs.size()) {
-    switch (runs[i]) {
-      case 8: {
-        const size_t end = runs.find(u'\0', i + 1);
-        if (end == std::u16string::npos) return {};
-        i = end + 1;
-        break;
-      }
-      case 9: i += 5; break;
-      case 5: i += 3; break;
-      case 6:
-      case 7: i += 2; break;
-      default: return runs.substr(i, runs.size() - i - (runs.back() == 0 ? 1 : 0));
-    }
-  }
-  return {};
-}
 
 struct Printed {
   std::vector<PdfPage> pages;  // of every job, in order
@@ -95,7 +75,7 @@ void PrintAndCompare(const std::string& book, Printed& out) {
       CellAttrInfo attr;
       if (format < sheet.formatPositions.size()) f.view->GetPageStore().ReadCellAttr(sheet.formatPositions[format], attr);
       if (attr.rotation != 0 || attr.verticalText != 0 || attr.wrap || attr.shrink) continue;
-      const std::string text = U8(ShownText(runs));
+      const std::string text = U8(RunText(runs));
       const size_t start = text.find_first_not_of(' ');
       if (start == std::string::npos || text.find_first_of("\n\r\t") != std::string::npos) continue;
       const std::string first = text.substr(start, text.find(' ', start) - start);
