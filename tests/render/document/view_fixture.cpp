@@ -159,21 +159,4 @@ std::vector<int32_t> ExpectedStarts(const std::vector<int32_t>& sizes, const std
   return starts;
 }
 
-std::string MakeExampleReport(ScratchDir& dir, std::string* why) {
-#ifdef CELLFORGE_EXAMPLE_PROGRAM
-  const std::string templ = dir.File("template.xlsx"), report = dir.File("report.xlsx");
-  if (RunCommand(Quote(CELLFORGE_PYTHON) + " " + Quote(CELLFORGE_EXAMPLES_DIR "/make_template.py") + " " +
-                     Quote(templ) + " 2>&1",
-                 why) != 0 ||
-      RunCommand(Quote(CELLFORGE_EXAMPLE_PROGRAM) + " " + Quote(templ) + " " +
-                     Quote(CELLFORGE_EXAMPLES_DIR "/logo.png") + " " + Quote(report) + " 2>&1",
-                 why) != 0)
-    return {};
-  return report;
-#else
-  if (why) *why = "the example program is not built";
-  return {};
-#endif
-}
-
 }  // namespace cf::test

@@ -78,10 +78,6 @@ struct ViewFixture {
   std::unique_ptr<CXlsView> view;
 };
 
-// The example report (the example program over its own template) made in
-// the folder: its path, or empty with the programs' output in *why.
-std::string MakeExampleReport(ScratchDir& dir, std::string* why);
-
 // The width of "9" in the default font on a device of `dpi` dots per inch,
 // and the row factor, measured apart from the view.
 int32_t DigitWidthAt(int dpi, const char* face = "ＭＳ Ｐゴシック", double size = 11.0);

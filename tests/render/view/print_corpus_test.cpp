@@ -7,6 +7,7 @@
 
 #include "platform/win/text.h"
 #include "tests/render/document/view_fixture.h"
+#include "tests/platform/pixel_probe.h"
 #include "tests/render/view/pdf_probe.h"
 
 namespace cf::test {
@@ -14,6 +15,7 @@ namespace {
 
 
 struct Printed {
+  std::vector<std::string> files;  // one per job
   std::vector<PdfPage> pages;  // of every job, in order
   int images = 0;
   int checked = 0;             // cell texts looked for
@@ -22,7 +24,9 @@ struct Printed {
 // Loads every sheet of the book, prints it, and looks for each cell's text
 // on its page: the first word of a plain one-line text, in a word whose box
 // meets the cell's (points, a tolerance of 3).
-void PrintAndCompare(const std::string& book, Printed& out) {
+// The PDF goes to `pdf` when given (the caller keeps it), else into the
+// fixture's folder.
+void PrintAndCompare(const std::string& book, Printed& out, const std::string& pdf = "") {
   SCOPED_TRACE(book);
   ViewFixture f;
   std::vector<std::u16string> names;
@@ -44,9 +48,10 @@ void PrintAndCompare(const std::string& book, Printed& out) {
   int32_t total = 0;
   f.view->GetAllPage(&total);
   ASSERT_GT(total, 0);
-  f.view->SetPrintDestination(f.scratch.File("printed.pdf"));
+  f.view->SetPrintDestination(pdf.empty() ? f.scratch.File("printed.pdf") : pdf);
   ASSERT_EQ(f.view->ViewPrint("corpus", nullptr, 1), 0);
   for (const std::string& file : f.view->GetPrintedFiles()) {
+    out.files.push_back(file);
     const std::vector<PdfPage> pages = ReadPdfPages(file);
     out.pages.insert(out.pages.end(), pages.begin(), pages.end());
     out.images += std::max(PdfImageCount(file), 0);
@@ -132,10 +137,19 @@ TEST(CorpusPrintPictures, TheExampleReportPrintsItsPagesLogosAndTexts) {
   const std::string report = MakeExampleReport(dir, &output);
   ASSERT_FALSE(report.empty()) << output;
   Printed printed;
-  PrintAndCompare(report, printed);
+  PrintAndCompare(report, printed, dir.File("report.pdf"));
   ASSERT_EQ(printed.pages.size(), 3u);
   EXPECT_EQ(printed.images, 3);  // a logo a page
   EXPECT_GT(printed.checked, 30);
+  // The text box's fill drawn on the first page (rendered back by poppler).
+  const std::string png = dir.File("page");
+  ASSERT_EQ(RunCommand("pdftoppm -r 72 -f 1 -l 1 -png " + Quote(printed.files.at(0)) + " " + Quote(png) + " 2>&1", &output), 0)
+      << output;
+  cairo_surface_t* page = cairo_image_surface_create_from_png((png + "-1.png").c_str());
+  ASSERT_EQ(cairo_surface_status(page), CAIRO_STATUS_SUCCESS);
+  const Pixels pixels(page);
+  EXPECT_GT(pixels.CountWhere([](COLORREF c) { return c == 0x00F7EBDD; }), 100);  // DDEBF7
+  cairo_surface_destroy(page);
   // The text box and the footer of each page.
   for (size_t i = 0; i < printed.pages.size(); ++i) {
     EXPECT_NE(printed.pages[i].Text().find("Thank you"), std::string::npos) << i;
