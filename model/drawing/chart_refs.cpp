@@ -45,6 +45,15 @@ int CDirectChangeChart::SetDelete(CXmlsEntry* part, const cf::ISheetNameLookup* 
   return Run(part);
 }
 
+int CDirectChangeChart::SetRewrite(CXmlsEntry* part,
+                                   const std::function<bool(const std::u16string&, std::u16string&)>& rewrite) {
+  m_mode = kRewrite;
+  m_book = nullptr;
+  m_sheetA = m_sheetB = -1;
+  m_rewrite = rewrite;
+  return Run(part);
+}
+
 LONG CDirectChangeChart::OnElement(cf::xml::Node node, cf::xml::Node parent, LONG, const std::u16string&) {
   if (parent && node.Type() == cf::xml::NODE_ELEMENT && node.LocalName() == u"f" &&
       node.NamespaceUri() == kDrawingChartNamespaceUri)
@@ -53,6 +62,7 @@ LONG CDirectChangeChart::OnElement(cf::xml::Node node, cf::xml::Node parent, LON
 }
 
 bool CDirectChangeChart::Rewrite(const std::u16string& text, std::u16string& out) const {
+  if (m_mode == kRewrite) return m_rewrite && m_rewrite(text, out);
   CXlsxFormula formula;
   if (m_mode == kRename || m_mode == kDelete) {
     const cf::SheetDeletion gone({m_sheetA}, 0, 1);

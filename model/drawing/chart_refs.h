@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ class CDirectChangeChart : public CDirectElementChange {
   static constexpr int32_t kShift = 1;
   static constexpr int32_t kDelete = 2;
   static constexpr int32_t kRename = 99;
+  static constexpr int32_t kRewrite = 100;
 
   // The references to sheet `sheetId` take `newName` (the sheet's new name,
   // quoted where formulas need it when written). Run before the book knows
@@ -40,6 +42,9 @@ class CDirectChangeChart : public CDirectElementChange {
   // The references to sheet A become #REF! (the sheet is deleted; run while
   // the book still has it).
   int SetDelete(CXmlsEntry* part, const cf::ISheetNameLookup* book, int32_t sheetA);
+  // Every formula through `rewrite` (text in, true with the new text when it
+  // changed): a chart copied into another book.
+  int SetRewrite(CXmlsEntry* part, const std::function<bool(const std::u16string&, std::u16string&)>& rewrite);
 
   LONG OnElement(cf::xml::Node node, cf::xml::Node parent, LONG depth, const std::u16string& name) override;
 
@@ -56,6 +61,7 @@ class CDirectChangeChart : public CDirectElementChange {
   int32_t m_mode = kRenumber;
   int32_t m_shift[7] = {};
   std::u16string m_newName;
+  std::function<bool(const std::u16string&, std::u16string&)> m_rewrite;
   std::vector<cf::xml::Node> m_found;
   int m_changed = 0;
 };

@@ -40,17 +40,17 @@ void CollectPrefixes(const CXlsxBase& e, std::map<std::u16string, std::u16string
 
 }  // namespace
 
-CXmlsEntry* CXlsxDrawing::AddTreeCopy(std::u16string_view name) const {
-  if (!m_package || name.empty()) return nullptr;
+CXmlsEntry* CXlsxDrawing::AddTreeCopy(CXlsxZip& target, std::u16string_view name) const {
+  if (name.empty()) return nullptr;
   if (!m_root || !m_root->IsReadComplete()) {
     // What the package will save for the source is its part as it is.
-    return m_part ? m_package->CopyEntry(name, m_part) : nullptr;
+    return m_part ? target.CopyEntry(name, m_part) : nullptr;
   }
   // The tree as text, read back into the new part as the bytes it is.
   CQorXml scratch;
   std::string text;
   if (!m_root->WriteXmlText(scratch, text)) return nullptr;
-  CXmlsEntry* part = m_package->AddXmlBytes(name, text);
+  CXmlsEntry* part = target.AddXmlBytes(name, text);
   if (!part) return nullptr;
   cf::xml::Node root = part->GetRoot();
   // The root declares every prefix the drawing uses, so that a reader
@@ -62,15 +62,15 @@ CXmlsEntry* CXlsxDrawing::AddTreeCopy(std::u16string_view name) const {
     std::u16string declared;
     if (conflicting.count(prefix) || m_root->FindNamespace(prefix, declared)) continue;
     if (FAILED(root.SetAttribute(u"xmlns:" + prefix, uri))) {
-      m_package->RemoveEntry(part);
+      target.RemoveEntry(part);
       return nullptr;
     }
   }
   return part;
 }
 
-int CXlsxDrawing::CopyCharts(const CXlsxDrawing& source, int32_t sourceSheetId, int32_t newSheetId,
-                             const cf::ISheetNameLookup* names, CPartCopy& copier) {
+int CXlsxDrawing::CopyCharts(const CXlsxDrawing& source, const std::function<void(CXmlsEntry* chart)>& retarget,
+                             CPartCopy& copier) {
   if (!source.m_relations || !m_part || !m_package) return 0;
   CT_Relationships* relations = CreateRelations();
   if (!relations) return 0;
@@ -82,6 +82,8 @@ int CXlsxDrawing::CopyCharts(const CXlsxDrawing& source, int32_t sourceSheetId, 
     std::u16string target;
     CXmlsEntry* part = nullptr;
     if (!copier.CopyTarget(from, from.m_part, name, target, part)) {
+      // In another package the part is not there to be named.
+      if (copier.IsAcrossPackages()) continue;
       // A part that cannot be copied stays shared rather than unnamed: every
       // r:embed and r:id of the copied tree keeps its relationship.
       target = TargetInFormOf(from.GetTarget(), name, from.m_part->GetFullName());
@@ -97,7 +99,7 @@ int CXlsxDrawing::CopyCharts(const CXlsxDrawing& source, int32_t sourceSheetId, 
     if (!copy->IsXml() || !IsChartPart(*copy)) continue;
     if (m_contentTypes && !m_contentTypes->FindOverride(copy->GetFullName()))
       m_contentTypes->AddOverrideBySuffix(u"/" + copy->GetFullName(), u".drawingml.chart+xml");
-    CDirectChangeChart().SetRenumber(copy, names, sourceSheetId, newSheetId);
+    if (retarget) retarget(copy);
   }
   return 1;
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,7 @@ class CXlsxDrawing {
   CXmlsEntry* GetPart() const { return m_part; }
   CXmlsEntry* GetRelationsPart() const { return m_relationsPart; }
   CXlsxZip* GetPackage() const { return m_package; }
+  CT_Types* GetContentTypes() const { return m_contentTypes; }
 
   // ----- Relationships
 
@@ -144,24 +146,31 @@ class CXlsxDrawing {
   // be saved.
   int Save();
 
+  // ----- The top-level objects (drawing_place.cpp)
+
+  // The anchors of the tree, each one object (a group counts once), in
+  // order; null for an index outside them.
+  int GetAnchorCount() const;
+  CT_twoCellAnchor* GetAnchor(int index) const;
+
   // ----- Copies for a copied sheet (drawing_copy.cpp)
 
-  // Adds the part `name` to the package holding the tree as it stands now
-  // (objects added since loading, texts the variable scan emptied), its
-  // root declaring what the tree's root declares; a tree that did not read
-  // whole gives its part's content as it is. Null (nothing added) when
-  // neither can be had.
-  CXmlsEntry* AddTreeCopy(std::u16string_view name) const;
+  // Adds the part `name` to `target` (this drawing's package, or another)
+  // holding the tree as it stands now (objects added since loading, texts
+  // the variable scan emptied), its root declaring what the tree's root
+  // declares; a tree that did not read whole gives its part's content as it
+  // is. Null (nothing added) when neither can be had.
+  CXmlsEntry* AddTreeCopy(CXlsxZip& target, std::u16string_view name) const;
   // Called on the copied sheet's holder (its part a copy of the source's
   // tree): the relationships of its own, with the source's Ids and types,
   // every part the source's relationships lead to copied through `copier`
   // (a chart with its own relationships, a picture, ...) and named instead;
-  // external targets and targets not in the package kept as they are. The
-  // charts copied name sheet `newSheetId` where they named `sourceSheetId`
-  // (names resolved through `names`). 1, or 0 without source
-  // relationships, part or package.
-  int CopyCharts(const CXlsxDrawing& source, int32_t sourceSheetId, int32_t newSheetId,
-                 const cf::ISheetNameLookup* names, CPartCopy& copier);
+  // external targets and targets not in the package kept as they are. Each
+  // chart copied is handed to `retarget`, which points its references at
+  // the copied sheet. 1, or 0 without source relationships, part or
+  // package.
+  int CopyCharts(const CXlsxDrawing& source, const std::function<void(CXmlsEntry* chart)>& retarget,
+                 CPartCopy& copier);
 
  private:
   void ResolveTargets();

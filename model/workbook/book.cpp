@@ -300,7 +300,7 @@ int CXlsxBookData::Load(CXlsxZip& package) {
 
   if (m_workbook->m_definedNames) m_workbook->m_definedNames->SetBook(this);
   for (const auto& sheet : m_sheets) {
-    if (sheet->GetWorksheet()) sheet->ScanVariables();
+    if (m_scanVariables && sheet->GetWorksheet()) sheet->ScanVariables();
   }
   for (const auto& sheet : m_sheets) {
     if (CT_worksheet* worksheet = sheet->GetWorksheet()) m_formulaUpkeep.IndexSheet(*worksheet);
@@ -711,15 +711,20 @@ CT_definedName* CXlsxBookData::GetDefinedName(int index) const {
   return index >= 0 && index < count ? m_workbook->m_definedNames->GetDefinedName(index) : nullptr;
 }
 
-int CXlsxBookData::SetDefinedName(const DefinedNameRecord* record) {
-  if (!m_workbook || !record) return -1;
+CT_definedNames* CXlsxBookData::EnsureDefinedNames() {
+  if (!m_workbook) return nullptr;
   if (!m_workbook->m_definedNames) {
-    if (!record->add) return -1;
     // The first name of a book that has none: the element goes to its place.
     auto names = std::make_unique<CT_definedNames>();
     names->SetParent(nullptr, cf::ChildName(*m_workbook, u"definedNames"));
     m_workbook->m_definedNames = static_cast<CT_definedNames*>(m_workbook->AdoptChild(std::move(names)));
     m_workbook->m_definedNames->SetBook(this);
   }
-  return m_workbook->m_definedNames->SetDefinedName(record);
+  return m_workbook->m_definedNames;
+}
+
+int CXlsxBookData::SetDefinedName(const DefinedNameRecord* record) {
+  if (!m_workbook || !record) return -1;
+  if (!m_workbook->m_definedNames && !record->add) return -1;
+  return EnsureDefinedNames()->SetDefinedName(record);
 }

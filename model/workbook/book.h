@@ -28,6 +28,7 @@
 #include "model/worksheet/worksheet_elements.h"
 
 class CXlsxSheetData;
+class CSheetRemap;
 
 // Why the last Load failed.
 enum class BookError {
@@ -86,6 +87,10 @@ class CXlsxBookData : public CSortArray,
   // Builds the model of the package (which must outlive the book): 1, or 0
   // with LastError saying why (the book is then to be discarded).
   int Load(CXlsxZip& package);
+  // Load collects the template variables of every sheet, emptying their
+  // cells; a book to be kept as it is (one an automation client opens) is
+  // loaded without that.
+  void SetScanVariables(bool scan) { m_scanVariables = scan; }
   // Writes every changed model into its part: 1, or 0 at the first write
   // that failed (the package must then not be saved).
   int Save();
@@ -147,6 +152,9 @@ class CXlsxBookData : public CSortArray,
   CT_cellStyle* GetCellStyle(int index) const;
   CT_numFmt* GetNumFmtAt(int position) const;
   CT_numFmt* FindNumFmt(int32_t numFmtId) const;
+  // The style sheet, created (the minimal one) in a book that has none;
+  // null when it cannot be made.
+  CXlsxStyles* EnsureStyles();
   // The find-or-add operations create a minimal styles part in a book that
   // has none.
   int FindOrAddXf(const XfRecord* record);
@@ -168,6 +176,9 @@ class CXlsxBookData : public CSortArray,
   int GetDefinedNameCount() const;
   CT_definedName* GetDefinedName(int index) const;
   int SetDefinedName(const DefinedNameRecord* record);
+  // The workbook's names element, made empty at its place when missing;
+  // null without a workbook.
+  CT_definedNames* EnsureDefinedNames();
 
   // ----- Sheets (book_sheets.cpp)
 
@@ -189,6 +200,15 @@ class CXlsxBookData : public CSortArray,
   // be made.
   int AddSheet(std::optional<std::u16string_view> name, int32_t position,
                std::optional<std::u16string_view> sourceName);
+  // Adds a copy of `source`, a sheet of this book or of another, at the
+  // position, as AddSheet does: a copy within the book is AddSheet's; one
+  // from another book takes its formats, strings, parts, tables, names and
+  // charts along renumbered for this book, and its formulas that name other
+  // sheets of its book name that book (`sourceFile`, the file an external
+  // link of this book names) with their values cached. 1 when added; 0,
+  // nothing added, as AddSheet, or when the copy's contents cannot be taken.
+  int AddSheetCopy(CXlsxSheetData& source, int32_t position, std::optional<std::u16string_view> name,
+                   std::u16string_view sourceFile = {});
   // Deletes `count` sheets from `first` with their parts; references to
   // them become #REF!. 0 (nothing changed) for a run outside the sheets or
   // one that would leave no visible sheet.
@@ -249,7 +269,6 @@ class CXlsxBookData : public CSortArray,
   // Creates the holder's part when the book has none; false when it cannot.
   template <class Holder>
   bool CreateHolder(std::unique_ptr<Holder>& holder);
-  CXlsxStyles* EnsureStyles();
   const CT_styleSheet* StyleSheet() const;
   template <class Collection, class Record>
   int FindOrAddIn(Collection* CT_styleSheet::*collection, int (Collection::*findOrAdd)(const Record*),
@@ -265,7 +284,9 @@ class CXlsxBookData : public CSortArray,
   void UnindexSheetName(const CXlsxSheetData* sheet);
   void RebuildSheetIds();
   CT_sheets* EnsureSheetsElement();
-  int CopySheetContents(CXlsxSheetData& sheet, CXlsxSheetData& source, int32_t position);
+  int AddSheetFrom(std::optional<std::u16string_view> name, int32_t position, CXlsxSheetData* source,
+                   std::u16string_view sourceFile);
+  int CopySheetContents(CXlsxSheetData& sheet, CXlsxSheetData& source, int32_t position, CSheetRemap& remap);
   void DeleteSheetAt(int32_t index, const std::vector<CXmlsEntry*>& charts, std::vector<CXmlsEntry*>& candidates);
   // Every sheet's formulas outside its cells (CXlsxSheetData::EditSheetRefs)
   // take the edit, but those of the sheets the deletion takes.
@@ -304,5 +325,6 @@ class CXlsxBookData : public CSortArray,
 
   cf::FormulaUpkeep m_formulaUpkeep{*this, *this};
   bool m_sheetsDeleted = false;
+  bool m_scanVariables = true;
   BookError m_lastError = BookError::None;
 };

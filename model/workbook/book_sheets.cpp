@@ -10,6 +10,7 @@
 #include "model/workbook/book.h"
 #include "model/workbook/part_names.h"
 #include "model/worksheet/sheet.h"
+#include "model/worksheet/sheet_remap.h"
 
 // ============================================================ Lookup
 
@@ -190,11 +191,21 @@ CT_sheets* CXlsxBookData::EnsureSheetsElement() {
   return m_workbook->m_sheets;
 }
 
-int CXlsxBookData::CopySheetContents(CXlsxSheetData& sheet, CXlsxSheetData& source, int32_t position) {
-  sheet.CopyRelatedParts(source);
+int CXlsxBookData::CopySheetContents(CXlsxSheetData& sheet, CXlsxSheetData& source, int32_t position,
+                                     CSheetRemap& remap) {
+  remap.SetSheets(source, sheet.GetSheetId(), sheet.GetName());
+  // From another book: the copy's indexes into that book's parts first.
+  if (!remap.IsIdentity() && !sheet.RemapCopiedIndexes(remap)) return 0;
+  sheet.CopyRelatedParts(source, remap);
   m_formulaUpkeep.IndexSheet(*sheet.GetWorksheet());
-  sheet.RenumberCopiedFormulas(source.GetSheetId());
-  if (m_workbook->m_definedNames) m_workbook->m_definedNames->CopyForSheet(*this, GetSheetIndex(&source), position);
+  sheet.RenumberCopiedFormulas(remap);
+  CXlsxBookData& sourceBook = remap.Source();
+  if (CT_definedNames* names = sourceBook.m_workbook->m_definedNames; names && remap.IsIdentity()) {
+    names->CopyForSheet(*this, GetSheetIndex(&source), position);
+  } else if (names && names->GetNameCount() > 0 && EnsureDefinedNames()) {
+    m_workbook->m_definedNames->CopyForSheetFrom(*names, sourceBook, sourceBook.GetSheetIndex(&source), position,
+                                                 [&remap](std::u16string& text) { remap.Formula(text, false); });
+  }
 
   // The variables come along; a text-box variable names the copy's shape
   // at the source shape's place (dropped only when the copy has no drawing).
@@ -217,18 +228,30 @@ int CXlsxBookData::CopySheetContents(CXlsxSheetData& sheet, CXlsxSheetData& sour
   }
   sheet.GetWorksheet()->SetDirty();
   sheet.SetTabSelected(0);
-  return 1;
+  return remap.Finish();
 }
 
 int CXlsxBookData::AddSheet(std::optional<std::u16string_view> name, int32_t position,
                             std::optional<std::u16string_view> sourceName) {
-  if (!m_workbook || !m_package || !m_contentTypes || !GetWorkbookRelations() || !m_workbookPart) return 0;
-  if (name && (CheckSheetName(*name) == 0 || FindSheetObjectByName(*name))) return 0;
   CXlsxSheetData* source = nullptr;
   if (sourceName) {
     source = GetSheetByName(*sourceName);
     if (!source || !source->GetPart()) return 0;
   }
+  return AddSheetFrom(name, position, source, {});
+}
+
+int CXlsxBookData::AddSheetCopy(CXlsxSheetData& source, int32_t position, std::optional<std::u16string_view> name,
+                                std::u16string_view sourceFile) {
+  if (!source.GetBook() || !source.GetPart() || !source.GetWorksheet()) return 0;
+  if (source.GetBook() == this && GetSheetIndex(&source) < 0) return 0;
+  return AddSheetFrom(name, position, &source, sourceFile);
+}
+
+int CXlsxBookData::AddSheetFrom(std::optional<std::u16string_view> name, int32_t position, CXlsxSheetData* source,
+                                std::u16string_view sourceFile) {
+  if (!m_workbook || !m_package || !m_contentTypes || !GetWorkbookRelations() || !m_workbookPart) return 0;
+  if (name && (CheckSheetName(*name) == 0 || FindSheetObjectByName(*name))) return 0;
   CT_sheets* sheets = EnsureSheetsElement();
   if (!sheets || sheets->GetHighestSheetId() == INT32_MAX) return 0;
   const int32_t sheetId = sheets->GetHighestSheetId() + 1;
@@ -293,8 +316,16 @@ int CXlsxBookData::AddSheet(std::optional<std::u16string_view> name, int32_t pos
     if (m_workbook->m_definedNames) m_workbook->m_definedNames->OnSheetsInserted(at, 1);
     MoveTabs(m_workbook.get(), at, 1);
   }
-  if (source) CopySheetContents(*added, *source, at);
   sheets->SetDirty();
+  if (source) {
+    CXlsxBookData& from = *source->GetBook();
+    CSheetRemap remap = &from == this ? CSheetRemap(*this) : CSheetRemap(from, *this, sourceFile);
+    // A copy whose contents could not be taken goes again, with its parts.
+    if (!CopySheetContents(*added, *source, at, remap) && &from != this) {
+      DeleteSheets(at, 1);
+      return 0;
+    }
+  }
   return 1;
 }
 

@@ -241,30 +241,42 @@ int CT_definedNames::CopyForSheet(const IDefinedNameBook& book, std::u16string_v
 
 int CT_definedNames::CopyForSheet(const IDefinedNameBook& book, int32_t source, int32_t position) {
   if (source < 0 || source >= book.GetSheetCount()) return 0;
-  const int32_t sourceId = book.GetSheetIdAt(source);
-  if (GetNameCount() == 0) return 1;
-  EnsureIndex();
   if (position < 0) position = book.GetSheetCount() - 1;
+  const int32_t sourceId = book.GetSheetIdAt(source);
   const int32_t copyId = book.GetSheetIdAt(position);
+  return CopyForSheetFrom(*this, book, source, position, [&](std::u16string& text) {
+    CXlsxFormula formula;
+    formula.Parse(text, &book, -1);
+    formula.RenumberSheetRefs(sourceId, copyId);
+    formula.BuildText(text);
+  });
+}
+
+int CT_definedNames::CopyForSheetFrom(const CT_definedNames& from, const IDefinedNameBook& fromBook, int32_t source,
+                                      int32_t position, const std::function<void(std::u16string&)>& rewrite) {
+  if (source < 0 || source >= fromBook.GetSheetCount()) return 0;
+  const int32_t sourceId = fromBook.GetSheetIdAt(source);
+  if (from.GetNameCount() == 0) return 1;
+  EnsureIndex();
 
   DefinedNameRecord record;
   record.add = 1;
   record.localSheetId = position;
-  const int names = GetNameCount();  // names added here are not visited
+  const int names = from.GetNameCount();  // names added here are not visited
   for (int i = 0; i < names; ++i) {
-    const CT_definedName* n = GetDefinedName(i);
+    const CT_definedName* n = from.GetDefinedName(i);
     const int32_t local = n->m_localSheetIdNumber;
     if (local != -1 && local != source) continue;
-    CXlsxFormula formula;
-    formula.Parse(n->GetTextContent(), &book, -1);
     if (local == -1) {
+      CXlsxFormula formula;
+      formula.Parse(n->GetTextContent(), &fromBook, -1);
       int32_t sheetId = -1, col1, row1, col2, row2;
       if (!formula.GetFirstRef(sheetId, col1, row1, col2, row2) || sheetId != sourceId) continue;
     }
-    formula.RenumberSheetRefs(sourceId, copyId);
     record.name.assign(n->m_name.View());
     record.comment.assign(n->m_comment.View());
-    formula.BuildText(record.formula);
+    record.formula.assign(n->GetTextContent());
+    rewrite(record.formula);
     const int at = SetDefinedName(&record);
     if (at < 0) continue;
     // Everything the source says of itself (hidden, function, ...) but its sheet.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,6 +128,12 @@ class CT_definedNames : public CXlsxBase {
   // book's own sheet copy names its source by place, not by a name that
   // has to be looked up again. 0 for an index outside the sheets.
   int CopyForSheet(const IDefinedNameBook& book, int32_t sourceIndex, int32_t position);
+  // The same from another book's sheet: the names `from` holds of sheet
+  // `sourceIndex` of `fromBook` become names of sheet `position` here, each
+  // formula text through `rewrite`. 1, or 0 for an index outside the
+  // source's sheets. (CopyForSheet is this within one book.)
+  int CopyForSheetFrom(const CT_definedNames& from, const IDefinedNameBook& fromBook, int32_t sourceIndex,
+                       int32_t position, const std::function<void(std::u16string&)>& rewrite);
   // Empties the index of names (rebuilt when next needed).
   void ClearIndex();
 

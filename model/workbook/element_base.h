@@ -132,6 +132,13 @@ namespace cf {
 // the children are moved. 1, or 0 when the DOM refused an edit.
 int ReplaceElementContent(const cf::xml::Node& target, const cf::xml::Node& source);
 
+// The root element of an XML text, built (unattached) in `doc`: elements,
+// attributes (namespace declarations too) and texts; an element the text
+// puts in no namespace goes into `defaultNamespace`. Null when the text
+// does not parse or the DOM refused an edit.
+cf::xml::Node ImportElementText(const cf::xml::Document& doc, std::string_view text,
+                                std::u16string_view defaultNamespace);
+
 }  // namespace cf
 
 // ============================================================ Namespace URIs

@@ -177,3 +177,32 @@ int cf::ReplaceElementContent(const cf::xml::Node& target, const cf::xml::Node& 
   }
   return 1;
 }
+
+namespace {
+
+cf::xml::Node ImportNode(cf::xml::Document& doc, const cf::xml::Node& from, std::u16string_view ns) {
+  if (from.Type() == cf::xml::NODE_TEXT) return doc.CreateTextNode(from.Value());
+  if (from.Type() != cf::xml::NODE_ELEMENT) return {};
+  const std::u16string uri = from.NamespaceUri();
+  cf::xml::Node to = doc.CreateElement(from.Name(), uri.empty() ? ns : std::u16string_view(uri));
+  if (!to) return {};
+  for (const cf::xml::Node& a : from.Attributes()) {
+    if (FAILED(to.SetAttribute(a.Name(), a.Value()))) return {};
+  }
+  for (const cf::xml::Node& c : from.Children()) {
+    if (c.Type() != cf::xml::NODE_ELEMENT && c.Type() != cf::xml::NODE_TEXT) continue;
+    const cf::xml::Node copy = ImportNode(doc, c, ns);
+    if (!copy || FAILED(to.AppendChild(copy))) return {};
+  }
+  return to;
+}
+
+}  // namespace
+
+cf::xml::Node cf::ImportElementText(const cf::xml::Document& doc, std::string_view text,
+                                    std::u16string_view defaultNamespace) {
+  cf::xml::Document scratch = cf::xml::Document::Create();
+  if (!scratch || FAILED(scratch.Load(text.data(), text.size())) || !scratch.DocumentElement()) return {};
+  cf::xml::Document into = doc;
+  return ImportNode(into, scratch.DocumentElement(), defaultNamespace);
+}

@@ -25,7 +25,12 @@ std::u16string TargetInFormOf(std::u16string_view like, std::u16string_view from
   return CInternalFileName::MakeRelative(from, to);
 }
 
-CPartCopy::CPartCopy(CXlsxZip& package, CT_Types* types) : m_package(package), m_types(types) {}
+CPartCopy::CPartCopy(CXlsxZip& package, CT_Types* types)
+    : m_source(package), m_sourceTypes(types), m_package(package), m_types(types) {}
+
+CPartCopy::CPartCopy(const CXlsxZip& source, const CT_Types* sourceTypes, CXlsxZip& destination,
+                     CT_Types* destinationTypes)
+    : m_source(source), m_sourceTypes(sourceTypes), m_package(destination), m_types(destinationTypes) {}
 
 void CPartCopy::Share(const CXmlsEntry* part) {
   if (part) m_shared.insert(part);
@@ -40,14 +45,14 @@ void CPartCopy::ShareBookParts(const CXmlsEntry* workbookPart, const CT_Relation
     for (int i = 0; i < workbookRelations->GetRelationshipCount(); ++i) {
       const CT_Relationship& relationship = *workbookRelations->GetRelationship(i);
       Share(relationship.m_part ? relationship.m_part
-                                : CT_Relationships::FindTargetPart(relationship, from, m_package));
+                                : CT_Relationships::FindTargetPart(relationship, from, m_source));
     }
   }
-  if (const CXmlsEntry* rels = m_package.FindEntry(nullptr, u"_rels/.rels"); rels && rels->IsXml()) {
+  if (const CXmlsEntry* rels = m_source.FindEntry(nullptr, u"_rels/.rels"); rels && rels->IsXml()) {
     const CT_Relationships relations(rels->GetRoot(), nullptr);
     const CInternalFileName root;
     for (int i = 0; i < relations.GetRelationshipCount(); ++i)
-      Share(CT_Relationships::FindTargetPart(*relations.GetRelationship(i), root, m_package));
+      Share(CT_Relationships::FindTargetPart(*relations.GetRelationship(i), root, m_source));
   }
 }
 
@@ -110,17 +115,34 @@ CXmlsEntry* CPartCopy::CopyAs(const CXmlsEntry* source, std::u16string_view name
   // Known before its relationships are followed, so that a cycle ends here.
   m_made.emplace(source, copy);
   m_copies.emplace_back(source, copy);
-  if (m_types) {
-    if (const CT_Override* type = m_types->FindOverride(source->GetFullName()))
-      m_types->AddOverride(u"/" + copy->GetFullName(), type->m_contentType.View());
-  }
+  TakeContentType(source, copy);
   CopyRelations(source, copy);
   return copy;
 }
 
+void CPartCopy::TakeContentType(const CXmlsEntry* source, const CXmlsEntry* copy) {
+  if (!m_types) return;
+  if (const CT_Override* type = m_sourceTypes ? m_sourceTypes->FindOverride(source->GetFullName()) : nullptr) {
+    m_types->AddOverride(u"/" + copy->GetFullName(), type->m_contentType.View());
+    return;
+  }
+  if (!IsAcrossPackages() || !m_sourceTypes || !m_types->GetContentType(copy->GetFullName()).empty()) return;
+  // A type the source has by the extension: the destination may lack it.
+  const std::u16string_view type = m_sourceTypes->GetContentType(source->GetFullName());
+  const std::u16string& file = copy->GetFileName();
+  const size_t dot = file.rfind(u'.');
+  if (type.empty() || dot == std::u16string::npos) return;
+  const std::u16string extension = file.substr(dot + 1);
+  if (m_types->FindDefault(extension)) {
+    m_types->AddOverride(u"/" + copy->GetFullName(), type);
+  } else {
+    m_types->SetDefault(extension, type, 0);
+  }
+}
+
 int CPartCopy::CopyRelations(const CXmlsEntry* source, CXmlsEntry* copy) {
   const CInternalFileName sourceName(source->GetFullName());
-  const CXmlsEntry* rels = m_package.FindEntry(nullptr, sourceName.GetRelsName());
+  const CXmlsEntry* rels = m_source.FindEntry(nullptr, sourceName.GetRelsName());
   if (!rels || !rels->IsXml()) return 0;
   CXmlsEntry* relsCopy = m_package.CopyEntry(CInternalFileName(copy->GetFullName()).GetRelsName(), rels);
   if (!relsCopy) return 0;
@@ -129,10 +151,18 @@ int CPartCopy::CopyRelations(const CXmlsEntry* source, CXmlsEntry* copy) {
   CT_Relationships relations(relsCopy->GetRoot(), nullptr);
   for (int i = 0; i < relations.GetRelationshipCount(); ++i) {
     CT_Relationship& relationship = *relations.GetRelationship(i);
-    CXmlsEntry* target = CT_Relationships::FindTargetPart(relationship, sourceName, m_package);
+    CXmlsEntry* target = CT_Relationships::FindTargetPart(relationship, sourceName, m_source);
     std::u16string newTarget;
     CXmlsEntry* newPart = nullptr;
-    if (!CopyTarget(relationship, target, copy->GetFullName(), newTarget, newPart)) continue;
+    if (!CopyTarget(relationship, target, copy->GetFullName(), newTarget, newPart)) {
+      // In another package the relationship would name a part that is not
+      // its target.
+      if (IsAcrossPackages()) {
+        relations.RemoveRelationship(&relationship);
+        --i;
+      }
+      continue;
+    }
     if (newTarget == relationship.GetTarget()) continue;
     relationship.m_target = cf::Bstr(newTarget);
     relationship.SetDirty();
@@ -146,6 +176,7 @@ bool CPartCopy::CopyTarget(const CT_Relationship& relationship, CXmlsEntry* targ
   newPart = target;
   if (relationship.IsExternal() || !target) return true;
   if (IsShared(target)) {
+    if (IsAcrossPackages()) return false;
     newTarget = TargetInFormOf(relationship.GetTarget(), toName, target->GetFullName());
     return true;
   }

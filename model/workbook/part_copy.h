@@ -22,15 +22,26 @@ class CXmlsEntry;
 
 class CPartCopy {
  public:
+  // Copies within one package.
   CPartCopy(CXlsxZip& package, CT_Types* types);
+  // Copies of the parts of `source` made in `destination`: content types
+  // are looked up in the source's and added to the destination's, a part
+  // whose type comes from an extension Default gets that Default there too,
+  // and parts the source shares (its book parts) cannot be named from the
+  // destination (CopyTarget refuses them; a copied relationships part
+  // leaves out relationships to them).
+  CPartCopy(const CXlsxZip& source, const CT_Types* sourceTypes, CXlsxZip& destination, CT_Types* destinationTypes);
   CPartCopy(const CPartCopy&) = delete;
   CPartCopy& operator=(const CPartCopy&) = delete;
 
   // Parts that copies go on naming instead of copying (null is ignored).
   void Share(const CXmlsEntry* part);
   // The workbook part, the parts its relationships name (the model's, as
-  // they are now) and those the package relationships name.
+  // they are now) and those the package relationships name (of the source
+  // package).
   void ShareBookParts(const CXmlsEntry* workbookPart, const CT_Relationships* workbookRelations);
+  // Between two packages?
+  bool IsAcrossPackages() const { return &m_source != &m_package; }
   bool IsShared(const CXmlsEntry* part) const { return m_shared.count(part) != 0; }
 
   // The copy of `source` this object made, made now when there is none: the
@@ -45,8 +56,8 @@ class CPartCopy {
   // What a relationship of part `fromName` names when it belongs to the
   // copy `toName`: external targets, targets that are no part of the
   // package and shared parts keep naming what they named (a shared part
-  // from the copy's folder); any other part is copied (Copy) and named
-  // instead. `target` is the part the relationship leads to (null when
+  // from the copy's folder; across packages a shared part is refused);
+  // any other part is copied (Copy) and named instead. `target` is the part the relationship leads to (null when
   // none). Gives the new target text and part; false when the copy could
   // not be made (the caller then keeps the relationship on the original).
   bool CopyTarget(const CT_Relationship& relationship, CXmlsEntry* target, std::u16string_view toName,
@@ -60,7 +71,11 @@ class CPartCopy {
  private:
   int CopyRelations(const CXmlsEntry* source, CXmlsEntry* copy);
 
-  CXlsxZip& m_package;
+  void TakeContentType(const CXmlsEntry* source, const CXmlsEntry* copy);
+
+  const CXlsxZip& m_source;
+  const CT_Types* m_sourceTypes = nullptr;
+  CXlsxZip& m_package;  // where copies go
   CT_Types* m_types = nullptr;
   std::unordered_set<const CXmlsEntry*> m_shared;
   std::unordered_map<const CXmlsEntry*, CXmlsEntry*> m_made;

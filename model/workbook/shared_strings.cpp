@@ -62,13 +62,20 @@ const SharedStringEntry* CS_sst::GetEntry(int32_t index) const {
 }
 
 void CS_sst::Index(const SharedStringEntry& entry) {
-  // The first index of a text is the one found.
-  if (!entry.text.empty()) m_byText.emplace(entry.text, entry.index);
+  // The first index of a text is the one found; a string of runs is not
+  // found by its shown text.
+  if (!entry.text.empty() && entry.item.empty()) m_byText.emplace(entry.text, entry.index);
 }
 
 void CS_sst::Append(std::u16string_view text) {
   m_entries.push_back({std::u16string(text), GetCount()});
   Index(m_entries.back());
+}
+
+int32_t CS_sst::AppendItem(std::u16string_view text, std::string item) {
+  if (GetCount() == INT32_MAX) return -1;
+  m_entries.push_back({std::u16string(text), GetCount(), std::move(item)});
+  return GetCount() - 1;
 }
 
 void CS_sst::SortEntries() {
@@ -254,6 +261,15 @@ int32_t CT_sst::FindOrAddString(std::u16string_view text) {
   return m_strings.FindOrAdd(PartText(text));
 }
 
+int32_t CT_sst::AddItemString(std::u16string_view shownText, std::string item) {
+  if (!m_strings.IsAddingEnabled() || item.empty()) return -1;
+  if (m_strings.GetCount() < GetItemCount()) {
+    for (int i = m_strings.GetCount(); i < GetItemCount(); ++i) m_strings.Append(GetItem(i)->GetPlainText());
+    m_strings.SortEntries();
+  }
+  return m_strings.AppendItem(shownText, std::move(item));
+}
+
 bool CT_sst::GetString(int32_t index, std::u16string& text) const {
   text.clear();
   if (index < 0) return false;
@@ -294,7 +310,13 @@ int CT_sst::SetElementData(CXmlsEntry* part, const cf::xml::Node&) {
   const std::u16string siName = cf::ChildName(*this, u"si");
   const std::u16string tName = cf::ChildName(*this, u"t");
   for (int32_t i = GetItemCount(); i < m_strings.GetCount(); ++i) {
-    const std::u16string& text = m_strings.GetEntry(i)->text;
+    const SharedStringEntry& entry = *m_strings.GetEntry(i);
+    if (!entry.item.empty()) {
+      cf::xml::Node si = cf::ImportElementText(doc, entry.item, ns);
+      if (!si || FAILED(root.InsertBefore(si, before))) return 0;
+      continue;
+    }
+    const std::u16string& text = entry.text;
     cf::xml::Node si = doc.CreateElement(siName, ns);
     cf::xml::Node t = doc.CreateElement(tName, ns);
     if (!si || !t) return 0;
@@ -312,7 +334,12 @@ int CT_sst::WriteNewStringsText(CXlsxTextWriter& out) {
   const CXlsxName si(cf::ChildName(*this, u"si"));
   const CXlsxName t(cf::ChildName(*this, u"t"));
   for (int32_t i = GetItemCount(); i < m_strings.GetCount(); ++i) {
-    const std::u16string& text = m_strings.GetEntry(i)->text;
+    const SharedStringEntry& entry = *m_strings.GetEntry(i);
+    if (!entry.item.empty()) {
+      if (!out.Raw(entry.item)) return 0;
+      continue;
+    }
+    const std::u16string& text = entry.text;
     if (!out.Raw("<") || !out.Name(si) || !out.Raw("><") || !out.Name(t) ||
         !out.Raw(NeedsPreserve(text) ? " xml:space=\"preserve\">" : ">") || !out.Text(text) || !out.Raw("</") ||
         !out.Name(t) || !out.Raw("></") || !out.Name(si) || !out.Raw(">"))

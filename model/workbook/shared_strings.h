@@ -26,6 +26,9 @@ class CT_t;
 struct SharedStringEntry {
   std::u16string text;
   int32_t index = 0;
+  // An added string of runs (or with phonetic text): its "si" element as
+  // the part writes it; its text is then only shown, never looked up.
+  std::string item;
 };
 
 // The string index: every item's text and every added string, in index
@@ -41,6 +44,9 @@ class CS_sst {
   int32_t FindOrAdd(std::u16string_view text);
   // Appends the text without looking it up (the items' texts).
   void Append(std::u16string_view text);
+  // Appends a string of runs (its element's text) shown as `text`; it is
+  // never found by its text. Its index, or -1 when the index is full.
+  int32_t AppendItem(std::u16string_view text, std::string item);
   // Rebuilds the lookup from the entries.
   void SortEntries();
 
@@ -150,6 +156,9 @@ class CT_sst : public CXlsxBase {
   // enabled. A character XML cannot carry is looked up and kept in its
   // "_xHHHH_" form.
   int32_t FindOrAddString(std::u16string_view text);
+  // A string of runs (an "si" element written as text, from another book)
+  // added as a new string; its index, -1 while adding is not enabled.
+  int32_t AddItemString(std::u16string_view shownText, std::string item);
   // The text of a shared string: an item's text, or an added string. False
   // for an index that names none.
   bool GetString(int32_t index, std::u16string& text) const;

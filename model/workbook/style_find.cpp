@@ -453,15 +453,12 @@ size_t CT_cellXfs::Hash(const CT_xf& item) const {
   return XfValues(hash, item.m_record, item.m_record).Result();
 }
 
-int CT_cellXfs::FindOrAddXf(const XfRecord* record) {
-  EnsureIndex();
-  if (!record) return -1;
-  XfRecord wanted = *record;
-  // A cell style format has no xfId: read, it is 0.
-  if (m_styleFormats) wanted.xfId = 0;
-  if (const int at = FindPosition(wanted); at >= 0) return at;
+namespace {
 
-  auto xf = NewChild<CT_xf>(*this, u"xf");
+// A new cell format element showing the record (a cell style format's
+// without xfId).
+std::unique_ptr<CT_xf> NewXf(const CT_cellXfs& parent, const XfRecord& wanted, bool styleFormat) {
+  auto xf = NewChild<CT_xf>(parent, u"xf");
   xf->m_record = wanted;
   const XfRecord& r = xf->m_record;
   // The children say what the format shows, as the record does.
@@ -476,8 +473,40 @@ int CT_cellXfs::FindOrAddXf(const XfRecord* record) {
     if (r.hidden) SetBound(*protection, u"hidden", protection->m_hidden, u"1");
     xf->m_protection = static_cast<CT_protection*>(xf->AdoptChild(std::move(protection), xf->FindChild(u"extLst")));
   }
-  xf->SetFromRecord(!m_styleFormats);
-  return Append(std::move(xf));
+  xf->SetFromRecord(!styleFormat);
+  return xf;
+}
+
+}  // namespace
+
+int CT_cellXfs::FindOrAddXf(const XfRecord* record) {
+  EnsureIndex();
+  if (!record) return -1;
+  XfRecord wanted = *record;
+  // A cell style format has no xfId: read, it is 0.
+  if (m_styleFormats) wanted.xfId = 0;
+  if (const int at = FindPosition(wanted); at >= 0) return at;
+  return Append(NewXf(*this, wanted, m_styleFormats));
+}
+
+int CT_cellXfs::AddXf(const XfRecord& record) {
+  EnsureIndex();
+  XfRecord wanted = record;
+  if (m_styleFormats) wanted.xfId = 0;
+  return Append(NewXf(*this, wanted, m_styleFormats));
+}
+
+bool CT_cellXfs::ReplaceXf(int position, const XfRecord& record) {
+  if (position < 0 || position >= GetItemCount()) return false;
+  XfRecord wanted = record;
+  if (m_styleFormats) wanted.xfId = 0;
+  RemoveChildren(position, 1);
+  InsertAt(NewXf(*this, wanted, m_styleFormats), position);
+  // The index is built again at the next find: the replaced item's values
+  // changed.
+  m_index.clear();
+  SetDirty();
+  return true;
 }
 
 // ============================================================ Cell styles

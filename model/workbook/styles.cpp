@@ -579,6 +579,24 @@ int CStyleCollection<Derived, Item>::Append(std::unique_ptr<Item> item) {
   return raw->m_position;
 }
 
+template <class Derived, class Item>
+int CStyleCollection<Derived, Item>::FindOrAddCopy(const Item& source) {
+  if constexpr (requires { source.m_record; }) {
+    EnsureIndex();
+    Item key;
+    key.m_record = source.m_record;
+    if (const Item* found = FindInIndex(key)) return found->m_position;
+    auto copy = std::make_unique<Item>();
+    copy->CopyFrom(source);
+    copy->SetName(cf::ChildName(*this, source.GetLocalName()));
+    copy->m_record = source.m_record;
+    copy->SetDirtyTree();
+    return Append(std::move(copy));
+  } else {
+    return -1;  // no values record to find it by
+  }
+}
+
 template class CStyleCollection<CT_numFmts, CT_numFmt>;
 template class CStyleCollection<CT_fonts, CT_font>;
 template class CStyleCollection<CT_fills, CT_fill>;

@@ -116,6 +116,11 @@ class CStyleCollection : public CStyleElement<Derived> {
   int SetElementData(CXmlsEntry* part, const cf::xml::Node& element) override;
   int WriteElementText(CXlsxTextWriter& out, int level) override;
 
+  // An item of another style sheet taken into this one: the position of an
+  // item with equal values, else of a copy of it (its elements as they are)
+  // appended. For collections whose items keep their values in m_record.
+  int FindOrAddCopy(const Item& source);
+
   cf::Bstr m_count;
 
  protected:
@@ -369,6 +374,13 @@ class CT_cellXfs : public CStyleCollection<CT_cellXfs, CT_xf> {
   int FindOrAddXf(const XfRecord* record);
   // Is this "cellStyleXfs"?
   bool IsStyleFormats() const { return m_styleFormats; }
+  // The format at `position` becomes the record's, in its place (what
+  // names the position keeps naming it). False outside the items.
+  bool ReplaceXf(int position, const XfRecord& record);
+  // A new format of the record, appended even when an equal one is there
+  // (each named style has a cell style format of its own, as readers
+  // expect). Its position.
+  int AddXf(const XfRecord& record);
   static const CXlsxField kFields[];
 
  private:

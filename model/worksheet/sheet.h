@@ -17,6 +17,7 @@
 #include "model/worksheet/worksheet_elements.h"
 
 class CQorXml;
+class CSheetRemap;
 class CT_Relationship;
 class CT_Relationships;
 class CT_sheet;
@@ -25,6 +26,19 @@ class CXlsxDrawing;
 class CXmlsEntry;
 class ShapeRecord;
 enum class PictureLoadResult;
+
+// Copies the sheet into another book (or its own) at the position (past
+// the end appends) under its own name, or "Name (2)", "Name (3)", ... when
+// the destination has that one (31 characters at most, the name cut to make
+// room); `sourceFile` is how the destination's links name the source book.
+// The copy's formats, strings, parts, tables, names and charts are taken
+// across (CXlsxBookData::AddSheetCopy). The copy, or null with nothing
+// added.
+CXlsxSheetData* CopySheetToBook(CXlsxSheetData& source, CXlsxBookData& destination, int32_t position,
+                                std::u16string_view sourceFile = {});
+// The name a copy of `name` takes in `book`: the name when it is free, else
+// the first free "Name (n)" from n = 2.
+std::u16string CopiedSheetName(const CXlsxBookData& book, std::u16string_view name);
 
 class CXlsxSheetData {
  public:
@@ -91,7 +105,17 @@ class CXlsxSheetData {
   // part with the parts it leads to; external relationships as they are;
   // pivot tables and parts the package lacks not at all, and the elements
   // of the copy that named them removed (see sheet_copy.cpp). 1.
-  int CopyRelatedParts(const CXlsxSheetData& source);
+  // Within one book (`remap` the identity) the parts the book itself names
+  // stay shared; from another book they are not copied, and what named
+  // them goes.
+  int CopyRelatedParts(const CXlsxSheetData& source, CSheetRemap& remap);
+  // A copy from another book: every index the copy holds into that book's
+  // parts (cell, column, row and differential formats, shared strings, the
+  // phonetic font) renumbered for this one, and the formulas of its
+  // conditional formats, validations and sparklines rewritten (see
+  // CSheetRemap::Formula). 1, or 0 when this book cannot take a format or
+  // string (the copy is then not to be kept).
+  int RemapCopiedIndexes(CSheetRemap& remap);
   // Drops every pointer into the part (before the book removes it).
   void ForgetPart(const CXmlsEntry* part);
 
@@ -200,6 +224,34 @@ class CXlsxSheetData {
   // 0 (nothing changed) for a relationship that is no table relationship
   // of this sheet.
   int RemoveTable(CT_Relationship* relationship);
+
+  // ----- The drawing's objects in points (sheet_pictures.cpp)
+  //
+  // An object is one anchor of the drawing (a group counts once), by its
+  // place among them. Places are measured from the sheet's top-left corner
+  // in EMU (12700 a point) over the sheet's columns, `digitWidth` pixels a
+  // character of their widths, and rows.
+
+  struct ObjectPlace {
+    int64_t left = 0, top = 0, width = 0, height = 0;
+  };
+  // The number of objects.
+  int GetObjectCount() const;
+  // Where object `index` lies; false without such an object.
+  bool GetObjectPlace(int index, int32_t digitWidth, ObjectPlace& place) const;
+  // Puts object `index` at the place: its anchor's corners (a one-cell
+  // anchor's extent) and its transform. 1, or 0 (nothing changed) for no
+  // such object or a place off the sheet.
+  int SetObjectPlace(int index, int32_t digitWidth, const ObjectPlace& place);
+  // Does the object keep its proportions when resized ("noChangeAspect")?
+  bool GetObjectAspectLocked(int index) const;
+  // 1, or 0 for no such object (a group or a chart frame has no lock).
+  int SetObjectAspectLocked(int index, bool locked);
+  // Adds the picture of the image file at the top-left corner of the cell
+  // (0-based), `width` by `height` points, as the last object: 1, or 0 as
+  // AddDrawingObject says (*error).
+  int AddPictureAt(int32_t col, int32_t row, std::u16string_view path, double width, double height,
+                   int32_t digitWidth, DrawingAddError* error = nullptr);
 
   // ----- Cell values (sheet_values.cpp)
 
@@ -340,9 +392,10 @@ class CXlsxSheetData {
   // written back when a reference changed (sheet_refs.cpp).
   void EditSheetRefs(const cf::ISheetNameLookup& names, const std::function<void(CXlsxFormula&)>& edit);
   // After the book indexed a copied sheet's formulas: those that name the
-  // source sheet name the copy, and structured references to the tables
+  // source sheet name the copy (and, from another book, the others that
+  // book: CSheetRemap::Formula), and structured references to the tables
   // the copy renamed take the new names. 1.
-  int RenumberCopiedFormulas(int32_t sourceSheetId);
+  int RenumberCopiedFormulas(CSheetRemap& remap);
   // A copy of the bytes of the printer-settings part the page setup names:
   // 1, or 0 (and no bytes) without page setup, relationship or part.
   int GetPrinterSettings(std::vector<uint8_t>& bytes) const;

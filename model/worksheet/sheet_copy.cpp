@@ -3,6 +3,7 @@
 // printer settings), the elements of the copy that name them, the copy's
 // formulas that name its source or the source's tables, a new drawing part,
 // and the printer-settings part read and replaced.
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -19,6 +20,7 @@
 #include "model/workbook/relationships.h"
 #include "model/workbook/tables.h"
 #include "model/worksheet/sheet.h"
+#include "model/worksheet/sheet_remap.h"
 #include "platform/win/text.h"
 
 namespace {
@@ -38,16 +40,23 @@ std::u16string NameKey(std::u16string_view name) {
   return key;
 }
 
-// Every table and defined name of the book.
-std::unordered_set<std::u16string> NamesInUse(const CXlsxBookData& book) {
+// Every table and defined name of the book, but those of the parts left out.
+std::unordered_set<std::u16string> NamesInUse(const CXlsxBookData& book, const std::vector<CXmlsEntry*>& leftOut) {
   std::unordered_set<std::u16string> names;
   const CXlsxZip* package = book.GetPackage();
   for (size_t i = 0; package && i < package->GetCount(); ++i) {
     const CXmlsEntry* part = package->GetEntry(i);
-    if (!part->IsXml() || !IsTablePart(*part, book.GetContentTypes())) continue;
-    const CT_table table(part->GetRoot(), nullptr);
-    names.insert(NameKey(table.m_displayName.View()));
-    names.insert(NameKey(table.m_name.View()));
+    // Told by the root's name first (no lookup of the content type), and the
+    // two names read off the root alone: every copy asks this of a book that
+    // grows by its tables.
+    if (!part->IsXml() || cf::LocalName(part->GetRootName()) != u"table") continue;
+    if (std::find(leftOut.begin(), leftOut.end(), part) != leftOut.end()) continue;
+    if (!IsTablePart(*part, book.GetContentTypes())) continue;
+    const cf::xml::Node root = part->GetRoot();
+    std::u16string name;
+    for (const char16_t* attribute : {u"displayName", u"name"}) {
+      if (root.GetAttribute(attribute, name) == S_OK) names.insert(NameKey(name));
+    }
   }
   for (int i = 0; i < book.GetDefinedNameCount(); ++i) names.insert(NameKey(book.GetDefinedName(i)->m_name.View()));
   return names;
@@ -128,13 +137,36 @@ bool RenameTableRefs(std::u16string& text, const std::vector<std::pair<std::u16s
   return changed;
 }
 
+// The differential formats a table and its columns name, taken across to
+// another book.
+void RemapTableFormats(CXlsxBase& element, CSheetRemap& remap) {
+  static constexpr std::u16string_view kFormatAttributes[] = {
+      u"headerRowDxfId",       u"dataDxfId",        u"totalsRowDxfId", u"headerRowBorderDxfId",
+      u"tableBorderDxfId",     u"totalsRowBorderDxfId", u"dxfId"};
+  for (const std::u16string_view name : kFormatAttributes) {
+    const int at = element.FindAttribute(name);
+    if (at < 0) continue;
+    int32_t index = -1;
+    if (!cf::ParseBoundedInt(element.GetAttributeRecord(at)->Value(), 0, INT32_MAX, index)) continue;
+    const int32_t mapped = remap.DifferentialFormat(index);
+    // A format the destination cannot have is not named at all.
+    element.SetAttributeValue(name, mapped >= 0 ? std::u16string_view(IntToString(mapped)) : u"");
+  }
+  for (int i = 0; i < element.GetChildEntryCount(); ++i) {
+    if (CXlsxBase* child = element.GetChildEntry(i); child && child->IsElement()) RemapTableFormats(*child, remap);
+  }
+  for (int i = 0; i < element.GetChildCount(); ++i) RemapTableFormats(*element.GetChild(i), remap);
+}
+
 // The copied tables take the book's next ids and names of their own; their
 // column formulas name the renamed tables. The renames (old, new).
 std::vector<std::pair<std::u16string, std::u16string>> RenameCopiedTables(CXlsxBookData& book,
-                                                                         const std::vector<CXmlsEntry*>& parts) {
+                                                                         const std::vector<CXmlsEntry*>& parts,
+                                                                         CSheetRemap& remap) {
   std::vector<std::pair<std::u16string, std::u16string>> renames;
   if (parts.empty()) return renames;
-  std::unordered_set<std::u16string> taken = NamesInUse(book);
+  // The copies' own names are not in use yet: each is given one now.
+  std::unordered_set<std::u16string> taken = NamesInUse(book, parts);
   std::vector<std::pair<CXmlsEntry*, std::unique_ptr<CT_table>>> tables;
   for (CXmlsEntry* part : parts) {
     if (!part->IsXml()) continue;
@@ -143,8 +175,10 @@ std::vector<std::pair<std::u16string, std::u16string>> RenameCopiedTables(CXlsxB
     // source's makes a book that readers repair.
     const int32_t id = book.GetNewTableId();
     const std::u16string old(table->m_displayName.View());
-    const std::u16string name = CopiedTableName(old.empty() ? u"Table" : old, id, taken);
-    if (!old.empty()) renames.emplace_back(old, name);
+    // Into another book a name the book does not have yet stays.
+    const bool keep = !remap.IsIdentity() && !old.empty() && taken.insert(NameKey(old)).second;
+    const std::u16string name = keep ? old : CopiedTableName(old.empty() ? u"Table" : old, id, taken);
+    if (!old.empty() && name != old) renames.emplace_back(old, name);
     if (!table->m_name.View().empty() && NameKey(table->m_name.View()) != NameKey(old))
       renames.emplace_back(std::u16string(table->m_name.View()), name);
     table->m_id = cf::Bstr(IntToString(id));
@@ -155,6 +189,7 @@ std::vector<std::pair<std::u16string, std::u16string>> RenameCopiedTables(CXlsxB
       table->m_name = cf::Bstr(name);
       table->BindAttribute(u"name", &table->m_name);
     }
+    if (!remap.IsIdentity()) RemapTableFormats(*table, remap);
     table->SetDirty();
     tables.emplace_back(part, std::move(table));
   }
@@ -304,7 +339,103 @@ bool HasCommentCDataOrPi(std::string_view text) {
   return false;
 }
 
+// ------------------------------------------------------------ Into another book
+
+constexpr char16_t kExcelFormulaNamespace[] = u"http://schemas.microsoft.com/office/excel/2006/main";
+
+// The formulas the worksheet holds outside its cells (conditional formats,
+// validations, their newer forms, sparklines) rewritten, and the
+// differential formats its conditional formats name taken across. False
+// when a format cannot be taken.
+bool RemapSheetElement(CXlsxBase& e, CSheetRemap& remap) {
+  const std::u16string_view local = e.GetName().LocalName();
+  if (local == u"cfRule") {
+    const int at = e.FindAttribute(u"dxfId");
+    int32_t index = -1;
+    if (at >= 0 && cf::ParseBoundedInt(e.GetAttributeRecord(at)->Value(), 0, INT32_MAX, index)) {
+      const int32_t mapped = remap.DifferentialFormat(index);
+      if (mapped < 0) return false;
+      e.SetAttributeValue(u"dxfId", IntToString(mapped));
+    }
+  }
+  bool formula = local == u"formula" || local == u"formula1" || local == u"formula2";
+  if (local == u"f") {
+    std::u16string uri;
+    formula = e.FindNamespace(e.GetName().Prefix(), uri) && uri == kExcelFormulaNamespace;
+  }
+  if (formula && !e.GetText().empty()) {
+    std::u16string text(e.GetText());
+    if (remap.Formula(text, true)) e.SetText(text);
+  }
+  for (int i = 0; i < e.GetChildEntryCount(); ++i) {
+    CXlsxBase* child = e.GetChildEntry(i);
+    if (child && child->IsElement() && !RemapSheetElement(*child, remap)) return false;
+  }
+  for (int i = 0; i < e.GetChildCount(); ++i) {
+    if (!RemapSheetElement(*e.GetChild(i), remap)) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+int CXlsxSheetData::RemapCopiedIndexes(CSheetRemap& remap) {
+  if (remap.IsIdentity() || !m_worksheet) return 1;
+  // A cell without a format shows its book's format 0: here it takes that
+  // one's equal, unless that is this book's format 0 too.
+  const auto style = [&remap](int32_t index) {
+    if (index >= 0) return remap.CellFormat(index);
+    const int32_t fallback = remap.CellFormat(0);
+    return fallback > 0 ? fallback : -1;
+  };
+  const auto string = [&remap](int32_t index) { return remap.SharedString(index); };
+  if (CT_sheetData* data = GetSheetData(); data && !data->RemapCells(style, string)) return 0;
+  for (int i = 0; i < GetColRecordCount(); ++i) {
+    CT_col* col = GetColRecord(i);
+    const int32_t from = col->GetStyleIndex();
+    if (from < 0) continue;
+    const int32_t to = remap.CellFormat(from);
+    if (to < 0) return 0;
+    col->m_style = cf::Bstr(IntToString(to));
+    col->BindAttribute(u"style", &col->m_style);
+    col->SetDirty();
+  }
+  if (CT_phoneticPr* phonetic = m_worksheet->m_phoneticPr; phonetic && remap.Styles()) {
+    int32_t font = -1;
+    if (cf::ParseBoundedInt(phonetic->m_fontId.View(), 0, INT32_MAX, font) && remap.Styles()->Font(font) >= 0) {
+      phonetic->m_fontId = cf::Bstr(IntToString(remap.Styles()->Font(font)));
+      phonetic->BindAttribute(u"fontId", &phonetic->m_fontId);
+      phonetic->SetDirty();
+    }
+  }
+  for (int i = 0; i < m_worksheet->GetChildEntryCount(); ++i) {
+    CXlsxBase* child = m_worksheet->GetChildEntry(i);
+    if (!child || !child->IsElement() || child == m_worksheet->m_sheetData) continue;
+    if (!RemapSheetElement(*child, remap)) return 0;
+  }
+  m_worksheet->SetDirty();
+  return 1;
+}
+
+std::u16string CopiedSheetName(const CXlsxBookData& book, std::u16string_view name) {
+  if (book.FindSheetIdByName(name) < 0) return std::u16string(name);
+  for (int64_t n = 2;; ++n) {
+    const std::u16string suffix = u" (" + Int64ToString(n) + u")";
+    // The name is cut to leave room for the number.
+    std::u16string candidate(name.substr(0, std::min(name.size(), cf::kMaxSheetNameLength - suffix.size())));
+    candidate += suffix;
+    if (book.FindSheetIdByName(candidate) < 0) return candidate;
+  }
+}
+
+CXlsxSheetData* CopySheetToBook(CXlsxSheetData& source, CXlsxBookData& destination, int32_t position,
+                                std::u16string_view sourceFile) {
+  const std::u16string name = CopiedSheetName(destination, source.GetName());
+  const int32_t count = destination.GetSheetCount();
+  const int32_t at = position >= 0 && position < count ? position : count;
+  if (!destination.AddSheetCopy(source, at, name, sourceFile)) return nullptr;
+  return destination.GetSheet(at);
+}
 
 // ============================================================ Copy
 
@@ -334,19 +465,21 @@ int CXlsxSheetData::LoadWorksheetCopy(CXlsxSheetData& source) {
   return 1;
 }
 
-int CXlsxSheetData::CopyRelatedParts(const CXlsxSheetData& source) {
+int CXlsxSheetData::CopyRelatedParts(const CXlsxSheetData& source, CSheetRemap& remap) {
   m_copiedTableNames.clear();
   if (!source.m_relations || !m_book || !m_part || !source.m_part || !m_worksheet) return 1;
   CXlsxZip* package = m_book->GetPackage();
   CT_Types* types = m_book->GetContentTypes();
   CT_Relationships* relations = CreateSheetRels();
   IdMap ids;
-  if (!package || !relations) {
+  const CXlsxBookData& sourceBook = remap.Source();
+  if (!package || !relations || !sourceBook.GetPackage()) {
     FixRelationshipIds(*m_worksheet, ids);
     return 0;
   }
-  CPartCopy copier(*package, types);
-  copier.ShareBookParts(m_book->GetWorkbookPart(), m_book->GetWorkbookRelations());
+  CPartCopy copier(*sourceBook.GetPackage(), sourceBook.GetContentTypes(), *package, types);
+  // The parts the source's book names stay with that book.
+  copier.ShareBookParts(sourceBook.GetWorkbookPart(), sourceBook.GetWorkbookRelations());
   std::vector<CXmlsEntry*> tables;
   for (int i = 0; i < source.m_relations->GetRelationshipCount(); ++i) {
     const CT_Relationship& from = *source.m_relations->GetRelationship(i);
@@ -366,8 +499,7 @@ int CXlsxSheetData::CopyRelatedParts(const CXlsxSheetData& source) {
                                                       m_drawing->GetPart()->GetFullName()));
       added->m_part = m_drawing->GetPart();
       if (source.m_drawing->GetRelations())
-        m_drawing->CopyCharts(*source.m_drawing, source.GetSheetId(), GetSheetId(), m_book->GetSheetNameLookup(),
-                              copier);
+        m_drawing->CopyCharts(*source.m_drawing, [&remap](CXmlsEntry* chart) { remap.RetargetChart(chart); }, copier);
       m_drawing->LoadShapes();
     } else if (from.m_part) {
       std::u16string target;
@@ -388,18 +520,17 @@ int CXlsxSheetData::CopyRelatedParts(const CXlsxSheetData& source) {
     CXlsxBookData::GetRelationKind(added->GetType(), &m_relationKinds);
     ids.emplace(std::u16string(from.GetId()), std::u16string(added->GetId()));
   }
-  m_copiedTableNames = RenameCopiedTables(*m_book, tables);
+  m_copiedTableNames = RenameCopiedTables(*m_book, tables, remap);
   FixRelationshipIds(*m_worksheet, ids);
   return 1;
 }
 
-int CXlsxSheetData::RenumberCopiedFormulas(int32_t sourceSheetId) {
+int CXlsxSheetData::RenumberCopiedFormulas(CSheetRemap& remap) {
   const std::vector<std::pair<std::u16string, std::u16string>> renames = std::move(m_copiedTableNames);
   m_copiedTableNames.clear();
   CT_sheetData* data = GetSheetData();
   if (!m_book || !data) return 1;
   const int32_t sheetId = GetSheetId();
-  const cf::ISheetNameLookup* names = m_book->GetSheetNameLookup();
   SheetCellView view;
   std::string scratch;
   std::u16string text;
@@ -415,12 +546,7 @@ int CXlsxSheetData::RenumberCopiedFormulas(int32_t sourceSheetId) {
     if (!f) continue;
     text.assign(f->GetFormulaText());
     bool changed = false;
-    if (text.find(u'!') != std::u16string::npos) {
-      CXlsxFormula formula;
-      formula.Parse(text, names, sheetId);
-      formula.RenumberSheetRefs(sourceSheetId, sheetId);
-      if (formula.IsModified()) changed = formula.BuildText(text);
-    }
+    if (text.find(u'!') != std::u16string::npos) changed = remap.Formula(text, true);
     changed |= RenameTableRefs(text, renames);
     if (changed) f->SetFormulaText(text);
   }
@@ -432,7 +558,7 @@ int CXlsxSheetData::CreateDrawingPart(int32_t number, const CXlsxDrawing* source
   if (!package || number < 1) return 0;
   const std::u16string name = kDrawingPrefix + IntToString(number) + u".xml";
   if (package->FindEntry(nullptr, name)) return 0;
-  CXmlsEntry* part = source ? source->AddTreeCopy(name) : m_book->AddXmlPart(name, GetEmptyDrawingXml());
+  CXmlsEntry* part = source ? source->AddTreeCopy(*package, name) : m_book->AddXmlPart(name, GetEmptyDrawingXml());
   if (!part) return 0;
   // A copy's records are read once its charts and pictures are copied.
   std::unique_ptr<CXlsxDrawing> drawing = CXlsxDrawing::Load(*package, m_book->GetContentTypes(), part, !source);
@@ -441,7 +567,10 @@ int CXlsxSheetData::CreateDrawingPart(int32_t number, const CXlsxDrawing* source
     return 0;
   }
   if (CT_Types* types = m_book->GetContentTypes()) {
-    const CT_Override* type = source && source->GetPart() ? types->FindOverride(source->GetPart()->GetFullName()) : nullptr;
+    // The source's type, as its own book has it.
+    const CT_Types* sourceTypes = source ? source->GetContentTypes() : nullptr;
+    const CT_Override* type =
+        source && source->GetPart() && sourceTypes ? sourceTypes->FindOverride(source->GetPart()->GetFullName()) : nullptr;
     if (type)
       types->AddOverride(u"/" + name, type->m_contentType.View());
     else

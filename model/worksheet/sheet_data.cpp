@@ -276,6 +276,73 @@ bool CT_sheetData::RestyleColumns(int32_t col1, int32_t col2, bool rows,
   return true;
 }
 
+bool CT_sheetData::RemapCells(const std::function<int32_t(int32_t)>& style,
+                              const std::function<int32_t(int32_t)>& sharedString) {
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    cf::RowSlot& slot = m_rows[i];
+    // A row's own format: a compact row becomes an object only when it has one.
+    std::string_view rowStyle;
+    if (slot.object ? !slot.object->m_s.View().empty() : slot.block.RowAttributes().Find(cf::kRowS, rowStyle)) {
+      CT_row* row = ObjectOf(slot);
+      int32_t from = -1;
+      if (cf::ParseBoundedInt(row->m_s.View(), 0, INT32_MAX, from)) {
+        const int32_t to = style(from);
+        if (to < 0) return false;
+        row->m_s = cf::Bstr(IntToString(to));
+        row->BindAttribute(u"s", &row->m_s);
+        row->SetDirty();
+      }
+    }
+    cf::CellSpan cells = CellsOfRow(i);
+    for (size_t k = 0; k < cells.size(); ++k) {
+      cf::CellSlot& c = cells[k];
+      // A cell without "s" asks too (its book's default format may not be
+      // this one's); -1 leaves it so.
+      const int32_t format = style(StyleOf(c));
+      if (format < 0 && StyleOf(c) >= 0) return false;
+      if (format >= 0) {
+        if (c.IsObject()) {
+          c.object->SetStyleIndex(format);
+        } else {
+          c.style = format;
+        }
+      }
+      const bool shared = c.IsObject() ? c.object->m_t.View() == u"s" : c.type == cf::CellType::kSharedString;
+      if (!shared) continue;
+      if (!c.IsObject() && (c.flags & cf::CellSlot::kDirect)) {
+        const int32_t to = sharedString(c.DirectValue());
+        if (to < 0) return false;
+        c.at.value = static_cast<uint32_t>(to);
+        continue;
+      }
+      // The index held as text: through the cell's object.
+      if (!c.IsObject()) {
+        CT_row* row = ObjectOf(slot);
+        row->GetCellAt(static_cast<int>(k));
+        cells = CellsOfRow(i);
+      }
+      CT_c& cell = *cells[k].object;
+      int32_t from = -1;
+      if (cell.m_direct) {
+        from = cell.m_directValue;
+      } else if (!cell.m_value || !cf::ParseBoundedInt(cell.m_value->GetText(), 0, INT32_MAX, from)) {
+        continue;  // no index: nothing to renumber
+      }
+      const int32_t to = sharedString(from);
+      if (to < 0) return false;
+      if (cell.m_direct) {
+        cell.m_directValue = to;
+      } else {
+        cell.m_value->SetText(IntToString(to));
+      }
+      cell.SetDirty();
+    }
+    if (slot.object) slot.object->SetDirty();
+  }
+  SetDirty();
+  return true;
+}
+
 // ----- Cell views
 
 void cf::sheet_data::FillCellView(const cf::CellSlot& c, const cf::TextBlock& store, int32_t row, SheetCellView& view,

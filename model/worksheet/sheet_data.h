@@ -313,6 +313,14 @@ class CT_sheetData : public CXlsxBase {
   // there, when restyle gives -1.
   bool RestyleColumns(int32_t col1, int32_t col2, bool rows, const std::function<int32_t(int32_t)>& restyle);
 
+  // A copy from another book: every cell's "s" becomes style(it) (a cell
+  // without one asks style(-1), and keeps none when that gives -1), every
+  // row's "s" too, and every shared-string cell's index sharedString(it).
+  // Cells held compactly change in place. False, stopping there, when
+  // either gives -1 for a value the sheet holds.
+  bool RemapCells(const std::function<int32_t(int32_t)>& style,
+                  const std::function<int32_t(int32_t)>& sharedString);
+
   // ----- Formulas and the book's log of row and column edits
 
   // The sheet joined its book: the formulas read with it are current as of

@@ -119,7 +119,11 @@ HRESULT CLSIDFromProgID(const char16_t* progId, CLSID* clsid) {
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  if (!(context & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER))) return REGDB_E_CLASSNOTREG;
+  cf::ClassEntry entry;
+  if (!cf::FindEntry(clsid, entry)) return REGDB_E_CLASSNOTREG;
+  DWORD answered = entry.contexts;
+  if (answered & CLSCTX_INPROC_SERVER) answered |= CLSCTX_INPROC_HANDLER;
+  if (!(context & answered)) return REGDB_E_CLASSNOTREG;
   cf::ComPtr<IClassFactory> factory;
   const HRESULT hr = cf::GetClassObject(clsid, IClassFactory::kIid, reinterpret_cast<void**>(factory.Put()));
   if (hr == CLASS_E_CLASSNOTAVAILABLE) return REGDB_E_CLASSNOTREG;

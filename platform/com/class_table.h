@@ -37,6 +37,9 @@ struct ClassEntry {
   std::u16string_view progId;                    // "Name.Class.1"; may be empty
   std::u16string_view versionIndependentProgId;  // "Name.Class"; may be empty
   ClassCreator create = nullptr;
+  // The contexts the class answers: in process, or (a stand-in for a
+  // program of its own, made in process here) also as a local server.
+  DWORD contexts = CLSCTX_INPROC_SERVER;
 };
 
 // Adds a class to the table, or replaces the entry of the same identifier.
@@ -67,6 +70,6 @@ class ModuleReference {
 
 // The class identifier of a ProgID (either form): CO_E_CLASSSTRING when none has it.
 HRESULT CLSIDFromProgID(const char16_t* progId, CLSID* clsid);
-// Makes an object of a class in the table. The context must allow an
-// in-process server; aggregation is not offered.
+// Makes an object of a class in the table. The context must allow one the
+// class answers (REGDB_E_CLASSNOTREG otherwise); aggregation is not offered.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** out);

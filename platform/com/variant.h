@@ -105,6 +105,13 @@ HRESULT VariantClear(VARIANT* v);
 // Deep copy: a BSTR is duplicated, an interface gets a reference.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 
+// Converts `src` to type `vt` into `dest` (which may be `src`): numbers
+// between their types (doubles round half to even, a value out of range is
+// DISP_E_OVERFLOW), numbers and flags to and from texts ("12", "1.5",
+// "True"), an object through its default member. On failure `dest` is left
+// as it was. `flags` is not used.
+HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
+
 // A currency (value x 10000) as a double.
 HRESULT VarR8FromCy(LONGLONG in, double* out);
 // A decimal as the nearest double; E_INVALIDARG for a scale above 28.
