@@ -67,6 +67,18 @@ WindowNumber RegisterX11Window(unsigned long xid) {
   return Add(Entry{nullptr, xid, nullptr});
 }
 
+WindowNumber AcceptHostWindow(intptr_t value) {
+  if (value <= 0) return 0;
+  Table& t = TheTable();
+  {
+    std::lock_guard<std::mutex> guard(t.lock);
+    if (t.entries.count(value)) return value;
+    for (const auto& [number, e] : t.entries)
+      if (e.xid == static_cast<unsigned long>(value)) return number;
+  }
+  return RegisterX11Window(static_cast<unsigned long>(value));
+}
+
 void UnregisterWindow(WindowNumber number) {
   GdkWindow* foreign = nullptr;
   GtkWidget* widget = nullptr;

@@ -22,6 +22,11 @@ WindowNumber RegisterWidget(GtkWidget* widget);
 // A window of any program on the display by its X11 id; whether it exists
 // is asked at each use. 0 for id 0.
 WindowNumber RegisterX11Window(unsigned long xid);
+// What a host hands in as its window: a number of this table as it is,
+// anything else as an X11 window id (registered once; whether that window
+// exists is asked at each use, so a wrong value finds nothing). A widget's
+// address is never taken from a host: widgets come through RegisterWidget.
+WindowNumber AcceptHostWindow(intptr_t value);
 // Forgets the number (the widget itself is left alone).
 void UnregisterWindow(WindowNumber number);
 

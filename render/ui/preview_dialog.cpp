@@ -275,7 +275,13 @@ int32_t PreviewDialog::Run(int32_t zoom, int32_t page, const RECT& placement, cf
   m_number = cf::ui::RegisterWidget(m_window);
   m_view.SetDialogWindow(m_number);
   TakeViewPrinter();
-  if (GtkWindow* top = cf::ui::ToplevelOf(owner)) gtk_window_set_transient_for(GTK_WINDOW(m_window), top);
+  if (GtkWindow* top = cf::ui::ToplevelOf(owner)) {
+    gtk_window_set_transient_for(GTK_WINDOW(m_window), top);
+  } else if (GdkWindow* foreign = cf::ui::GdkWindowOf(owner)) {
+    // Another program's window: kept above it by the window manager.
+    gtk_widget_realize(m_window);
+    gdk_window_set_transient_for(gtk_widget_get_window(m_window), foreign);
+  }
   gtk_window_set_modal(GTK_WINDOW(m_window), TRUE);
 
   // The smallest size the user can drag it to is the one it starts with.

@@ -43,7 +43,7 @@ void XlsViewDocument::Resized() {
 std::unique_ptr<IViewWindow> GtkWindowLayer::TakeOver(WindowHandle window, CXlsView& view) {
   if (!cf::ui::OpenDisplay()) return nullptr;
   auto preview = std::make_unique<PreviewWindow>(view);
-  if (!preview->Pane().AttachTo(window)) return nullptr;
+  if (!preview->Pane().AttachTo(cf::ui::AcceptHostWindow(window))) return nullptr;
   return preview;
 }
 
@@ -51,7 +51,7 @@ int32_t GtkWindowLayer::RunPreviewDialog(CXlsView& view, int32_t zoom, int32_t p
                                          WindowHandle owner) {
   if (!cf::ui::OpenDisplay()) return kNoPreviewWindow;
   PreviewDialog dialog(view, dynamic_cast<IPreviewHost*>(view.GetOwner()));
-  return dialog.Run(zoom, page, placement, owner);
+  return dialog.Run(zoom, page, placement, cf::ui::AcceptHostWindow(owner));
 }
 
 void GtkWindowLayer::CloseWindow(WindowHandle window) {

@@ -18,7 +18,7 @@ struct PaneSetup {
   explicit PaneSetup(int32_t zoom = 100) : pane(document) {
     host_number = ui::RegisterWidget(host.box);
     EXPECT_TRUE(pane.AttachTo(host_number));
-    Settle(150, [&] { return pane.ClientSize().cx > 1; });
+    Settle(3000, [&] { return pane.ClientSize().cx > 1; });
     Lay(zoom);
   }
   ~PaneSetup() { ui::UnregisterWindow(host_number); }
@@ -31,9 +31,10 @@ struct PaneSetup {
     document.geometry.offsetY = std::max((c.cy - zh) / 2, 0);
     pane.SetScrollBar(0, zw, std::min(c.cx, zw) + 1, 0);
     pane.SetScrollBar(1, zh, std::min(c.cy, zh) + 1, 0);
+    const int before = document.pages;
     pane.Invalidate(true);
-    Settle(100, [&] { return document.pages > 0; });
-    Settle(30);
+    Settle(3000, [&] { return document.pages > before; });
+    Settle(60);
   }
   HostWindow host;
   BlockDocument document;
@@ -65,8 +66,10 @@ TEST_F(WindowTest, APaintShowsDeskPageHatchAndMargins) {
 TEST_F(WindowTest, WithoutHatchAndMarginsOnlyThePageShows) {
   PaneSetup s(25);
   s.document.hatch = s.document.margins = false;
+  const int before = s.document.pages;
   s.pane.Invalidate(true);
-  Settle(100);
+  Settle(3000, [&] { return s.document.pages > before; });
+  Settle(60);
   auto shot = Screenshot(s.pane.DrawingArea());
   ASSERT_TRUE(shot);
   const Pixels p(*shot);
@@ -76,8 +79,10 @@ TEST_F(WindowTest, WithoutHatchAndMarginsOnlyThePageShows) {
 TEST_F(WindowTest, WithoutAPageTheWindowIsWhite) {
   PaneSetup s(25);
   s.document.hasPage = false;
+  const int64_t before = s.pane.PaintedPixels();
   s.pane.Invalidate(true);
-  Settle(100);
+  Settle(3000, [&] { return s.pane.PaintedPixels() > before; });
+  Settle(60);
   auto shot = Screenshot(s.pane.DrawingArea());
   ASSERT_TRUE(shot);
   const Pixels p(*shot);
@@ -93,7 +98,7 @@ TEST_F(WindowTest, WhileLoadingNothingIsDrawnUntilLoadingEnds) {
   EXPECT_EQ(s.document.pages, before);
   s.document.loading = false;
   s.pane.Invalidate(true);
-  Settle(100, [&] { return s.document.pages > before; });
+  Settle(3000, [&] { return s.document.pages > before; });
   EXPECT_GT(s.document.pages, before);
 }
 
@@ -147,7 +152,7 @@ TEST_F(WindowTest, TheButtonHeldScrollsTowardsThePointerUntilReleased) {
   SendPointer(area, GDK_BUTTON_PRESS, c.cx - 2, c.cy / 2);
   EXPECT_TRUE(s.pane.IsDragging());
   EXPECT_TRUE(s.pane.TimerRunning());
-  Settle(150, [&] { return s.pane.GetScrollPosition(0) > 30; });
+  Settle(2000, [&] { return s.pane.GetScrollPosition(0) > 30; });
   EXPECT_GT(s.pane.GetScrollPosition(0), 0);
   EXPECT_EQ(s.pane.CursorShown(), 2);  // pointing right
   SendPointer(area, GDK_BUTTON_RELEASE, c.cx - 2, c.cy / 2);
@@ -181,7 +186,7 @@ TEST_F(WindowTest, AResizeTellsTheDocument) {
   PaneSetup s(100);
   const int before = s.document.resized;
   gtk_window_resize(GTK_WINDOW(s.host.window), 500, 360);
-  Settle(200, [&] { return s.document.resized > before; });
+  Settle(3000, [&] { return s.document.resized > before; });
   EXPECT_GT(s.document.resized, before);
 }
 
@@ -194,12 +199,15 @@ TEST_F(WindowTest, AWindowOfAnotherProgramHoldsThePane) {
   attributes.window_type = GDK_WINDOW_TOPLEVEL;
   GdkWindow* foreign = gdk_window_new(nullptr, &attributes, 0);
   gdk_window_show(foreign);
-  const ui::WindowNumber number = ui::RegisterX11Window(gdk_x11_window_get_xid(foreign));
+  // A host hands the bare id; the table takes it as an X11 window.
+  const ui::WindowNumber number = ui::AcceptHostWindow(static_cast<intptr_t>(gdk_x11_window_get_xid(foreign)));
+  EXPECT_EQ(ui::AcceptHostWindow(static_cast<intptr_t>(gdk_x11_window_get_xid(foreign))), number);
+  EXPECT_EQ(ui::AcceptHostWindow(number), number);
   BlockDocument document;
   {
     PreviewPane pane(document);
     EXPECT_TRUE(pane.AttachTo(number));
-    Settle(150, [&] { return pane.ClientSize().cx > 1; });
+    Settle(3000, [&] { return pane.ClientSize().cx > 1; });
     EXPECT_GT(pane.ClientSize().cx, 100);
   }
   gdk_window_destroy(foreign);

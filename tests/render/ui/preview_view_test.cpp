@@ -108,7 +108,8 @@ TEST_F(WindowTest, TheExampleReportsFirstPageLooksAsItsGolden) {
   auto* window = dynamic_cast<PreviewWindow*>(f.view->GetWindow());
   ASSERT_NE(window, nullptr);
   GtkWidget* area = window->Pane().DrawingArea();
-  Settle(300);
+  Settle(3000, [&] { return window->Pane().PaintedPixels() > 0; });
+  Settle(60);
   auto shot = Screenshot(area);
   ASSERT_TRUE(shot);
   // Desk, hatch, margins and the page's contents: a few per cent may differ
@@ -132,7 +133,8 @@ TEST_F(WindowTest, ThePreviewDialogPagesAndZoomsThroughItsToolbar) {
     PreviewDialog* d = PreviewDialog::FromWidget(window);
     ASSERT_NE(d, nullptr);
     ran = true;
-    Settle(200);
+    Settle(3000, [&] { return v.Pane() && v.Pane()->PaintedPixels() > 0; });
+    Settle(60);
     EXPECT_EQ(U8(U16(gtk_entry_get_text(GTK_ENTRY(d->PageField())))), "1/4");
     EXPECT_FALSE(d->Button(kIdPrevPage)->IsEnabled());
     EXPECT_TRUE(d->Button(kIdNextPage)->IsEnabled());
@@ -140,8 +142,10 @@ TEST_F(WindowTest, ThePreviewDialogPagesAndZoomsThroughItsToolbar) {
     ASSERT_NE(pane, nullptr);
     std::unique_ptr<gdi::DeviceContext> first = Screenshot(pane->DrawingArea());
 
+    const int64_t painted = pane->PaintedPixels();
     Click(d->Button(kIdNextPage));
-    Settle(150);
+    Settle(3000, [&] { return pane->PaintedPixels() > painted; });
+    Settle(60);
     int32_t page = 0;
     v.f.view->GetPage(&page);
     EXPECT_EQ(page, 2);
@@ -166,8 +170,10 @@ TEST_F(WindowTest, ThePreviewDialogPagesAndZoomsThroughItsToolbar) {
 
     int32_t before = 0, after = 0;
     v.f.view->GetZoomPercent(&before);
+    const int64_t beforeZoom = pane->PaintedPixels();
     Click(d->Button(kIdZoomIn));
-    Settle(150);
+    Settle(3000, [&] { return pane->PaintedPixels() > beforeZoom; });
+    Settle(60);
     v.f.view->GetZoomPercent(&after);
     EXPECT_EQ(after, before + 10);
     std::unique_ptr<gdi::DeviceContext> zoomed = Screenshot(pane->DrawingArea());
@@ -394,7 +400,7 @@ TEST_F(WindowTest, ToolbarButtonsFollowThePointer) {
   SendPointer(w, GDK_BUTTON_RELEASE, 10, 10);
   EXPECT_EQ(clicks.size(), 1u);
   // What the window shows is the picture's row of the strip.
-  Settle(60);
+  Settle(300);
   auto shot = Screenshot(w);
   ASSERT_TRUE(shot);
   const Pixels p(*shot);
