@@ -85,11 +85,8 @@ bool PrepareTemplate(const std::string& plain, const std::string& prepared, cons
   if (!cf::bench::OpenWorkbook(zip, plain)) return false;
   CXlsxBookData book;
   // The template keeps its variables: the scan leaves them alone here.
-  const int32_t mode = GetVarInsertMode();
-  SetVarInsertMode(xvmInvalidCellText | xvmInvalidTextBox);
-  const bool loaded = book.Load(zip) != 0;
-  SetVarInsertMode(mode);
-  if (!loaded) return false;
+  book.SetVariableSettings(kDefaultVarKeyWord, xvmInvalidCellText | xvmInvalidTextBox);
+  if (!book.Load(zip)) return false;
   CXlsxSheetData* sheet = book.GetSheetByName(u"Template");
   if (!sheet) return false;
   const auto place = [](ShapeRecord& r, int32_t kind, AnchorPoint from, AnchorPoint to, int32_t cx, int32_t cy) {

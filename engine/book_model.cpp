@@ -6,7 +6,6 @@
 
 #include "model/workbook/book.h"
 #include "model/worksheet/sheet.h"
-#include "model/worksheet/template_vars.h"
 
 namespace {
 
@@ -18,6 +17,9 @@ class ModelBook : public IBookModel {
   int32_t GetSheetCount() const override { return m_book.GetSheetCount(); }
   CXlsxSheetData* GetSheet(int32_t index) const override { return m_book.GetSheet(index); }
   CXlsxBookData* GetBookData() override { return &m_book; }
+  void SetVariableSettings(std::u16string_view keyword, int32_t insertMode) override {
+    m_book.SetVariableSettings(keyword, insertMode);
+  }
 
   bool FindNameRef(std::u16string_view name, int32_t localSheet, cf::NameRef& ref) override {
     // A record that asks for no change finds the name and adds nothing.
@@ -49,7 +51,6 @@ class ModelBook : public IBookModel {
 class WorkbookModel : public IBookModelProvider {
  public:
   std::unique_ptr<IBookModel> NewBook() override { return std::make_unique<ModelBook>(); }
-  void SetVarKeyWord(std::u16string_view keyword) override { ::SetVarKeyWord(keyword); }
 };
 
 }  // namespace

@@ -30,6 +30,9 @@ class IBookModel : public cf::IReferenceLookup {
   virtual CXlsxSheetData* GetSheet(int32_t index) const = 0;
   // The workbook model; null for a stand-in.
   virtual CXlsxBookData* GetBookData() = 0;
+  // What the variable scan of Load looks for: the keyword and the insert
+  // mode (the book keeps them; nothing process-wide).
+  virtual void SetVariableSettings(std::u16string_view keyword, int32_t insertMode) = 0;
 };
 
 // Where books come from.
@@ -38,9 +41,6 @@ class IBookModelProvider {
   virtual ~IBookModelProvider() = default;
   // A new empty book; null when none can be made.
   virtual std::unique_ptr<IBookModel> NewBook() = 0;
-  // The keyword that the variable scan of books loaded from now on looks
-  // for (process-wide).
-  virtual void SetVarKeyWord(std::u16string_view keyword) = 0;
 };
 
 namespace cf {

@@ -318,9 +318,10 @@ HRESULT CXlsObject::GetTextBoxData(INT nPos, INT row, INT col, TextRunInfo* pDat
   const TextRunRecord& run = *paragraphs[static_cast<size_t>(row)]->runs[static_cast<size_t>(col)];
 
   pData->text = run.text;
-  // A text-box variable: the record still holds its name, the element the
-  // value written in its place.
-  if (row == 0 && col == 0 && shape->textBodyElement && StartsWithKeyWord(run.text))
+  // A text-box variable (found with its book's keyword): the record still
+  // holds its name, the element the value written in its place.
+  const CXlsxBookData* book = CurrentBookData();
+  if (row == 0 && col == 0 && shape->textBodyElement && book && StartsWithKeyWord(run.text, book->GetVarKeyWord()))
     FirstRunText(*shape->textBodyElement, pData->text);
   if (!run.FontName().empty()) pData->fontName = run.FontName();
   if (run.size != 0) pData->size = run.size / 100.0;

@@ -248,7 +248,7 @@ HRESULT CXlsObject::ColumnPaste(INT dx) {
 // Template variables
 
 HRESULT CXlsObject::SetVarInsertMode(INT newVal) {
-  // Read by the variable scan of the books opened from now on.
-  ::SetVarInsertMode(newVal);
+  // Read by the variable scan of the books this engine opens from now on.
+  m_state.varInsertMode = newVal;
   return StoreError(0);
 }

@@ -81,6 +81,11 @@ struct EngineState {
   int32_t lastError = 0;
   std::u16string reference = u"A1";
   std::u16string keyword = cf::kDefaultKeyword;
+  // The keyword handed on to the variable scan of the last book opened or
+  // created (a book only read is scanned with it), and the kinds of
+  // variable the scan of books opened from now on leaves alone.
+  std::u16string handedKeyword = cf::kDefaultKeyword;
+  int32_t varInsertMode = 0;
   IEngineHost* host = nullptr;  // the owning control; not counted
   IBookModelProvider* books = nullptr;
 };

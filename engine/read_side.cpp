@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "engine/printer_settings.h"
 #include "engine/xls_object.h"
 #include "model/workbook/book.h"
 #include "model/workbook/number_text.h"
@@ -18,16 +19,8 @@
 
 namespace {
 
-// ---- The sheet's printer settings, a Windows DEVMODEW: the fields read,
-// by their byte offsets (the device name is 32 UTF-16 units).
-constexpr size_t kDmPaperLength = 80;
-constexpr size_t kDmPaperWidth = 82;
-constexpr size_t kDmPrintQuality = 90;
-constexpr size_t kDmYResolution = 96;
-constexpr size_t kDmFormName = 102;
-constexpr size_t kFormNameLength = 32;
-
-// The bytes of the printer-settings part the sheet's page setup names;
+// The bytes of the printer-settings part the sheet's page setup names (a
+// wide settings block: engine/printer_settings.h gives its layout);
 // empty without one.
 std::span<const uint8_t> PrinterSettingsOf(const CXlsxSheetData& sheet) {
   const CXmlsEntry* part = sheet.GetPrinterSettingsPart();
@@ -414,9 +407,9 @@ HRESULT CXlsObject::GetPageMode2(INT* pPaperSize, INT* pScale, INT* pOrientation
   if (!hasSetup && *pOrientation == 0) *pOrientation = kPortrait;
   // Settings too short for a field count as none.
   const std::span<const uint8_t> settings = PrinterSettingsOf(*sheet);
-  if (settings.size() >= kDmYResolution + 2) {
-    *pXResolution = Field16(settings, kDmPrintQuality);
-    *pYResolution = Field16(settings, kDmYResolution);
+  if (settings.size() >= cf::kWideDmYResolution + 2) {
+    *pXResolution = Field16(settings, cf::kWideDmPrintQuality);
+    *pYResolution = Field16(settings, cf::kWideDmYResolution);
   }
   return S_OK;
 }
@@ -426,12 +419,12 @@ HRESULT CXlsObject::GetPaperSize(INT* pPaperLength, INT* pPaperWidth, BSTR* pbst
   if (const int err = CheckModelSheet(sheet)) return StoreError(err);
   if (!pPaperLength || !pPaperWidth || !pbstrPaperName) return StoreError(errParam);
   const std::span<const uint8_t> settings = PrinterSettingsOf(*sheet);
-  if (settings.size() < kDmFormName + 2 * kFormNameLength) return S_OK;
-  *pPaperLength = Field16(settings, kDmPaperLength);
-  *pPaperWidth = Field16(settings, kDmPaperWidth);
+  if (settings.size() < cf::kWideDmFormName + 2 * cf::kWideNameUnits) return S_OK;
+  *pPaperLength = Field16(settings, cf::kWideDmPaperLength);
+  *pPaperWidth = Field16(settings, cf::kWideDmPaperWidth);
   std::u16string name;
-  for (size_t i = 0; i < kFormNameLength; ++i) {
-    const char16_t c = static_cast<char16_t>(Field16(settings, kDmFormName + 2 * i));
+  for (size_t i = 0; i < cf::kWideNameUnits; ++i) {
+    const char16_t c = static_cast<char16_t>(Field16(settings, cf::kWideDmFormName + 2 * i));
     if (c == 0) break;
     name += c;
   }

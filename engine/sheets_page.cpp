@@ -4,11 +4,14 @@
 #include <optional>
 #include <string>
 
+#include "engine/printer_settings.h"
 #include "engine/xls_object.h"
 #include "model/formula/cell_ref.h"
 #include "model/workbook/book.h"
 #include "model/workbook/number_text.h"
 #include "model/worksheet/sheet.h"
+#include "platform/gdi/printers.h"
+#include "platform/win/text.h"
 
 namespace {
 
@@ -383,7 +386,25 @@ HRESULT CXlsObject::SetPaperSize(INT nPaperLength, INT nPaperWidth, const char* 
                                  const char* lpszPrinterName) {
   CXlsxSheetData* sheet = nullptr;
   if (const int err = CheckModelSheet(sheet)) return StoreError(err);
-  // A paper by name needs the printer's paper list and device settings;
-  // this platform has no printers yet, so no paper number can be found.
-  return StoreError(errWrite);
+  // The paper is found by name among the papers of the printer (named, else
+  // the default one) of our printer layer; its number and the printer's
+  // settings for it go to the sheet. No name, or one the printer does not
+  // know: 5, and nothing changes.
+  std::u16string paperName, printerName;
+  if (lpszPaperName && !cf::AnsiToWide(lpszPaperName, paperName)) return StoreError(errWrite);
+  if (lpszPrinterName && !cf::AnsiToWide(lpszPrinterName, printerName)) return StoreError(errWrite);
+  std::vector<uint8_t> settings;
+  const int32_t number = cf::BuildPrinterSettings(cf::gdi::PrinterRegistry::Process(), nPaperLength, nPaperWidth,
+                                                  cf::U8(paperName), cf::U8(printerName), settings);
+  if (number < 0 || settings.empty()) return StoreError(errWrite);
+  // Both changes or neither: the old settings come back when the page
+  // setup refuses the paper.
+  std::vector<uint8_t> before;
+  const bool hadSettings = sheet->GetPrinterSettings(before) != 0;
+  if (!sheet->SetPrinterSettings(settings.data(), static_cast<int32_t>(settings.size()))) return StoreError(errWrite);
+  if (!sheet->GetWorksheet()->SetPageSetup(number, -1, -1, -1)) {
+    if (hadSettings) sheet->SetPrinterSettings(before.data(), static_cast<int32_t>(before.size()));
+    return StoreError(errWrite);
+  }
+  return StoreError(0);
 }

@@ -128,10 +128,14 @@ int CXlsObject::BuildBook(BookHandle& handle, int32_t mode, std::u16string_view 
   handle.package = std::make_unique<CXlsxZip>();
   handle.package->SetOptions(kEnginePackageOptions);
   if (mode == kBookCreated ? !handle.package->CreateNew() : !handle.package->Open(source)) return errDontOpen;
-  // The variable scan of the load looks for the keyword the references use.
-  if (mode != kBookReadOnly) m_state.books->SetVarKeyWord(m_state.keyword);
   handle.book = m_state.books->NewBook();
-  if (!handle.book || !handle.book->Load(*handle.package)) return errDontOpen;
+  if (!handle.book) return errDontOpen;
+  // The variable scan of the load looks for the keyword the references use;
+  // a book only read keeps the one handed on to the last book opened or
+  // created.
+  if (mode != kBookReadOnly) m_state.handedKeyword = m_state.keyword;
+  handle.book->SetVariableSettings(m_state.handedKeyword, m_state.varInsertMode);
+  if (!handle.book->Load(*handle.package)) return errDontOpen;
   for (INT i = 0; i < sheetsToAdd; ++i)
     if (!handle.book->AddSheet()) return errDontOpen;
   handle.mode = mode;
@@ -238,7 +242,6 @@ HRESULT CXlsObject::GetVersionEx(INT* pVal) {
 
 void CXlsObject::SetKeywordText(std::u16string_view keyword) {
   m_state.keyword = keyword;
-  m_state.books->SetVarKeyWord(keyword);
 }
 
 HRESULT CXlsObject::SetKeyWord(const WCHAR* pszKeyWord) {

@@ -443,6 +443,32 @@ bool DeclaresWorkbook(const CXmlsEntry* contentTypes) {
   return false;
 }
 
+// The same over the text of a well-formed part.
+bool DeclaresWorkbookInText(std::string_view bytes) {
+  CQorXml parser(bytes.data(), bytes.size());
+  if (!parser.BeginParse() || !parser.ReadNext(0)) return false;
+  const XmlToken& root = parser.GetToken();
+  const auto localName = [](std::string_view name) {
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+  };
+  if (!root.IsTag() || root.GetKind() != XmlToken::kStartTag || localName(root.GetRawName()) != "Types") return false;
+  const int32_t childDepth = root.GetDepth() + 1;
+  while (parser.ReadNext(1)) {
+    const XmlToken& t = parser.GetToken();
+    if (t.GetDepth() < childDepth) break;
+    if (t.GetDepth() != childDepth || !t.IsTag()) continue;
+    const std::string_view name = localName(t.GetRawName());
+    if (name != "Override" && name != "Default") continue;
+    for (uint32_t i = 0; i < t.GetAttributeCount(); ++i) {
+      if (parser.GetAttribute(static_cast<int>(i)) && parser.GetAttributeName() == u"ContentType" &&
+          IsWorkbookContentType(parser.GetAttributeValue()))
+        return true;
+    }
+  }
+  return false;
+}
+
 PackageError FromDecryptResult(DecryptResult result) {
   switch (result) {
     case DecryptResult::Ok:
@@ -531,6 +557,37 @@ const cf::xml::Document& CXmlsEntry::GetDocument() const {
 const cf::xml::Node& CXmlsEntry::GetRoot() const {
   if (m_documentPending) BuildDocument();
   return m_root;
+}
+
+const XmlPartShape& CXmlsEntry::GetShape() const {
+  if (m_shapeKnown || !m_xml) return m_shape;
+  m_shapeKnown = true;
+  // Without the quick check's answer the DOM is there already: walked with
+  // a stack of its own, as deep as it is.
+  const cf::xml::Node& root = GetRoot();
+  uint32_t depth = 0;
+  for (cf::xml::Node n = root; n;) {
+    if (n.Type() == cf::xml::NODE_ELEMENT) {
+      ++depth;
+      ++m_shape.elements;
+      m_shape.depth = std::max(m_shape.depth, depth);
+      for (const cf::xml::Node& a : n.Attributes())
+        m_shape.longestValue = std::max<uint64_t>(m_shape.longestValue, a.Value().size());
+      if (cf::xml::Node child = n.FirstChild()) {
+        n = child;
+        continue;
+      }
+      --depth;
+    }
+    // The next node in document order after n's subtree.
+    while (n && n != root && !n.NextSibling()) {
+      n = n.Parent();
+      if (n && n.Type() == cf::xml::NODE_ELEMENT) --depth;
+    }
+    if (!n || n == root) break;
+    n = n.NextSibling();
+  }
+  return m_shape;
 }
 
 void CXmlsEntry::SetDocument(cf::xml::Document document) const {
@@ -923,10 +980,15 @@ PackageError CXlsxZip::ReadEntry(const Source& source, const EntryPlan& entry) {
     // A part the quick check finds well-formed gets its DOM when asked for;
     // what the check cannot tell, the DOM decides now.
     cf::xml::DocumentCheck check = cf::xml::CheckDocument(data);
+    part->m_shape.bytes = data.size();
     if (check.wellFormed) {
       part->m_xml = part->m_documentPending = true;
       part->m_rootName = std::move(check.rootName);
       part->m_namespace = std::move(check.rootNamespace);
+      part->m_shape.elements = check.elements;
+      part->m_shape.depth = check.depth;
+      part->m_shape.longestValue = check.longestValue;
+      part->m_shapeKnown = true;
     } else {
       cf::xml::Document doc = cf::xml::Document::Create();
       if (doc.Load(data.data(), data.size()) == S_OK && doc.DocumentElement()) part->SetDocument(std::move(doc));
@@ -961,8 +1023,15 @@ PackageError CXlsxZip::ReadEntry(const Source& source, const EntryPlan& entry) {
 }
 
 PackageError CXlsxZip::CheckWorkbook() const {
-  return DeclaresWorkbook(FindEntry(nullptr, u"[Content_Types].xml")) ? PackageError::None
-                                                                        : PackageError::NotWorkbookPackage;
+  const CXmlsEntry* types = FindEntry(nullptr, u"[Content_Types].xml");
+  // A part without its DOM yet is looked at in its text: a content-types
+  // part of millions of elements is answered without a tree of them.
+  std::string holder;
+  std::string_view bytes;
+  const bool declares = types && types->m_documentPending && types->OriginalBytes(holder, bytes)
+                            ? DeclaresWorkbookInText(bytes)
+                            : DeclaresWorkbook(types);
+  return declares ? PackageError::None : PackageError::NotWorkbookPackage;
 }
 
 int CXlsxZip::Save(std::u16string_view path) {

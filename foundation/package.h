@@ -18,6 +18,16 @@
 
 class CXlsxZip;
 
+// The shape of an XML part, for the readers that bound what they take of a
+// part: the size of its text, its number of elements, its deepest nesting
+// (the root element is level 1) and its longest attribute value.
+struct XmlPartShape {
+  uint64_t bytes = 0;
+  uint64_t elements = 0;
+  uint32_t depth = 0;
+  uint64_t longestValue = 0;  // bytes as written (UTF-16 units for a part that never had bytes)
+};
+
 // One part of the package.
 class CXmlsEntry {
  public:
@@ -43,6 +53,10 @@ class CXmlsEntry {
   const std::u16string& GetNamespace() const { return m_namespace; }
   // Is it an XML part (well-formed, with a root element)?
   bool IsXml() const { return m_xml; }
+  // The shape of an XML part: found by the quick check at open without a
+  // DOM, else measured on the DOM when first asked for. All zero for a
+  // part of bytes.
+  const XmlPartShape& GetShape() const;
 
   // The bytes of a non-XML part (an XML part that did not parse is one too).
   // Two zero bytes follow the data in memory. A part read from an archive is
@@ -89,6 +103,8 @@ class CXmlsEntry {
   mutable std::u16string m_namespace;
   mutable bool m_xml = false;
   mutable bool m_documentPending = false;  // well-formed, its DOM not built yet
+  mutable XmlPartShape m_shape;
+  mutable bool m_shapeKnown = false;
   unz_file_info64 m_info{};
   mutable std::string m_raw;  // data + two zero bytes; empty when none or not inflated yet
   mutable uint32_t m_rawCount = 0;

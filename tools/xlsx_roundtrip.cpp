@@ -23,8 +23,7 @@ void PrintUsage(FILE* out) {
                "       xlsx-roundtrip [--password TEXT] [--model] --rewrite IN OUT\n"
                "                                                        the same with every worksheet read into its\n"
                "                                                        element tree, marked changed and written anew\n"
-               "       xlsx-roundtrip --new OUT                         save a new workbook package as OUT\n"
-               "       xlsx-roundtrip --model --new OUT                 a new workbook with one sheet, made by the model\n"
+               "       xlsx-roundtrip [--model] --new OUT               save a new workbook of one sheet \"Sheet1\" as OUT\n"
                "       xlsx-roundtrip --help                            this text\n"
                "\n"
                "With --model, IN is opened into the workbook model as the report engine\n"
@@ -59,22 +58,20 @@ int main(int argc, char** argv) {
   }
   CXlsxZip zip;
   zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
-  if (argc == 3 && std::strcmp(argv[1], "--new") == 0) {
-    if (!zip.CreateNew() || !zip.Save(cf::U16(argv[2]))) {
-      std::fprintf(stderr, "xlsx-roundtrip: cannot write %s: %s\n", argv[2], zip.LastErrorText());
-      return 1;
-    }
-    return 0;
-  }
-  if (argc == 4 && std::strcmp(argv[1], "--model") == 0 && std::strcmp(argv[2], "--new") == 0) {
-    // A new workbook as the engine creates one: the skeleton, then a sheet.
+  const bool isNew = (argc == 3 && std::strcmp(argv[1], "--new") == 0) ||
+                     (argc == 4 && std::strcmp(argv[1], "--model") == 0 && std::strcmp(argv[2], "--new") == 0);
+  if (isNew) {
+    // A new workbook as a spreadsheet program makes one, and as the engine
+    // creates one: the package's skeleton, then a sheet "Sheet1" (a
+    // workbook without a sheet is not valid).
+    const char* out = argv[argc - 1];
     CXlsxBookData book;
     if (!zip.CreateNew() || !book.Load(zip) || !book.AddSheet(std::nullopt, -1, std::nullopt) || !book.Save()) {
       std::fprintf(stderr, "xlsx-roundtrip: cannot make a new workbook: %s\n", book.LastErrorText());
       return 1;
     }
-    if (!zip.Save(cf::U16(argv[3]))) {
-      std::fprintf(stderr, "xlsx-roundtrip: cannot write %s: %s\n", argv[3], zip.LastErrorText());
+    if (!zip.Save(cf::U16(out))) {
+      std::fprintf(stderr, "xlsx-roundtrip: cannot write %s: %s\n", out, zip.LastErrorText());
       return 1;
     }
     return 0;
@@ -118,8 +115,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!model && rewrite && cf::RewriteWorksheets(zip) < 0) {
-    std::fprintf(stderr, "xlsx-roundtrip: cannot rewrite the worksheets of %s\n", in);
+  std::string failure;
+  if (!model && rewrite && cf::RewriteWorksheets(zip, &failure) < 0) {
+    std::fprintf(stderr, "xlsx-roundtrip: cannot rewrite the worksheets of %s%s%s\n", in, failure.empty() ? "" : ": ",
+                 failure.c_str());
     return 1;
   }
   if (!zip.Save(cf::U16(out))) {

@@ -95,16 +95,34 @@ int CDirectChangeChart::Run(CXmlsEntry* part) {
   // reach one twice.
   Walk(part->GetRoot(), cf::xml::Node(), 0);
   cf::xml::Document document = part->GetDocument();
+  // Every new formula element is made before the first goes in, and a
+  // replacement that fails takes back those made before it: the chart
+  // changes whole or not at all, and the caller hears which.
+  struct Swap {
+    cf::xml::Node parent, old, fresh;
+  };
+  std::vector<Swap> swaps;
   std::u16string out;
+  bool made = true;
   for (const cf::xml::Node& old : m_found) {
     cf::xml::Node parent = old.Parent();
     if (!parent || !Rewrite(old.Text(), out)) continue;
     cf::xml::Node fresh = document.CreateElement(old.Name(), old.NamespaceUri());
     cf::xml::Node text = document.CreateTextNode(out);
-    if (!fresh || !text || FAILED(fresh.AppendChild(text)) || FAILED(parent.ReplaceChild(fresh, old))) continue;
-    ++m_changed;
+    if (!fresh || !text || FAILED(fresh.AppendChild(text))) {
+      made = false;
+      break;
+    }
+    swaps.push_back({parent, old, fresh});
   }
   m_found.clear();
+  if (!made) return 0;
+  for (size_t i = 0; i < swaps.size(); ++i) {
+    if (SUCCEEDED(swaps[i].parent.ReplaceChild(swaps[i].fresh, swaps[i].old))) continue;
+    while (i-- > 0) swaps[i].parent.ReplaceChild(swaps[i].old, swaps[i].fresh);
+    return 0;
+  }
+  m_changed = static_cast<int>(swaps.size());
   return 1;
 }
 

@@ -48,6 +48,9 @@ class CDirectChangeChart : public CDirectElementChange {
 
   LONG OnElement(cf::xml::Node node, cf::xml::Node parent, LONG depth, const std::u16string& name) override;
 
+  // Each Set... answers 1 when the part's formulas were rewritten (or none
+  // needed it), 0 when the part is no XML part or a formula element could
+  // not be replaced: the part is then as it was.
   // The number of "c:f" texts the last run rewrote.
   int GetChangedCount() const { return m_changed; }
 

@@ -175,7 +175,8 @@ int FormulaUpkeep::ShiftFormulaRefs(IFormulaCells& sheet, int32_t colPos, int32_
   });
   // Groups the edit would break become plain formulas first, each member
   // from the master as it is before the edit. Only the cells with a range
-  // of their own are looked at.
+  // of their own are looked at. A group that cannot be expanded stops the
+  // edit before anything moves.
   for (const auto& [id, cells] : reaching) {
     for (const CFormulaIndex::Position& p : m_index.Cells(id, CFormulaIndex::kGroup)) {
       if (!cells->ReadFormulaCell(p.col, p.row, view, scratch) || view.formulaType != "shared" ||
@@ -184,8 +185,9 @@ int FormulaUpkeep::ShiftFormulaRefs(IFormulaCells& sheet, int32_t colPos, int32_
       IFormulaCell* master = cells->GetFormulaCell(p.col, p.row);
       if (!master || !master->IsSharedMaster()) continue;
       if (GroupBreaksOnEdit(*master, p.col, p.row, id, sheetId, colPos, rowPos, colCount, rowCount, colOffset,
-                            rowOffset))
-        ExpandSharedGroup(*cells, master->GetSharedIndex());
+                            rowOffset) &&
+          !ExpandSharedGroup(*cells, master->GetSharedIndex()))
+        return 0;
     }
   }
   // Every formula of the book follows through the log, when it is next read:
@@ -205,13 +207,13 @@ int FormulaUpkeep::ShiftFormulaRefs(IFormulaCells& sheet, int32_t colPos, int32_
 
 int FormulaUpkeep::ExpandSharedGroup(IFormulaCells& sheet, int32_t si) {
   std::vector<FormulaCellRef> changed;
-  sheet.ExpandSharedGroup(si, changed);
+  const int expanded = sheet.ExpandSharedGroup(si, changed);
   // The members have texts of their own now, which may name other sheets.
   for (const FormulaCellRef& cell : changed) SetCell(sheet.GetSheetId(), cell.col, cell.row, false, cell.formula);
-  return 1;
+  return expanded > 0 ? 1 : 0;
 }
 
-void FormulaUpkeep::ExpandGroupsLeaving(IFormulaCells& sheet, int32_t col1, int32_t row1, int32_t col2,
+bool FormulaUpkeep::ExpandGroupsLeaving(IFormulaCells& sheet, int32_t col1, int32_t row1, int32_t col2,
                                         int32_t row2) {
   FormulaCellView view;
   std::string scratch;
@@ -224,13 +226,15 @@ void FormulaUpkeep::ExpandGroupsLeaving(IFormulaCells& sheet, int32_t col1, int3
     if (!ParseRangeRef(view.formulaRef, c1, r1, c2, r2) || !NormalizeRange(c1, r1, c2, r2)) continue;
     if (c1 < col1 || c2 > col2 || r1 < row1 || r2 > row2) groups.push_back(view.sharedIndex);
   }
-  for (int32_t si : groups) ExpandSharedGroup(sheet, si);
+  bool ok = true;
+  for (int32_t si : groups) ok = ExpandSharedGroup(sheet, si) && ok;
+  return ok;
 }
 
 int FormulaUpkeep::RemoveRange(IFormulaCells& sheet, int32_t col1, int32_t row1, int32_t col2, int32_t row2) {
   // A group whose master goes while members stay becomes plain formulas,
   // so the members keep theirs.
-  ExpandGroupsLeaving(sheet, col1, row1, col2, row2);
+  if (!ExpandGroupsLeaving(sheet, col1, row1, col2, row2)) return 0;
   m_index.RemoveRange(sheet.GetSheetId(), col1, row1, col2, row2);
   return 1;
 }

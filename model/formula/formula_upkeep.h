@@ -86,8 +86,9 @@ class IFormulaCells {
   // missing or holds no formula.
   virtual IFormulaCell* GetFormulaCell(int32_t col, int32_t row) = 0;
   // Turns the shared group `si` into plain formulas; the cells that changed
-  // are appended to `changed`.
-  virtual void ExpandSharedGroup(int32_t si, std::vector<FormulaCellRef>& changed) = 0;
+  // are appended to `changed`. Their number, master included; 0 when the
+  // sheet has no such group.
+  virtual int ExpandSharedGroup(int32_t si, std::vector<FormulaCellRef>& changed) = 0;
   // The sheet's formulas may change through the book's log: it is to be
   // written again.
   virtual void MarkFormulasChanged() = 0;
@@ -148,14 +149,17 @@ class FormulaUpkeep {
   // Rows or columns of the sheet are inserted or deleted: every formula of
   // the book that points into the sheet follows, shared groups the edit
   // would break become plain formulas first, and the sheet's group and array
-  // ranges move. Call before the sheet data moves its cells. 1.
+  // ranges move. Call before the sheet data moves its cells. 1; 0 when a
+  // group to be broken could not be expanded (nothing has moved then).
   int ShiftFormulaRefs(IFormulaCells& sheet, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
                        int32_t colOffset, int32_t rowOffset);
-  // Makes the sheet's shared group `si` plain formulas. 1.
+  // Makes the sheet's shared group `si` plain formulas. 1; 0 when the sheet
+  // has no such group.
   int ExpandSharedGroup(IFormulaCells& sheet, int32_t si);
   // The formula cells of the range leave the index; the shared-formula
   // groups whose master lies in it and whose members reach beyond it become
-  // plain formulas first. 1.
+  // plain formulas first. 1; 0 (the index unchanged) when such a group
+  // could not be expanded.
   int RemoveRange(IFormulaCells& sheet, int32_t col1, int32_t row1, int32_t col2, int32_t row2);
   // Marks the references to the sheet in every formula of the book for
   // rewriting (its name changed). 1.
@@ -190,7 +194,7 @@ class FormulaUpkeep {
   bool GroupBreaksOnEdit(IFormulaCell& master, int32_t masterCol, int32_t masterRow, int32_t masterSheetId,
                          int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
                          int32_t colOffset, int32_t rowOffset);
-  void ExpandGroupsLeaving(IFormulaCells& sheet, int32_t col1, int32_t row1, int32_t col2, int32_t row2);
+  bool ExpandGroupsLeaving(IFormulaCells& sheet, int32_t col1, int32_t row1, int32_t col2, int32_t row2);
   // Calls mark for every formula that names one of the sheets `ids`
   // (`isTarget` tells them apart), its object made, and notes it for
   // RebuildMarkedTexts; with `skipTargets` the formulas on those sheets are

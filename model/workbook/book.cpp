@@ -10,7 +10,9 @@
 #include "foundation/builtin_parts.h"
 #include "model/drawing/chart_refs.h"
 #include "model/drawing/drawing_part.h"
+#include "model/workbook/app_properties.h"
 #include "model/workbook/enum_tables.h"
+#include "model/workbook/part_limits.h"
 #include "model/workbook/part_names.h"
 #include "model/workbook/tables.h"
 #include "model/workbook/theme_import.h"
@@ -74,6 +76,8 @@ const char* BookErrorText(BookError error) {
       return "the workbook part has no relationships part";
     case BookError::UnknownSheetRelationship:
       return "a worksheet relationship names no sheet of the workbook";
+    case BookError::UnreadablePart:
+      return "a part of the workbook cannot be read whole";
   }
   return "unknown error";
 }
@@ -113,10 +117,26 @@ void CXlsxBookData::Clear() {
   m_sharedStrings.reset();
   m_calcChain.reset();
   m_formulaUpkeep.Clear();
+  m_appSheetNames.clear();
   Init();
 }
 
 // ============================================================ Loading
+
+bool CXlsxBookData::CanRead(const CXmlsEntry& part, bool counted) {
+  std::string refusal = cf::PartReadRefusal(part, counted);
+  if (refusal.empty()) return true;
+  m_lastError = BookError::UnreadablePart;
+  m_lastErrorText = std::move(refusal);
+  return false;
+}
+
+bool CXlsxBookData::ReadWhole(const CXlsxBase* tree, const cf::ReadFailureScope& scope, const CXmlsEntry& part) {
+  if (!scope.Failed() && (!tree || tree->IsReadWhole())) return true;
+  m_lastError = BookError::UnreadablePart;
+  m_lastErrorText = cf::FailedRead(scope, part);
+  return false;
+}
 
 bool CXlsxBookData::FindBookParts() {
   CXlsxZip& package = *m_package;
@@ -135,7 +155,10 @@ bool CXlsxBookData::FindBookParts() {
 
   // The workbook is the part the package relationships call the office
   // document, wherever it lies.
+  if (!CanRead(*m_packageRelationsPart, true)) return false;
+  const cf::ReadFailureScope scope;
   const CT_Relationships relations(m_packageRelationsPart->GetRoot(), nullptr);
+  if (!ReadWhole(&relations, scope, *m_packageRelationsPart)) return false;
   const CInternalFileName root;
   for (int i = 0; i < relations.GetRelationshipCount() && !m_workbookPart; ++i) {
     const CT_Relationship& r = *relations.GetRelationship(i);
@@ -151,6 +174,7 @@ bool CXlsxBookData::FindBookParts() {
     m_lastError = BookError::NoWorkbook;
     return false;
   }
+  if (!CanRead(*m_workbookPart, true)) return false;
   const cf::xml::Node& book = m_workbookPart->GetRoot();
   if (book.NamespaceUri() == kStrictSpreadsheetNamespace) {
     m_lastError = BookError::StrictWorkbook;
@@ -165,11 +189,14 @@ bool CXlsxBookData::FindBookParts() {
     m_lastError = BookError::NoWorkbookRelationships;
     return false;
   }
-  return true;
+  return CanRead(*m_workbookRelationsPart, true) && CanRead(*m_contentTypesPart, true);
 }
 
-void CXlsxBookData::LoadContentTypes() {
+bool CXlsxBookData::LoadContentTypes() {
+  const cf::ReadFailureScope scope;
   m_contentTypes = std::make_unique<CT_Types>(m_contentTypesPart->GetRoot(), nullptr);
+  // A list read in part would lose the overrides of the rest when saved.
+  if (!ReadWhole(m_contentTypes.get(), scope, *m_contentTypesPart)) return false;
   CT_Types& types = *m_contentTypes;
   if (types.GetOverrideCount() == 0) {
     // The content types of a new book, for the parts that are there.
@@ -198,6 +225,7 @@ void CXlsxBookData::LoadContentTypes() {
       if (m.flag == kMediaBin && d->m_contentType.View() == kVbaProjectContentType) m_mediaFlags |= kMediaVbaBin;
     }
   }
+  return true;
 }
 
 void CXlsxBookData::LoadThemeColors() {
@@ -208,7 +236,9 @@ void CXlsxBookData::LoadThemeColors() {
 }
 
 int CXlsxBookData::LoadWorkbookRelations() {
+  const cf::ReadFailureScope scope;
   auto relations = std::make_unique<CT_Relationships>(m_workbookRelationsPart->GetRoot(), m_workbook.get());
+  if (!ReadWhole(relations.get(), scope, *m_workbookRelationsPart)) return 0;
   if (relations->GetRelationshipCount() == 0) {
     // An empty list gets the theme and the styles, when the parts are there.
     const std::u16string& book = m_workbookPart->GetFullName();
@@ -239,43 +269,63 @@ int CXlsxBookData::LoadWorkbookPart(CT_Relationship& relationship) {
     if (!part || !part->IsXml() || sheet.GetWorksheet()) return 1;  // stays unloaded
     sheet.SetPart(part);
     sheet.SetWorkbookRelation(&relationship);
-    if (!sheet.LoadWorksheet(*part, &part->GetParser())) return 1;
+    // A sheet the model cannot read whole refuses the book: written back,
+    // it would lose what was not read.
+    std::string failure;
+    if (!sheet.LoadWorksheet(*part, &part->GetParser(), &failure)) return failure.empty() ? 1 : RefusePart(failure);
     LinkSheet(sheet);
-    sheet.LoadRelations();
+    if (!sheet.LoadRelations(&failure) && !failure.empty()) return RefusePart(failure);
     return 1;
   }
   if (!part) return 1;
   relationship.m_part = part;
+  const cf::ReadFailureScope scope;
   if (type == u"theme") {
     if (!m_themePart) m_themePart = part;
   } else if (type == u"calcChain") {
     if (!m_calcChain && part->IsXml()) {
+      if (!CanRead(*part, false)) return 0;
       m_calcChain = std::make_unique<CXlsxCalcChain>();
       m_calcChain->Open(part, &relationship);
+      if (!ReadWhole(m_calcChain->GetModel(), scope, *part)) return 0;
     }
   } else if (type == u"styles") {
     if (!m_styles && part->IsXml()) {
+      if (!CanRead(*part, true)) return 0;
       m_styles = std::make_unique<CXlsxStyles>(part->GetRoot());
       m_styles->SetPart(part);
       m_styles->SetRelationship(&relationship);
+      if (!ReadWhole(m_styles->GetModel(), scope, *part)) return 0;
     }
   } else if (type == u"sharedStrings") {
     if (!m_sharedStrings && part->IsXml()) {
+      if (!CanRead(*part, false)) return 0;
       m_sharedStrings = std::make_unique<CXlsxSharedStrings>();
       if (!m_sharedStrings->Open(part, &relationship, m_package->GetOptions())) m_sharedStrings.reset();
+      if (!ReadWhole(m_sharedStrings ? m_sharedStrings->GetModel() : nullptr, scope, *part)) return 0;
     }
   }
   return 1;
 }
 
+int CXlsxBookData::RefusePart(std::string reason) {
+  m_lastError = BookError::UnreadablePart;
+  m_lastErrorText = std::move(reason);
+  return 0;
+}
+
 int CXlsxBookData::Load(CXlsxZip& package) {
   Clear();
   m_lastError = BookError::None;
+  m_lastErrorText.clear();
   m_package = &package;
-  if (!FindBookParts()) return 0;
-  LoadContentTypes();
+  if (!FindBookParts() || !LoadContentTypes()) return 0;
 
-  m_workbook = std::make_unique<CT_workbook>(m_workbookPart->GetRoot(), nullptr);
+  {
+    const cf::ReadFailureScope scope;
+    m_workbook = std::make_unique<CT_workbook>(m_workbookPart->GetRoot(), nullptr);
+    if (!ReadWhole(m_workbook.get(), scope, *m_workbookPart)) return 0;
+  }
   m_workbook->SetBook(this);
   if (m_workbook->m_definedNames) m_flags |= kHadDefinedNames;
   if (CT_sheets* sheets = m_workbook->m_sheets) {
@@ -289,11 +339,21 @@ int CXlsxBookData::Load(CXlsxZip& package) {
   }
   for (const auto& sheet : m_sheets) IndexSheetName(sheet.get());
 
-  LoadWorkbookRelations();
+  if (!LoadWorkbookRelations()) return 0;
   CT_Relationships& relations = *m_workbook->GetRelationships();
   for (int i = 0; i < relations.GetRelationshipCount(); ++i) {
     if (!LoadWorkbookPart(*relations.GetRelationship(i))) return 0;
   }
+  // Parts the model reads only on edits (the tables, and relationships
+  // followed when parts are copied or deleted) must be readable whole too:
+  // an edit never stops halfway at one.
+  for (size_t i = 0; i < package.GetCount(); ++i) {
+    const CXmlsEntry* part = package.GetEntry(i);
+    const std::u16string& name = part->GetFullName();
+    const bool rels = name.size() >= 5 && cf::EqualsNoCaseAscii(std::u16string_view(name).substr(name.size() - 5), u".rels");
+    if ((rels || IsTablePart(*part, m_contentTypes.get())) && !CanRead(*part, rels)) return 0;
+  }
+  m_appSheetNames = WorksheetNames();
   RebuildSheetIds();
   if (!m_themePart) m_themePart = package.FindEntry(nullptr, u"xl/theme/theme1.xml");
   LoadThemeColors();
@@ -386,7 +446,7 @@ int CXlsxBookData::Save() {
   if (m_sharedStrings && m_sharedStrings->GetModel()) {
     if (!(text && m_sharedStrings->GetPart() ? m_sharedStrings->SaveText() : m_sharedStrings->Save())) return 0;
   }
-  if (!SyncCalcChain()) return 0;
+  if (!SyncCalcChain() || !SyncAppProperties()) return 0;
   if (m_contentTypes && !m_contentTypes->SetElementData(m_contentTypesPart, cf::xml::Node())) return 0;
   if (CT_Relationships* relations = GetWorkbookRelations(); relations && !relations->WritePart(m_workbookRelationsPart))
     return 0;
@@ -413,6 +473,29 @@ int CXlsxBookData::SyncCalcChain() {
   if (!m_calcChain->GetModel()) m_calcChain.reset();
   m_formulaUpkeep.ChainWritten();
   return ok;
+}
+
+void CXlsxBookData::SetVariableSettings(std::u16string_view keyword, int32_t insertMode) {
+  if (!keyword.empty() && keyword.size() <= kMaxVarKeyWordLength) m_varKeyWord.assign(keyword);
+  m_varInsertMode = insertMode;
+}
+
+std::vector<std::u16string> CXlsxBookData::WorksheetNames() const {
+  std::vector<std::u16string> names;
+  for (const auto& sheet : m_sheets)
+    if (sheet->GetWorksheet()) names.push_back(sheet->GetName());
+  return names;
+}
+
+int CXlsxBookData::SyncAppProperties() {
+  std::vector<std::u16string> names = WorksheetNames();
+  if (names == m_appSheetNames) return 1;
+  // A part the model would not read is carried as it is.
+  if (m_appPart && cf::PartReadRefusal(*m_appPart, true).empty() &&
+      !cf::SyncSheetTitles(*m_appPart, m_appSheetNames, names))
+    return 0;
+  m_appSheetNames = std::move(names);
+  return 1;
 }
 
 // ============================================================ Parts
@@ -471,7 +554,10 @@ bool CXlsxBookData::CreateHolder(std::unique_ptr<Holder>& holder) {
   if (holder && holder->GetModel()) return true;
   if (!m_package || !m_contentTypes || !GetWorkbookRelations()) return false;
   auto created = std::make_unique<Holder>();
-  if (!created->Create(*m_package, *m_contentTypes, *GetWorkbookRelations())) return false;
+  // Beside the workbook part, wherever it lies: the relationship's target
+  // is the file name alone.
+  const CInternalFileName book(m_workbookPart ? m_workbookPart->GetFullName() : std::u16string(u"xl/workbook.xml"));
+  if (!created->Create(*m_package, *m_contentTypes, *GetWorkbookRelations(), book.GetFolder())) return false;
   holder = std::move(created);
   return true;
 }
@@ -587,9 +673,13 @@ int CXlsxBookData::DeleteRelatedParts(std::u16string_view partName) {
 int CXlsxBookData::ShiftChartRefs(int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
                                   int32_t colOffset, int32_t rowOffset) {
   if (!m_package) return 1;
-  for (CXmlsEntry* chart : FindChartParts(*m_package, m_contentTypes.get()))
-    CDirectChangeChart().SetShift(chart, this, sheetId, colPos, rowPos, colCount, rowCount, colOffset, rowOffset, 1);
-  return 1;
+  int ok = 1;
+  for (CXmlsEntry* chart : FindChartParts(*m_package, m_contentTypes.get())) {
+    if (!CDirectChangeChart().SetShift(chart, this, sheetId, colPos, rowPos, colCount, rowCount, colOffset, rowOffset,
+                                       1))
+      ok = 0;
+  }
+  return ok;
 }
 
 // ============================================================ Styles
@@ -691,7 +781,10 @@ int CXlsxBookData::FindOrAddNumFmt(const ValueTextRecord* record) {
 bool CXlsxBookData::GetSharedString(int32_t index, std::u16string& text) const {
   text.clear();
   const CT_sst* sst = m_sharedStrings ? m_sharedStrings->GetModel() : nullptr;
-  return sst && sst->GetString(index, text);
+  if (!sst || !sst->GetString(index, text)) return false;
+  // Stored as the writer escapes it: read as it was written.
+  if (text.find(u"_x") != std::u16string::npos) text = cf::DecodeEscapes(text);
+  return true;
 }
 
 int32_t CXlsxBookData::AddSharedString(std::u16string_view text) {

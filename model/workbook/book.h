@@ -25,6 +25,7 @@
 #include "model/workbook/shared_strings.h"
 #include "model/workbook/styles.h"
 #include "model/workbook/workbook_part.h"
+#include "model/worksheet/template_vars.h"
 #include "model/worksheet/worksheet_elements.h"
 
 class CXlsxSheetData;
@@ -40,6 +41,7 @@ enum class BookError {
   StrictWorkbook,            // the workbook is written in the Strict namespaces
   NoWorkbookRelationships,   // the workbook part has no relationships part
   UnknownSheetRelationship,  // a worksheet relationship that no sheet names
+  UnreadablePart,            // a part the model cannot read whole (LastErrorText says which and why)
 };
 
 // The reason in one line of text.
@@ -95,7 +97,12 @@ class CXlsxBookData : public CSortArray,
   // that failed (the package must then not be saved).
   int Save();
   BookError LastError() const { return m_lastError; }
-  const char* LastErrorText() const { return BookErrorText(m_lastError); }
+  // The reason in one line; for an unreadable part it names the part and
+  // what is wrong with it ("elements nested deeper than 256 levels in
+  // xl/worksheets/sheet1.xml").
+  const char* LastErrorText() const {
+    return m_lastErrorText.empty() ? BookErrorText(m_lastError) : m_lastErrorText.c_str();
+  }
 
   // ----- Parts and relationships
 
@@ -107,6 +114,13 @@ class CXlsxBookData : public CSortArray,
   CXmlsEntry* GetThemePart() const { return m_themePart; }
   CXlsxStyles* GetStyles() const { return m_styles.get(); }
   CXlsxSharedStrings* GetSharedStrings() const { return m_sharedStrings.get(); }
+  // What the variable scan of the next Load looks for: the keyword (taken
+  // when it has 1 to 64 characters, else the book keeps its own) and the
+  // insert mode (the xvm bits). Each book has its own,
+  // so that books on several threads never share them.
+  void SetVariableSettings(std::u16string_view keyword, int32_t insertMode);
+  const std::u16string& GetVarKeyWord() const { return m_varKeyWord; }
+  int32_t GetVarInsertMode() const { return m_varInsertMode; }
   CXlsxCalcChain* GetCalcChain() const { return m_calcChain.get(); }
   CXlsxClipData& GetClipData() { return m_clipData; }
 
@@ -166,7 +180,10 @@ class CXlsxBookData : public CSortArray,
 
   // ----- Shared strings
 
-  // The text of a shared string; false for an index that names none.
+  // The text of a shared string as it was written (the "_xHHHH_" escapes
+  // it is stored with decoded: cf::DecodeEscapes); false for an index that
+  // names none. A text put back into a part is escaped again
+  // (cf::EscapeLiteralEscapes), as PutValue does.
   bool GetSharedString(int32_t index, std::u16string& text) const;
   // The index of the text, added when missing; -1 when it cannot be added.
   int32_t AddSharedString(std::u16string_view text);
@@ -249,7 +266,8 @@ class CXlsxBookData : public CSortArray,
   // of sheets the book holds but did not load count as formula cells.
   bool IsFormulaCell(int32_t sheetId, int32_t col, int32_t row) const override;
   // The charts of the book follow an edit of the sheet (shift arguments as
-  // CXlsxFormula::ShiftRefs). 1.
+  // CXlsxFormula::ShiftRefs). 1; 0 when a chart could not be changed (it
+  // is then as it was, the others changed).
   int ShiftChartRefs(int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,
                      int32_t colOffset, int32_t rowOffset);
 
@@ -258,8 +276,17 @@ class CXlsxBookData : public CSortArray,
 
   // Loading (book.cpp)
   bool FindBookParts();
+  // Before a part is read: false (LastError set) when the model cannot read
+  // it whole (cf::PartReadRefusal; `counted` for a part read whole into a
+  // DOM and an element tree).
+  bool CanRead(const CXmlsEntry& part, bool counted);
+  // After a part was read into `tree` within `scope`: false (LastError
+  // set) when the read stopped short.
+  bool ReadWhole(const CXlsxBase* tree, const cf::ReadFailureScope& scope, const CXmlsEntry& part);
+  // LastError becomes UnreadablePart with the reason. 0.
+  int RefusePart(std::string reason);
   void LoadThemeColors();
-  void LoadContentTypes();
+  bool LoadContentTypes();
   int LoadWorkbookRelations();
   int LoadWorkbookPart(CT_Relationship& relationship);
   // Saving (book.cpp)
@@ -295,6 +322,10 @@ class CXlsxBookData : public CSortArray,
   bool IsVisible(const CXlsxSheetData& sheet) const;
   // The calculation chain written from the formula index (book.cpp).
   int SyncCalcChain();
+  // The worksheet names of docProps/app.xml follow the book's (1; 0 when
+  // the part's tree could not be changed).
+  int SyncAppProperties();
+  std::vector<std::u16string> WorksheetNames() const;
 
   // Part pointers (owned by the package).
   CXmlsEntry* m_contentTypesPart = nullptr;
@@ -311,6 +342,10 @@ class CXlsxBookData : public CSortArray,
   std::unique_ptr<CT_Types> m_contentTypes;
   // Sheets in workbook order.
   std::vector<std::unique_ptr<CXlsxSheetData>> m_sheets;
+  std::u16string m_varKeyWord{kDefaultVarKeyWord};
+  int32_t m_varInsertMode = xvmValidAll;
+  // The worksheet names docProps/app.xml was last known to give.
+  std::vector<std::u16string> m_appSheetNames;
   std::unique_ptr<CT_workbook> m_workbook;
   CXlsxZip* m_package = nullptr;
   CXlsxClipData m_clipData;
@@ -327,4 +362,5 @@ class CXlsxBookData : public CSortArray,
   bool m_sheetsDeleted = false;
   bool m_scanVariables = true;
   BookError m_lastError = BookError::None;
+  std::string m_lastErrorText;  // the details of an unreadable part
 };

@@ -161,10 +161,11 @@ int CXlsxCalcChain::Open(CXmlsEntry* part, CT_Relationship* relationship) {
   return part ? Load(part->GetRoot()) : 0;
 }
 
-int CXlsxCalcChain::Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships) {
-  static constexpr char16_t kName[] = u"xl/sharedCalcs.xml";
-  if (!CreatePart(package, types, relationships, kName, GetEmptyCalcChainXml(), u".spreadsheetml.calcChain+xml",
-                  u"calcChain", u"sharedCalcs.xml"))
+int CXlsxCalcChain::Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships,
+                           std::u16string_view folder) {
+  static constexpr char16_t kName[] = u"sharedCalcs.xml";
+  if (!CreatePart(package, types, relationships, std::u16string(folder) + kName, GetEmptyCalcChainXml(),
+                  u".spreadsheetml.calcChain+xml", u"calcChain", kName))
     return 0;
   return Open(GetPart(), GetRelationship());
 }

@@ -116,7 +116,10 @@ class CXlsxCalcChain : public CXlsxModelHolder<CT_calcChain> {
   // Creates the part "xl/sharedCalcs.xml" (empty) with its Override and
   // workbook relationship in a book that has none, and opens it. 0, with
   // the package unchanged, when it cannot be made.
-  int Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships);
+  // The part is named beside the workbook part: in `folder` (its folder,
+  // "xl/" for the usual layout, "" for a workbook at the package root), so
+  // that the workbook relationship's target resolves to it.
+  int Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships, std::u16string_view folder = u"xl/");
   // The book's save: the stale entries are dropped; a chain with no entry
   // left is removed from the package with its Override and its workbook
   // relationship (the holder keeps no part, relationship or model), any

@@ -5,6 +5,7 @@
 #include "model/workbook/element_base.h"
 
 #include "foundation/pull_parser.h"
+#include "platform/win/text.h"
 
 // ============================================================ Value helpers
 
@@ -18,19 +19,47 @@ bool ReadFlag(const Bstr& field, bool schemaDefault) {
 
 void WriteFlag(Bstr& field, bool value) { field = Bstr(value ? u"1" : u"0"); }
 
+namespace {
+
+// The character of an escape "_xHHHH_" at text[i], or -1 when none starts there.
+int32_t EscapeAt(std::u16string_view text, size_t i) {
+  if (text[i] != u'_' || i + 6 >= text.size() || text[i + 1] != u'x' || text[i + 6] != u'_') return -1;
+  int32_t value = 0;
+  for (size_t k = i + 2; k < i + 6; ++k) {
+    const int d = cf::HexDigitValue(text[k]);
+    if (d < 0) return -1;
+    value = value * 16 + d;
+  }
+  return value;
+}
+
+}  // namespace
+
 std::u16string EscapeLiteralEscapes(std::u16string_view text) {
-  auto isHex = [](char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-  };
   std::u16string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && isHex(text[i + 2]) &&
-        isHex(text[i + 3]) && isHex(text[i + 4]) && isHex(text[i + 5]) && text[i + 6] == u'_') {
+    if (EscapeAt(text, i) >= 0) {
       out += u"_x005F_";  // the underscore itself, escaped; "xHHHH_" follows as it is
       continue;
     }
     out.push_back(text[i]);
+  }
+  return out;
+}
+
+std::u16string DecodeEscapes(std::u16string_view text) {
+  if (text.find(u"_x") == std::u16string_view::npos) return std::u16string(text);
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int32_t c = EscapeAt(text, i);
+    if (c < 0) {
+      out.push_back(text[i]);
+      continue;
+    }
+    out.push_back(static_cast<char16_t>(c));
+    i += 6;
   }
   return out;
 }

@@ -168,6 +168,11 @@ void WriteFlag(Bstr& field, bool value);
 // shared string: a literal "_xHHHH_" would read back as the character HHHH,
 // so its underscore is written as "_x005F_".
 std::u16string EscapeLiteralEscapes(std::u16string_view text);
+// The text a cell or shared string holds as it was written: each "_xHHHH_"
+// becomes the character HHHH ("_x005F_" the underscore that keeps a literal
+// "_xHHHH_" from being read so), as the text writer stores the characters
+// XML cannot hold and EscapeLiteralEscapes a literal escape.
+std::u16string DecodeEscapes(std::u16string_view text);
 
 // The name of a new child: the local name with the prefix the parent's
 // name carries ("c" under "x:row" gives "x:c").
@@ -175,6 +180,36 @@ std::u16string ChildName(const CXlsxBase& parent, std::u16string_view local);
 
 // The local part of a qualified name ("x:row" gives "row").
 std::u16string_view LocalName(std::u16string_view qualifiedName);
+
+// Why a read on this thread gave up. A reader that stops at something it
+// must not take (elements nested too deep, a cell that names another row)
+// notes the reason; the code that reads a part opens a scope around the
+// read and asks it, so that a tree read in part is never mistaken for the
+// part. Scopes nest: a note goes to the innermost, its first note wins.
+class ReadFailureScope {
+ public:
+  ReadFailureScope();
+  ~ReadFailureScope();
+  ReadFailureScope(const ReadFailureScope&) = delete;
+  ReadFailureScope& operator=(const ReadFailureScope&) = delete;
+
+  bool Failed() const { return !m_reason.empty(); }
+  // The reason as noted ("elements nested deeper than 256 levels"); empty
+  // while nothing failed.
+  const std::string& Reason() const { return m_reason; }
+  // Notes this scope's reason in the scope around it (a read that was an
+  // attempt gives up for good).
+  void PassOutward() const;
+
+ private:
+  friend void NoteReadFailure(std::string_view reason);
+  ReadFailureScope* m_outer;
+  std::string m_reason;
+};
+
+// Notes why a read gives up, in the innermost scope of this thread (nothing
+// without one).
+void NoteReadFailure(std::string_view reason);
 
 }  // namespace cf
 
@@ -298,8 +333,9 @@ class CXlsxBase : public CSortArray {
   enum Kind : uint8_t { kElement = 0, kTextNode, kCData, kComment, kProcessingInstruction };
   // Flags.
   static constexpr uint8_t kOmitWhenEmpty = 1;  // not written while it has no typed children
-  // Deeper documents are refused by the readers (a clear failure, not a
-  // stack overflow).
+  static constexpr uint8_t kReadIncomplete = 2;  // its read stopped short (see IsReadWhole)
+  // Deeper documents are refused by the readers (a clear failure, noted in
+  // the read's ReadFailureScope, not a stack overflow).
   static constexpr int kMaxDepth = 256;
 
   CXlsxBase() = default;
@@ -353,6 +389,12 @@ class CXlsxBase : public CSortArray {
   bool IsElement() const { return m_kind == kElement; }
   uint8_t GetFlags() const { return m_flags; }
   void SetFlags(uint8_t flags) { m_flags = flags; }
+  // False when a reader of this element (or of anything in it) stopped
+  // short: the tree then lacks part of what was read and must never be
+  // written back. The reason is noted in the read's ReadFailureScope.
+  bool IsReadWhole() const { return !(m_flags & kReadIncomplete); }
+  // For a class's own reader that gives up.
+  void MarkReadIncomplete() { m_flags |= kReadIncomplete; }
 
   // ----- Text
 
@@ -601,6 +643,8 @@ class CXlsxBase : public CSortArray {
   void BindNamespacedAttributes(std::span<const CXlsxField> fields);
   void AddReadAttribute(std::u16string_view name, std::u16string_view value, cf::Bstr* field);
   void RereadAttribute(std::u16string_view name, std::u16string_view value);
+  int ReadElementFrom(const cf::xml::Node& node, std::span<const CXlsxField> fields);
+  int ReadElementFrom(CQorXml& parser, std::span<const CXlsxField> fields);
   int ReadDomChildren(const cf::xml::Node& node, std::span<const CXlsxField> fields);
   int ReadParserChild(CQorXml& parser, std::span<const CXlsxField> fields);
   void AddParserText(const XmlToken& token);

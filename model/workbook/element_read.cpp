@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -19,8 +20,15 @@ thread_local int tReadDepth = 0;
 struct DepthGuard {
   DepthGuard() { ++tReadDepth; }
   ~DepthGuard() { --tReadDepth; }
-  bool Ok() const { return tReadDepth <= CXlsxBase::kMaxDepth; }
+  bool Ok() const {
+    if (tReadDepth <= CXlsxBase::kMaxDepth) return true;
+    cf::NoteReadFailure("elements nested deeper than " + std::to_string(CXlsxBase::kMaxDepth) + " levels");
+    return false;
+  }
 };
+
+// The innermost failure scope of this thread.
+thread_local cf::ReadFailureScope* tFailureScope = nullptr;
 
 // The namespaces declared by the elements whose read is under way on this
 // thread, so that binding an element's prefixed attributes costs a lookup
@@ -156,6 +164,24 @@ bool ElementNameMatches(std::u16string_view name, std::u16string_view wanted, st
 
 }  // namespace
 
+// ============================================================ Failures
+
+namespace cf {
+
+ReadFailureScope::ReadFailureScope() : m_outer(tFailureScope) { tFailureScope = this; }
+
+ReadFailureScope::~ReadFailureScope() { tFailureScope = m_outer; }
+
+void ReadFailureScope::PassOutward() const {
+  if (m_outer && m_outer->m_reason.empty()) m_outer->m_reason = m_reason;
+}
+
+void NoteReadFailure(std::string_view reason) {
+  if (tFailureScope && tFailureScope->m_reason.empty()) tFailureScope->m_reason.assign(reason);
+}
+
+}  // namespace cf
+
 // ============================================================ Reading
 
 int CXlsxBase::GetElementData(const cf::xml::Node& node) { return ReadElement(node, {}); }
@@ -253,6 +279,18 @@ void CXlsxBase::NoteTypedRead() {
 }
 
 int CXlsxBase::ReadElement(const cf::xml::Node& node, std::span<const CXlsxField> fields) {
+  const int ok = ReadElementFrom(node, fields);
+  if (!ok) m_flags |= kReadIncomplete;
+  return ok;
+}
+
+int CXlsxBase::ReadElement(CQorXml& parser, std::span<const CXlsxField> fields) {
+  const int ok = ReadElementFrom(parser, fields);
+  if (!ok) m_flags |= kReadIncomplete;
+  return ok;
+}
+
+int CXlsxBase::ReadElementFrom(const cf::xml::Node& node, std::span<const CXlsxField> fields) {
   DepthGuard depth;
   if (!depth.Ok() || !node || node.Type() != cf::xml::NODE_ELEMENT) return 0;
   ReadLevel level(this, m_parent, &node);
@@ -428,7 +466,7 @@ void CXlsxBase::PlaceReadChild(const CXlsxField& f, std::unique_ptr<CXlsxBase> c
   }
 }
 
-int CXlsxBase::ReadElement(CQorXml& parser, std::span<const CXlsxField> fields) {
+int CXlsxBase::ReadElementFrom(CQorXml& parser, std::span<const CXlsxField> fields) {
   DepthGuard depth;
   const XmlToken& tag = parser.GetToken();
   if (!depth.Ok() || !tag.IsTag() || tag.GetKind() == XmlToken::kEndTag) return 0;

@@ -412,10 +412,11 @@ int CXlsxSharedStrings::Open(CXmlsEntry* part, CT_Relationship* relationship, ui
   return 1;
 }
 
-int CXlsxSharedStrings::Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships) {
-  static constexpr char16_t kName[] = u"xl/sharedStrings.xml";
-  if (!CreatePart(package, types, relationships, kName, GetEmptySharedStringsXml(), u".spreadsheetml.sharedStrings+xml",
-                  u"sharedStrings", u"sharedStrings.xml"))
+int CXlsxSharedStrings::Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships,
+                               std::u16string_view folder) {
+  static constexpr char16_t kName[] = u"sharedStrings.xml";
+  if (!CreatePart(package, types, relationships, std::u16string(folder) + kName, GetEmptySharedStringsXml(),
+                  u".spreadsheetml.sharedStrings+xml", u"sharedStrings", kName))
     return 0;
   return Open(GetPart(), GetRelationship(), package.GetOptions());
 }

@@ -208,7 +208,10 @@ class CXlsxSharedStrings : public CXlsxModelHolder<CT_sst> {
   // Creates the part "xl/sharedStrings.xml" (empty) with its Override and
   // workbook relationship in a book that has none, and opens it. 0, with
   // the package unchanged, when it cannot be made.
-  int Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships);
+  // The part is named beside the workbook part: in `folder` (its folder,
+  // "xl/" for the usual layout, "" for a workbook at the package root), so
+  // that the workbook relationship's target resolves to it.
+  int Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships, std::u16string_view folder = u"xl/");
   // The write-back as text through the part's parser (Save writes through
   // its DOM). 0 without a model or a part, or when the write failed.
   int SaveText();

@@ -627,9 +627,10 @@ CT_numFmts* CT_styleSheet::AddNumFmts() {
 
 // ============================================================ The part holder
 
-int CXlsxStyles::Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships) {
-  if (!CreatePart(package, types, relationships, u"xl/styles.xml", GetStylesXml(), u".spreadsheetml.styles+xml",
-                  u"styles", u"styles.xml"))
+int CXlsxStyles::Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships,
+                        std::u16string_view folder) {
+  if (!CreatePart(package, types, relationships, std::u16string(folder) + u"styles.xml", GetStylesXml(),
+                  u".spreadsheetml.styles+xml", u"styles", u"styles.xml"))
     return 0;
   return Load(GetPart()->GetRoot());
 }

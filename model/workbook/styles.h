@@ -553,5 +553,8 @@ class CXlsxStyles : public CXlsxModelHolder<CT_styleSheet> {
   // two fills, one border, one cell format) with its Override and workbook
   // relationship in a book that has none, and reads it. 0, with the
   // package unchanged, when it cannot be made.
-  int Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships);
+  // The part is named beside the workbook part: in `folder` (its folder,
+  // "xl/" for the usual layout, "" for a workbook at the package root), so
+  // that the workbook relationship's target resolves to it.
+  int Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships, std::u16string_view folder = u"xl/");
 };

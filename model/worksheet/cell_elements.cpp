@@ -61,11 +61,14 @@ CT_c::CT_c(CQorXml& parser, CXlsxBase* parent) {
 int CT_c::GetElementData(const cf::xml::Node& node) {
   const int ok = ReadElement(node, kCellFields);
   // "r" is kept as the position, not as text; only a whole cell reference
-  // gives the column, the row always comes from the row element.
-  m_col = -1;
-  int32_t c = -1, r = -1;
-  if (ParseCellRef(m_r.View(), c, r) && c >= 0 && r >= 0) m_col = c;
+  // gives the column, the row always comes from the row element (which
+  // checks the row named here, kept in m_row until then).
+  const cf::CellRefReading ref = cf::ReadCellRef(m_r.View());
+  m_col = ref.col;
+  m_row = ref.notOneCell ? cf::kCellNamesNoCell : ref.row;
+  const cf::Bstr text = ref.notOneCell ? m_r : cf::Bstr();
   AfterRead();
+  if (ref.notOneCell) m_r = text;  // for the row's message: the sheet is refused
   return ok;
 }
 
@@ -74,13 +77,18 @@ int CT_c::ReadFromParser(CQorXml& parser) {
   if (!tag.IsTag() || tag.GetKind() == XmlToken::kEndTag) return 0;
   NameFromTag(*this, parser, u"c", CellName());
   m_col = -1;
-  const bool read = TakeAttributes(parser, tag, [this](std::u16string_view name, std::u16string_view value) {
+  m_row = cf::kCellNamesNoRow;
+  cf::Bstr notOneCell;
+  const bool read = TakeAttributes(parser, tag, [this, &notOneCell](std::u16string_view name, std::u16string_view value) {
     if (name == u"r") {
       // Only a whole cell reference gives the column; the row always comes
-      // from the row element. The text is made again when written, so a
+      // from the row element, which checks the row named here (kept in
+      // m_row until then). The text is made again when written, so a
       // streamed cell keeps no record of it (most cells then keep none).
-      int32_t c = -1, r = -1;
-      if (ParseCellRef(value, c, r) && c >= 0 && r >= 0) m_col = c;
+      const cf::CellRefReading ref = cf::ReadCellRef(value);
+      m_col = ref.col;
+      m_row = ref.notOneCell ? cf::kCellNamesNoCell : ref.row;
+      if (ref.notOneCell) notOneCell = cf::Bstr(value);
     } else if (name == u"s") {
       BindReadAttribute(name, value, &m_s);
     } else if (name == u"t") {
@@ -137,6 +145,7 @@ int CT_c::ReadFromParser(CQorXml& parser) {
     }
   }
   AfterRead();
+  if (m_row == cf::kCellNamesNoCell) m_r = std::move(notOneCell);  // for the row's message: the sheet is refused
   return 1;
 }
 

@@ -135,9 +135,11 @@ int ReadValue(const ValueSource& s, const CXlsxBookData* book, CellValueRecord& 
     value = IntToString(s.directValue);
   }
   // An inline string has no value element: its text is in "is".
+  // Texts are read as they were written: the escapes the file stores them
+  // with ("_xHHHH_") decoded, as the shared strings' are.
   if (s.type == u"inlineStr") {
     record.type = CellValueRecord::kString;
-    record.text = s.inlineString ? s.inlineText : value;
+    record.text = cf::DecodeEscapes(s.inlineString ? s.inlineText : value);
     return 1;
   }
   if (!s.hasValue || value.empty()) {
@@ -151,7 +153,7 @@ int ReadValue(const ValueSource& s, const CXlsxBookData* book, CellValueRecord& 
   if (s.type == u"str" || s.type == u"e") {
     record.type = CellValueRecord::kFormulaString;
     record.text = s.formula;
-    record.resultText = value;
+    record.resultText = s.type == u"str" ? cf::DecodeEscapes(value) : value;
     return 1;
   }
   if (s.type == u"b") {

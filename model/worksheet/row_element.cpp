@@ -73,24 +73,33 @@ int CT_row::GetElementData(const cf::xml::Node& node) {
   if (cf::ParseRowNumber(m_r.View(), number)) m_rowNumber = number - 1;
   m_r = cf::Bstr();
   BindRef();
-  AdoptTypedCells();
-  return ok;
+  const bool adopted = AdoptTypedCells();
+  return ok && adopted ? 1 : 0;
 }
 
-void CT_row::AdoptTypedCells() {
+bool CT_row::AdoptTypedCells() {
   cf::RowBuilder builder;
-  builder.Begin();
+  builder.Begin(m_rowNumber);
   std::vector<CXlsxBase*>& typed = TypedChildrenArray();
   for (CXlsxBase* e : typed) {
     auto* cell = static_cast<CT_c*>(e);
-    cell->m_row = m_rowNumber;
     builder.AddObject(cell);
+    cell->m_row = m_rowNumber;
   }
   typed.clear();
+  const std::string damage = builder.Damage();
   bool reordered = false;
   m_cells = builder.Finish(&reordered);
   // A repaired order is written back.
   if (reordered) SetDirty();
+  return Undamaged(damage);
+}
+
+bool CT_row::Undamaged(const std::string& damage) {
+  if (damage.empty()) return true;
+  cf::NoteReadFailure(damage);
+  MarkReadIncomplete();
+  return false;
 }
 
 int CT_row::ReadFromParser(CQorXml& parser) {
@@ -111,15 +120,16 @@ int CT_row::ReadFromParser(CQorXml& parser) {
   const int32_t childDepth = tag.GetDepth() + 1;
   const bool empty = tag.GetKind() == XmlToken::kEmptyTag;
   cf::RowBuilder builder;
-  builder.Begin();
+  builder.Begin(m_rowNumber);
   if (!empty) ReadContent(parser, childDepth, builder);
   if (CT_sheetData* sd = GetSheetData()) sd->NoteSharedIndex(builder.HighestSharedIndex());
+  const std::string damage = builder.Damage();
   bool reordered = false;
   m_cells = builder.Finish(&reordered);
   if (reordered) SetDirty();
   ForEachCellObject([this](CT_c& c) { c.m_row = m_rowNumber; });
   BindRef();
-  return 1;
+  return Undamaged(damage) ? 1 : 0;
 }
 
 void CT_row::ReadContent(CQorXml& parser, int32_t childDepth, cf::RowBuilder& builder) {

@@ -11,6 +11,7 @@
 #include "model/workbook/book.h"
 #include "model/workbook/content_types.h"
 #include "model/workbook/number_text.h"
+#include "model/workbook/part_limits.h"
 #include "model/workbook/part_names.h"
 #include "model/workbook/relationships.h"
 #include "model/workbook/workbook_part.h"
@@ -45,18 +46,28 @@ int32_t CXlsxSheetData::GetSheetId() const {
 
 // ============================================================ Loading
 
-int CXlsxSheetData::LoadWorksheet(CXmlsEntry& part, CQorXml* parser) {
+int CXlsxSheetData::LoadWorksheet(CXmlsEntry& part, CQorXml* parser, std::string* failure) {
   m_drawing.reset();
   m_worksheet.reset();
   // A worksheet relationship may name something else (a chart sheet, a
   // broken part): such a sheet stays unloaded.
   if (!part.IsXml() || cf::LocalName(part.GetRootName()) != u"worksheet" || part.GetNamespace() != kSpreadsheetNamespace)
     return 0;
-  m_worksheet = std::make_unique<CT_worksheet>(part, nullptr, parser && parser->IsLoaded() ? parser : nullptr);
-  return 1;
+  // A sheet read in part would lose the rest when written back: it is
+  // refused with the reason instead.
+  std::string refusal = cf::PartReadRefusal(part, false);
+  if (refusal.empty()) {
+    cf::ReadFailureScope scope;
+    m_worksheet = std::make_unique<CT_worksheet>(part, nullptr, parser && parser->IsLoaded() ? parser : nullptr);
+    if (m_worksheet->IsReadWhole()) return 1;
+    m_worksheet.reset();
+    refusal = cf::FailedRead(scope, part);
+  }
+  if (failure) *failure = std::move(refusal);
+  return 0;
 }
 
-int CXlsxSheetData::LoadRelations() {
+int CXlsxSheetData::LoadRelations(std::string* failure) {
   m_relationsPart = nullptr;
   m_relations.reset();
   m_relationKinds = 0;
@@ -66,16 +77,38 @@ int CXlsxSheetData::LoadRelations() {
   const CInternalFileName name(m_part->GetFullName());
   CXmlsEntry* part = m_book->FindPart(nullptr, name.GetRelsName());
   if (!part || !part->IsXml()) return 0;
+  // What the model reads of the relationships and the drawing must be read
+  // whole, or not at all.
+  const auto refuse = [failure](std::string reason) {
+    if (failure) *failure = std::move(reason);
+    return 0;
+  };
+  if (std::string refusal = cf::PartReadRefusal(*part, true); !refusal.empty()) return refuse(std::move(refusal));
+  cf::ReadFailureScope scope;
   m_relationsPart = part;
   m_relations = std::make_unique<CT_Relationships>(part->GetRoot(), nullptr);
+  if (!m_relations->IsReadWhole()) return refuse(cf::FailedRead(scope, *part));
   for (int i = 0; i < m_relations->GetRelationshipCount(); ++i) {
     CT_Relationship* relationship = m_relations->GetRelationship(i);
     relationship->m_part = CT_Relationships::FindTargetPart(*relationship, name, *package);
     const int kind = CXlsxBookData::GetRelationKind(relationship->GetType(), &m_relationKinds);
     // Only the first drawing is the sheet's; one whose part is missing or
     // no drawing leaves the sheet without, its relationship kept.
-    if (kind == CXlsxBookData::kRelationDrawing && !m_drawing && relationship->m_part)
-      m_drawing = CXlsxDrawing::Load(*package, m_book->GetContentTypes(), relationship->m_part);
+    if (kind == CXlsxBookData::kRelationDrawing && !m_drawing && relationship->m_part) {
+      CXmlsEntry* drawingPart = relationship->m_part;
+      const CXmlsEntry* drawingRels =
+          package->FindEntryNoCase(CInternalFileName(drawingPart->GetFullName()).GetRelsName());
+      for (const CXmlsEntry* read : {static_cast<const CXmlsEntry*>(drawingPart), drawingRels}) {
+        if (!read) continue;
+        if (std::string refusal = cf::PartReadRefusal(*read, read == drawingRels); !refusal.empty())
+          return refuse(std::move(refusal));
+      }
+      m_drawing = CXlsxDrawing::Load(*package, m_book->GetContentTypes(), drawingPart);
+      if (scope.Failed() || (m_drawing && m_drawing->GetRoot() && !m_drawing->GetRoot()->IsReadWhole())) {
+        m_drawing.reset();
+        return refuse(cf::FailedRead(scope, *drawingPart));
+      }
+    }
   }
   return 1;
 }

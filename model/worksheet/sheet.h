@@ -69,12 +69,15 @@ class CXlsxSheetData {
 
   // Builds the worksheet tree from the part, streamed from `parser` when
   // given (the part's DOM is then not built), else from the part's DOM. 0
-  // (no tree) when the root is no worksheet.
-  int LoadWorksheet(CXmlsEntry& part, CQorXml* parser);
+  // (no tree) when the root is no worksheet, or when the part cannot be
+  // read whole (outside cf::PartReadRefusal's bounds, or a reader gave up):
+  // then *failure says why, with the part's name.
+  int LoadWorksheet(CXmlsEntry& part, CQorXml* parser, std::string* failure = nullptr);
   // Loads the relationships part, points each relationship at the part it
   // names and loads the first drawing. 0 when the sheet has no
-  // relationships part, else 1.
-  int LoadRelations();
+  // relationships part, or (with *failure saying why) when it or the
+  // drawing cannot be read whole; else 1.
+  int LoadRelations(std::string* failure = nullptr);
   // Collects the template variables and empties their places (run once,
   // when the book is opened). 1.
   int ScanVariables();

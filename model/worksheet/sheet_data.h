@@ -139,8 +139,12 @@ class CT_row : public CXlsxBase {
   friend struct RowKeys;
   void BindRef();
   void BindMembers();
-  // Takes the cells a DOM read put into the typed children.
-  void AdoptTypedCells();
+  // Takes the cells a DOM read put into the typed children; false when a
+  // cell names another row (the read fails).
+  bool AdoptTypedCells();
+  // True for an empty damage text; else notes it as the read's failure and
+  // marks the row read in part.
+  bool Undamaged(const std::string& damage);
   // Reads the row's content from the parser: cells of the usual shapes in
   // place, every other cell and child through the element readers.
   void ReadContent(CQorXml& parser, int32_t childDepth, cf::RowBuilder& builder);
@@ -348,7 +352,9 @@ class CT_sheetData : public CXlsxBase {
   // Takes the rows a DOM read put into the typed children.
   void AdoptTypedRows();
   // Reads one row (the parser on its start tag) into a new slot.
-  void ReadRow(CQorXml& parser, cf::RowBuilder& builder);
+  // Reads one row; false when a cell of it names another row (the failure
+  // is noted).
+  bool ReadRow(CQorXml& parser, cf::RowBuilder& builder);
   // The object of a compact row without its cells (parent this).
   std::unique_ptr<CT_row> MakeRow(int32_t number, const cf::RowAttributeList& attributes) const;
   // The row's object, made now for a compact row (which then stands in its

@@ -98,7 +98,11 @@ int CT_sheetData::ReadFromParser(CQorXml& parser) {
       const XmlToken& t = parser.GetToken();
       if (t.IsText()) continue;
       if (cf::LocalName(t.GetNameText()) == u"row") {
-        ReadRow(parser, builder);
+        if (!ReadRow(parser, builder)) {
+          m_parser = nullptr;
+          MarkReadIncomplete();
+          return 0;
+        }
       } else {
         AddChildFromParser(parser, nullptr);
       }
@@ -113,7 +117,7 @@ int CT_sheetData::ReadFromParser(CQorXml& parser) {
   return 1;
 }
 
-void CT_sheetData::ReadRow(CQorXml& parser, cf::RowBuilder& builder) {
+bool CT_sheetData::ReadRow(CQorXml& parser, cf::RowBuilder& builder) {
   const XmlToken& tag = parser.GetToken();
   const int32_t childDepth = tag.GetDepth() + 1;
   const bool empty = tag.GetKind() == XmlToken::kEmptyTag;
@@ -145,12 +149,13 @@ void CT_sheetData::ReadRow(CQorXml& parser, cf::RowBuilder& builder) {
   if (!compact) {
     auto row = std::make_unique<CT_row>();
     row->SetParent(this);
-    row->ReadFromParser(parser);
+    const int read = row->ReadFromParser(parser);
     slot.number = row->m_rowNumber;
     slot.object = row.release();
     m_rows.push_back(std::move(slot));
-    return;
+    return read != 0 || parser.Failed();
   }
+  builder.SetRow(number);
   slot.number = number;
   std::unique_ptr<CT_row> object;
   if (!empty && NextUnusualChild(parser, builder, childDepth)) {
@@ -171,6 +176,9 @@ void CT_sheetData::ReadRow(CQorXml& parser, cf::RowBuilder& builder) {
   }
   if (reordered) SetDirty();
   m_rows.push_back(std::move(slot));
+  if (builder.Damage().empty()) return true;
+  cf::NoteReadFailure(builder.Damage());
+  return false;
 }
 
 CT_row* CT_sheetData::ObjectOf(cf::RowSlot& slot) const {

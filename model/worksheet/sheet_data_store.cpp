@@ -12,6 +12,7 @@
 #include "model/workbook/number_text.h"
 #include "model/workbook/text_writer.h"
 #include "model/worksheet/sheet_data.h"
+#include "platform/win/text.h"
 
 namespace cf {
 
@@ -300,8 +301,11 @@ RowSlot::~RowSlot() { delete object; }
 
 // ============================================================ Building a row
 
-void RowBuilder::Begin() {
+void RowBuilder::Begin(int32_t row) {
   Abandon();
+  m_row = row;
+  m_namedRow = -1;
+  m_damage.clear();
   m_texts.clear();
   m_attributeCountAt = m_texts.size();
   m_texts.push_back('\0');
@@ -330,7 +334,31 @@ void RowBuilder::AddRowAttribute(uint8_t id, std::string_view text) {
 
 RowAttributeList RowBuilder::RowAttributes() const { return RowAttributesAt(m_texts.data()); }
 
+void RowBuilder::CheckNamedRow(int32_t col, int32_t row, std::string_view text) {
+  if (!m_damage.empty() || row == kCellNamesNoRow) return;
+  const auto rowText = [](int32_t r) { return std::to_string(int64_t{r} + 1); };
+  const std::string where = m_row >= 0 ? " of row " + rowText(m_row) : std::string();
+  if (row == kCellNamesNoCell) {
+    m_damage = "a cell reference" + where + " is not one cell";
+    if (!text.empty()) m_damage += " (" + std::string(text) + ")";
+    return;
+  }
+  if (m_row >= 0) {
+    if (row != m_row)
+      m_damage = "the cell " + cf::Utf16ToUtf8(CellRefText(col, row).Wide()) + " stands in row " + rowText(m_row);
+    return;
+  }
+  if (m_namedRow < 0) {
+    m_namedRow = row;
+  } else if (row != m_namedRow) {
+    m_damage = "the cells of one row name rows " + rowText(m_namedRow) + " and " + rowText(row);
+  }
+}
+
 void RowBuilder::AddObject(CT_c* cell) {
+  // The object's m_row holds the row its reference named until its row
+  // takes it.
+  CheckNamedRow(cell->m_col, cell->m_row, cell->m_row == kCellNamesNoCell ? cf::U8(cell->m_r.View()) : std::string());
   CellSlot slot;
   slot.flags = CellSlot::kObject;
   slot.object = cell;
@@ -529,9 +557,26 @@ TagStep NextInTag(const char*& q, const char* end) {
   return q == before ? TagStep::kBad : TagStep::kAttribute;
 }
 
-// The column of a cell reference "A1" as ParseCellRef gives it for a whole
-// reference (-1 otherwise); the plain form is read here, any other by it.
-int32_t ColumnOfRef(std::string_view ref) {
+template <class Char>
+CellRefReading ReadCellRefText(std::basic_string_view<Char> ref) {
+  CellRefReading out;
+  int32_t c = -1, r = -1;
+  if (!ParseCellRef(ref, c, r) || c < 0 || r < 0) return out;
+  // A cell at the start is not enough: the whole text must be that cell.
+  int32_t c2 = -1, r2 = -1;
+  if (!ParseRangeRef(ref, c, r, c2, r2) || c2 != c || r2 != r) {
+    out.notOneCell = true;
+    return out;
+  }
+  out.col = c;
+  out.row = r;
+  return out;
+}
+
+}  // namespace
+
+CellRefReading ReadCellRef(std::string_view ref) {
+  // The plain form "A1" is read here, any other by the reference parser.
   size_t i = 0;
   int32_t col = 0;
   while (i < ref.size() && i < 3 && ref[i] >= 'A' && ref[i] <= 'Z') col = col * 26 + (ref[i++] - 'A' + 1);
@@ -540,12 +585,12 @@ int32_t ColumnOfRef(std::string_view ref) {
   if (letters > 0 && i < ref.size() && ref[i] >= '1' && ref[i] <= '9') {
     while (i < ref.size() && i - letters < 7 && ref[i] >= '0' && ref[i] <= '9') row = row * 10 + (ref[i++] - '0');
   }
-  if (i == ref.size() && row >= 1 && row <= kLastRow + 1 && col >= 1 && col <= kLastColumn + 1) return col - 1;
-  int32_t c = -1, r = -1;
-  return ParseCellRef(ref, c, r) && c >= 0 && r >= 0 ? c : -1;
+  if (i == ref.size() && row >= 1 && row <= kLastRow + 1 && col >= 1 && col <= kLastColumn + 1)
+    return {col - 1, row - 1, false};
+  return ReadCellRefText(ref);
 }
 
-}  // namespace
+CellRefReading ReadCellRef(std::u16string_view ref) { return ReadCellRefText(ref); }
 
 // One cell "<c ...>...</c>" of the usual shape: attributes r, s, t (each at
 // most once, s and t as the writer gives them back), then optionally a
@@ -570,7 +615,9 @@ const char* RowBuilder::ScanCell(const char* p, const char* const end) {
     if (!q) return fail();
     if (name == 'r' && !haveR) {
       haveR = true;
-      cell.col = static_cast<int16_t>(ColumnOfRef(value));
+      const CellRefReading ref = ReadCellRef(value);
+      cell.col = static_cast<int16_t>(ref.col);
+      CheckNamedRow(ref.col, ref.notOneCell ? kCellNamesNoCell : ref.row, value);
     } else if (name == 's' && !haveS) {
       haveS = true;
       if (!ParseStyle(value, cell.style)) return fail();

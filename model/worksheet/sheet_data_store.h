@@ -204,6 +204,24 @@ struct RowSlot {
 // Collects one row as it is read: its attributes, its cells and their texts,
 // the largest shared-formula index seen. Kept for the next row, so that a
 // steady read allocates only the row's own block and cell array.
+// What a cell's "r" says: the column and row of a whole cell reference;
+// column -1 for a text that names no cell (absent, a bare row or column,
+// anything else: the cell then follows the one before it); `notOneCell`
+// for a text that begins with a cell and goes on (a range "A1:XFD1048576"),
+// which no cell can stand at.
+struct CellRefReading {
+  int32_t col = -1;
+  int32_t row = -1;
+  bool notOneCell = false;
+};
+CellRefReading ReadCellRef(std::string_view ref);
+CellRefReading ReadCellRef(std::u16string_view ref);
+
+// The row a cell object's reference named, kept in its m_row from its read
+// until its row takes it: none, or not one cell.
+constexpr int32_t kCellNamesNoRow = -1;
+constexpr int32_t kCellNamesNoCell = -2;
+
 class RowBuilder {
  public:
   RowBuilder() = default;
@@ -211,7 +229,15 @@ class RowBuilder {
   RowBuilder& operator=(const RowBuilder&) = delete;
   ~RowBuilder() { Abandon(); }
 
-  void Begin();
+  // Starts a row; its 0-based number when its "r" gives one (else -1).
+  void Begin(int32_t row = -1);
+  void SetRow(int32_t row) { m_row = row; }
+  // A cell whose reference names another row than its row (or, in a row
+  // without a number, another row than its neighbours), or that is no one
+  // cell, damages the sheet: written back in place of a cell of its column
+  // it would replace that cell. Why the row is damaged; empty when it is
+  // not. Every cell of the row is checked as it is added.
+  const std::string& Damage() const { return m_damage; }
   // A row attribute (not "r", which has no text here).
   void AddRowAttribute(uint8_t id, std::string_view text);
   void AddRowRef() { AddRowAttribute(kRowR, {}); }
@@ -250,9 +276,16 @@ class RowBuilder {
     if (si > m_highestShared) m_highestShared = si;
   }
 
+  // Checks the row a cell names (kCellNamesNoRow, kCellNamesNoCell or a
+  // row number); `text` is its reference as written, when known.
+  void CheckNamedRow(int32_t col, int32_t row, std::string_view text);
+
   std::string m_texts;  // the texts, as they go to the block
   std::vector<CellSlot> m_cells;
   std::string m_scratch;
+  int32_t m_row = -1;       // the row's number, -1 when it has none
+  int32_t m_namedRow = -1;  // without one: the row the first cell named
+  std::string m_damage;
   size_t m_attributeCountAt = 0;
   uint32_t m_attributeCount = 0;
   int32_t m_highestShared = -1;

@@ -290,14 +290,16 @@ bool ShiftTable(CXlsxSheetData& sheet, CXmlsEntry& part, const Edit& edit) {
 namespace {
 
 // Everything but the cells, the column records and the tables follows the
-// edit of `sheet`: call before the cells move.
-void ShiftReferences(CXlsxSheetData& sheet, const Edit& edit) {
+// edit of `sheet`: call before the cells move. False when the formulas or
+// a chart could not follow (a chart that fails is left as it was).
+bool ShiftReferences(CXlsxSheetData& sheet, const Edit& edit) {
   CT_worksheet* ws = sheet.GetWorksheet();
   CXlsxBookData* book = sheet.GetBook();
   const int32_t sheetId = sheet.GetSheetId();
+  bool ok = true;
   if (book) {
-    book->GetFormulaUpkeep().ShiftFormulaRefs(*ws, edit.colPos, edit.rowPos, edit.colCount, edit.rowCount,
-                                              edit.colOffset, edit.rowOffset);
+    ok = book->GetFormulaUpkeep().ShiftFormulaRefs(*ws, edit.colPos, edit.rowPos, edit.colCount, edit.rowCount,
+                                                   edit.colOffset, edit.rowOffset) != 0;
     if (CT_workbook* workbook = book->GetWorkbook(); workbook && workbook->m_definedNames)
       workbook->m_definedNames->ShiftRefs(sheetId, edit.colPos, edit.rowPos, edit.colCount, edit.rowCount,
                                           edit.colOffset, edit.rowOffset, 1);
@@ -307,9 +309,9 @@ void ShiftReferences(CXlsxSheetData& sheet, const Edit& edit) {
       if (!other || !other->GetWorksheet()) continue;
       ShiftRulesIn(*other->GetWorksheet(), edit, book, other->GetSheetId(), sheetId, other == &sheet);
     }
-    if (edit.OnColumns())
-      book->ShiftChartRefs(sheetId, edit.colPos, edit.rowPos, edit.colCount, edit.rowCount, edit.colOffset,
-                           edit.rowOffset);
+    if (edit.OnColumns() && !book->ShiftChartRefs(sheetId, edit.colPos, edit.rowPos, edit.colCount, edit.rowCount,
+                                                  edit.colOffset, edit.rowOffset))
+      ok = false;
   } else {
     ShiftRulesIn(*ws, edit, nullptr, sheetId, sheetId, true);
   }
@@ -333,6 +335,7 @@ void ShiftReferences(CXlsxSheetData& sheet, const Edit& edit) {
   } else if (ws->m_rowBreaks) {
     ws->m_rowBreaks->ShiftBreaks(bandFirst, bandCount);
   }
+  return ok;
 }
 
 // The sheet's tables follow a column edit made to the cells.
@@ -381,6 +384,14 @@ const char* BandRefusal(const CT_sheetData* data, int32_t pos, int32_t count, bo
   return nullptr;
 }
 
+// The reasons of an edit whose steps after the checks fail. The checks at
+// the start of each edit make these steps sound (a band on the sheet, the
+// rows or columns that would collide erased first), so a failure here is a
+// fault of the model: it is reported, never passed over as success.
+constexpr char kReferencesFailed[] = "the formulas or charts could not follow the edit";
+constexpr char kRenumberFailed[] = "the rows or cells could not be renumbered";
+constexpr char kClearFailed[] = "the band's cells could not be deleted";
+
 }  // namespace
 
 int CXlsxSheetData::InsertRows(int32_t row, int32_t count, const char** reason) {
@@ -390,27 +401,32 @@ int CXlsxSheetData::InsertRows(int32_t row, int32_t count, const char** reason) 
   // book's index before their cells are deleted.
   const int32_t firstLost = cf::kLastRow + 1 - count;
   if (data->FindRowIndex(firstLost, true) >= 0) {
-    if (m_book) m_book->GetFormulaUpkeep().RemoveRange(*m_worksheet, 0, firstLost, cf::kLastColumn, cf::kLastRow);
+    if (m_book && !m_book->GetFormulaUpkeep().RemoveRange(*m_worksheet, 0, firstLost, cf::kLastColumn, cf::kLastRow))
+      return Refuse(reason, kReferencesFailed);
     data->EraseRows(firstLost, cf::kLastRow);
   }
-  ShiftReferences(*this, Edit::InsertRows(row, count));
-  data->ShiftRowNumbers(row, count);
+  const bool moved = ShiftReferences(*this, Edit::InsertRows(row, count));
+  const bool renumbered = data->ShiftRowNumbers(row, count) != 0;
   m_worksheet->SetDirty();
-  return 1;
+  if (!renumbered) return Refuse(reason, kRenumberFailed);
+  return moved ? 1 : Refuse(reason, kReferencesFailed);
 }
 
 int CXlsxSheetData::DeleteRows(int32_t row, int32_t count, int shift, const char** reason) {
   CT_sheetData* data = GetSheetData();
   if (const char* refused = BandRefusal(data, row, count, true)) return Refuse(reason, refused);
   const int32_t last = row + count - 1;
-  Clear(0, row, cf::kLastColumn + 1, count);
-  data->EraseRows(row, last);
+  // Nothing has changed yet when the band's cells cannot be deleted.
+  if (!Clear(0, row, cf::kLastColumn + 1, count)) return Refuse(reason, kClearFailed);
+  data->EraseRows(row, last);  // the number erased; none is no failure
+  bool moved = true, renumbered = true;
   if (shift) {
-    ShiftReferences(*this, Edit::DeleteRows(row, count));
-    if (last < cf::kLastRow) data->ShiftRowNumbers(last + 1, -count);
+    moved = ShiftReferences(*this, Edit::DeleteRows(row, count));
+    if (last < cf::kLastRow) renumbered = data->ShiftRowNumbers(last + 1, -count) != 0;
   }
   m_worksheet->SetDirty();
-  return 1;
+  if (!renumbered) return Refuse(reason, kRenumberFailed);
+  return moved ? 1 : Refuse(reason, kReferencesFailed);
 }
 
 int CXlsxSheetData::InsertColumns(int32_t col, int32_t count, const char** reason) {
@@ -419,29 +435,32 @@ int CXlsxSheetData::InsertColumns(int32_t col, int32_t count, const char** reaso
   if (PushesTableOff(*this, col, count))
     return Refuse(reason, "a table would be pushed past the sheet's last column");
   const int32_t firstLost = cf::kLastColumn + 1 - count;
-  Clear(firstLost, 0, count, cf::kLastRow + 1);
+  if (!Clear(firstLost, 0, count, cf::kLastRow + 1)) return Refuse(reason, kClearFailed);
   const Edit edit = Edit::InsertColumns(col, count);
-  ShiftReferences(*this, edit);
-  data->ShiftColumns(col, count);
+  const bool moved = ShiftReferences(*this, edit);
+  const bool renumbered = data->ShiftColumns(col, count) != 0;
   if (m_worksheet->m_cols) m_worksheet->m_cols->InsertColumns(col, count);
   ShiftTablesForColumns(*this, edit);
   m_worksheet->SetDirty();
-  return 1;
+  if (!renumbered) return Refuse(reason, kRenumberFailed);
+  return moved ? 1 : Refuse(reason, kReferencesFailed);
 }
 
 int CXlsxSheetData::DeleteColumns(int32_t col, int32_t count, int shift, const char** reason) {
   CT_sheetData* data = GetSheetData();
   if (const char* refused = BandRefusal(data, col, count, false)) return Refuse(reason, refused);
-  Clear(col, 0, count, cf::kLastRow + 1);
+  if (!Clear(col, 0, count, cf::kLastRow + 1)) return Refuse(reason, kClearFailed);
+  bool moved = true, renumbered = true;
   if (shift) {
     const Edit edit = Edit::DeleteColumns(col, count);
-    ShiftReferences(*this, edit);
-    if (col + count <= cf::kLastColumn) data->ShiftColumns(col + count, -count);
+    moved = ShiftReferences(*this, edit);
+    if (col + count <= cf::kLastColumn) renumbered = data->ShiftColumns(col + count, -count) != 0;
     if (m_worksheet->m_cols) m_worksheet->m_cols->DeleteColumns(col, count, 1);
     ShiftTablesForColumns(*this, edit);
   } else if (m_worksheet->m_cols) {
     m_worksheet->m_cols->DeleteColumns(col, count, 0);
   }
   m_worksheet->SetDirty();
-  return 1;
+  if (!renumbered) return Refuse(reason, kRenumberFailed);
+  return moved ? 1 : Refuse(reason, kReferencesFailed);
 }

@@ -1,6 +1,5 @@
-// Template variables: the sorted list of a sheet, the process-wide keyword
-// and insert mode, and the scan that collects a sheet's variables when the
-// book is opened.
+// Template variables: the sorted list of a sheet, and the scan that
+// collects a sheet's variables when the book is opened.
 #include "model/worksheet/template_vars.h"
 
 #include <algorithm>
@@ -14,41 +13,27 @@
 #include "model/worksheet/sheet.h"
 #include "platform/win/text.h"
 
-// ============================================================ Process-wide settings
+// ============================================================ The keyword
 
 namespace {
 
-constexpr size_t kMaxKeyWordLength = 64;
-
-std::u16string& KeyWord() {
-  static std::u16string keyword(u"**");
-  return keyword;
+// The keyword and the insert mode of the sheet's book (the defaults for a
+// sheet without one).
+std::u16string_view KeyWordOf(const CXlsxBookData* book) {
+  return book ? std::u16string_view(book->GetVarKeyWord()) : kDefaultVarKeyWord;
 }
-
-int32_t g_insertMode = xvmValidAll;
+int32_t InsertModeOf(const CXlsxBookData* book) { return book ? book->GetVarInsertMode() : xvmValidAll; }
 
 }  // namespace
 
-int StartsWithKeyWord(const char16_t* text, size_t length) {
+int StartsWithKeyWord(const char16_t* text, size_t length, std::u16string_view keyword) {
   if (!text) return 0;
-  return StartsWithKeyWord(std::u16string_view(text, length));
+  return StartsWithKeyWord(std::u16string_view(text, length), keyword);
 }
 
-int StartsWithKeyWord(std::u16string_view text) {
-  const std::u16string& keyword = KeyWord();
-  return text.size() >= keyword.size() && text.compare(0, keyword.size(), keyword) == 0 ? 1 : 0;
+int StartsWithKeyWord(std::u16string_view text, std::u16string_view keyword) {
+  return !keyword.empty() && text.size() >= keyword.size() && text.compare(0, keyword.size(), keyword) == 0 ? 1 : 0;
 }
-
-void SetVarKeyWord(std::u16string_view text) {
-  if (text.empty() || text.size() > kMaxKeyWordLength) return;
-  KeyWord().assign(text);
-}
-
-const std::u16string& GetVarKeyWord() { return KeyWord(); }
-
-void SetVarInsertMode(int32_t mode) { g_insertMode = mode; }
-
-int32_t GetVarInsertMode() { return g_insertMode; }
 
 // ============================================================ CXlsxVarName
 
@@ -150,6 +135,7 @@ int CXlsxSheetData::ScanCellVariables(int32_t mode) {
   // variables are made into objects, to be emptied, after the walk.
   std::vector<VarNameEntry> found;
   std::u16string text;
+  const std::u16string_view keyword = KeyWordOf(m_book);
   data->ForEachCell([&](const SheetCellView& cell) {
     bool readable = false;
     if (cell.direct && cell.type == "s" && readStrings) {
@@ -165,7 +151,7 @@ int CXlsxSheetData::ScanCellVariables(int32_t mode) {
     } else {
       readable = cf::Utf8ToUtf16(cell.value, text);
     }
-    if (!readable || !StartsWithKeyWord(text)) return true;
+    if (!readable || !StartsWithKeyWord(text, keyword)) return true;
     VarNameEntry entry;
     entry.name = text;
     entry.col = cell.col;
@@ -184,12 +170,12 @@ int CXlsxSheetData::ScanCellVariables(int32_t mode) {
 
 int CXlsxSheetData::ScanTextBoxVariables() {
   if (!m_drawing) return 1;
-  const std::u16string& keyword = GetVarKeyWord();
+  const std::u16string_view keyword = KeyWordOf(m_book);
   for (int i = 0; i < m_drawing->GetShapeCount(); ++i) {
     ShapeRecord* shape = m_drawing->GetShapeToEdit(i);
     if (!shape->isTextBox || !shape->textBodyElement || shape->textBody.paragraphs.size() != 1) continue;
     auto& runs = shape->textBody.paragraphs.front()->runs;
-    if (runs.empty() || runs.front()->text.empty() || !StartsWithKeyWord(runs.front()->text)) continue;
+    if (runs.empty() || runs.front()->text.empty() || !StartsWithKeyWord(runs.front()->text, keyword)) continue;
     std::u16string name;
     if (runs.size() > 1) {
       // A name split into runs counts only when the keyword is a run of its own.
@@ -211,7 +197,7 @@ int CXlsxSheetData::ScanTextBoxVariables() {
 }
 
 int CXlsxSheetData::ScanVariables() {
-  const int32_t mode = GetVarInsertMode();
+  const int32_t mode = InsertModeOf(m_book);
   ScanCellVariables(mode);
   if (!(mode & xvmInvalidTextBox)) ScanTextBoxVariables();
   return 1;

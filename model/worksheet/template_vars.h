@@ -1,6 +1,7 @@
 // Template variables: the cells and text boxes of a template whose text
 // begins with the keyword ("**" unless the host changes it), collected by
-// name when a book is opened, and the process-wide keyword and insert mode.
+// name when a book is opened. The keyword and the insert mode belong to
+// the book (CXlsxBookData::SetVariableSettings), set before it is loaded.
 #pragma once
 
 #include <cstdint>
@@ -70,13 +71,11 @@ class CXlsxVarName : public CSortArray {
   std::vector<std::unique_ptr<VarNameEntry>> m_entries;
 };
 
-// Does the text begin with the keyword? 0 for a null text.
-int StartsWithKeyWord(const char16_t* text, size_t length);
-int StartsWithKeyWord(std::u16string_view text);
-// The keyword becomes the text when it has 1 to 64 characters; anything else
-// is ignored.
-void SetVarKeyWord(std::u16string_view text);
-const std::u16string& GetVarKeyWord();
-// The insert mode (a set of the xvm bits).
-void SetVarInsertMode(int32_t mode);
-int32_t GetVarInsertMode();
+// The keyword of a book until it is given another, and the longest one.
+inline constexpr std::u16string_view kDefaultVarKeyWord = u"**";
+inline constexpr size_t kMaxVarKeyWordLength = 64;
+
+// Does the text begin with the keyword? 0 for a null text or an empty
+// keyword.
+int StartsWithKeyWord(const char16_t* text, size_t length, std::u16string_view keyword);
+int StartsWithKeyWord(std::u16string_view text, std::u16string_view keyword);

@@ -12,6 +12,7 @@
 #include "model/formula/cell_ref.h"
 #include "model/workbook/enum_tables.h"
 #include "model/workbook/number_text.h"
+#include "model/workbook/part_limits.h"
 #include "model/workbook/shared_strings.h"
 #include "model/worksheet/child_order.h"
 
@@ -90,16 +91,29 @@ void CT_worksheet::Read(const cf::xml::Node* node, CXmlsEntry* part, CQorXml* pa
     // Comments, PIs and CDATA sections are nodes of their own in a DOM read
     // and are kept so when the sheet is rewritten: such a sheet is read from
     // the DOM, as a text the reader cannot take is.
+    cf::ReadFailureScope attempt;
     const bool read = parser->ReadNext(0) && parser->GetToken().IsTag() && ReadFromParser(*parser) &&
                       !parser->Failed() && !parser->SawMarkup();
     if (read) {
       parser->ReleaseText();
       return;
     }
+    if (attempt.Failed()) {
+      // The text itself is at fault (nested too deep, a damaged cell): the
+      // DOM would stop at the same place. The tree stays marked as read in
+      // part, and the reason goes to the caller's scope.
+      attempt.PassOutward();
+      MarkReadIncomplete();
+      parser->ReleaseText();
+      return;
+    }
     ResetForReread();
   }
   const cf::xml::Node root = node ? *node : part ? part->GetRoot() : cf::xml::Node();
-  GetElementData(root, parser);
+  if (!GetElementData(root, parser)) {
+    cf::NoteReadFailure("the worksheet could not be read");
+    MarkReadIncomplete();
+  }
   if (parser) parser->ReleaseText();
 }
 
@@ -144,15 +158,27 @@ const cf::ISheetNameLookup* CT_worksheet::GetSheetNameLookup() const {
   return m_book ? m_book->GetSheetNameLookup() : nullptr;
 }
 
-int cf::RewriteWorksheets(CXlsxZip& package) {
+int cf::RewriteWorksheets(CXlsxZip& package, std::string* failure) {
   int written = 0;
   for (size_t i = 0; i < package.GetCount(); ++i) {
     CXmlsEntry* part = package.GetEntry(i);
     if (!part->IsXml() || LocalName(part->GetRootName()) != u"worksheet") continue;
-    CT_worksheet sheet(*part, nullptr, &part->GetParser());
-    sheet.SetDirty();
-    if (!sheet.WriteText(part, part->GetParser())) return -1;
-    ++written;
+    // A sheet that cannot be read whole is never written back: what the
+    // tree lacks would be lost.
+    std::string refusal = PartReadRefusal(*part, false);
+    if (refusal.empty()) {
+      ReadFailureScope scope;
+      CT_worksheet sheet(*part, nullptr, &part->GetParser());
+      if (sheet.IsReadWhole()) {
+        sheet.SetDirty();
+        if (!sheet.WriteText(part, part->GetParser())) return -1;
+        ++written;
+        continue;
+      }
+      refusal = FailedRead(scope, *part);
+    }
+    if (failure) *failure = std::move(refusal);
+    return -1;
   }
   return written;
 }

@@ -92,7 +92,7 @@ class CT_worksheet : public CXlsxBase, public cf::IFormulaCells {
   void ForEachFormulaCell(const std::function<void(const cf::FormulaCellView&)>& visit) const override;
   bool ReadFormulaCell(int32_t col, int32_t row, cf::FormulaCellView& view, std::string& scratch) const override;
   cf::IFormulaCell* GetFormulaCell(int32_t col, int32_t row) override;
-  void ExpandSharedGroup(int32_t si, std::vector<cf::FormulaCellRef>& changed) override;
+  int ExpandSharedGroup(int32_t si, std::vector<cf::FormulaCellRef>& changed) override;
   void MarkFormulasChanged() override { SetDirty(); }
 
   // ----- Schema order
@@ -173,7 +173,9 @@ namespace cf {
 // Every worksheet of the package read into its tree, marked changed and
 // written back as text into its parser's output file (which the package
 // saves with option bit 1): the road a report takes through a changed
-// sheet. The number of worksheets written, or -1 when a write failed.
-int RewriteWorksheets(CXlsxZip& package);
+// sheet. The number of worksheets written, or -1 when a write failed or a
+// sheet cannot be read whole (then *failure says why, with the part's name;
+// the sheets written before stay written, the package is not to be saved).
+int RewriteWorksheets(CXlsxZip& package, std::string* failure = nullptr);
 
 }  // namespace cf

@@ -41,9 +41,10 @@ cf::IFormulaCell* CT_worksheet::GetFormulaCell(int32_t col, int32_t row) {
   return cell ? cell->m_formula : nullptr;
 }
 
-void CT_worksheet::ExpandSharedGroup(int32_t si, std::vector<cf::FormulaCellRef>& changed) {
-  if (!m_sheetData) return;
+int CT_worksheet::ExpandSharedGroup(int32_t si, std::vector<cf::FormulaCellRef>& changed) {
+  if (!m_sheetData) return 0;
   std::vector<CT_c*> cells;
-  m_sheetData->ExpandSharedGroup(si, &cells);
+  const int expanded = m_sheetData->ExpandSharedGroup(si, &cells);
   for (CT_c* cell : cells) changed.push_back({cell->m_col, cell->GetRow(), cell->m_formula});
+  return expanded;
 }

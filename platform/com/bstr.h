@@ -10,11 +10,15 @@
 using BSTR = char16_t*;
 
 // The allocation functions keep the length (in bytes) in the 4 bytes in front
-// of the characters and a NUL after them, as callers expect.
+// of the characters and a NUL after them, as callers expect. They are C
+// functions: C hosts free the texts the C API hands them with SysFreeString,
+// which the shared library therefore exports.
+extern "C" {
 BSTR SysAllocString(const char16_t* text);
 BSTR SysAllocStringLen(const char16_t* text, UINT length);
-void SysFreeString(BSTR text);
+__attribute__((visibility("default"))) void SysFreeString(BSTR text);
 UINT SysStringLen(BSTR text);
+}
 
 namespace cf {
 

@@ -3,16 +3,9 @@
 
 #include <cstdio>
 
-namespace cf {
+#include "platform/win/text.h"
 
-namespace {
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-}  // namespace
+namespace cf {
 
 bool ParseGuid(std::u16string_view text, GUID& out) {
   if (text.size() == 38 && text.front() == u'{' && text.back() == u'}') text = text.substr(1, 36);
@@ -22,7 +15,7 @@ bool ParseGuid(std::u16string_view text, GUID& out) {
   size_t pos = 0;
   for (int b = 0; b < 16; ++b) {
     if (text[pos] == u'-') ++pos;
-    int hi = HexValue(text[pos]), lo = HexValue(text[pos + 1]);
+    int hi = HexDigitValue(text[pos]), lo = HexDigitValue(text[pos + 1]);
     if (hi < 0 || lo < 0) return false;
     bytes[b] = static_cast<uint8_t>(hi * 16 + lo);
     pos += 2;

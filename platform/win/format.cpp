@@ -339,13 +339,6 @@ bool FormatCore(std::basic_string_view<Char> format, std::span<const FormatArg> 
   return true;
 }
 
-int HexDigit(char16_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -364,7 +357,7 @@ bool HexToInt(std::u16string_view text, uint32_t& value) {
   if (text.empty()) return false;
   uint64_t v = 0;
   for (char16_t c : text) {
-    const int d = HexDigit(c);
+    const int d = HexDigitValue(c);
     if (d < 0) return false;
     v = v * 16 + static_cast<uint64_t>(d);
     if (v > std::numeric_limits<uint32_t>::max()) return false;

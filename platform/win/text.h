@@ -45,6 +45,15 @@ bool WideToAnsiPrefix(std::u16string_view in, size_t maxBytes, std::string& out)
 inline std::u16string U16(std::string_view utf8) { return Utf8ToUtf16Lossy(utf8); }
 inline std::string U8(std::u16string_view utf16) { return Utf16ToUtf8(utf16); }
 
+// The value of a hexadecimal digit (either case), or -1 for any other
+// character.
+constexpr int HexDigitValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
 // Appends one code point (at most U+10FFFF, no surrogate) as UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
 

@@ -4,6 +4,7 @@
 // what it does not accept goes to the DOM, which decides.
 #include "platform/xml/document_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -287,6 +288,8 @@ bool Checker::StartTag(DocumentCheck& out) {
   if (prefix == "xmlns" || (m_open.empty() && prefix == "xml")) return false;
   const size_t mark = m_bindings.Mark();
   const bool isRoot = m_open.empty();
+  ++out.elements;
+  out.depth = std::max<uint32_t>(out.depth, static_cast<uint32_t>(m_open.size() + 1));
   std::string_view defaultNamespace;
   m_attributes.clear();
   m_prefixes.clear();
@@ -319,6 +322,7 @@ bool Checker::StartTag(DocumentCheck& out) {
     q = ScanValue(q, m_end, value);
     if (!q || std::memchr(value.data(), '<', value.size()) || !ReferencesAreSound(value.data(), value.data() + value.size()))
       return false;
+    out.longestValue = std::max<uint64_t>(out.longestValue, value.size());
 
     // The same name twice: pairwise for the usual handful, a set beyond.
     if (m_attributes.size() < 16) {
@@ -396,8 +400,7 @@ DocumentCheck CheckDocument(std::string_view bytes) {
   if (checker.Run(result)) {
     result.wellFormed = true;
   } else {
-    result.rootName.clear();
-    result.rootNamespace.clear();
+    result = DocumentCheck();
   }
   return result;
 }

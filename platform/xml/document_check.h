@@ -3,6 +3,7 @@
 // and namespace. The package uses it to open large parts without a DOM.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,12 @@ struct DocumentCheck {
   // and its namespace URI as the DOM resolves it (empty when none).
   std::u16string rootName;
   std::u16string rootNamespace;
+  // When well-formed, the document's shape, for readers that bound what
+  // they take: the number of elements, the deepest nesting (the root is
+  // level 1) and the longest attribute value in bytes as written.
+  uint64_t elements = 0;
+  uint32_t depth = 0;
+  uint64_t longestValue = 0;
 };
 
 // One pass over the bytes; nothing is allocated per element or attribute.

@@ -527,15 +527,19 @@ TEST(EngineEditing, InsertModeAppliesToBooksOpenedLater) {
     SCOPED_TRACE(c.mode);
     auto engine = NewEngine();
     EXPECT_EQ(engine->SetVarInsertMode(c.mode), 0);
-    EXPECT_EQ(GetVarInsertMode(), c.mode);
     ASSERT_EQ(engine->OpenBook(W(dir.File("out.xlsx")).c_str(), W(fixture).c_str(), nullptr), 0);
     LONG found = 7;
     Bstr name(u"**NAME");
     EXPECT_EQ(engine->VarCheck(name.Get(), &found), 0);
     EXPECT_EQ(found, c.found);
     EXPECT_EQ(engine->CloseBook(0), 0);
+    // The mode is the engine's own: another engine still finds the variable.
+    auto other = NewEngine();
+    ASSERT_EQ(other->OpenBook(W(dir.File("other.xlsx")).c_str(), W(fixture).c_str(), nullptr), 0);
+    EXPECT_EQ(other->VarCheck(name.Get(), &found), 0);
+    EXPECT_EQ(found, -1);
+    EXPECT_EQ(other->CloseBook(0), 0);
   }
-  EXPECT_EQ(NewEngine()->SetVarInsertMode(xvmValidAll), 0);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ struct FakeBookLog {
   int sheetsAdded = 0;
   int booksAlive = 0;
   std::u16string keyword;  // the last keyword handed to the variable scan
+  int32_t insertMode = -1;  // and the last insert mode
 };
 
 class FakeBook : public IBookModel {
@@ -66,6 +67,10 @@ class FakeBook : public IBookModel {
     return 1;
   }
   int32_t GetSheetCount() const override { return static_cast<int32_t>(m_sheets.size()); }
+  void SetVariableSettings(std::u16string_view keyword, int32_t insertMode) override {
+    m_log.keyword = keyword;
+    m_log.insertMode = insertMode;
+  }
   // A token the handles keep; the engine's book code never looks behind it.
   CXlsxSheetData* GetSheet(int32_t index) const override {
     if (index < 0 || index >= GetSheetCount()) return nullptr;
@@ -114,7 +119,6 @@ class FakeBook : public IBookModel {
 class FakeBookProvider : public IBookModelProvider {
  public:
   std::unique_ptr<IBookModel> NewBook() override { return std::make_unique<FakeBook>(log); }
-  void SetVarKeyWord(std::u16string_view keyword) override { log.keyword = keyword; }
 
   FakeBookLog log;
 };

@@ -277,7 +277,11 @@ TEST(EngineKeyword, OnlyOneToSixtyFourCharactersAreTaken) {
   }
   EXPECT_EQ(e->SetKeyWord(longest.c_str()), 0);
   EXPECT_EQ(XlsObjectTestAccess::Keyword(*e), longest);
+  // The book opened next is given it for its variable scan.
+  ScratchDir dir;
+  ASSERT_EQ(e->CreateBook(W(dir.File("new.xlsx")).c_str(), 2007, 1, nullptr), 0);
   EXPECT_EQ(e.books.log.keyword, longest);
+  EXPECT_EQ(e.books.log.insertMode, 0);
 }
 
 // ---------------------------------------------------------------- font measurement

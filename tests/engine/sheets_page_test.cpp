@@ -296,6 +296,35 @@ TEST(EngineSizes, VariablesAreSizedAtTheirCell) {
             "12.625 12.625 25.0\n");
 }
 
+TEST(EnginePageSetup, APaperByNameComesFromThePrintersPapers) {
+  ScratchDir dir;
+  const std::string path = dir.File("paper.xlsx");
+  auto engine = NewEngine();
+  ASSERT_EQ(engine->CreateBook(W(path).c_str(), 2007, 1, nullptr), 0);
+  // A3 landscape on the default printer, whose A3 is paper 8; a printer
+  // the layer does not know falls back to the default one.
+  ASSERT_EQ(engine->SetPaperSize(2970, 4200, "A3", "No such printer"), 0);
+  INT paper = 0, scale = 0, orientation = 0, xres = 0, yres = 0;
+  ASSERT_EQ(engine->GetPageMode2(&paper, &scale, &orientation, &xres, &yres), 0);
+  EXPECT_EQ(paper, 8);
+  EXPECT_EQ(xres, -4);  // the printer's quality (high) and resolution
+  EXPECT_EQ(yres, 600);
+  INT length = 0, width = 0;
+  Bstr form;
+  ASSERT_EQ(engine->GetPaperSize(&length, &width, form.Put()), 0);
+  EXPECT_EQ(length, 2970);
+  EXPECT_EQ(width, 4200);
+  EXPECT_EQ(form.View(), u"A3");
+  // A name the printer does not know changes nothing.
+  EXPECT_EQ(engine->SetPaperSize(2100, 2970, "A4 wide", nullptr), errWrite);
+  ASSERT_EQ(engine->GetPaperSize(&length, &width, form.Put()), 0);
+  EXPECT_EQ(form.View(), u"A3");
+  ASSERT_EQ(engine->CloseBook(1), 0);
+  std::string output;
+  EXPECT_TRUE(OoxmlCheck({path}, true, &output)) << output;
+  EXPECT_EQ(OpenpyxlRun(path, "print(wb.worksheets[0].page_setup.paperSize)"), "8\n");
+}
+
 TEST(EnginePageSetup, SettingsRoundTrip) {
   CF_REQUIRE_SHARED();
   ScratchDir dir;
@@ -330,7 +359,9 @@ TEST(EnginePageSetup, SettingsRoundTrip) {
         Area{1048576, -1, -1, -1, errParam}, Area{-1, -1, 16384, -1, errParam}, Area{-1, -1, -1, -1, 0}}) {
     EXPECT_EQ(engine->SetPrintTitle(t.a, t.b, t.c, t.d), t.result);
   }
-  EXPECT_EQ(engine->SetPaperSize(2970, 2100, "A4", nullptr), errWrite);  // no printers here
+  // A paper the printer does not have, or none: nothing changes.
+  EXPECT_EQ(engine->SetPaperSize(2970, 2100, "No such paper", nullptr), errWrite);
+  EXPECT_EQ(engine->SetPaperSize(2970, 2100, nullptr, nullptr), errWrite);
 
   // Breaks: before column C and row 5, one before F; none at column A or
   // row 1, whose removal must not take the others along.

@@ -146,6 +146,39 @@ TEST(EngineValues, EveryKindOfValueIsSavedAndReadBackWithItsType) {
   EXPECT_EQ(sheets[path]["Sheet2"], "on the second sheet\n");
 }
 
+TEST(EngineValues, TextsReadBackAsTheyWereWrittenWhateverEscapesTheyAreStoredWith) {
+  ScratchDir dir;
+  const std::string path = dir.File("escapes.xlsx");
+  auto engine = NewEngine();
+  // A literal escape is stored with its underscore escaped, a control
+  // character as an escape: both read back as they were written.
+  const std::u16string texts[] = {u"code_x0041_", std::u16string(u"a\u0001b"), u"_x005F_", u"tab\tand_x00"};
+  ASSERT_EQ(engine->CreateBook(W(path).c_str(), 2007, 1, nullptr), 0);
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    ASSERT_EQ(engine->Cell((u"A" + IntToString(static_cast<int32_t>(i) + 1)).c_str(), 0, 0), 0);
+    ASSERT_EQ(engine->PutStr(texts[i].c_str()), 0);
+  }
+  const std::string expected = "A1 type 1 int 0 num 0 text code_x0041_\n"
+                               "A2 type 1 int 0 num 0 text a\x01"
+                               "b\n"
+                               "A3 type 1 int 0 num 0 text _x005F_\n"
+                               "A4 type 1 int 0 num 0 text tab\tand_x00\n";
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (size_t i = 0; i < std::size(texts); ++i)
+      EXPECT_EQ(ValueAt(*engine.Get(), u"A" + IntToString(static_cast<int32_t>(i) + 1)), "BSTR " + U8(texts[i]));
+    EXPECT_EQ(ReadSide(*engine.Get()), expected);
+  };
+  check("before the save");
+  ASSERT_EQ(engine->CloseBook(1), 0);
+  const std::string strings = PartOf(path, "xl/sharedStrings.xml");
+  for (const char* stored : {"<t>code_x005F_x0041_</t>", "<t>a_x0001_b</t>", "<t>_x005F_x005F_</t>"})
+    EXPECT_NE(strings.find(stored), std::string::npos) << strings;
+  ASSERT_EQ(engine->ReadBook(W(path).c_str(), nullptr), 0);
+  check("read back");
+  ASSERT_EQ(engine->CloseBook(0), 0);
+}
+
 // One VARIANT into B2 of a new book and what GetValue reads there.
 struct VariantCase {
   const char* what;

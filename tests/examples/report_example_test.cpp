@@ -86,6 +86,26 @@ TEST(ReportExample, BuildsTheThreePageReport) {
             "  picture at E1\n"
             "  text box at A15: Thank you for your order.\n"
             "table names unique: True\n");
+
+  // The document properties name the three pages, not the template that
+  // was deleted, and keep what else the template said.
+  const ProgramRun app = Command(
+      {CELLFORGE_PYTHON, "-c",
+       "import sys, zipfile, xml.etree.ElementTree as T\n"
+       "ns = {'p': 'http://schemas.openxmlformats.org/officeDocument/2006/extended-properties',\n"
+       "      'vt': 'http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes'}\n"
+       "r = T.fromstring(zipfile.ZipFile(sys.argv[1]).read('docProps/app.xml'))\n"
+       "v = r.find('p:HeadingPairs/vt:vector', ns)\n"
+       "t = r.find('p:TitlesOfParts/vt:vector', ns)\n"
+       "print(v.get('size'), [e.text for e in v.iter() if e.tag.endswith(('}lpstr', '}i4'))])\n"
+       "print(t.get('size'), [e.text for e in t])\n"
+       "print(r.find('p:Application', ns).text)\n",
+       out});
+  ASSERT_EQ(app.status, 0) << app.output;
+  EXPECT_EQ(app.output,
+            "2 ['Worksheets', '3']\n"
+            "3 ['January', 'February', 'March']\n"
+            "Microsoft Excel\n");
 }
 
 TEST(ReportExample, AFailingCallIsNamedWithItsNumberAndMessage) {

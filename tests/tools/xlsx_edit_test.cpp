@@ -553,6 +553,30 @@ TEST(XlsxEdit, ALineThatCannotBeAppliedStopsTheToolAndWritesNothing) {
   }
 }
 
+TEST(XlsxEdit, ABookWithASheetItCannotReadWholeIsRefusedForEveryEdit) {
+  cf::test::ScratchDir dir;
+  std::string deep;
+  for (int i = 0; i < 256; ++i) deep += "<u>";
+  for (int i = 0; i < 256; ++i) deep += "</u>";
+  const std::string in = dir.File("deep.xlsx"), out = dir.File("out.xlsx");
+  ASSERT_TRUE(cf::test::WriteBook(
+      in, {{"Data", std::string("<worksheet xmlns=\"") + cf::test::kMainNs + "\">" + deep + "<sheetData>" +
+                        Row(1, Num("A1", 1) + Num("B1", 2)) + "</sheetData></worksheet>"}}));
+  const std::string png = dir.File("dot.png");
+  ASSERT_TRUE(cf::WriteFileAtomic(png, SolidPng(4, 4)));
+  for (const auto& op : std::vector<std::vector<std::string>>{{"add-shape", "Data", "B2", "rect", "40", "20"},
+                                                              {"add-line", "Data", "B2", "40", "20"},
+                                                              {"add-picture", "Data", "B2", png},
+                                                              {"copy-sheet", "Data", "Copy"}}) {
+    SCOPED_TRACE(op[0]);
+    const ToolRun run = Edit(in, out, Ops({op}), dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "xlsx-edit: cannot open " + in +
+                              ": elements nested deeper than 256 levels in xl/worksheets/sheet1.xml\n");
+    EXPECT_FALSE(cf::FileExists(out));
+  }
+}
+
 TEST(XlsxEdit, HelpListsEveryOperation) {
   std::string output;
   EXPECT_EQ(cf::test::RunCommand(Quote(CELLFORGE_EDIT_TOOL) + " --help", &output), 0);

@@ -10,6 +10,7 @@
 #include "foundation/package.h"
 #include "platform/win/files.h"
 #include "platform/win/text.h"
+#include "tests/model/workbook/book_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -115,6 +116,48 @@ TEST(XlsxRoundtrip, EncryptedPackagesSayWhyAndOpenWithTheirPassword) {
   }
   std::string report;
   EXPECT_TRUE(cf::test::OoxmlCheck({out, viaEnvironment}, false, &report)) << report;
+}
+
+TEST(XlsxRoundtrip, ASheetTheModelCannotReadWholeIsRefusedAndCarriedAsItWas) {
+  cf::test::ScratchDir dir;
+  // 256 levels of an unknown element in front of the sheet data.
+  std::string deep;
+  for (int i = 0; i < 256; ++i) deep += "<u>";
+  for (int i = 0; i < 256; ++i) deep += "</u>";
+  const std::string sheet = std::string("<worksheet xmlns=\"") + cf::test::kMainNs + "\">" + deep +
+                            "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
+                            "<mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells></worksheet>";
+  const std::string in = dir.File("deep.xlsx"), out = dir.File("out.xlsx");
+  ASSERT_TRUE(cf::test::WriteBook(in, {{"Deep", sheet}}));
+  const std::string reason = "elements nested deeper than 256 levels in xl/worksheets/sheet1.xml";
+  ExpectRefusals({{"through the model", {"--model", in, out}, nullptr, reason}}, out);
+  for (const auto& args : {std::vector<std::string>{"--rewrite", in, out},
+                           std::vector<std::string>{"--model", "--rewrite", in, out}}) {
+    const ToolRun run = Tool(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "xlsx-roundtrip: " + std::string(args.size() == 3 ? "cannot rewrite the worksheets of "
+                                                                             : "cannot open ") +
+                              in + ": " + reason + "\n");
+    EXPECT_FALSE(cf::FileExists(out));
+  }
+  // The package alone carries the sheet as it was.
+  ASSERT_EQ(Tool({in, out}).status, 0);
+  EXPECT_EQ(cf::test::PartOf(out, "xl/worksheets/sheet1.xml"), cf::test::PartOf(in, "xl/worksheets/sheet1.xml"));
+}
+
+TEST(XlsxRoundtrip, ANewWorkbookHasOneSheetAndPassesTheChecker) {
+  cf::test::ScratchDir dir;
+  for (const auto& args : {std::vector<std::string>{"--new"}, std::vector<std::string>{"--model", "--new"}}) {
+    const std::string out = dir.File("new" + std::to_string(args.size()) + ".xlsx");
+    std::vector<std::string> withOut = args;
+    withOut.push_back(out);
+    const ToolRun made = Tool(withOut);
+    ASSERT_EQ(made.status, 0) << made.output;
+    EXPECT_EQ(made.output, "");
+    std::string report;
+    EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &report)) << report;
+    EXPECT_EQ(cf::test::OpenpyxlRun(out, "print(wb.sheetnames)"), "['Sheet1']\n");
+  }
 }
 
 TEST(XlsxRoundtrip, UsageAndSaveFailures) {

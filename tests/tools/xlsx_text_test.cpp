@@ -317,7 +317,6 @@ TEST_F(XlsxText, ControlCharactersAreEscapedInTheOutput) {
 }
 
 TEST_F(XlsxText, TextsReadBackAsTheyWereWritten) {
-  GTEST_SKIP() << "needs the read side's decode of _xHHHH_ escapes in cell texts (issue 20), not on main yet";
   // "code_x0041_" is stored "code_x005F_x0041_"; U+0001 is stored "_x0001_".
   const std::string rows =
       "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>code_x005F_x0041_</t></is></c>"
@@ -374,14 +373,12 @@ TEST_F(XlsxText, RefusesWhatItCannotReadWithItsReason) {
 
 // Where LibreOffice may show a corpus cell otherwise, for reasons that are
 // not the display texts': the read side gives logical values as numbers
-// and no date system, LibreOffice recalculates some formulas, texts with
-// "_xHHHH_" escapes wait for the read side to decode them, and built-in
+// and no date system, LibreOffice recalculates some formulas, and built-in
 // date formats follow the Japanese table ("yyyy/m/d" where it shows
 // "m/d/yyyy").
 bool MayDiffer(const std::string& file, const std::string& cell, const std::string& ours, const std::string& theirs) {
   if ((theirs == "TRUE" && ours == "1") || (theirs == "FALSE" && ours == "0")) return true;
-  static const char* const kFiles[] = {"date_1904_02", "dynamic_array01", "dynamic_array02", "optimize07",
-                                       "shared_strings03"};
+  static const char* const kFiles[] = {"date_1904_02", "dynamic_array01", "dynamic_array02", "optimize07"};
   for (const char* name : kFiles)
     if (file == name) return true;
   // "yyy" is the year in four digits; LibreOffice shows "02y".

@@ -340,4 +340,59 @@ TEST(FormulaUpkeep, CellsInsideAnArrayFormulaKeepTheirEntries) {
   EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &output)) << output;
 }
 
+
+// ------------------------------------------------------------ Failures
+
+// The Data sheet as the walks see it, but a shared group cannot be
+// expanded there.
+class UnexpandableCells : public cf::IFormulaCells {
+ public:
+  explicit UnexpandableCells(CT_worksheet& sheet) : m_sheet(sheet) {}
+  int32_t GetSheetId() const override { return m_sheet.GetSheetId(); }
+  bool HoldsCells() const override { return m_sheet.HoldsCells(); }
+  void ForEachFormulaCell(const std::function<void(const cf::FormulaCellView&)>& visit) const override {
+    m_sheet.ForEachFormulaCell(visit);
+  }
+  bool ReadFormulaCell(int32_t col, int32_t row, cf::FormulaCellView& view, std::string& scratch) const override {
+    return m_sheet.ReadFormulaCell(col, row, view, scratch);
+  }
+  cf::IFormulaCell* GetFormulaCell(int32_t col, int32_t row) override { return m_sheet.GetFormulaCell(col, row); }
+  int ExpandSharedGroup(int32_t, std::vector<cf::FormulaCellRef>&) override { return 0; }
+  void MarkFormulasChanged() override { m_sheet.MarkFormulasChanged(); }
+
+ private:
+  CT_worksheet& m_sheet;
+};
+
+class OneSheetBook : public cf::IFormulaBook {
+ public:
+  explicit OneSheetBook(cf::IFormulaCells& cells) : m_cells(cells) {}
+  void ForEachFormulaSheet(const std::function<void(int32_t, cf::IFormulaCells&)>& visit) override {
+    visit(m_cells.GetSheetId(), m_cells);
+  }
+
+ private:
+  cf::IFormulaCells& m_cells;
+};
+
+TEST(FormulaUpkeep, AGroupThatCannotBeExpandedStopsTheEditBeforeAnythingMoves) {
+  // A10:A12 =B2, whose members read B2, B3, B4: an insert at row 4 breaks it.
+  Book b;
+  ASSERT_TRUE(b.Open(SharedColumn(10, 12, "B2"), ""));
+  UnexpandableCells cells(*b.data->GetWorksheet());
+  OneSheetBook book(cells);
+  cf::FormulaUpkeep upkeep(book, *b.opened.book.GetSheetNameLookup());
+  upkeep.IndexSheet(cells);
+  EXPECT_EQ(upkeep.ShiftFormulaRefs(cells, 0, 3, 0, 0, 0, 1), 0);
+  EXPECT_EQ(upkeep.RemoveRange(cells, 0, 9, cf::kLastColumn, 9), 0);
+  // The group and the index are as they were, and no shift was logged.
+  EXPECT_TRUE(IsShared(b.data, 0, 11));
+  EXPECT_EQ(FormulaAt(b.data, 0, 9), u"B2");
+  EXPECT_EQ(upkeep.Index().Count(kDataId), 3u);
+  EXPECT_TRUE(upkeep.Index().Contains(kDataId, 0, 9));
+  // The same edit through the sheet itself expands the group and moves on.
+  EXPECT_EQ(b.opened.book.GetFormulaUpkeep().ShiftFormulaRefs(*b.data->GetWorksheet(), 0, 3, 0, 0, 0, 1), 1);
+  EXPECT_FALSE(IsShared(b.data, 0, 11));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "foundation/builtin_parts.h"
 #include "model/workbook/enum_tables.h"
+#include "platform/win/files.h"
 #include "platform/win/text.h"
 #include "tests/model/workbook/book_test_support.h"
 
@@ -233,6 +234,65 @@ TEST(BookParts, FirstStringOfABookWithoutSharedStringsMakesThePart) {
   EXPECT_NE(PartOf(out, "xl/sharedStrings.xml").find("<t>Total</t>"), std::string::npos);
   std::string output;
   EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &output)) << output;
+}
+
+TEST(BookParts, AWorkbookAtThePackageRootGainsItsNewPartsBesideIt) {
+  cf::test::ScratchDir scratch;
+  // The layout of a minimal producer: every part at the root.
+  const std::string in = scratch.File("root.xlsx");
+  {
+    CXlsxZip zip;
+    ASSERT_TRUE(zip.CreateNew());
+    while (zip.GetCount() > 0) zip.RemoveEntry(zip.GetEntry(0));
+    const std::pair<const char16_t*, std::string> parts[] = {
+        {u"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Override PartName=\"/workbook.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+         "<Override PartName=\"/sheet1.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"},
+        {u"_rels/.rels", RelsXml(RelXml("rId1", "officeDocument", "workbook.xml"))},
+        {u"_rels/workbook.xml.rels", RelsXml(RelXml("rId1", "worksheet", "sheet1.xml"))},
+        {u"workbook.xml", std::string("<workbook xmlns=\"") + cf::test::kMainNs + "\" xmlns:r=\"" + cf::test::kRelNs +
+                              "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {u"sheet1.xml", WorksheetXml("<row r=\"1\"><c r=\"B1\"><v>2</v></c></row>")},
+    };
+    for (const auto& [name, text] : parts) ASSERT_NE(zip.AddXmlEntry(name, cf::U16(text)), nullptr);
+    ASSERT_TRUE(zip.Save(cf::U16(in)));
+  }
+  const std::vector<std::string> books = {in, cf::test::SharedDir() + "/corpus/other/2_minimal.xlsx"};
+  for (const std::string& path : books) {
+    if (path != in && !cf::FileExists(path)) continue;  // without ../shared, only the book made here
+    SCOPED_TRACE(path);
+    OpenedBook book;
+    ASSERT_TRUE(book.Open(path)) << book.book.LastErrorText();
+    CXlsxSheetData* sheet = book.book.GetSheet(0);
+    ASSERT_NE(sheet, nullptr);
+    // A text, a format and a formula: shared strings, a style sheet and a
+    // calculation chain made on first use.
+    ASSERT_TRUE(sheet->PutCellValue(0, 0, 0, u"Total"));
+    XfRecord xf;
+    xf.fontId = 0;
+    ASSERT_GE(book.book.FindOrAddXf(&xf), 0);
+    CellValueRecord formula;
+    formula.type = CellValueRecord::kFormulaNumber;
+    formula.text = u"B1*2";
+    formula.number = 4;
+    ASSERT_TRUE(sheet->PutValue(2, 0, formula));
+    const std::string out = scratch.File("out.xlsx");
+    ASSERT_TRUE(book.SaveTo(out));
+    const std::vector<std::string> names = cf::test::PartNames(out);
+    for (const char* part : {"sharedStrings.xml", "styles.xml", "sharedCalcs.xml"})
+      EXPECT_NE(std::find(names.begin(), names.end(), part), names.end()) << part;
+    for (const char* misplaced : {"xl/sharedStrings.xml", "xl/styles.xml", "xl/sharedCalcs.xml"})
+      EXPECT_EQ(std::find(names.begin(), names.end(), misplaced), names.end()) << misplaced;
+    const std::string rels = PartOf(out, "_rels/workbook.xml.rels");
+    EXPECT_NE(rels.find("Target=\"sharedStrings.xml\""), std::string::npos) << rels;
+    std::string report;
+    EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &report)) << report;
+    EXPECT_EQ(cf::test::OpenpyxlRun(out, "print(ws['A1'].value, ws['C1'].value)"), "Total =B1*2\n");
+  }
 }
 
 TEST(BookParts, NewTableIdsFollowTheHighestOfThePackage) {

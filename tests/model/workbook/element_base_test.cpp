@@ -102,6 +102,18 @@ TEST(ElementValues, LiteralEscapesInNewTextsAreEscaped) {
   EXPECT_EQ(cf::EscapeLiteralEscapes(u"plain_x_text"), u"plain_x_text");
 }
 
+TEST(ElementValues, StoredEscapesReadAsTheCharactersTheyStandFor) {
+  EXPECT_EQ(cf::DecodeEscapes(u"code_x005F_x0041_"), u"code_x0041_");
+  EXPECT_EQ(cf::DecodeEscapes(u"a_x0001_b"), std::u16string(u"a\u0001b"));
+  EXPECT_EQ(cf::DecodeEscapes(u"_x00e9__x00E9_"), u"\u00e9\u00e9");
+  EXPECT_EQ(cf::DecodeEscapes(u"_xD83D__xDE00_"), u"\U0001F600");
+  // Not escapes: too short, not hex, no closing underscore.
+  EXPECT_EQ(cf::DecodeEscapes(u"_x004_ _x12G4_ _x0041 plain_x_text _x"), u"_x004_ _x12G4_ _x0041 plain_x_text _x");
+  // What the writer escapes reads back as it was.
+  for (const std::u16string text : {u"a_x0041_b", u"_x005F_", u"__x0041__", u"x_x"})
+    EXPECT_EQ(cf::DecodeEscapes(cf::EscapeLiteralEscapes(text)), text);
+}
+
 TEST(ElementNames, InternedNamesCompareAndSplit) {
   const CXlsxName a(u"x:row");
   const CXlsxName b(std::u16string(u"x:") + u"row");

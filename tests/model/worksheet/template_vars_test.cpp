@@ -13,14 +13,7 @@ using cf::test::OpenedBook;
 using cf::test::WorksheetXml;
 using cf::test::WriteBook;
 
-// Restores the process-wide settings every test may change.
-class TemplateVars : public ::testing::Test {
- protected:
-  void TearDown() override {
-    SetVarKeyWord(u"**");
-    SetVarInsertMode(xvmValidAll);
-  }
-};
+class TemplateVars : public ::testing::Test {};
 
 // One sheet "Vars" with the cells, the shared strings and text boxes.
 struct VarBook {
@@ -28,9 +21,14 @@ struct VarBook {
   OpenedBook opened;
   CXlsxSheetData* sheet = nullptr;
 
+  // The book's variable settings, given before it is loaded.
+  std::u16string keyword{kDefaultVarKeyWord};
+  int32_t mode = xvmValidAll;
+
   bool Open(const std::string& rows, const std::vector<std::string>& strings, const std::string& anchors = "") {
     const std::string path = scratch.File("in.xlsx");
     if (!cf::test::WriteVariableBook(path, rows, strings, anchors)) return false;
+    opened.book.SetVariableSettings(keyword, mode);
     if (!opened.Open(path)) return false;
     sheet = opened.Sheet("Vars");
     return sheet != nullptr;
@@ -95,8 +93,8 @@ TEST_F(TemplateVars, FormulaResultsAreVariablesUnlessTheModeSaysOtherwise) {
                                          {xvmInvalidTextBox | xvmInvalidCellText, {"**Total A1"}},
                                          {7, {}}}) {
     SCOPED_TRACE(c.mode);
-    SetVarInsertMode(c.mode);
     VarBook b;
+    b.mode = c.mode;
     ASSERT_TRUE(b.Open(rows, kStrings));
     EXPECT_EQ(b.Entries(), c.expected);
     // A formula whose result became a variable is gone with its index entry.
@@ -130,14 +128,24 @@ TEST_F(TemplateVars, TextBoxesWithTheKeywordAreVariablesWhenTheirTextIsOneName) 
 }
 
 TEST_F(TemplateVars, AnotherKeywordFindsOtherNames) {
-  SetVarKeyWord(u"");
-  SetVarKeyWord(std::u16string(65, u'#'));
-  EXPECT_EQ(GetVarKeyWord(), u"**");
-  SetVarKeyWord(u"##");
+  // Only 1 to 64 characters are taken: the book keeps its own otherwise.
+  CXlsxBookData book;
+  book.SetVariableSettings(u"", xvmValidAll);
+  book.SetVariableSettings(std::u16string(65, u'#'), xvmValidAll);
+  EXPECT_EQ(book.GetVarKeyWord(), u"**");
+  book.SetVariableSettings(std::u16string(64, u'#'), xvmInvalidAnswer);
+  EXPECT_EQ(book.GetVarKeyWord(), std::u16string(64, u'#'));
+  EXPECT_EQ(book.GetVarInsertMode(), xvmInvalidAnswer);
   VarBook b;
+  b.keyword = u"##";
   ASSERT_TRUE(b.Open("<row r=\"1\">" + S("A1", 0) + S("B1", 1) + "</row>", {"**Name", "##Name"}));
   EXPECT_EQ(b.Entries(), (std::vector<std::string>{"##Name B1"}));
-  EXPECT_EQ(StartsWithKeyWord(nullptr, 0), 0);
+  // Another book opened beside it keeps the usual keyword.
+  VarBook usual;
+  ASSERT_TRUE(usual.Open("<row r=\"1\">" + S("A1", 0) + S("B1", 1) + "</row>", {"**Name", "##Name"}));
+  EXPECT_EQ(usual.Entries(), (std::vector<std::string>{"**Name A1"}));
+  EXPECT_EQ(StartsWithKeyWord(nullptr, 0, u"**"), 0);
+  EXPECT_EQ(StartsWithKeyWord(u"**x", u""), 0);
 }
 
 TEST_F(TemplateVars, ACopiedSheetCarriesItsVariables) {

@@ -121,7 +121,7 @@ TEST(WorksheetSheetData, PositionsComeFromTheRowAndFromWholeCellReferences) {
     EXPECT_EQ(data->GetRowAt(1)->GetRowNumber(), 3);  // no "r": after row 3
     EXPECT_EQ(data->GetRowAt(2)->GetRowNumber(), 4);
     // C3, then no "r", a bare row "5", a bare column "B" (each the next
-    // column), then H9 in row 3: the row element decides the row.
+    // column), then H3: the row element gives the row.
     const CT_row* row = data->GetRowAt(0);
     ASSERT_EQ(row->GetCellCount(), 5);
     const int32_t columns[] = {2, 3, 4, 5, 7};
@@ -140,6 +140,56 @@ TEST(WorksheetSheetData, PositionsComeFromTheRowAndFromWholeCellReferences) {
     EXPECT_EQ(WrittenCells(out), (std::vector<std::string>{"C3=1", "D3=2", "E3=3", "F3=4", "H3=5", "A4=6", "A5=17"}))
         << out;
     EXPECT_NE(out.find("<row r=\"4\">"), std::string::npos) << out;
+  }
+}
+
+TEST(WorksheetSheetData, ACellNamingAnotherRowOrNoOneCellDamagesTheSheet) {
+  // Read as it stands, such a cell would take the place of the cell of its
+  // column in its row: the sheet is refused with the reason instead.
+  struct Case {
+    const char* label;
+    std::string rows;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a cell of the last row inside row 3",
+       "<row r=\"3\"><c r=\"A3\"><v>1</v></c><c r=\"A1048576\"><v>2</v></c></row>",
+       "the cell A1048576 stands in row 3"},
+      {"a range for a cell", "<row r=\"3\"><c r=\"A3\"><v>1</v></c><c r=\"A1:XFD1048576\"><v>2</v></c></row>",
+       "a cell reference of row 3 is not one cell (A1:XFD1048576)"},
+      {"a cell of an unusual shape", "<row r=\"3\"><c r=\"B7\" cm=\"1\"><v>2</v></c></row>",
+       "the cell B7 stands in row 3"},
+      {"a row of an unusual shape", "<row r=\"3\" dyDescent=\"0.25\"><c r=\"C1\"><v>2</v></c></row>",
+       "the cell C1 stands in row 3"},
+      {"a row without a number", "<row><c r=\"A3\"><v>1</v></c><c r=\"B5\"><v>2</v></c></row>",
+       "the cells of one row name rows 3 and 5"},
+      {"after a good row", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A3\"><v>2</v></c></row>",
+       "the cell A3 stands in row 2"},
+  };
+  for (const Case& c : cases) {
+    for (bool stream : {true, false}) {
+      SCOPED_TRACE(std::string(c.label) + (stream ? ", streamed" : ", from the DOM"));
+      cf::ReadFailureScope scope;
+      WorksheetPart w;
+      ASSERT_TRUE(w.Load(Sheet("<sheetData>" + c.rows + "</sheetData><mergeCells count=\"1\">"
+                               "<mergeCell ref=\"A1:B1\"/></mergeCells>"),
+                         stream));
+      EXPECT_FALSE(w.sheet->IsReadWhole());
+      EXPECT_EQ(scope.Reason(), c.reason);
+    }
+  }
+  // The same cells in their rows read whole.
+  for (bool stream : {true, false}) {
+    cf::ReadFailureScope scope;
+    WorksheetPart w;
+    ASSERT_TRUE(w.Load(Sheet("<sheetData><row r=\"3\"><c r=\"A3\"><v>1</v></c><c r=\"$B$3\"><v>2</v></c>"
+                             "<c r=\"C\"><v>3</v></c></row><row><c r=\"A4\"><v>4</v></c><c r=\"B4\"><v>5</v></c>"
+                             "</row></sheetData>"),
+                       stream));
+    EXPECT_TRUE(w.sheet->IsReadWhole()) << scope.Reason();
+    EXPECT_FALSE(scope.Failed());
+    w.sheet->SetDirtyTree();
+    EXPECT_EQ(WrittenCells(w.WriteText()), (std::vector<std::string>{"A3=1", "B3=2", "C3=3", "A4=4", "B4=5"}));
   }
 }
 
