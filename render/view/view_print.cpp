@@ -56,7 +56,7 @@ int32_t CXlsView::ViewPrint(const char* documentName, const char* pageRange, int
   const std::shared_ptr<const cf::gdi::PrinterInfo> printer = m_printers->Find(m_printerName);
   std::unique_ptr<cf::gdi::DeviceContext> dc;
   int32_t lastStart = 0, lastEnd = 1;  // the spooler answers of the last start and end
-  bool started = false, stopped = false;
+  bool started = false, stopped = false, pageFailed = false;
   int16_t paperSize = 0, orientation = 0;
   int32_t job = 0;
   std::string firstPath;
@@ -156,7 +156,10 @@ int32_t CXlsView::ViewPrint(const char* documentName, const char* pageRange, int
     for (int32_t copy = 0; copy < times && !m_resetAsked; ++copy) {
       lastStart = dc->StartPage();
       // A page that cannot start is left out, and the run reports it.
-      if (lastStart <= 0) continue;
+      if (lastStart <= 0) {
+        pageFailed = true;
+        continue;
+      }
       DrawHeaderFooter(dc.get());
       const RECT area{sheet->margins[0] - m_strips[0], sheet->margins[1] - m_strips[1],
                       sheet->paperWidth - sheet->margins[2] - m_strips[0],
@@ -196,7 +199,7 @@ int32_t CXlsView::ViewPrint(const char* documentName, const char* pageRange, int
     SetPage(m_currentPage);
   }
   if (stopped) return kPrintStopped;
-  if (!started || lastStart <= 0) return kPrintStartFailed;
+  if (!started || lastStart <= 0 || pageFailed) return kPrintStartFailed;
   if (lastEnd <= 0) return kPrintEndFailed;
   return 0;
 }

@@ -214,6 +214,9 @@ class CXlsView {
   // the same printout beside it ("NAME-2.pdf", ...); empty: the printer's
   // output folder, a file named after the document.
   void SetPrintDestination(std::string path) { m_printDestination = std::move(path); }
+  // The device context of the running print job (null outside one); a
+  // paint during the job may borrow it.
+  cf::gdi::DeviceContext* GetPrintDC() const { return m_printDC; }
   // The files the last printout wrote, one per job.
   const std::vector<std::string>& GetPrintedFiles() const { return m_printedFiles; }
 

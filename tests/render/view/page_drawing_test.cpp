@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "render/view/xls_canvas.h"
+#include "tests/render/view/pdf_probe.h"
 #include "tests/render/view/picture_object.h"
 #include "tests/platform/pixel_probe.h"
 #include "tests/render/document/view_fixture.h"
@@ -186,6 +187,82 @@ TEST(PageDrawing, CanvasFiguresLieUnderOrOverTheCells) {
     const PixelBox greenInk = pixels.BoxWhere([](COLORREF c) { return Near(c, 0x0000FF00, 60); });
     EXPECT_NEAR(greenInk.top, b2.top + 4, 2) << greenInk;
     EXPECT_NEAR(greenInk.Width(), 38, 2) << greenInk;
+  }
+}
+
+VARIANT Long(LONG value) {
+  VARIANT v = None();
+  v.vt = VT_I4;
+  v.lVal = value;
+  return v;
+}
+
+TEST(PageDrawing, CanvasFiguresFinishWhenTheNextBegins) {
+  ViewFixture f;
+  ASSERT_TRUE(f.Prepare({{"Sheet1", SheetXml("", Row(1, Inline("A1", "x")) + Row(2, Number("B2", "1")), kMargins)}}));
+  ComPtr<CXlsCanvas> canvas = CXlsCanvas::Create(f.view.get(), &f.owner);
+  f.engine->Pos(1, 1, -1, -1);
+  // A triangle filled blue, its sides drawn in green at the next figure.
+  canvas->MoveTo(0, 0, None());
+  canvas->LineTo(30, 0, None(), Arg(0.5), Long(0x00FF00), None(), None());
+  canvas->LineTo(0, 30, None(), Arg(0.5), Long(0x00FF00), None(), None());
+  canvas->FillColor(Long(0xFF0000), None());
+  // Two texts of one rectangle drawn as one text; a shape then filled red.
+  Bstr hello(u"Hello "), world(u"World");
+  canvas->TextRect(0, 40, 60, 10, None(), None(), None(), None());
+  canvas->TextOut2(hello.Get(), None(), None(), None(), None(), None());
+  canvas->TextOut2(world.Get(), None(), None(), None(), None(), None());
+  canvas->Shape(40, 0, 10, 10, None(), None(), None(), None(), None(), None(), None());
+  canvas->FillColor(Long(0x0000FF), None());
+  canvas->Detach();
+  f.LoadPrepared();
+
+  std::unique_ptr<gdi::DeviceContext> image = f.view->DrawPageImage(1, 100);
+  ASSERT_NE(image, nullptr);
+  const Pixels pixels(*image);
+  if (const char* out = std::getenv("CELLFORGE_KEEP_PNG")) image->WritePng(std::string(out) + "/figures.png");
+  const RECT b2 = CellBox(f, 1, 1);
+  // Lengths in 0.1 mm to pixels: x * 96 / 254.
+  EXPECT_EQ(pixels.At(b2.left + 50 * 96 / 254, b2.top + 50 * 96 / 254), kBlue);    // inside the triangle (5 mm in)
+  EXPECT_EQ(pixels.At(b2.left + 250 * 96 / 254, b2.top + 250 * 96 / 254), kWhite);  // beyond its long side
+  const PixelBox green = pixels.BoxWhere([](COLORREF c) { return Near(c, 0x0000FF00, 60); });
+  EXPECT_NEAR(green.Width(), 30 * 96 / 25.4, 3) << green;
+  EXPECT_NEAR(green.Height(), 30 * 96 / 25.4, 3) << green;
+  EXPECT_EQ(pixels.At(b2.left + 450 * 96 / 254, b2.top + 50 * 96 / 254), kRed);     // the shape's fill
+
+  const std::string pdf = f.scratch.File("texts.pdf");
+  f.view->SetPrintDestination(pdf);
+  ASSERT_EQ(f.view->ViewPrint("texts", nullptr, 1), 0);
+  const std::vector<PdfPage> pages = ReadPdfPages(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  const PdfWord* first = pages[0].Find("Hello");
+  const PdfWord* second = pages[0].Find("World");
+  ASSERT_NE(first, nullptr) << pages[0].Text();
+  ASSERT_NE(second, nullptr) << pages[0].Text();
+  EXPECT_NEAR(first->yMin, second->yMin, 0.5);  // one line
+  EXPECT_GT(second->xMin, first->xMax);
+}
+
+TEST(PageDrawing, AnObjectOnTheCornerOfACellWithCanvasFiguresIsTheCanvassOwn) {
+  // A text box from B2's corner, and canvas figures at B2 or at C3.
+  const PartList parts = {
+      {"xl/drawings/drawing1.xml", DrawingXml(TextBoxAnchorXml(2, {{"BoxText"}}))},
+      {"xl/worksheets/_rels/sheet1.xml.rels", RelsXml(RelXml("rId1", "drawing", "../drawings/drawing1.xml"))}};
+  for (const int column : {1, 2}) {
+    ViewFixture f;
+    ASSERT_TRUE(f.Prepare({{"Sheet1", SheetXml("", Row(1, Inline("A1", "x")), "<drawing r:id=\"rId1\"/>")}}, parts));
+    ComPtr<CXlsCanvas> canvas = CXlsCanvas::Create(f.view.get(), &f.owner);
+    f.engine->Pos(column, column, -1, -1);
+    ASSERT_EQ(canvas->MoveTo(1, 1, None()), S_OK);
+    canvas->Detach();
+    f.LoadPrepared();
+    ASSERT_EQ(f.Sheet(0).shapes.size(), 1u);
+    const std::string pdf = f.scratch.File("box.pdf");
+    f.view->SetPrintDestination(pdf);
+    ASSERT_EQ(f.view->ViewPrint("box", nullptr, 1), 0);
+    const std::vector<PdfPage> pages = ReadPdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].Find("BoxText") != nullptr, column != 1) << column << ": " << pages[0].Text();
   }
 }
 

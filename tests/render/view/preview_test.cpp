@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "render/view/xls_canvas.h"
+#include "tests/render/view/picture_object.h"
 #include "tests/render/document/view_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -186,6 +187,14 @@ TEST(Preview, CanvasFiguresComeOutAsPicturesWithTheirCells) {
   red.vt = VT_I4;
   red.lVal = 0xFF;
   ASSERT_EQ(canvas->FillColor(red, None()), S_OK);
+  // A picture of its own at C5, 5 mm in and 20 mm wide.
+  f.engine->Pos(2, 4, -1, -1);
+  ComPtr<PictureObject> object = ComPtr<PictureObject>::Attach(new PictureObject(SolidPicture(96, 48, 0, 255, 0)));
+  VARIANT at = None(), wide = None();
+  at.vt = wide.vt = VT_R8;
+  at.dblVal = 5;
+  wide.dblVal = 20;
+  ASSERT_EQ(canvas->Draw(object.Get(), at, at, wide, None(), None(), None(), None()), S_OK);
   canvas->Detach();
   f.LoadPrepared();
 
@@ -204,7 +213,19 @@ TEST(Preview, CanvasFiguresComeOutAsPicturesWithTheirCells) {
   picture->get_Type(&type);
   EXPECT_EQ(type, gdi::PICTYPE_ENHMETAFILE);
 
-  EXPECT_EQ(f.view->GetCanvasPicture(0, 1, &picture, &column, &row, &x, &y, &width, &height), E_FAIL);
+  // The picture comes back as the record holds it.
+  ASSERT_EQ(f.view->GetCanvasPicture(0, 1, &picture, &column, &row, &x, &y, &width, &height), S_OK);
+  EXPECT_EQ(column, 2);
+  EXPECT_EQ(row, 4);
+  EXPECT_EQ(x, 500);
+  EXPECT_EQ(y, 500);
+  EXPECT_EQ(width, 2000);
+  EXPECT_EQ(height, 1000);
+  ASSERT_NE(picture.Get(), nullptr);
+  picture->get_Type(&type);
+  EXPECT_EQ(type, gdi::PICTYPE_BITMAP);
+
+  EXPECT_EQ(f.view->GetCanvasPicture(0, 2, &picture, &column, &row, &x, &y, &width, &height), E_FAIL);
   EXPECT_EQ(f.view->GetCanvasPicture(1, 0, &picture, &column, &row, &x, &y, &width, &height), E_FAIL);
   EXPECT_EQ(f.view->GetCanvasPicture(-1, 0, &picture, &column, &row, &x, &y, &width, &height), E_FAIL);
 }
