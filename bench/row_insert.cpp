@@ -25,6 +25,7 @@ namespace {
 struct Measurement {
   double open = 0;  // package and model
   double edit = 0;  // the inserts and the fills
+  double inserts = 0;  // the inserts alone
   double save = 0;  // the model, then the package
   long peakMiB = 0;
   bool formulasRight = false;  // a moved formula and an inserted one read as expected
@@ -76,10 +77,12 @@ bool InsertFillSave(const std::string& path, int32_t inserts, bool atSameRow, Me
   for (int32_t i = 0; i < inserts; ++i) {
     const int32_t row = atSameRow ? kFirst : kFirst + i;
     const char* reason = nullptr;
+    const auto inserting = std::chrono::steady_clock::now();
     if (!sheet->InsertRows(row, 1, &reason)) {
       std::fprintf(stderr, "insert failed: %s\n", reason);
       return false;
     }
+    m.inserts += cf::bench::Seconds(inserting);
     if (!FillRow(*sheet, row, i)) return false;
   }
   m.edit = cf::bench::Seconds(start);
@@ -119,10 +122,10 @@ int main(int argc, char** argv) {
     const double total = m.open + m.edit + m.save;
     std::printf("%d rows inserted one by one %s, each filled:\n", inserts,
                 atSameRow ? "at the first data row" : "each below the one before, from the first data row");
-    std::printf("  open %.3f s, inserts and fills %.3f s (%.1f us per row), save %.3f s: %.3f s = %.2fx the floor; "
-                "peak %ld MiB; formulas %s\n",
-                m.open, m.edit, m.edit * 1e6 / inserts, m.save, total, total / floor, m.peakMiB,
-                m.formulasRight ? "right" : "WRONG");
+    std::printf("  open %.3f s, inserts and fills %.3f s (%.1f us per row, the insert alone %.1f us), save %.3f s: "
+                "%.3f s = %.2fx the floor; peak %ld MiB; formulas %s\n",
+                m.open, m.edit, m.edit * 1e6 / inserts, m.inserts * 1e6 / inserts, m.save, total, total / floor,
+                m.peakMiB, m.formulasRight ? "right" : "WRONG");
   }
 
   if (peer && std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") == 0) {

@@ -1,5 +1,5 @@
-// The work-file step every join shares, and the seam that has no
-// automation server to run.
+// The work-file step every join shares, and the default seam: the run of
+// the workbook automation layer.
 #include "host/excel_seam.h"
 
 #include "engine/engine_errors.h"
@@ -17,23 +17,8 @@ int IExcelSeam::MergePagesToWorkFile(std::u16string_view caption, LONG fileType)
   return result;
 }
 
-namespace {
-
-class NoAutomationServer final : public IExcelSeam {
- public:
-  explicit NoAutomationServer(IExcelRunHost& host) : IExcelSeam(host) {}
-  int RunExcelSession(std::u16string_view, bool) override {
-    m_host.StopFlag() = 0;
-    m_host.AbortFlag() = 0;
-    return errNotExcel;
-  }
-  void Abort() override {}
-};
-
-}  // namespace
-
 std::unique_ptr<IExcelSeam> MakeDefaultExcelSeam(IExcelRunHost& host) {
-  return std::make_unique<NoAutomationServer>(host);
+  return MakeExcelAutomationSeam(host);
 }
 
 }  // namespace cf::host

@@ -96,7 +96,10 @@ class IExcelSeam {
 
 using ExcelSeamFactory = std::function<std::unique_ptr<IExcelSeam>(IExcelRunHost& host)>;
 
-// The seam while no workbook automation is built in: every run gives 202.
+// The seam a control gets unless its maker names another: the workbook
+// automation's run (MakeExcelAutomationSeam). Without an automation server
+// of version 12 or later in the class table every run gives 202.
 std::unique_ptr<IExcelSeam> MakeDefaultExcelSeam(IExcelRunHost& host);
+std::unique_ptr<IExcelSeam> MakeExcelAutomationSeam(IExcelRunHost& host);
 
 }  // namespace cf::host

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/engine_services.h"
+#include "excelapp/excel_server.h"
 #include "host/guids.h"
 #include "host/registration.h"
 #include "host/sheetcast.h"
@@ -82,6 +83,8 @@ void AttachModuleIn(const std::string& base) {
   for (const ObjectMapEntry& e : kObjectMap) {
     if (e.create) RegisterClassEntry({*e.clsid, e.progId, e.versionIndependentProgId, e.create});
   }
+  // The spreadsheet application the join and the print create by its ProgID.
+  cf::excelapp::RegisterExcelServer();
   if (base.empty()) return;  // a refused private folder: no lock, nothing swept
   auto lock = std::make_shared<NamedLock>(NamedLock::AtPath(base + "/" + kLockName + ".lock"));
   if (lock->IsOpen()) State().SetLock(std::move(lock), true);

@@ -61,12 +61,16 @@ uint8_t FormulaUpkeep::FormulaFlags(int32_t sheetId, std::u16string_view text) {
   return CFormulaIndex::kQualified;
 }
 
+uint8_t FormulaUpkeep::FormulaFlagsUtf8(int32_t sheetId, std::string_view text) {
+  if (text.find('!') == std::string_view::npos) return 0;
+  std::u16string wide;
+  return Utf8ToUtf16(text, wide) ? FormulaFlags(sheetId, wide) : CFormulaIndex::kQualified;
+}
+
 uint8_t FormulaUpkeep::FormulaFlags(int32_t sheetId, const FormulaCellView& cell) {
   uint8_t flags = cell.formulaRef.empty() ? 0 : CFormulaIndex::kGroup;
   if (cell.formulaType == "array") flags |= CFormulaIndex::kArray;
-  if (cell.formula.find('!') == std::string_view::npos) return flags;
-  std::u16string text;
-  return flags | (Utf8ToUtf16(cell.formula, text) ? FormulaFlags(sheetId, text) : CFormulaIndex::kQualified);
+  return flags | FormulaFlagsUtf8(sheetId, cell.formula);
 }
 
 void FormulaUpkeep::IndexSheet(IFormulaCells& sheet) {
@@ -107,6 +111,14 @@ int FormulaUpkeep::SetCell(int32_t sheetId, int32_t col, int32_t row, bool remov
   m_index.Add(sheetId, col, row,
               FormulaFlags(sheetId, formula->HeldText()) | (HasGroupRange(*formula) ? CFormulaIndex::kGroup : 0) |
                   (formula->IsArray() ? CFormulaIndex::kArray : 0));
+  if (m_loaded) m_wantChain = true;
+  return 0;
+}
+
+int FormulaUpkeep::SetCell(int32_t sheetId, int32_t col, int32_t row, std::string_view text) {
+  if (sheetId < 0) return -1;
+  if (!m_loaded) m_chainStale = true;
+  m_index.Add(sheetId, col, row, FormulaFlagsUtf8(sheetId, text));
   if (m_loaded) m_wantChain = true;
   return 0;
 }

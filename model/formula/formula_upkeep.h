@@ -136,6 +136,10 @@ class FormulaUpkeep {
   // `remove` or without a formula it lost it: the index follows. 0 when the
   // cell is indexed now, -1 otherwise.
   int SetCell(int32_t sheetId, int32_t col, int32_t row, bool remove, IFormulaCell* formula);
+  // A cell gained a plain formula (no range of its own) that it holds as
+  // text only: `text` (UTF-8, without "="), current as of now. 0, or -1
+  // for a sheet that no book holds.
+  int SetCell(int32_t sheetId, int32_t col, int32_t row, std::string_view text);
   void OnFormulaRangeChanged(int32_t sheetId, int32_t col, int32_t row, bool hasRange);
   void OnRowsMoved(int32_t sheetId, int32_t fromRow, int32_t delta);
   void OnCellsMoved(int32_t sheetId, int32_t row, int32_t fromCol, int32_t delta);
@@ -190,6 +194,7 @@ class FormulaUpkeep {
  private:
   uint8_t FormulaFlags(int32_t sheetId, std::u16string_view text);
   uint8_t FormulaFlags(int32_t sheetId, const FormulaCellView& cell);
+  uint8_t FormulaFlagsUtf8(int32_t sheetId, std::string_view text);
   void RefreshRefersTo();
   bool GroupBreaksOnEdit(IFormulaCell& master, int32_t masterCol, int32_t masterRow, int32_t masterSheetId,
                          int32_t sheetId, int32_t colPos, int32_t rowPos, int32_t colCount, int32_t rowCount,

@@ -462,14 +462,12 @@ int CXlsxBookData::SyncCalcChain() {
     if (!changed || !m_formulaUpkeep.WantsChain() || formulas.Count() == 0) return 1;
     if (!CreateCalcChainPart()) return 1;  // a book does without a chain
   }
-  if (!changed) return m_calcChain->Save();
+  // A book saved as text streams its chain from the index.
+  const bool text = (m_package->GetOptions() & CXlsxZip::kOptionSaveWritten) != 0;
+  if (!changed) return text ? m_calcChain->SaveText() : m_calcChain->Save();
   m_formulaUpkeep.CollectArrayRanges();
-  CT_calcChain& chain = *m_calcChain->GetModel();
-  chain.BuildIndex();
-  for (int32_t sheetId : formulas.SheetIds()) {
-    for (const CFormulaIndex::Position& p : formulas.Cells(sheetId)) chain.SetCell(p.col, p.row, sheetId, 0, nullptr);
-  }
-  const int ok = m_calcChain->SaveOrRemove(*this, *m_package, *m_contentTypes, *GetWorkbookRelations());
+  m_calcChain->GetModel()->AddFormulaCells(formulas);
+  const int ok = m_calcChain->SaveOrRemove(*this, *m_package, *m_contentTypes, *GetWorkbookRelations(), text);
   if (!m_calcChain->GetModel()) m_calcChain.reset();
   m_formulaUpkeep.ChainWritten();
   return ok;

@@ -353,9 +353,15 @@ class CXlsxBookData : public CSortArray,
   uint32_t m_mediaFlags = 0;
   std::vector<uint32_t> m_themeColors;
   int32_t m_nextTableId = -1;
-  // Every sheet object by name key, and by sheetId (the first in workbook
-  // order that has a worksheet tree).
-  std::vector<CXlsxSheetData*> m_sheetsByName;
+  // Every sheet object by name key (of sheets that share a key, the one
+  // indexed first is found: `order` counts), and by sheetId (the first in
+  // workbook order that has a worksheet tree).
+  struct NamedSheet {
+    CXlsxSheetData* sheet;
+    uint64_t order;
+  };
+  std::unordered_multimap<std::u16string, NamedSheet> m_sheetsByName;
+  uint64_t m_namesIndexed = 0;
   std::unordered_map<int32_t, CXlsxSheetData*> m_sheetsById;
 
   cf::FormulaUpkeep m_formulaUpkeep{*this, *this};

@@ -53,24 +53,35 @@ CXlsxSheetData* CXlsxBookData::FindSheetById(int32_t sheetId) const {
 }
 
 void CXlsxBookData::IndexSheetName(CXlsxSheetData* sheet) {
-  const auto at =
-      std::upper_bound(m_sheetsByName.begin(), m_sheetsByName.end(), sheet,
-                       [this](const CXlsxSheetData* k, const CXlsxSheetData* e) { return Compare(k, e) < 0; });
-  m_sheetsByName.insert(at, sheet);
+  m_sheetsByName.emplace(cf::SheetNameKey(sheet->GetName()), NamedSheet{sheet, m_namesIndexed++});
 }
 
 void CXlsxBookData::UnindexSheetName(const CXlsxSheetData* sheet) {
-  const auto at = std::find(m_sheetsByName.begin(), m_sheetsByName.end(), sheet);
-  if (at != m_sheetsByName.end()) m_sheetsByName.erase(at);
+  // The sheet is indexed under the key of its name, unless its name
+  // changed behind the index.
+  const auto [first, last] = m_sheetsByName.equal_range(cf::SheetNameKey(sheet->GetName()));
+  for (auto it = first; it != last; ++it) {
+    if (it->second.sheet == sheet) {
+      m_sheetsByName.erase(it);
+      return;
+    }
+  }
+  for (auto it = m_sheetsByName.begin(); it != m_sheetsByName.end(); ++it) {
+    if (it->second.sheet == sheet) {
+      m_sheetsByName.erase(it);
+      return;
+    }
+  }
 }
 
 CXlsxSheetData* CXlsxBookData::FindSheetObjectByName(std::u16string_view name) const {
   if (name.empty()) return nullptr;
-  const std::u16string key = cf::SheetNameKey(name);
-  const auto at = std::lower_bound(
-      m_sheetsByName.begin(), m_sheetsByName.end(), key,
-      [](const CXlsxSheetData* e, const std::u16string& k) { return cf::SheetNameKey(e->GetName()) < k; });
-  return at != m_sheetsByName.end() && cf::SheetNameKey((*at)->GetName()) == key ? *at : nullptr;
+  const auto [first, last] = m_sheetsByName.equal_range(cf::SheetNameKey(name));
+  const NamedSheet* found = nullptr;
+  for (auto it = first; it != last; ++it) {
+    if (!found || it->second.order < found->order) found = &it->second;
+  }
+  return found ? found->sheet : nullptr;
 }
 
 CXlsxSheetData* CXlsxBookData::GetSheetByName(std::u16string_view name) const {

@@ -7,6 +7,8 @@
 #include "foundation/builtin_parts.h"
 #include "foundation/package.h"
 #include "model/formula/cell_ref.h"
+#include "model/formula/formula_index.h"
+#include "model/workbook/text_writer.h"
 
 // ============================================================ C2_c
 
@@ -126,8 +128,77 @@ int CT_calcChain::DropStaleEntries(const ICalcChainCells& cells) {
   return dropped;
 }
 
-int CT_calcChain::SetElementData(CXmlsEntry* part, const cf::xml::Node&) {
-  if (!IsDirty()) return 1;
+namespace {
+
+// The sheet id is written where the sheet changes.
+void MarkSheet(C2_c& c, bool changes, int32_t sheetId) {
+  if (changes) {
+    c.m_i = cf::Bstr(IntToString(sheetId));
+    if (c.FindAttribute(u"i") < 0) c.BindAttribute(u"i", &c.m_i);
+  } else if (!c.m_i.IsNull()) {
+    c.m_i = cf::Bstr();
+  }
+}
+
+}  // namespace
+
+size_t CT_calcChain::AddFormulaCells(const CFormulaIndex& formulas) {
+  BuildIndex();
+  m_added = &formulas;
+  m_addedCount = 0;
+  ForEachEntry({}, [&](const C2_c* c, const Key&) {
+    if (!c) ++m_addedCount;
+    return true;
+  });
+  if (m_addedCount) SetDirty();
+  return m_addedCount;
+}
+
+template <class Visit>
+bool CT_calcChain::ForEachEntry(const std::vector<CXlsxBase*>& entries, Visit&& visit) const {
+  // The entries given (in index order) or else the index; the added cells
+  // come in where their keys sort, a cell that has an entry once.
+  const bool indexed = entries.empty();
+  auto it = m_index.begin();
+  size_t at = 0;
+  const auto next = [&](Key& key) -> C2_c* {
+    if (indexed) {
+      if (it == m_index.end()) return nullptr;
+      key = it->first;
+      return it->second;
+    }
+    if (at == entries.size()) return nullptr;
+    C2_c* c = static_cast<C2_c*>(entries[at]);
+    key = KeyOf(*c);
+    return c;
+  };
+  const auto advance = [&] { indexed ? static_cast<void>(++it) : static_cast<void>(++at); };
+  Key key;
+  C2_c* entry = next(key);
+  if (m_added) {
+    for (int32_t sheetId : m_added->SheetIds()) {
+      for (const CFormulaIndex::Position& p : m_added->Cells(sheetId)) {
+        const Key cell{sheetId, p.row, p.col};
+        // The entries before the cell, and those of the cell itself.
+        bool held = false;
+        while (entry && key <= cell) {
+          held = held || key == cell;
+          if (!visit(entry, key)) return false;
+          advance();
+          entry = next(key);
+        }
+        if (!held && !visit(static_cast<C2_c*>(nullptr), cell)) return false;
+      }
+    }
+  }
+  for (; entry; entry = next(key)) {
+    if (!visit(entry, key)) return false;
+    advance();
+  }
+  return true;
+}
+
+void CT_calcChain::OrderEntries() {
   BuildIndex();
   // The entries in index order replace the document order; the removed
   // ones go for good.
@@ -139,18 +210,70 @@ int CT_calcChain::SetElementData(CXmlsEntry* part, const cf::xml::Node&) {
   items.clear();
   for (const auto& [key, c] : m_index) items.push_back(c);
   for (CXlsxBase* e : removed) delete e;
-  // The sheet id is written where the sheet changes.
+}
+
+int CT_calcChain::SetElementData(CXmlsEntry* part, const cf::xml::Node&) {
+  if (!IsDirty()) return 1;
+  BuildIndex();
+  // The added cells become entries of their own for the DOM.
+  if (m_added) {
+    std::vector<Key> cells;
+    ForEachEntry({}, [&](const C2_c* c, const Key& key) {
+      if (!c) cells.push_back(key);
+      return true;
+    });
+    m_added = nullptr;
+    m_addedCount = 0;
+    for (const auto& [sheetId, row, col] : cells) SetCell(col, row, sheetId, 0, nullptr);
+  }
+  OrderEntries();
   int32_t previous = 0;
   for (const auto& [key, c] : m_index) {
-    if (c->m_sheetId != previous) {
-      c->m_i = cf::Bstr(IntToString(c->m_sheetId));
-      if (c->FindAttribute(u"i") < 0) c->BindAttribute(u"i", &c->m_i);
-    } else if (!c->m_i.IsNull()) {
-      c->m_i = cf::Bstr();
-    }
+    MarkSheet(*c, c->m_sheetId != previous, c->m_sheetId);
     previous = c->m_sheetId;
   }
   return WritePartRoot(part);
+}
+
+int CT_calcChain::SaveText(CXmlsEntry& part) {
+  if (!IsDirty()) return 1;
+  // The bytes the DOM write gives.
+  return WriteXmlTempFile(part, false);
+}
+
+int CT_calcChain::WriteElementText(CXlsxTextWriter& out, int level) {
+  // The entries are written by the held-children hook, merged with the
+  // added cells.
+  OrderEntries();
+  std::vector<CXlsxBase*> entries;
+  entries.swap(TypedChildrenArray());
+  m_writing = &entries;
+  const int ok = CXlsxBase::WriteElementText(out, level);
+  m_writing = nullptr;
+  entries.swap(TypedChildrenArray());
+  return ok;
+}
+
+int CT_calcChain::WriteHeldChildrenText(CXlsxTextWriter& out, int level) {
+  if (!m_writing) return 1;
+  const CXlsxName name(cf::ChildName(*this, u"c"));
+  int32_t previous = 0;
+  const bool ok = ForEachEntry(*m_writing, [&](C2_c* c, const Key& key) {
+    const int32_t sheetId = std::get<0>(key);
+    const bool changes = sheetId != previous;
+    previous = sheetId;
+    if (c) {
+      MarkSheet(*c, changes, sheetId);
+      return c->WriteElementText(out, level + 1) != 0;
+    }
+    // A new entry, as SetCell makes it: its reference, and its sheet where
+    // the sheet changes.
+    const CellRefText ref(std::get<2>(key), std::get<1>(key));
+    if (!out.Raw("<") || !out.Name(name) || !out.Raw(" r=\"") || !out.Raw(ref.View()) || !out.Raw("\"")) return false;
+    if (changes && (!out.Raw(" i=\"") || !out.Int(sheetId) || !out.Raw("\""))) return false;
+    return out.Raw("/>") != 0;
+  });
+  return ok ? 1 : out.Fail();
 }
 
 // ============================================================ The part holder
@@ -170,8 +293,13 @@ int CXlsxCalcChain::Create(CXlsxZip& package, CT_Types& types, CT_Relationships&
   return Open(GetPart(), GetRelationship());
 }
 
+int CXlsxCalcChain::SaveText() {
+  if (!m_model || !GetPart()) return 0;
+  return m_model->SaveText(*GetPart());
+}
+
 int CXlsxCalcChain::SaveOrRemove(const ICalcChainCells& cells, CXlsxZip& package, CT_Types& types,
-                                 CT_Relationships& relationships) {
+                                 CT_Relationships& relationships, bool text) {
   if (!m_model) return 1;
   if (!GetPart()) return 0;
   m_model->DropStaleEntries(cells);
@@ -181,5 +309,5 @@ int CXlsxCalcChain::SaveOrRemove(const ICalcChainCells& cells, CXlsxZip& package
     m_model.reset();
     return 1;
   }
-  return Save();
+  return text ? SaveText() : Save();
 }

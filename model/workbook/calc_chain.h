@@ -9,10 +9,12 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include "model/workbook/element_base.h"
 #include "model/workbook/part_holder.h"
 
+class CFormulaIndex;
 class CT_c;
 
 // What the chain asks of the book when it is saved.
@@ -80,11 +82,19 @@ class CT_calcChain : public CXlsxBase {
   // Removes the entries whose sheet is gone or whose cell holds no
   // formula. The number removed.
   int DropStaleEntries(const ICalcChainCells& cells);
+  // Every formula cell of `formulas` that has no entry yet gets one, made
+  // only as the chain is written through the text writer (a book of a
+  // million formulas makes no million entries). `formulas` must stay as it
+  // is until the write. The number of such cells.
+  size_t AddFormulaCells(const CFormulaIndex& formulas);
+  // The part written through the text writer (nothing while clean).
+  int SaveText(CXmlsEntry& part);
 
   int GetItemCount() const { return GetChildCount(); }
   C2_c* GetItem(int index) const { return static_cast<C2_c*>(GetChild(index)); }
-  // The entries that are not removed, once the index is built (-1 before).
-  int GetEntryCount() const { return m_indexBuilt ? static_cast<int>(m_index.size()) : -1; }
+  // The entries that are not removed, those AddFormulaCells adds among
+  // them, once the index is built (-1 before).
+  int GetEntryCount() const { return m_indexBuilt ? static_cast<int>(m_index.size() + m_addedCount) : -1; }
   // Builds the index when it is not built yet (the book does so before it
   // walks the chain).
   void BuildIndex();
@@ -97,10 +107,28 @@ class CT_calcChain : public CXlsxBase {
   using Key = std::tuple<int32_t, int32_t, int32_t>;
   static Key KeyOf(const C2_c& c) { return {c.m_sheetId, c.m_row, c.m_col}; }
   void Remove(C2_c& entry);
+  // The typed children in index order, the removed ones deleted.
+  void OrderEntries();
+  // Visits the entries in index order, merged with the cells AddFormulaCells
+  // added: visit(entry or null, key), until it returns false.
+  template <class Visit>
+  bool ForEachEntry(const std::vector<CXlsxBase*>& entries, Visit&& visit) const;
+
+ protected:
+  int WriteElementText(CXlsxTextWriter& out, int level) override;
+  bool HasHeldChildren() const override { return m_writing != nullptr; }
+  int WriteHeldChildrenText(CXlsxTextWriter& out, int level) override;
+
+ private:
 
   // A tree, so that entries added anywhere cost one search each.
   std::multimap<Key, C2_c*> m_index;
   uint32_t m_indexBuilt = 0;
+  // The formula cells AddFormulaCells added, until they are written.
+  const CFormulaIndex* m_added = nullptr;
+  size_t m_addedCount = 0;
+  // The entries while the text write runs.
+  const std::vector<CXlsxBase*>* m_writing = nullptr;
 };
 
 // The book's holder of the calculation chain part.
@@ -125,5 +153,10 @@ class CXlsxCalcChain : public CXlsxModelHolder<CT_calcChain> {
   // relationship (the holder keeps no part, relationship or model), any
   // other is written (Save). 1 (also without a model), or 0 without a part
   // or when the write failed.
-  int SaveOrRemove(const ICalcChainCells& cells, CXlsxZip& package, CT_Types& types, CT_Relationships& relationships);
+  // With `text`, written through the text writer.
+  int SaveOrRemove(const ICalcChainCells& cells, CXlsxZip& package, CT_Types& types, CT_Relationships& relationships,
+                   bool text = false);
+  // The model written through the text writer (nothing while clean). 0
+  // without a model or a part, or when the write failed.
+  int SaveText();
 };

@@ -157,6 +157,19 @@ int CT_definedNames::SetDefinedName(const DefinedNameRecord* record) {
   return raw->m_position;
 }
 
+namespace {
+
+// Does a prefix of the formula name no sheet of the book (one that a
+// renamed sheet may answer to now)?
+bool HasUnresolvedPrefix(const CXlsxFormula& formula) {
+  for (const FormulaRefToken& t : formula.Tokens()) {
+    if (t.Has(FormulaRefToken::kUnresolved)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int CT_definedNames::MarkSheetRefs(int32_t sheetId) {
   for (int i = 0; i < GetNameCount(); ++i) {
     CT_definedName* n = GetDefinedName(i);
@@ -165,6 +178,9 @@ int CT_definedNames::MarkSheetRefs(int32_t sheetId) {
       if (n->m_formula.IsModified()) n->SetDirty();
       continue;
     }
+    // A name that neither names the renamed sheet nor an unknown one reads
+    // as it did: its text and its parse stay.
+    if (!n->m_formula.IsModified() && !HasUnresolvedPrefix(n->m_formula)) continue;
     std::u16string text;
     n->m_formula.BuildText(text);
     if (text != n->GetTextContent()) n->SetText(text);

@@ -579,8 +579,10 @@ class CXlsxBase : public CSortArray {
   // names no encoding, else the standard one. 1, or 0 when a write or the
   // close failed; the failed file stays marked so that the package save
   // fails rather than store it.
-  int WriteXmlTempFile(CQorXml& parser);
-  int WriteXmlTempFile(CXmlsEntry& part);
+  // Without `lineEnd`, the text ends with the root's end tag, as the DOM
+  // writes a part.
+  int WriteXmlTempFile(CQorXml& parser, bool lineEnd = true);
+  int WriteXmlTempFile(CXmlsEntry& part, bool lineEnd = true);
   // The same text into `text` (the parser gives the encoder and the
   // declaration). 1, or 0 with `text` empty when a write failed.
   int WriteXmlText(CQorXml& parser, std::string& text);

@@ -132,18 +132,27 @@ std::u16string Int64ToString(int64_t value) {
 }
 
 std::u16string DoubleToString(double value) {
-  if (!std::isfinite(value)) return {};
-  if (value == 0) return u"0";
-  char buf[40];
-  const auto res = std::to_chars(buf, buf + sizeof(buf), value);
-  if (res.ec != std::errc()) return {};
-  std::u16string text = Widen(buf, res.ptr);
-  for (char16_t& c : text)
-    if (c == 'e') c = 'E';
-  return text;
+  char buf[32];
+  const size_t n = cf::DoubleDigits(value, buf);
+  return Widen(buf, buf + n);
 }
 
 namespace cf {
+
+size_t DoubleDigits(double value, char* out) {
+  if (!std::isfinite(value)) return 0;
+  if (value == 0) {
+    out[0] = '0';
+    return 1;
+  }
+  // The shortest round-trip form of a double takes at most 24 characters.
+  const auto res = std::to_chars(out, out + 32, value);
+  if (res.ec != std::errc()) return 0;
+  for (char* c = out; c != res.ptr; ++c) {
+    if (*c == 'e') *c = 'E';
+  }
+  return static_cast<size_t>(res.ptr - out);
+}
 
 bool ParseDouble(std::u16string_view text, double& value) { return ParseDoubleImpl(text, value); }
 bool ParseDouble(std::string_view text, double& value) { return ParseDoubleImpl(text, value); }

@@ -20,6 +20,10 @@ std::u16string DoubleToString(double value);
 
 namespace cf {
 
+// The text DoubleToString gives, as ASCII into `out` (room for 32
+// characters): its length, 0 for NaN and the infinities.
+size_t DoubleDigits(double value, char* out);
+
 // Reads a number text of a file (xsd:double lexical form without INF/NaN:
 // optional sign, digits, optional fraction and exponent, surrounding XML
 // whitespace allowed), independently of the locale. False for anything

@@ -18,6 +18,15 @@ constexpr char16_t kRelationshipsContentType[] = u"application/vnd.openxmlformat
 // package.
 constexpr int kNameAttempts = 64;
 
+// A relationship to a picture's bytes (a drawing's, a chart's, a VML
+// drawing's).
+bool IsPictureRelationship(const CT_Relationship& relationship) {
+  const std::u16string_view type = relationship.GetType();
+  const std::u16string_view prefix(kRelationshipTypePrefix);
+  return type.size() == prefix.size() + 5 && type.compare(0, prefix.size(), prefix) == 0 &&
+         type.substr(prefix.size()) == u"image";
+}
+
 }  // namespace
 
 std::u16string TargetInFormOf(std::u16string_view like, std::u16string_view from, std::u16string_view to) {
@@ -175,7 +184,9 @@ bool CPartCopy::CopyTarget(const CT_Relationship& relationship, CXmlsEntry* targ
   newTarget.assign(relationship.GetTarget());
   newPart = target;
   if (relationship.IsExternal() || !target) return true;
-  if (IsShared(target)) {
+  // A picture's bytes are shared within a package, as a spreadsheet program
+  // shares them when it copies a sheet: copies never change them.
+  if (IsShared(target) || (!IsAcrossPackages() && IsPictureRelationship(relationship) && !target->IsXml())) {
     if (IsAcrossPackages()) return false;
     newTarget = TargetInFormOf(relationship.GetTarget(), toName, target->GetFullName());
     return true;

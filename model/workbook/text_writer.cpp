@@ -339,7 +339,7 @@ int CXlsxBase::WriteElementText(CXlsxTextWriter& out, int level) {
 namespace {
 
 // The declaration, the tree from `root` and the line ends around it.
-void WriteDocumentText(CXlsxBase& root, CQorXml& parser, CXlsxTextWriter& out) {
+void WriteDocumentText(CXlsxBase& root, CQorXml& parser, CXlsxTextWriter& out, bool lineEnd = true) {
   const std::u16string& declaration = parser.GetDeclaration();
   if (IsUtf8Declaration(declaration)) {
     size_t n = 0;
@@ -351,7 +351,7 @@ void WriteDocumentText(CXlsxBase& root, CQorXml& parser, CXlsxTextWriter& out) {
   }
   out.Raw("\r\n");
   if (!root.WriteElementText(out, 0)) out.Fail();
-  out.Raw("\r\n");
+  if (lineEnd) out.Raw("\r\n");
   out.Flush();
 }
 
@@ -366,11 +366,11 @@ int CXlsxBase::WriteXmlText(CQorXml& parser, std::string& text) {
   return 0;
 }
 
-int CXlsxBase::WriteXmlTempFile(CQorXml& parser) {
+int CXlsxBase::WriteXmlTempFile(CQorXml& parser, bool lineEnd) {
   CXlsTemporaryFile* file = parser.CreateOutputFile();
   if (!file) return 0;
   CXlsxTextWriter out(parser, *file);
-  WriteDocumentText(*this, parser, out);
+  WriteDocumentText(*this, parser, out, lineEnd);
   const int closed = file->Close();
   if (!out.Ok() || !closed || file->HasFailed()) {
     out.Fail();
@@ -380,4 +380,4 @@ int CXlsxBase::WriteXmlTempFile(CQorXml& parser) {
   return 1;
 }
 
-int CXlsxBase::WriteXmlTempFile(CXmlsEntry& part) { return WriteXmlTempFile(part.GetParser()); }
+int CXlsxBase::WriteXmlTempFile(CXmlsEntry& part, bool lineEnd) { return WriteXmlTempFile(part.GetParser(), lineEnd); }

@@ -117,6 +117,9 @@ class CT_f : public CXlsxBase, public cf::IFormulaCell {
   // missing.
   std::u16string_view HeldText() const override { return GetText(); }
   void MarkAsRead() { m_shiftVersion = kShiftAsRead; }
+  // The text is current with that version of the book's log (a compact
+  // formula's, cf::CompactFormula::version).
+  void MarkCurrentWith(uint64_t version) { m_shiftVersion = version == UINT64_MAX ? kShiftAsRead : version; }
 
   // Attribute members.
   cf::Bstr m_t, m_ref, m_si;
@@ -248,6 +251,10 @@ struct SheetCellView {
   std::string_view formulaType;  // "t" of the formula ("shared", "array", ...), "" without
   int32_t sharedIndex = -1;      // "si" of the formula, -1 without or unreadable
   std::string_view formulaRef;   // "ref" of the formula, "" without
+  // A compact formula's: the version of the book's log of edits its text
+  // was current with (cf::CompactFormula::version), before the view brought
+  // it up to date.
+  uint64_t formulaVersion = UINT64_MAX;
   bool inlineString = false;     // an inline string ("is"), whose text is not given here
   const CT_c* object = nullptr;  // the cell object when one has been made, else null
 };

@@ -319,46 +319,98 @@ int Refuse(const char* why, const char** reason) {
   return 0;
 }
 
-// The same write into a cell that is missing or held compactly without a
-// formula, when the value is one a compact cell holds (a whole number, a
-// shared string, none): no cell object is made. False when it is not such
-// a write.
-bool PutCompact(CT_row& row, int32_t col, const CellValueRecord& record, const PreparedValue& prepared) {
-  const int at = row.FindCellIndex(col, false);
+// The same write into a cell that is missing or held compactly, when the
+// value is one a compact cell holds (every value but those over a cell
+// whose formula has a range of its own): no row or cell object is made.
+// False when it is not such a write.
+bool PutCompact(CT_sheetData& data, int32_t col, int32_t row, const CellValueRecord& record,
+                const PreparedValue& prepared) {
   SheetCellView view;
   std::string scratch;
-  if (at >= 0 && (!row.GetCellView(at, view, scratch) || view.object || view.hasFormula)) return false;
-  int32_t direct = 0;
-  const bool hasValue = record.type == CellValueRecord::kInteger || record.type == CellValueRecord::kString ||
-                        record.type == CellValueRecord::kNumber;
-  if (record.type == CellValueRecord::kInteger) {
-    direct = record.integer;
-  } else if (record.type == CellValueRecord::kString) {
-    direct = prepared.stringIndex;
-  } else if (record.type == CellValueRecord::kNumber) {
-    // Only a number whose text a file would hold as a direct value.
-    if (!cf::ParseDirectValue(std::u16string_view(prepared.number), direct)) return false;
-  } else if (record.type != CellValueRecord::kStyle && record.type != CellValueRecord::kClear &&
-             record.type != CellValueRecord::kRemove) {
-    return false;
-  }
+  const bool there = data.GetCellView(col, row, view, scratch);
+  if (there && view.object) return false;
   // The style rules of Apply.
-  int32_t style = at >= 0 ? view.styleIndex : -1;
+  int32_t style = there ? view.styleIndex : -1;
   if (record.styleIndex >= 0) {
     style = record.styleIndex;
   } else if (style < 0) {
-    if (at < 0) style = row.GetNewCellStyle(col);
+    if (!there) style = data.GetNewCellStyle(col, row);
   } else if (record.type == CellValueRecord::kStyle) {
     style = -1;
   }
-  if (record.type == CellValueRecord::kStyle && at >= 0) return row.SetCellStyleAt(at, style);
-  return row.PutCompactCell(col, style, hasValue, record.type == CellValueRecord::kString, direct);
+  if (record.type == CellValueRecord::kStyle && there) return data.SetCellStyle(col, row, style);
+
+  cf::CompactCellValue value;
+  value.style = style;
+  std::string formula, result;
+  using Value = cf::CompactCellValue::Value;
+  switch (record.type) {
+    case CellValueRecord::kStyle:
+    case CellValueRecord::kClear:
+    case CellValueRecord::kRemove:
+      break;
+    case CellValueRecord::kInteger:
+      value.value = Value::kDirect;
+      value.direct = record.integer;
+      break;
+    case CellValueRecord::kInteger64:
+      value.value = Value::kInteger64;
+      value.integer64 = record.integer64;
+      break;
+    case CellValueRecord::kNumber:
+      // A number whose text a file would hold as a direct value is held so.
+      if (cf::ParseDirectValue(std::u16string_view(prepared.number), value.direct)) {
+        value.value = Value::kDirect;
+      } else {
+        value.value = Value::kNumber;
+        value.number = record.number;
+      }
+      break;
+    case CellValueRecord::kString:
+      value.type = cf::CellType::kSharedString;
+      value.value = Value::kDirect;
+      value.direct = prepared.stringIndex;
+      break;
+    case CellValueRecord::kFormulaNumber:
+    case CellValueRecord::kFormulaString: {
+      formula = cf::Utf16ToUtf8(prepared.formula);
+      value.formula = true;
+      value.formulaText = formula;
+      const CT_worksheet* ws = data.GetWorksheet();
+      const cf::FormulaShiftLog* log = ws && ws->GetBook() ? ws->GetBook()->GetShiftLog() : nullptr;
+      // A text put after edits were logged is current as of now.
+      if (log && log->Version() > data.GetReadShiftVersion()) value.formulaVersion = log->Version();
+      if (!record.noCachedResult) {
+        result = record.type == CellValueRecord::kFormulaNumber
+                     ? cf::Utf16ToUtf8(prepared.number)
+                     : cf::Utf16ToUtf8(cf::EscapeLiteralEscapes(record.resultText));
+        value.value = Value::kText;
+        value.text = result;
+      }
+      if (record.type == CellValueRecord::kFormulaString) value.type = cf::CellType::kString;
+      break;
+    }
+    default:
+      return false;
+  }
+  const bool hadFormula = there && view.hasFormula;
+  if (!data.PutCompactCell(col, row, value)) return false;
+  // The book's index of formula cells follows.
+  CT_worksheet* ws = data.GetWorksheet();
+  CXlsxBookData* book = BookOf(ws);
+  if (book && value.formula) {
+    book->GetFormulaUpkeep().SetCell(ws->GetSheetId(), col, row, value.formulaText);
+  } else if (book && hadFormula) {
+    book->SetCalcChainCell(col, row, ws->GetSheetId(), 1, nullptr);
+  }
+  if (value.formula || hadFormula) data.NoteCellsChanged();
+  return true;
 }
 
-// Writes a prepared record into the cell of the column, made when missing.
-int PutPrepared(CT_row& row, int32_t col, const CellValueRecord& record, const PreparedValue& prepared,
-                const char** reason) {
-  if (PutCompact(row, col, record, prepared)) return 1;
+// Writes a prepared record into the cell object of the column, made when
+// missing.
+int PutObject(CT_row& row, int32_t col, const CellValueRecord& record, const PreparedValue& prepared,
+              const char** reason) {
   const bool fresh = row.FindCellIndex(col, false) < 0;
   CT_c* cell = row.GetCell(col, 1);
   if (!cell) return Refuse("the cell is outside the sheet", reason);
@@ -429,11 +481,12 @@ int32_t CT_row::GetNewCellStyle(int32_t col) const {
 
 int CT_row::PutValue(int32_t col, const CellValueRecord& record, const char** reason) {
   if (col < 0 || col > cf::kLastColumn) return Refuse("the cell is outside the sheet", reason);
-  const CT_sheetData* data = GetSheetData();
+  CT_sheetData* data = GetSheetData();
   PreparedValue prepared;
   if (const char* why = Prepare(record, data ? data->GetWorksheet() : nullptr, col, m_rowNumber, prepared))
     return Refuse(why, reason);
-  return PutPrepared(*this, col, record, prepared, reason);
+  if (data && PutCompact(*data, col, m_rowNumber, record, prepared)) return 1;
+  return PutObject(*this, col, record, prepared, reason);
 }
 
 // ============================================================ CT_sheetData
@@ -443,9 +496,10 @@ int CT_sheetData::PutValue(int32_t col, int32_t row, const CellValueRecord& reco
     return Refuse("the cell is outside the sheet", reason);
   PreparedValue prepared;
   if (const char* why = Prepare(record, GetWorksheet(), col, row, prepared)) return Refuse(why, reason);
+  if (PutCompact(*this, col, row, record, prepared)) return 1;
   CT_row* element = GetRow(row, 1);
   if (!element) return Refuse("the row cannot be made", reason);
-  return PutPrepared(*element, col, record, prepared, reason);
+  return PutObject(*element, col, record, prepared, reason);
 }
 
 int CT_sheetData::GetValue(int32_t col, int32_t row, CellValueRecord* record) const {

@@ -182,13 +182,15 @@ struct KeyedSlots {
       const int64_t moved = int64_t{Keys::KeyOf(slots[first])} + delta;
       if (moved < 0 || (first > 0 && moved <= Keys::KeyOf(slots[first - 1]))) return 0;
     } else {
-      // Slots pushed past the last number go.
+      // Slots pushed past the last number go (the slots are sorted: the
+      // last one tells whether any does).
       size_t cut = slots.size();
-      for (size_t i = first; i < slots.size(); ++i) {
-        if (int64_t{Keys::KeyOf(slots[i])} + delta > Keys::kLast) {
-          cut = i;
-          break;
-        }
+      if (int64_t{Keys::KeyOf(slots[slots.size() - 1])} + delta > Keys::kLast) {
+        const int32_t limit = static_cast<int32_t>(Keys::kLast - delta);
+        cut = static_cast<size_t>(
+            std::upper_bound(slots.begin() + a, slots.end(), limit,
+                             [](int32_t k, const Slot& s) { return k < Keys::KeyOf(s); }) -
+            slots.begin());
       }
       if (cut < slots.size()) {
         for (size_t i = cut; i < slots.size(); ++i) Keys::Forget(owner, slots[i]);
@@ -196,7 +198,12 @@ struct KeyedSlots {
       }
     }
     // Only the numbers change: the "r" texts are made when the sheet is written.
-    for (size_t i = first; i < slots.size(); ++i) Keys::SetKey(slots[i], Keys::KeyOf(slots[i]) + delta);
+    const auto move = [delta](Slot& s) { Keys::SetKey(s, Keys::KeyOf(s) + delta); };
+    if constexpr (requires { slots.ForEachIn(first, slots.size(), move); }) {
+      slots.ForEachIn(first, slots.size(), move);
+    } else {
+      for (size_t i = first; i < slots.size(); ++i) move(slots[i]);
+    }
     Keys::NoteMoved(owner, from, delta);
     Keys::NoteChanged(owner);
     return 1;

@@ -179,8 +179,9 @@ std::unique_ptr<CT_c> CT_row::MakeCell(const cf::CellSlot& slot, const cf::TextB
     }
     f->PutText(Wide(parts.text));
     f->ParseSharedRef();
-    // Its text is the compact one, current as of the sheet's joining the book.
-    f->MarkAsRead();
+    // Its text is the compact one, current as of the sheet's joining the
+    // book, or of the edit that put it.
+    f->MarkCurrentWith(parts.version);
     c->m_formula = f.get();
     c->AdoptChild(std::move(f));
   }
@@ -192,7 +193,8 @@ std::unique_ptr<CT_c> CT_row::MakeCell(const cf::CellSlot& slot, const cf::TextB
     v->SetParent(c.get());
     v->SetName(ValueName());
     v->MarkRead();
-    v->PutText(Wide(store.ValueText(slot)));
+    std::optional<cf::NumberDigits> digits;
+    v->PutText(Wide(cf::ValueTextOf(slot, store, digits)));
     c->m_value = v.get();
     c->AdoptChild(std::move(v));
   }
@@ -239,7 +241,8 @@ bool CT_row::GetCellView(int index, SheetCellView& view, std::string& scratch) c
   if (index < 0 || static_cast<size_t>(index) >= m_cells.cells.size()) return false;
   FillCellView(m_cells.cells[static_cast<size_t>(index)], m_cells.texts, m_rowNumber, view, scratch);
   if (view.hasFormula && !view.object) {
-    if (const CT_sheetData* sd = GetSheetData()) view.formula = sd->CurrentFormulaText(view.formula, scratch);
+    if (const CT_sheetData* sd = GetSheetData())
+      view.formula = sd->CurrentFormulaText(view.formula, view.formulaVersion, scratch);
   }
   return true;
 }
@@ -304,26 +307,15 @@ void CT_row::SetRowStyle(int32_t style) {
   SetDirty();
 }
 
-bool CT_row::PutCompactCell(int32_t col, int32_t style, bool hasValue, bool sharedString, int32_t value) {
+bool CT_row::PutCompactCell(int32_t col, const cf::CompactCellValue& value) {
   if (col < 0 || col > cf::kLastColumn) return false;
   const int at = FindCellIndex(col, false);
+  if (at >= 0 && !cf::sheet_data::IsReplaceable(m_cells.cells[static_cast<size_t>(at)], m_cells.texts)) return false;
   if (at >= 0) {
-    const cf::CellSlot& there = m_cells.cells[static_cast<size_t>(at)];
-    if (there.IsObject() || (there.flags & cf::CellSlot::kFormula)) return false;
-  }
-  cf::CellSlot slot;
-  slot.col = static_cast<int16_t>(col);
-  slot.style = style < 0 ? -1 : style;
-  if (hasValue) {
-    slot.flags = cf::CellSlot::kValue | cf::CellSlot::kDirect;
-    slot.type = sharedString ? cf::CellType::kSharedString : cf::CellType::kNone;
-    slot.at.value = static_cast<uint32_t>(value);
-  }
-  if (at >= 0) {
-    // The texts of the cell it replaces stay unused in the row's block.
-    m_cells.cells[static_cast<size_t>(at)] = slot;
+    m_cells.PutCell(static_cast<size_t>(at), true, value, col);
   } else {
-    Cells::Place(*this, std::move(slot), false);
+    const int after = FindCellIndex(col, true);
+    m_cells.PutCell(after < 0 ? m_cells.cells.size() : static_cast<size_t>(after), false, value, col);
     if (CT_sheetData* sd = GetSheetData()) sd->NoteLayoutChanged();
   }
   SetDirty();

@@ -37,7 +37,7 @@ void SetCustomHeight(CT_row& row, std::u16string_view height) {
 // string or a non-empty value text?
 bool IsFilled(const cf::CellSlot& c, const cf::TextBlock& store) {
   if (c.IsObject()) return c.object->IsFilled();
-  if (c.flags & (cf::CellSlot::kDirect | cf::CellSlot::kFormula)) return true;
+  if (c.flags & (cf::CellSlot::kDirect | cf::CellSlot::kFormula) || c.HoldsBinaryValue()) return true;
   return (c.flags & cf::CellSlot::kValue) && !store.ValueText(c).empty();
 }
 
@@ -130,28 +130,104 @@ bool CT_sheetData::GetCellView(int32_t col, int32_t row, SheetCellView& view, st
 void CT_sheetData::ViewCell(size_t rowIndex, size_t cellIndex, SheetCellView& view, std::string& scratch) const {
   const cf::CellSpan cells = CellsOfRow(rowIndex);
   FillCellView(cells[cellIndex], *cells.texts, RowNumberOf(rowIndex), view, scratch);
-  // A compact formula's text is as read: the edits since come in here.
-  if (view.hasFormula && !view.object) view.formula = CurrentFormulaText(view.formula, scratch);
+  // A compact formula's text is as read (or as put): the edits since come in here.
+  if (view.hasFormula && !view.object) view.formula = CurrentFormulaText(view.formula, view.formulaVersion, scratch);
 }
 
 void CT_sheetData::StampShifts(const cf::FormulaShiftLog* log) {
   if (log && m_readShiftVersion == UINT64_MAX) m_readShiftVersion = log->Version();
 }
 
-std::string_view CT_sheetData::CurrentFormulaText(std::string_view text, std::string& scratch) const {
+std::string_view CT_sheetData::CurrentFormulaText(std::string_view text, uint64_t textVersion,
+                                                  std::string& scratch) const {
   const CT_worksheet* ws = GetWorksheet();
   const cf::FormulaShiftLog* log = ws && ws->GetBook() ? ws->GetBook()->GetShiftLog() : nullptr;
-  if (!log || text.empty() || m_readShiftVersion >= log->Version()) return text;
+  uint64_t version = textVersion == cf::CompactFormula::kAsRead ? m_readShiftVersion : textVersion;
+  if (!log || text.empty() || version >= log->Version()) return text;
   std::u16string wide;
   if (!cf::Utf8ToUtf16(text, wide)) return text;
   CXlsxFormula formula;
   formula.Parse(wide, ws->GetSheetNameLookup(), ws->GetSheetId());
-  uint64_t version = m_readShiftVersion;
   if (!log->ApplyPending(formula, version)) return text;
   std::u16string rebuilt;
   formula.BuildText(rebuilt);
   scratch = cf::Utf16ToUtf8(rebuilt);
   return scratch;
+}
+
+// ----- Cells put compactly
+
+int32_t CT_sheetData::GetNewCellStyle(int32_t col, int32_t row) const {
+  const int i = FindRowIndex(row, false);
+  if (i >= 0) {
+    const cf::RowSlot& slot = m_rows[static_cast<size_t>(i)];
+    if (slot.object) return slot.object->GetNewCellStyle(col);
+    const cf::RowAttributeList attributes = slot.block.RowAttributes();
+    std::string_view flag, s;
+    int32_t style = -1;
+    if (attributes.Find(cf::kRowCustomFormat, flag) && cf::IsFlagSet(flag) && attributes.Find(cf::kRowS, s) &&
+        cf::ParseBoundedInt(s, 0, INT32_MAX, style))
+      return style;
+  }
+  const CT_worksheet* ws = GetWorksheet();
+  return ws ? ws->GetColXfNo(col) : -1;
+}
+
+bool CT_sheetData::PutCompactCell(int32_t col, int32_t row, const cf::CompactCellValue& value) {
+  if (col < 0 || col > cf::kLastColumn || row < 0 || row > cf::kLastRow) return false;
+  int i = FindRowIndex(row, false);
+  if (i < 0) {
+    // A new row as CreateRow makes it ("r", and the sheet's own height
+    // when its rows have one), held compactly.
+    cf::RowAttributeList attributes;
+    attributes.items[attributes.count++] = {cf::kRowR, {}};
+    std::string height;
+    const CT_worksheet* ws = GetWorksheet();
+    const CT_sheetFormatPr* format = ws ? ws->m_sheetFormatPr : nullptr;
+    if (format && format->HasCustomHeight()) {
+      height = cf::Utf16ToUtf8(format->m_defaultRowHeight.View());
+      // An empty height is not written: only the row's object knows that.
+      if (height.empty()) {
+        CT_row* made = GetRow(row, 1);
+        return made && made->PutCompactCell(col, value);
+      }
+      attributes.items[attributes.count++] = {cf::kRowHt, height};
+      attributes.items[attributes.count++] = {cf::kRowCustomHeight, "1"};
+    }
+    Rows::Place(*this, cf::RowSlot::Compact(row, attributes), false);
+    NoteLayoutChanged();
+    i = FindRowIndex(row, false);
+  }
+  cf::RowSlot& slot = m_rows[static_cast<size_t>(i)];
+  if (slot.object) return slot.object->PutCompactCell(col, value);
+  const cf::CellSpan cells = slot.CompactCells();
+  const int at = Cells::FindIndex(cells, col, false);
+  if (at >= 0) {
+    if (!cf::sheet_data::IsReplaceable(cells[static_cast<size_t>(at)], slot.block)) return false;
+    slot.PutCell(static_cast<size_t>(at), true, value, col);
+  } else {
+    const int after = Cells::FindIndex(cells, col, true);
+    slot.PutCell(after < 0 ? cells.size() : static_cast<size_t>(after), false, value, col);
+    NoteLayoutChanged();
+  }
+  SetDirty();
+  return true;
+}
+
+bool CT_sheetData::SetCellStyle(int32_t col, int32_t row, int32_t style) {
+  const int i = FindRowIndex(row, false);
+  if (i < 0) return false;
+  cf::RowSlot& slot = m_rows[static_cast<size_t>(i)];
+  if (slot.object) {
+    const int at = slot.object->FindCellIndex(col, false);
+    return at >= 0 && slot.object->SetCellStyleAt(at, style);
+  }
+  const cf::CellSpan cells = slot.CompactCells();
+  const int at = Cells::FindIndex(cells, col, false);
+  if (at < 0) return false;
+  cells[static_cast<size_t>(at)].style = style < 0 ? -1 : style;
+  SetDirty();
+  return true;
 }
 
 int CT_sheetData::EraseRows(int32_t firstRow, int32_t lastRow) { return Rows::Erase(*this, firstRow, lastRow); }
@@ -357,6 +433,10 @@ void cf::sheet_data::FillCellView(const cf::CellSlot& c, const cf::TextBlock& st
     view.direct = (c.flags & cf::CellSlot::kDirect) != 0;
     if (view.direct) {
       view.directValue = c.DirectValue();
+    } else if (c.HoldsBinaryValue()) {
+      // A number held as one is seen as the text it is written with.
+      scratch.assign(cf::NumberDigits(c).View());
+      view.value = scratch;
     } else if (view.hasValue) {
       view.value = store.ValueText(c);
     }
@@ -364,6 +444,7 @@ void cf::sheet_data::FillCellView(const cf::CellSlot& c, const cf::TextBlock& st
       const cf::CompactFormula f = store.FormulaOf(c);
       view.hasFormula = true;
       view.formula = f.text;
+      view.formulaVersion = f.version;
       view.formulaType = f.Find(cf::kFormulaT);
       view.formulaRef = f.Find(cf::kFormulaRef);
       const std::string_view si = f.Find(cf::kFormulaSi);

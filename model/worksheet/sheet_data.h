@@ -119,12 +119,12 @@ class CT_row : public CXlsxBase {
   // The cell format of the cell at the index ("s"; -1 removes it), without
   // making its object. False outside the array.
   bool SetCellStyleAt(int index, int32_t style);
-  // Puts a compact cell at the column: a format (-1 for none) and, with
-  // `hasValue`, a direct value (a whole number, or with `sharedString` a
-  // shared-string index). A cell there must be compact and hold no formula
-  // (it is replaced); false (nothing changed) otherwise, or for a column
-  // outside the sheet.
-  bool PutCompactCell(int32_t col, int32_t style, bool hasValue, bool sharedString, int32_t value);
+  // Puts a compact cell at the column. A cell there must be compact and
+  // its formula, when it has one, neither head a shared group nor be an
+  // array formula (it is replaced); false (nothing changed) otherwise, or
+  // for a column outside the sheet. The book's index of formula cells is
+  // the caller's to keep.
+  bool PutCompactCell(int32_t col, const cf::CompactCellValue& value);
 
  protected:
   bool HasHeldChildren() const override { return !m_cells.cells.empty(); }
@@ -310,6 +310,16 @@ class CT_sheetData : public CXlsxBase {
   // Reads the cell's value without making its object: 1 (an empty record,
   // type kStyle, for a missing cell), or 0 as CT_c::GetValue.
   int GetValue(int32_t col, int32_t row, CellValueRecord* record) const;
+  // The format a new cell at (col, row) starts from: its row's own ("s"
+  // with customFormat), else its column's; -1 for none.
+  int32_t GetNewCellStyle(int32_t col, int32_t row) const;
+  // Puts a compact cell at (col, row) into its row however the row is
+  // held; a missing row is made compact (a row without attributes of its
+  // own costs no object). Refused as CT_row::PutCompactCell refuses.
+  bool PutCompactCell(int32_t col, int32_t row, const cf::CompactCellValue& value);
+  // The cell format of the cell ("s"; -1 removes it) without making its
+  // object. False when there is no such cell.
+  bool SetCellStyle(int32_t col, int32_t row, int32_t style);
   // Every cell of columns col1..col2 takes restyle(its "s", -1 without) as
   // its format; with `rows`, so does every row that has a format of its own
   // ("s" with customFormat). Cells held compactly change in place; a row
@@ -332,9 +342,10 @@ class CT_sheetData : public CXlsxBase {
   void StampShifts(const cf::FormulaShiftLog* log);
   // The log's version the formulas read with the sheet are current with.
   uint64_t GetReadShiftVersion() const { return m_readShiftVersion; }
-  // The text of a formula held compactly (UTF-8, as read), its references
-  // brought up to date with the book's log; in `scratch` when it changed.
-  std::string_view CurrentFormulaText(std::string_view text, std::string& scratch) const;
+  // The text of a formula held compactly (UTF-8, as read or put), its
+  // references brought up to date with the book's log since `version`
+  // (cf::CompactFormula::version); in `scratch` when it changed.
+  std::string_view CurrentFormulaText(std::string_view text, uint64_t version, std::string& scratch) const;
 
  protected:
   bool HasHeldChildren() const override { return !m_rows.empty(); }

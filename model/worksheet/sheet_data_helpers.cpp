@@ -122,6 +122,14 @@ void MoveArrayRange(CT_c& cell, int32_t colOffset, int32_t rowOffset) {
   }
 }
 
+bool IsReplaceable(const cf::CellSlot& c, const cf::TextBlock& texts) {
+  if (c.IsObject()) return false;
+  if (!(c.flags & cf::CellSlot::kFormula)) return true;
+  if (c.flags & cf::CellSlot::kSharedMaster) return false;
+  const cf::CompactFormula f = texts.FormulaOf(c);
+  return f.Find(cf::kFormulaT) != "array" && f.Find(cf::kFormulaRef).empty();
+}
+
 CompactFormulas::CompactFormulas(const CT_sheetData* data) : m_data(data) {
   const CT_worksheet* ws = data ? data->GetWorksheet() : nullptr;
   const cf::FormulaShiftLog* log = ws && ws->GetBook() ? ws->GetBook()->GetShiftLog() : nullptr;

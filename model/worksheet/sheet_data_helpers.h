@@ -72,6 +72,11 @@ void MoveArrayRange(CT_c& cell, int32_t colOffset, int32_t rowOffset);
 // The format of a cell however it is held.
 inline int32_t StyleOf(const cf::CellSlot& c) { return c.IsObject() ? c.object->m_styleIndex : c.style; }
 
+// May a compact put replace the cell: a compact one whose formula, if it
+// has one, neither heads a shared group nor is an array formula (their
+// ranges belong to them)?
+bool IsReplaceable(const cf::CellSlot& c, const cf::TextBlock& texts);
+
 // The view of one cell of a row numbered `row`.
 void FillCellView(const cf::CellSlot& c, const cf::TextBlock& store, int32_t row, SheetCellView& view,
                   std::string& scratch);
@@ -82,8 +87,8 @@ class CompactFormulas : public cf::FormulaTextSource {
  public:
   explicit CompactFormulas(const CT_sheetData* data);
   bool Needed() const { return m_needed; }
-  std::string_view Current(std::string_view text, std::string& scratch) const override {
-    return m_data->CurrentFormulaText(text, scratch);
+  std::string_view Current(std::string_view text, uint64_t version, std::string& scratch) const override {
+    return m_data->CurrentFormulaText(text, version, scratch);
   }
 
  private:

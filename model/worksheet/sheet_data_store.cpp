@@ -173,6 +173,19 @@ RowAttributeList RowAttributesAt(const char* texts) {
 
 // ============================================================ Text blocks
 
+void PutLength(std::string& out, size_t n) {
+  while (n >= 0x80) {
+    out.push_back(static_cast<char>((n & 0x7F) | 0x80));
+    n >>= 7;
+  }
+  out.push_back(static_cast<char>(n));
+}
+
+void PutText(std::string& out, std::string_view text) {
+  PutLength(out, text.size());
+  out.append(text);
+}
+
 bool RowAttributeList::Find(uint8_t id, std::string_view& text) const {
   for (const RowAttribute& a : *this) {
     if (a.id == id) {
@@ -197,12 +210,23 @@ uint32_t TextBlock::Header(int i) const {
   return value;
 }
 
+void TextBlock::SetHeader(int i, uint32_t value) { std::memcpy(m_data.get() + i * sizeof(uint32_t), &value, sizeof value); }
+
 char* TextBlock::Allocate(size_t bytes) {
   m_data.reset(new char[bytes]);
+  const auto size = static_cast<uint32_t>(bytes);
+  SetHeader(0, size);
+  SetHeader(1, 0);
+  SetHeader(2, size);
+  SetHeader(3, 0);
   return m_data.get();
 }
 
-void TextBlock::Assign(std::string_view bytes) { std::memcpy(Allocate(bytes.size()), bytes.data(), bytes.size()); }
+void TextBlock::Assign(std::string_view bytes) {
+  std::memcpy(Allocate(bytes.size()), bytes.data(), bytes.size());
+  // A copied block is as large as it needs.
+  SetHeader(2, static_cast<uint32_t>(bytes.size()));
+}
 
 void TextBlock::CopyFrom(const TextBlock& other) {
   if (!other.m_data) {
@@ -212,26 +236,68 @@ void TextBlock::CopyFrom(const TextBlock& other) {
   Assign(std::string_view(other.m_data.get(), other.Size()));
 }
 
+void TextBlock::AssignTexts(std::string_view texts) {
+  char* data = Allocate(kHeader + texts.size());
+  std::memcpy(data + kHeader, texts.data(), texts.size());
+}
+
+void TextBlock::Reserve(uint32_t bytes) {
+  if (m_data && bytes <= Capacity()) return;
+  const uint32_t size = m_data ? Size() : kHeader;
+  const uint64_t grown = std::max<uint64_t>({bytes, uint64_t{size} + size / 2, 64});
+  const auto capacity = static_cast<uint32_t>(std::min<uint64_t>(grown, UINT32_MAX));
+  std::unique_ptr<char[]> data(new char[capacity]);
+  if (m_data) {
+    std::memcpy(data.get(), m_data.get(), size);
+  } else {
+    const uint32_t header[4] = {kHeader, 0, 0, 0};
+    std::memcpy(data.get(), header, sizeof header);
+  }
+  m_data = std::move(data);
+  SetHeader(2, capacity);
+}
+
 void TextBlock::EraseRecords(size_t first, size_t last) {
   const uint32_t count = RecordCount();
   if (!m_data || first >= last || last > count) return;
   const size_t dropped = last - first;
-  const uint32_t size = Size();
-  const auto newSize = static_cast<uint32_t>(size - dropped * sizeof(CellSlot));
-  const auto newCount = static_cast<uint32_t>(count - dropped);
-  std::unique_ptr<char[]> data(new char[newSize]);
-  const char* from = m_data.get();
-  std::memcpy(data.get(), &newSize, sizeof newSize);
-  std::memcpy(data.get() + sizeof newSize, &newCount, sizeof newCount);
-  char* w = data.get() + kHeader;
-  std::memcpy(w, from + kHeader, first * sizeof(CellSlot));
-  w += first * sizeof(CellSlot);
-  std::memcpy(w, from + kHeader + last * sizeof(CellSlot), (count - last) * sizeof(CellSlot));
-  w += (count - last) * sizeof(CellSlot);
-  // Text offsets count from the start of the texts, which move as a whole.
-  const size_t texts = size - kHeader - count * sizeof(CellSlot);
-  std::memcpy(w, from + kHeader + count * sizeof(CellSlot), texts);
-  m_data = std::move(data);
+  char* base = m_data.get() + kHeader;
+  // The later records and the texts move down; text offsets count from the
+  // start of the texts, which move as a whole.
+  std::memmove(base + first * sizeof(CellSlot), base + last * sizeof(CellSlot), Size() - kHeader - last * sizeof(CellSlot));
+  SetHeader(0, static_cast<uint32_t>(Size() - dropped * sizeof(CellSlot)));
+  SetHeader(1, static_cast<uint32_t>(count - dropped));
+}
+
+void TextBlock::InsertRecord(size_t at, const CellSlot& record) {
+  const uint32_t count = RecordCount();
+  if (at > count) at = count;
+  const uint32_t size = m_data ? Size() : kHeader;
+  Reserve(size + sizeof(CellSlot));
+  char* base = m_data.get() + kHeader;
+  char* place = base + at * sizeof(CellSlot);
+  std::memmove(place + sizeof(CellSlot), place, size - kHeader - at * sizeof(CellSlot));
+  std::memcpy(place, &record, sizeof record);
+  SetHeader(0, static_cast<uint32_t>(size + sizeof(CellSlot)));
+  SetHeader(1, count + 1);
+}
+
+uint32_t TextBlock::AppendTexts(std::string_view bytes) {
+  const uint32_t size = m_data ? Size() : kHeader;
+  const uint32_t offset = m_data ? TextsSize() : 0;
+  Reserve(static_cast<uint32_t>(size + bytes.size()));
+  std::memcpy(m_data.get() + size, bytes.data(), bytes.size());
+  SetHeader(0, static_cast<uint32_t>(size + bytes.size()));
+  return offset;
+}
+
+void TextBlock::AddUnused(uint32_t bytes) {
+  if (m_data) SetHeader(3, Header(3) + bytes);
+}
+
+bool TextBlock::WantsCompaction() const {
+  const uint32_t unused = Header(3);
+  return unused > 256 && unused > TextsSize() / 2;
 }
 
 std::string_view TextBlock::TextAt(uint32_t& offset) const {
@@ -247,10 +313,21 @@ std::string_view TextBlock::ValueText(const CellSlot& cell) const {
   return TextAt(at);
 }
 
+namespace {
+
+constexpr uint8_t kFormulaVersionFollows = 0x80;
+
+}  // namespace
+
 CompactFormula TextBlock::FormulaOf(const CellSlot& cell) const {
   CompactFormula f;
   uint32_t at = cell.at.formula;
-  const uint8_t count = ByteAt(at);
+  const uint8_t head = ByteAt(at);
+  if (head & kFormulaVersionFollows) {
+    std::memcpy(&f.version, Texts() + at, sizeof f.version);
+    at += sizeof f.version;
+  }
+  const uint8_t count = head & ~kFormulaVersionFollows;
   for (uint8_t i = 0; i < count && i < kFormulaAttributeCount; ++i) {
     const uint8_t id = ByteAt(at);
     f.attributes[f.count++] = {id, TextAt(at)};
@@ -259,9 +336,88 @@ CompactFormula TextBlock::FormulaOf(const CellSlot& cell) const {
   return f;
 }
 
+uint32_t TextBlock::TextBytesOf(const CellSlot& cell) const {
+  if (cell.IsObject()) return 0;
+  uint32_t bytes = 0;
+  if ((cell.flags & CellSlot::kValue) && !(cell.flags & CellSlot::kDirect) && !cell.HoldsBinaryValue()) {
+    uint32_t at = cell.at.value;
+    TextAt(at);
+    bytes += at - cell.at.value;
+  }
+  if (cell.flags & CellSlot::kFormula) {
+    uint32_t at = cell.at.formula;
+    const uint8_t head = ByteAt(at);
+    if (head & kFormulaVersionFollows) at += sizeof(uint64_t);
+    for (uint8_t i = 0; i < (head & ~kFormulaVersionFollows); ++i) {
+      ByteAt(at);
+      TextAt(at);
+    }
+    TextAt(at);
+    bytes += at - cell.at.formula;
+  }
+  return bytes;
+}
+
+void TextBlock::CompactTexts(CellSlot* cells, size_t count) {
+  if (!m_data) return;
+  // The row's attributes lead the texts and stay; then each cell's texts.
+  std::string texts;
+  uint32_t at = 0;
+  const uint8_t attributes = ByteAt(at);
+  for (uint8_t i = 0; i < attributes; ++i) {
+    ByteAt(at);
+    TextAt(at);
+  }
+  texts.assign(Texts(), at);
+  for (size_t k = 0; k < count; ++k) {
+    CellSlot& cell = cells[k];
+    if (cell.IsObject()) continue;
+    if ((cell.flags & CellSlot::kValue) && !(cell.flags & CellSlot::kDirect) && !cell.HoldsBinaryValue()) {
+      uint32_t end = cell.at.value;
+      TextAt(end);
+      const uint32_t from = cell.at.value;
+      cell.at.value = static_cast<uint32_t>(texts.size());
+      texts.append(Texts() + from, end - from);
+    }
+    if (cell.flags & CellSlot::kFormula) {
+      CellSlot probe;
+      probe.flags = CellSlot::kFormula;
+      probe.at.formula = cell.at.formula;
+      const uint32_t bytes = TextBytesOf(probe);
+      const uint32_t from = cell.at.formula;
+      cell.at.formula = static_cast<uint32_t>(texts.size());
+      texts.append(Texts() + from, bytes);
+    }
+  }
+  // The records of the block (when `cells` are they) were changed in place:
+  // they are taken before the texts are replaced.
+  const uint32_t records = RecordCount();
+  std::string recordBytes(reinterpret_cast<const char*>(Records()), records * sizeof(CellSlot));
+  char* data = Allocate(kHeader + recordBytes.size() + texts.size());
+  std::memcpy(data + kHeader, recordBytes.data(), recordBytes.size());
+  std::memcpy(data + kHeader + recordBytes.size(), texts.data(), texts.size());
+  SetHeader(1, records);
+}
+
 RowAttributeList TextBlock::RowAttributes() const {
-  if (!m_data) return {};
+  if (!m_data || TextsSize() == 0) return {};
   return RowAttributesAt(Texts());
+}
+
+NumberDigits::NumberDigits(const CellSlot& cell) {
+  if (cell.flags & CellSlot::kNumber) {
+    length = static_cast<uint8_t>(DoubleDigits(cell.number, text));
+  } else {
+    length = static_cast<uint8_t>(std::to_chars(text, text + sizeof text, cell.integer64).ptr - text);
+  }
+}
+
+std::string_view ValueTextOf(const CellSlot& cell, const TextBlock& texts, std::optional<NumberDigits>& digits) {
+  if (cell.HoldsBinaryValue()) {
+    digits.emplace(cell);
+    return digits->View();
+  }
+  return texts.ValueText(cell);
 }
 
 // ============================================================ Stores
@@ -299,6 +455,124 @@ RowSlot& RowSlot::operator=(RowSlot&& other) noexcept {
 
 RowSlot::~RowSlot() { delete object; }
 
+// ============================================================ Cells put by edits
+
+CellSlot EncodeCell(const CompactCellValue& value, int32_t col, std::string& texts, uint32_t base) {
+  CellSlot slot;
+  slot.col = static_cast<int16_t>(col);
+  slot.style = value.style < 0 ? -1 : value.style;
+  slot.type = value.type;
+  if (value.formula) {
+    // A formula comes with its text's version when it is not the sheet's.
+    slot.flags |= CellSlot::kFormula;
+    slot.at.formula = base + static_cast<uint32_t>(texts.size());
+    if (value.formulaVersion != CompactFormula::kAsRead) {
+      texts.push_back(static_cast<char>(kFormulaVersionFollows));
+      const size_t at = texts.size();
+      texts.resize(at + sizeof value.formulaVersion);
+      std::memcpy(texts.data() + at, &value.formulaVersion, sizeof value.formulaVersion);
+    } else {
+      texts.push_back('\0');
+    }
+    PutText(texts, value.formulaText);
+  }
+  switch (value.value) {
+    case CompactCellValue::Value::kNone:
+      break;
+    case CompactCellValue::Value::kDirect:
+      slot.flags |= CellSlot::kValue | CellSlot::kDirect;
+      slot.at.value = static_cast<uint32_t>(value.direct);
+      break;
+    case CompactCellValue::Value::kNumber:
+      slot.flags |= CellSlot::kValue | CellSlot::kNumber;
+      slot.number = value.number;
+      break;
+    case CompactCellValue::Value::kInteger64:
+      slot.flags |= CellSlot::kValue | CellSlot::kInteger64;
+      slot.integer64 = value.integer64;
+      break;
+    case CompactCellValue::Value::kText:
+      slot.flags |= CellSlot::kValue;
+      slot.at.value = base + static_cast<uint32_t>(texts.size());
+      PutText(texts, value.text);
+      break;
+  }
+  return slot;
+}
+
+namespace {
+
+// A number held in a record cannot share it with a formula: a formula's
+// result is held as text.
+CompactCellValue Holdable(const CompactCellValue& value, std::optional<NumberDigits>& digits) {
+  CompactCellValue v = value;
+  if (v.formula && (v.value == CompactCellValue::Value::kNumber || v.value == CompactCellValue::Value::kInteger64)) {
+    CellSlot probe;
+    probe.flags = v.value == CompactCellValue::Value::kNumber ? CellSlot::kNumber : CellSlot::kInteger64;
+    if (probe.flags & CellSlot::kNumber) {
+      probe.number = v.number;
+    } else {
+      probe.integer64 = v.integer64;
+    }
+    digits.emplace(probe);
+    v.value = CompactCellValue::Value::kText;
+    v.text = digits->View();
+  }
+  return v;
+}
+
+// The record of the cell, its texts appended to the block.
+CellSlot EncodeInto(TextBlock& texts, const CompactCellValue& value, int32_t col) {
+  std::optional<NumberDigits> digits;
+  const CompactCellValue v = Holdable(value, digits);
+  std::string encoded;
+  CellSlot slot = EncodeCell(v, col, encoded, 0);
+  if (encoded.empty()) return slot;
+  const uint32_t base = texts.AppendTexts(encoded);
+  if (slot.flags & CellSlot::kFormula) slot.at.formula += base;
+  if ((slot.flags & CellSlot::kValue) && !(slot.flags & CellSlot::kDirect) && !slot.HoldsBinaryValue())
+    slot.at.value += base;
+  return slot;
+}
+
+}  // namespace
+
+void CellStore::PutCell(size_t at, bool replace, const CompactCellValue& value, int32_t col) {
+  CellSlot slot = EncodeInto(texts, value, col);
+  if (replace && at < cells.size()) {
+    texts.AddUnused(texts.TextBytesOf(cells[at]));
+    cells[at] = slot;
+  } else {
+    cells.insert(cells.begin() + std::min(at, cells.size()), std::move(slot));
+  }
+  if (texts.WantsCompaction()) texts.CompactTexts(cells.data(), cells.size());
+}
+
+RowSlot RowSlot::Compact(int32_t number, const RowAttributeList& attributes) {
+  std::string texts;
+  texts.push_back(static_cast<char>(attributes.count));
+  for (const RowAttribute& a : attributes) {
+    texts.push_back(static_cast<char>(a.id));
+    PutText(texts, a.id == kRowR ? std::string_view() : a.text);
+  }
+  RowSlot slot;
+  slot.number = number;
+  slot.block.AssignTexts(texts);
+  return slot;
+}
+
+void RowSlot::PutCell(size_t at, bool replace, const CompactCellValue& value, int32_t col) {
+  const CellSlot slot = EncodeInto(block, value, col);
+  const size_t count = block.RecordCount();
+  if (replace && at < count) {
+    block.AddUnused(block.TextBytesOf(block.Records()[at]));
+    block.Records()[at] = slot;
+  } else {
+    block.InsertRecord(std::min(at, count), slot);
+  }
+  if (block.WantsCompaction()) block.CompactTexts(block.Records(), block.RecordCount());
+}
+
 // ============================================================ Building a row
 
 void RowBuilder::Begin(int32_t row) {
@@ -313,18 +587,6 @@ void RowBuilder::Begin(int32_t row) {
   m_highestShared = -1;
 }
 
-void RowBuilder::PutLength(size_t n) {
-  while (n >= 0x80) {
-    m_texts.push_back(static_cast<char>((n & 0x7F) | 0x80));
-    n >>= 7;
-  }
-  m_texts.push_back(static_cast<char>(n));
-}
-
-void RowBuilder::PutText(std::string_view text) {
-  PutLength(text.size());
-  m_texts.append(text);
-}
 
 void RowBuilder::AddRowAttribute(uint8_t id, std::string_view text) {
   m_texts.push_back(static_cast<char>(id));
@@ -419,7 +681,6 @@ TextBlock RowBuilder::Block(size_t records) {
   const auto count = static_cast<uint32_t>(records);
   TextBlock block;
   char* data = block.Allocate(size);
-  std::memcpy(data, &size, sizeof size);
   std::memcpy(data + sizeof size, &count, sizeof count);
   if (recordBytes) std::memcpy(data + TextBlock::kHeader, m_cells.data(), recordBytes);
   std::memcpy(data + TextBlock::kHeader + recordBytes, m_texts.data(), m_texts.size());
@@ -802,7 +1063,8 @@ int WriteCompactCell(CXlsxTextWriter& out, const CellSlot& cell, const TextBlock
         return 0;
     }
     std::string scratch;
-    const std::string_view text = formulas && !f.text.empty() ? formulas->Current(f.text, scratch) : f.text;
+    const std::string_view text =
+        formulas && !f.text.empty() ? formulas->Current(f.text, f.version, scratch) : f.text;
     if (text.empty()) {
       if (!out.Raw("/>")) return 0;
     } else if (!out.Raw(">") || !out.TextUtf8(text) || !out.Raw("</f>")) {
@@ -817,6 +1079,10 @@ int WriteCompactCell(CXlsxTextWriter& out, const CellSlot& cell, const TextBlock
     e = Put(e, "</v></c>");
     out.Commit(e);
     return 1;
+  }
+  if (cell.HoldsBinaryValue()) {
+    const NumberDigits digits(cell);
+    return out.Raw("<v>") && out.Raw(digits.View()) && out.Raw("</v></c>");
   }
   if (cell.flags & CellSlot::kValue) {
     const std::string_view value = store.ValueText(cell);

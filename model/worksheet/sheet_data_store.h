@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,8 @@ struct CellSlot {
   static constexpr uint8_t kFormula = 8;       // an "f" child, at `formula`
   static constexpr uint8_t kTypeFirst = 16;    // "t" was written before "s"
   static constexpr uint8_t kSharedMaster = 32;  // the formula heads a shared group with a range
+  static constexpr uint8_t kNumber = 64;       // the value is `number`, written in its shortest text
+  static constexpr uint8_t kInteger64 = 128;   // the value is `integer64`
 
   int16_t col = -1;  // the column (an object keeps its own in m_col)
   uint8_t flags = 0;
@@ -78,11 +81,15 @@ struct CellSlot {
       uint32_t formula;  // offset of the formula among the texts
     } at;
     CT_c* object;
+    double number;      // kNumber (a cell without formula)
+    int64_t integer64;  // kInteger64 (a cell without formula)
   };
 
   CellSlot() : at{0, 0} {}
   bool IsObject() const { return (flags & kObject) != 0; }
   int32_t DirectValue() const { return static_cast<int32_t>(at.value); }
+  // A value held as a number, not as text (kNumber or kInteger64).
+  bool HoldsBinaryValue() const { return !IsObject() && (flags & (kNumber | kInteger64)) != 0; }
 };
 static_assert(sizeof(CellSlot) == 16, "a cell record is 16 bytes");
 
@@ -103,6 +110,9 @@ struct RowAttributeList {
 // The parts of a compact cell's formula: its attributes in the order read
 // and its text.
 struct CompactFormula {
+  // The version of a text as read with its sheet.
+  static constexpr uint64_t kAsRead = UINT64_MAX;
+
   struct Attribute {
     uint8_t id;
     std::string_view text;
@@ -110,38 +120,69 @@ struct CompactFormula {
   Attribute attributes[kFormulaAttributeCount];
   uint8_t count = 0;
   std::string_view text;
+  // The version of the book's log of row and column edits that the text is
+  // current with: kAsRead for a text read with its sheet, else the version
+  // when an edit gave the cell its formula.
+  uint64_t version = kAsRead;
   // The text of an attribute; empty when absent.
   std::string_view Find(uint8_t id) const;
 };
 
+// Lengths and texts as the blocks hold them (7-bit groups, low first).
+void PutLength(std::string& out, size_t n);
+void PutText(std::string& out, std::string_view text);
+
 // One block per row: its size, the number of cell records it holds, the
-// records of a compact row's cells, then the texts: the row's attributes
-// (count, then id, length and bytes each) and the texts of the cells (a
-// value: length and bytes; a formula: attribute count, id, length and bytes
-// each, then the text's length and bytes). Lengths are 7-bit groups, low
-// first; text offsets count from the start of the texts.
+// room it has, the bytes of texts no cell uses any more; the records of a
+// compact row's cells, then the texts: the row's attributes (count, then
+// id, length and bytes each) and the texts of the cells (a value: length
+// and bytes; a formula: attribute count, with the top bit set when the
+// version of its text follows as 8 bytes, then id, length and bytes of each
+// attribute and the text's length and bytes). Text offsets count from the
+// start of the texts. A block as read is exactly as large as it needs; one
+// that edits grow keeps room to grow again.
 class TextBlock {
  public:
-  static constexpr uint32_t kHeader = 2 * sizeof(uint32_t);
+  static constexpr uint32_t kHeader = 4 * sizeof(uint32_t);
 
   explicit operator bool() const { return m_data != nullptr; }
   uint32_t Size() const { return Header(0); }
   uint32_t RecordCount() const { return Header(1); }
+  uint32_t Capacity() const { return Header(2); }
   CellSlot* Records() const { return m_data ? reinterpret_cast<CellSlot*>(m_data.get() + kHeader) : nullptr; }
   const char* Texts() const { return m_data.get() + kHeader + RecordCount() * sizeof(CellSlot); }
+  uint32_t TextsSize() const { return m_data ? Size() - kHeader - RecordCount() * static_cast<uint32_t>(sizeof(CellSlot)) : 0; }
   // Room for a block of `bytes` bytes, to be filled by the caller.
   char* Allocate(size_t bytes);
   // A block of the given bytes (a whole block as built).
   void Assign(std::string_view bytes);
   void CopyFrom(const TextBlock& other);
+  // A block without records whose texts are `texts`.
+  void AssignTexts(std::string_view texts);
   // Drops the cell records [first, last) of a block that holds records;
   // the texts stay as they are.
   void EraseRecords(size_t first, size_t last);
+  // A record inserted before the record `at`.
+  void InsertRecord(size_t at, const CellSlot& record);
+  // Appends bytes to the texts (a block is made when there is none): the
+  // offset they start at.
+  uint32_t AppendTexts(std::string_view bytes);
+  // Texts of `bytes` bytes that no cell uses any more (a cell replaced).
+  void AddUnused(uint32_t bytes);
+  // Are the unused texts so many that the texts are to be made again?
+  bool WantsCompaction() const;
+  // Keeps only the texts the cells use (those of `cells`, which may be the
+  // block's own records, and the row's attributes); the cells' offsets
+  // follow.
+  void CompactTexts(CellSlot* cells, size_t count);
+  // The bytes a cell's texts take (its value text and formula).
+  uint32_t TextBytesOf(const CellSlot& cell) const;
 
   // A length-prefixed text at `offset`; `offset` moves past it.
   std::string_view TextAt(uint32_t& offset) const;
   uint8_t ByteAt(uint32_t& offset) const { return static_cast<uint8_t>(Texts()[offset++]); }
-  // The value text of a compact cell with a "v" that is not direct.
+  // The value text of a compact cell with a "v" that is neither direct nor
+  // held as a number.
   std::string_view ValueText(const CellSlot& cell) const;
   CompactFormula FormulaOf(const CellSlot& cell) const;
   // The attributes of the row (none for a block without texts).
@@ -149,8 +190,43 @@ class TextBlock {
 
  private:
   uint32_t Header(int i) const;
+  void SetHeader(int i, uint32_t value);
+  // Room for `bytes` bytes in all, the block growing by half again at least.
+  void Reserve(uint32_t bytes);
   std::unique_ptr<char[]> m_data;
 };
+
+// The text of a value held as a number, as the file writes it.
+struct NumberDigits {
+  explicit NumberDigits(const CellSlot& cell);
+  std::string_view View() const { return std::string_view(text, length); }
+  char text[32];
+  uint8_t length = 0;
+};
+
+// The value text of a compact cell that has a value (not a direct one):
+// held as text, or made from the number into `digits`.
+std::string_view ValueTextOf(const CellSlot& cell, const TextBlock& texts, std::optional<NumberDigits>& digits);
+
+// A cell as an edit puts it into a row, held compactly.
+struct CompactCellValue {
+  enum class Value : uint8_t { kNone, kDirect, kNumber, kInteger64, kText };
+
+  int32_t style = -1;  // "s", -1 without
+  CellType type = CellType::kNone;
+  Value value = Value::kNone;
+  int32_t direct = 0;         // kDirect: a whole number, or a shared-string index ("t" is "s")
+  double number = 0;          // kNumber
+  int64_t integer64 = 0;      // kInteger64
+  std::string_view text;      // kText: the value text (UTF-8)
+  bool formula = false;       // the cell has a formula: `formulaText`
+  std::string_view formulaText;                      // UTF-8, without "="
+  uint64_t formulaVersion = CompactFormula::kAsRead;  // see CompactFormula::version
+};
+
+// The record of the cell at column `col`; its texts are appended to
+// `texts`, the offsets counting from `base`.
+CellSlot EncodeCell(const CompactCellValue& value, int32_t col, std::string& texts, uint32_t base);
 
 // A row's cells as the readers and writers see them: the records and the
 // block that holds their texts.
@@ -181,6 +257,9 @@ class CellStore {
   CellSpan Span() const { return {const_cast<CellSlot*>(cells.data()), cells.size(), &texts}; }
   // Deletes every cell (the objects too).
   void Clear();
+  // Puts a compact cell at the column: before the cell `at` or, with
+  // `replace`, in the place of that cell (which must be compact).
+  void PutCell(size_t at, bool replace, const CompactCellValue& value, int32_t col);
 };
 
 // One row of the sheet data: compact (its cell records and texts in its
@@ -197,6 +276,10 @@ struct RowSlot {
   ~RowSlot();
 
   CellSpan CompactCells() const { return {block.Records(), block ? block.RecordCount() : 0, &block}; }
+  // A compact row with the attributes (kRowR's text is not kept).
+  static RowSlot Compact(int32_t number, const RowAttributeList& attributes);
+  // Puts a compact cell into a compact row, as CellStore::PutCell does.
+  void PutCell(size_t at, bool replace, const CompactCellValue& value, int32_t col);
 };
 
 // ============================================================ Reading
@@ -270,8 +353,8 @@ class RowBuilder {
   const char* ScanCell(const char* p, const char* end);
   bool Order();
   TextBlock Block(size_t records);
-  void PutLength(size_t n);
-  void PutText(std::string_view text);
+  void PutLength(size_t n) { cf::PutLength(m_texts, n); }
+  void PutText(std::string_view text) { cf::PutText(m_texts, text); }
   void NoteShared(int32_t si) {
     if (si > m_highestShared) m_highestShared = si;
   }
@@ -311,7 +394,8 @@ struct RowDigits {
 // references brought up to date, in `scratch` when it differs.
 class FormulaTextSource {
  public:
-  virtual std::string_view Current(std::string_view text, std::string& scratch) const = 0;
+  // `version` as CompactFormula::version.
+  virtual std::string_view Current(std::string_view text, uint64_t version, std::string& scratch) const = 0;
 
  protected:
   ~FormulaTextSource() = default;

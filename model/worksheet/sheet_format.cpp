@@ -239,27 +239,28 @@ int CXlsxSheetData::RestyleRange(int32_t col1, int32_t row1, int32_t col2, int32
   SheetCellView view;
   std::string scratch;
   for (int32_t r = row1; r <= row2; ++r) {
-    CT_row* row = data->GetRow(r, 1);
-    if (!row) return 0;
     if (wholeRows) {
       // A whole row: its own format, and the cells it holds.
+      CT_row* row = data->GetRow(r, 1);
+      if (!row) return 0;
       const int32_t style = restyle(row->GetRowStyle());
       if (style < 0) return 0;
       row->SetRowStyle(style);
       if (!FormatHeldCells(*row, col1, col2, restyle)) return 0;
       continue;
     }
+    // The cells take their formats however they are held: a row without a
+    // format of its own stays without its object.
     for (int32_t c = col1; c <= col2; ++c) {
-      const int at = row->FindCellIndex(c, false);
-      if (at >= 0) {
-        if (!row->GetCellView(at, view, scratch)) return 0;
+      if (data->GetCellView(c, r, view, scratch)) {
         const int32_t style = restyle(view.styleIndex);
-        if (style < 0 || !row->SetCellStyleAt(at, style)) return 0;
+        if (style < 0 || !data->SetCellStyle(c, r, style)) return 0;
         continue;
       }
       // A new cell starts from the format its place showed.
-      const int32_t style = restyle(row->GetNewCellStyle(c));
-      if (style < 0 || !row->PutCompactCell(c, style, false, false, 0)) return 0;
+      cf::CompactCellValue cell;
+      cell.style = restyle(data->GetNewCellStyle(c, r));
+      if (cell.style < 0 || !data->PutCompactCell(c, r, cell)) return 0;
     }
   }
   return 1;

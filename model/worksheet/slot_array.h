@@ -226,6 +226,14 @@ class GapArray {
 
   void push_back(T&& value) { insert(end(), std::move(value)); }
 
+  // visit(element) for the elements [a, b), straight over the store.
+  template <class Visit>
+  void ForEachIn(size_t a, size_t b, Visit&& visit) {
+    const size_t split = std::min(std::max(a, m_gapStart), b);
+    for (size_t i = a; i < split; ++i) visit(m_store[i]);
+    for (size_t i = split + m_gapSize, end = b + m_gapSize; i < end; ++i) visit(m_store[i]);
+  }
+
   // Inserts before `at`: the gap moves there first.
   iterator insert(const_iterator at, T&& value) {
     const size_t i = static_cast<size_t>(at.Index());

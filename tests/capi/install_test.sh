@@ -2,9 +2,8 @@
 # Installs the build into a temporary prefix and builds a C and a C++ host
 # against it, through find_package or through pkg-config, then runs them:
 #   install_test.sh BUILD SOURCE find_package|pkg-config "EXTRA FLAGS"
-# The exports of the installed library are the API's names and nothing else.
-# A report that cannot be joined because this build has no workbook
-# automation (error 202) still counts as a host that ran.
+# The exports of the installed library are the API's names and nothing else;
+# each host must write its report.
 set -eu
 build=$1 source=$2 mode=$3 flags=$4
 work=$(mktemp -d "${TMPDIR:-/tmp}/cellforge-install-XXXXXX")
@@ -45,13 +44,13 @@ esac
 status=0
 "$bin/report_c" "$work/template.xlsx" "$source/examples/logo.png" "$work/report.xlsx" >"$work/c.out" 2>&1 || status=$?
 cat "$work/c.out"
-if [ $status -ne 0 ] && ! grep -q "CellforgeOutFile(h, out, -1) failed with error 202" "$work/c.out"; then
-  echo "install: the C host failed"; exit 1
+if [ $status -ne 0 ] || [ ! -s "$work/report.xlsx" ]; then
+  echo "install: the C host failed (status $status) or wrote no report"; exit 1
 fi
 status=0
 "$bin/report_cpp" "$work/cpp.xlsx" >"$work/cpp.out" 2>&1 || status=$?
 cat "$work/cpp.out"
-if [ $status -ne 0 ] && ! grep -q "failed with error 202" "$work/cpp.out"; then
-  echo "install: the C++ host failed"; exit 1
+if [ $status -ne 0 ] || [ ! -s "$work/cpp.xlsx" ]; then
+  echo "install: the C++ host failed (status $status) or wrote no report"; exit 1
 fi
 echo "install: $mode hosts built and ran against $prefix"

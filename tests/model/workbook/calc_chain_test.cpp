@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/package.h"
+#include "model/formula/formula_index.h"
 #include "model/workbook/content_types.h"
 #include "model/workbook/part_names.h"
 #include "model/workbook/relationships.h"
@@ -22,6 +23,7 @@
 #include "model/worksheet/sheet_data.h"
 #include "model/worksheet/worksheet_elements.h"
 #include "platform/win/text.h"
+#include "tests/model/workbook/book_test_support.h"
 #include "tests/model/workbook/element_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -282,6 +284,98 @@ TEST(CalcChain, CreatedInABookWithFormulas) {
   ASSERT_EQ(zip.Save(cf::U16(saved)), 1);
   std::string output;
   EXPECT_TRUE(cf::test::OoxmlCheck({saved}, true, &output)) << output;
+}
+
+// The formula cells of a book at save come into the chain without an entry
+// object each: written through the text writer or the DOM, the chain holds
+// what one SetCell per cell gives.
+TEST(CalcChain, FormulaCellsAddedAtSaveAsSetCellAddsThem) {
+  const std::string read = Chain(
+      "<c r=\"C3\" i=\"1\" l=\"1\"/><c r=\"B2\"/><c r=\"A1\" i=\"3\"/><c r=\"Z9\" i=\"3\"/>");
+  CFormulaIndex formulas;
+  FormulaCells cells;
+  for (const auto& [sheet, col, row] : std::vector<std::tuple<int32_t, int32_t, int32_t>>{
+           {1, 0, 0}, {1, 2, 2}, {1, 3, 2}, {1, 0, 8}, {2, 1, 0}, {2, 1, 1}, {3, 0, 0}, {3, 16383, 1048575}}) {
+    formulas.Add(sheet, col, row, 0);
+    cells.cells.insert({sheet, col, row});
+  }
+  // B2 and Z9 hold no formula any more: they go.
+  const std::string expected = Chain(
+      "<c r=\"A1\" i=\"1\"/><c r=\"C3\" l=\"1\"/><c r=\"D3\"/><c r=\"A9\"/><c r=\"B1\" i=\"2\"/>"
+      "<c r=\"B2\"/><c r=\"A1\" i=\"3\"/><c r=\"XFD1048576\"/>");
+
+  ChainPart bySetCell(read);
+  ASSERT_NE(bySetCell.chain, nullptr);
+  for (int32_t sheet : formulas.SheetIds()) {
+    for (const CFormulaIndex::Position& at : formulas.Cells(sheet)) bySetCell.chain->SetCell(at.col, at.row, sheet, 0, nullptr);
+  }
+  EXPECT_EQ(bySetCell.chain->DropStaleEntries(cells), 2);
+  ASSERT_EQ(bySetCell.holder.Save(), 1);
+  EXPECT_EQ(CanonicalOf(Serialized(*bySetCell.part)), CanonicalOf(expected));
+
+  for (const bool text : {false, true}) {
+    SCOPED_TRACE(text ? "text" : "DOM");
+    ChainPart added(read);
+    ASSERT_NE(added.chain, nullptr);
+    EXPECT_EQ(added.chain->AddFormulaCells(formulas), 6u);  // A1, C3 and A1 of sheet 3 have entries
+    EXPECT_EQ(added.chain->DropStaleEntries(cells), 2);
+    EXPECT_EQ(added.chain->GetEntryCount(), 8);
+    std::string written;
+    if (text) {
+      ASSERT_EQ(added.chain->WriteXmlText(added.part->GetParser(), written), 1);
+    } else {
+      ASSERT_EQ(added.holder.Save(), 1);
+      written = Serialized(*added.part);
+    }
+    EXPECT_EQ(CanonicalOf(written), CanonicalOf(expected));
+  }
+}
+
+TEST(CalcChain, NoCellToAddLeavesTheChainAsRead) {
+  ChainPart p(Chain("<c r=\"A1\" i=\"1\"/><c r=\"B2\"/>"));
+  ASSERT_NE(p.chain, nullptr);
+  CFormulaIndex formulas;
+  formulas.Add(1, 1, 1, 0);
+  EXPECT_EQ(p.chain->AddFormulaCells(formulas), 0u);
+  EXPECT_FALSE(p.chain->IsDirty());
+  ASSERT_EQ(p.holder.Save(), 1);
+  EXPECT_FALSE(p.part->GetDocument().IsModified());
+}
+
+// A book of 100k formulas saved as the engine saves it (the chain streamed
+// at save): the chain one SetCell per formula cell gives, entry for entry.
+TEST(CalcChain, ABookOfManyFormulasWritesTheChainOfItsCells) {
+  cf::test::ScratchDir dir;
+  const std::string source = dir.File("in.xlsx");
+  ASSERT_TRUE(cf::test::WriteBook(source, {{"One", cf::test::WorksheetXml("")}, {"Two", cf::test::WorksheetXml("")}}));
+  constexpr int32_t kRows = 5000;
+  cf::test::OpenedBook opened;
+  ASSERT_TRUE(opened.Open(source)) << opened.book.LastErrorText();
+  ChainPart expected(Chain(""));
+  ASSERT_NE(expected.chain, nullptr);
+  for (const char* name : {"Two", "One"}) {
+    CXlsxSheetData* sheet = opened.Sheet(name);
+    ASSERT_NE(sheet, nullptr);
+    for (int32_t row = 0; row < kRows; ++row) {
+      const std::u16string formula = u"A" + cf::U16(std::to_string(row + 1)) + u"*2";
+      for (int32_t col = 0; col < 10; ++col) {
+        CellValueRecord r;
+        r.type = CellValueRecord::kFormulaNumber;
+        r.text = formula;
+        r.number = 1;
+        ASSERT_EQ(sheet->PutValue(col, row, r), 1);
+        expected.chain->SetCell(col, row, sheet->GetSheetId(), 0, nullptr);
+      }
+    }
+  }
+  const std::string saved = dir.File("out.xlsx");
+  ASSERT_TRUE(opened.SaveTo(saved));
+  const std::string chain = cf::test::PartOf(saved, "xl/sharedCalcs.xml");
+  size_t entries = 0;
+  for (size_t at = chain.find("<c "); at != std::string::npos; at = chain.find("<c ", at + 1)) ++entries;
+  EXPECT_EQ(entries, 2u * kRows * 10);
+  ASSERT_EQ(expected.holder.Save(), 1);
+  EXPECT_EQ(CanonicalOf(chain), CanonicalOf(Serialized(*expected.part)));
 }
 
 }  // namespace

@@ -194,6 +194,36 @@ TEST(DefinedNames, RenamedSheetsAndDeletedReferences) {
   EXPECT_FALSE(n.names->GetDefinedName(4)->Formula().IsModified());
 }
 
+// A name whose prefix named no sheet takes the sheet renamed to that name;
+// names that name neither stay as they were.
+TEST(DefinedNames, ARenameGivesAnUnknownPrefixItsSheet) {
+  Names n;
+  ASSERT_NE(n.names, nullptr);
+  DefinedNameRecord later;
+  later.name = u"Later";
+  later.formula = u"'Later Sheet'!$A$1";
+  later.add = 1;
+  const int at = n.names->SetDefinedName(&later);
+  ASSERT_GE(at, 0);
+  ASSERT_FALSE(n.names->GetDefinedName(at)->Formula().Tokens().empty());
+  EXPECT_EQ(n.names->GetDefinedName(at)->Formula().Tokens()[0].sheetId, -1);
+  // Data (sheetId 4) becomes "Later Sheet".
+  n.book.sheets[1].second = u"Later Sheet";
+  ASSERT_EQ(n.names->MarkSheetRefs(4), 1);
+  ASSERT_EQ(n.names->MarkSheetRefs(-1), 1);
+  EXPECT_EQ(n.names->GetDefinedName(at)->Formula().Tokens()[0].sheetId, 4);
+  EXPECT_EQ(n.Text(4), "'Later Sheet'!$C$3");
+  // Renamed again, the name follows it.
+  n.book.sheets[1].second = u"Final";
+  ASSERT_EQ(n.names->MarkSheetRefs(4), 1);
+  ASSERT_EQ(n.names->MarkSheetRefs(-1), 1);
+  EXPECT_EQ(n.Text(at), "Final!$A$1");
+  EXPECT_EQ(n.Text(4), "Final!$C$3");
+  EXPECT_EQ(n.Text(0), "Sheet1!$A$1:$C$9");
+  EXPECT_EQ(n.Text(2), "42");
+  EXPECT_FALSE(n.names->GetDefinedName(2)->IsDirty());
+}
+
 TEST(DefinedNames, CopiedSheetGetsItsOwnNames) {
   Names n;
   ASSERT_NE(n.names, nullptr);

@@ -92,13 +92,12 @@ TEST(PartCopy, APartComesWithCopiesOfWhatItLeadsToEachOnce) {
   EXPECT_EQ(chart->GetFullName(), u"xl/charts/chart2.xml");
   // Asked again, the same copy.
   EXPECT_EQ(copier.Copy(p.zip.FindEntry(nullptr, u"xl/charts/chart1.xml")), chart);
-  // The chart, its picture and its user shapes; the picture once.
-  ASSERT_EQ(copier.GetCopies().size(), 3u);
-  EXPECT_NE(p.zip.FindEntry(nullptr, u"xl/media/image2.png"), nullptr);
-  EXPECT_EQ(p.zip.FindEntry(nullptr, u"xl/media/image3.png"), nullptr);
+  // The chart and its user shapes; the picture's bytes stay shared.
+  ASSERT_EQ(copier.GetCopies().size(), 2u);
+  EXPECT_EQ(p.zip.FindEntry(nullptr, u"xl/media/image2.png"), nullptr);
   const std::string rels = Text(p.zip, u"xl/charts/_rels/chart2.xml.rels");
   EXPECT_NE(rels.find("Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
-                      "Target=\"../media/image2.png\""),
+                      "Target=\"../media/image1.png\""),
             std::string::npos)
       << rels;
   // An absolute target stays absolute; shared, external and missing targets
@@ -110,7 +109,7 @@ TEST(PartCopy, APartComesWithCopiesOfWhatItLeadsToEachOnce) {
   EXPECT_NE(rels.find("Target=\"../../../evil1.png\""), std::string::npos) << rels;
   for (size_t i = 0; i < p.zip.GetCount(); ++i)
     EXPECT_EQ(p.zip.GetEntry(i)->GetFullName().find(u".."), std::u16string::npos);
-  EXPECT_NE(Text(p.zip, u"xl/drawings/_rels/drawing2.xml.rels").find("Target=\"../media/image2.png\""),
+  EXPECT_NE(Text(p.zip, u"xl/drawings/_rels/drawing2.xml.rels").find("Target=\"../media/image1.png\""),
             std::string::npos);
   // The copy's content type is its source's; the source's parts are as they were.
   const CT_Override* type = p.types.FindOverride(u"/xl/charts/chart2.xml");

@@ -4,9 +4,10 @@
   sheet_copy_check.py INPUT OUTPUT SOURCE COPY [INPUT OUTPUT SOURCE COPY ...]
 
 For each job prints "== OUTPUT", then one line per problem, then "parts N"
-(the parts the copy owns). Problems: a part without content type; a part the
-copy reaches that the template sheet reaches too (parts the workbook names
-are shared and not followed); an r:id, r:embed or r:link in the copy's parts
+(the parts the copy reaches). Problems: a part without content type; a part
+the copy reaches that the template sheet reaches too (parts the workbook
+names are shared and not followed; pictures' bytes are shared within a
+workbook, as a spreadsheet program shares them); an r:id, r:embed or r:link in the copy's parts
 that names no relationship of its part; an internal target that is missing;
 a copied drawing whose root does not declare every prefix it uses; a copied
 chart formula that still names the template sheet; a part the template
@@ -123,8 +124,10 @@ def check(inp, out, source, copy):
         return ["sheet missing"], 0
     owned = reach(z, cpy, shared)
     template = reach(z, src, shared)
+    pictures = {t for p in [cpy] + owned for _, kind, t, _ in relationships(z, p) if t and kind.endswith("/image")}
     for p in set(owned) & set(template):
-        problems.append("shared with the template: " + p)
+        if p not in pictures:
+            problems.append("shared with the template: " + p)
     for p in [cpy] + owned:
         if p.endswith(".rels") or not (p.endswith(".xml") or p.endswith(".vml")):
             continue

@@ -353,8 +353,10 @@ TEST(SheetCopy, ADrawingsPartsAreCopiedUnderNewNumbersAndItsChartsNameTheCopy) {
   // Same Ids, targets renumbered; external targets as they were.
   const auto drawing2 = TargetsOf(out, "xl/drawings/drawing3.xml");
   const auto drawing3 = TargetsOf(out, "xl/drawings/drawing5.xml");
-  // (image3 is the picture added to the template.)
-  EXPECT_EQ(drawing2.at("rId1"), "../media/image4.png");
+  // The pictures' bytes stay shared with the template.
+  EXPECT_EQ(drawing2.at("rId1"), "../media/image1.png");
+  EXPECT_EQ(drawing3.at("rId1"), "../media/image1.png");
+  EXPECT_EQ(PartOf(out, "xl/media/image4.png"), "<missing>");
   EXPECT_EQ(drawing2.at("rId2"), "https://example.com/");
   EXPECT_EQ(drawing2.at("rId3"), "file:///C:/pictures/linked.png");
   EXPECT_EQ(drawing2.at("rId4"), "../charts/chart2.xml");
@@ -395,6 +397,38 @@ TEST(SheetCopy, ADrawingsPartsAreCopiedUnderNewNumbersAndItsChartsNameTheCopy) {
   // (openpyxl cannot read a chart's c:externalData, the template's neither.)
   std::string output;
   EXPECT_TRUE(cf::test::OoxmlCheck({out}, false, &output)) << output;
+}
+
+// A sheet copied many times within its book: its picture's bytes are one
+// part that every copy's drawing names, as a spreadsheet program shares
+// them; each copy still has its own drawing.
+TEST(SheetCopy, CopiesShareTheirPicturesBytes) {
+  CF_REQUIRE_SHARED();
+  cf::test::ScratchDir scratch;
+  OpenedBook book;
+  ASSERT_TRUE(book.Open(Corpus("other", "14_images.xlsx")));
+  ASSERT_GE(book.book.GetSheetCount(), 1);
+  const std::u16string name = book.book.GetSheet(0)->GetName();
+  constexpr int kCopies = 20;
+  for (int i = 1; i <= kCopies; ++i)
+    ASSERT_TRUE(book.book.AddSheet(u"Page " + cf::U16(std::to_string(i)), book.book.GetSheetCount(),
+                                   std::u16string_view(name)));
+  const std::string out = scratch.File("out.xlsx");
+  ASSERT_TRUE(book.SaveTo(out));
+  int media = 0, drawings = 0;
+  for (const std::string& part : cf::test::PartNames(out)) {
+    media += part.rfind("xl/media/", 0) == 0;
+    drawings += part.rfind("xl/drawings/drawing", 0) == 0;
+  }
+  EXPECT_EQ(media, 1);
+  EXPECT_EQ(drawings, kCopies + 1);
+  for (int d = 2; d <= kCopies + 1; ++d) {
+    const auto targets = TargetsOf(out, "xl/drawings/drawing" + std::to_string(d) + ".xml");
+    ASSERT_FALSE(targets.empty()) << d;
+    for (const auto& [id, target] : targets) EXPECT_EQ(target, "../media/image1.jpg") << d << " " << id;
+  }
+  std::string output;
+  EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &output)) << output;
 }
 
 // ------------------------------------------------------------ The sheet's other parts
@@ -523,7 +557,8 @@ TEST(SheetCopy, EveryPartComesWithItsOwnPartsAndWhatWasNotCopiedLeavesNoId) {
            {"/xl/printerSettings/printerSettings2.bin", printerType}})
     EXPECT_NE(types.find(Override(part, type)), std::string::npos) << part;
   EXPECT_EQ(TargetsOf(out, "xl/tables/table2.xml").at("rId1"), "../queryTables/queryTable2.xml");
-  EXPECT_EQ(TargetsOf(out, "xl/drawings/vmlDrawing2.vml").at("rId1"), "../media/image2.png");
+  // The picture of the copy's VML drawing is the template's.
+  EXPECT_EQ(TargetsOf(out, "xl/drawings/vmlDrawing2.vml").at("rId1"), "../media/image1.png");
   const std::string copiedTable = PartOf(out, "xl/tables/table2.xml");
   EXPECT_NE(copiedTable.find("displayName=\"Sales_2_1\""), std::string::npos) << copiedTable;
   std::string output;

@@ -511,4 +511,134 @@ TEST(CellValues, FillsInEitherDirectionGiveTheSameSheet) {
   EXPECT_EQ(CellXml(outputs[0], "B11"), "<c r=\"B11\"><v>0.5</v></c>");
 }
 
+// ------------------------------------------------------------ Numbers and formulas held compactly
+
+// Numbers that are not whole and 64-bit integers are held in the cell
+// records: read back before and after the save as the same double (the
+// sign of a zero aside: a file holds "0"), written in their shortest text
+// that reads back so.
+TEST(CellValues, AwkwardNumbersComeBackAsTheSameDouble) {
+  ValueBook b;
+  ASSERT_TRUE(b.Open("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.1, "0.1"},
+      {1.0 / 3, "0.3333333333333333"},
+      {2.0 / 3, "0.6666666666666666"},
+      {1e-300, "1E-300"},
+      {-1e-300, "-1E-300"},
+      {std::numeric_limits<double>::denorm_min(), "5E-324"},
+      {2.2250738585072009e-308, "2.225073858507201E-308"},  // the largest denormal
+      {1e308, "1E+308"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157E+308"},
+      {-0.0, "0"},
+      {123456.789, "123456.789"},
+      {9007199254740993.0, "9007199254740992"},  // 2^53 + 1 as a double is 2^53
+      {0.30000000000000004, "0.30000000000000004"},
+  };
+  int32_t row = 1;
+  for (const Case& c : cases) {
+    ASSERT_EQ(b.sheet->PutValue(1, row++, Number(c.value)), 1) << c.text;
+  }
+  // As 64-bit integers they keep every digit.
+  const int64_t integers[] = {(int64_t{1} << 53) + 1, std::numeric_limits<int64_t>::min(),
+                              std::numeric_limits<int64_t>::max(), -4294967296LL};
+  int32_t at = 1;
+  for (const int64_t v : integers) {
+    CellValueRecord r;
+    r.type = CellValueRecord::kInteger64;
+    r.integer64 = v;
+    ASSERT_EQ(b.sheet->PutValue(2, at++, r), 1);
+  }
+  // Put into a row held compactly: no row or cell object is made.
+  const CT_sheetData* data = b.Data();
+  ASSERT_NE(data, nullptr);
+  for (const auto& [col, r] : {std::pair{1, 1}, std::pair{1, 13}, std::pair{2, 1}}) {
+    SheetCellView view;
+    std::string scratch;
+    ASSERT_TRUE(data->GetCellView(col, r, view, scratch));
+    EXPECT_EQ(view.object, nullptr);
+  }
+  const auto check = [&](CXlsxSheetData& sheet, const char* when) {
+    SCOPED_TRACE(when);
+    int32_t r = 1;
+    for (const Case& c : cases) {
+      CellValueRecord read;
+      ASSERT_EQ(sheet.GetValue(1, r++, &read), 1) << c.text;
+      const double got = read.type == CellValueRecord::kInteger ? read.integer : read.number;
+      EXPECT_EQ(got, c.value) << c.text;
+      if (read.type == CellValueRecord::kNumber) EXPECT_EQ(Narrow(read.resultText), c.text);
+    }
+    r = 1;
+    for (const int64_t v : integers) {
+      CellValueRecord read;
+      ASSERT_EQ(sheet.GetValue(2, r++, &read), 1);
+      EXPECT_EQ(Narrow(read.resultText), std::to_string(v));
+    }
+  };
+  check(*b.sheet, "as put");
+  const std::string out = b.Save("numbers.xlsx");
+  ASSERT_FALSE(out.empty());
+  const std::string xml = PartOf(out, "xl/worksheets/sheet1.xml");
+  row = 2;
+  for (const Case& c : cases) {
+    const std::string ref = "B" + std::to_string(row++);
+    EXPECT_EQ(CellXml(xml, ref), "<c r=\"" + ref + "\"><v>" + c.text + "</v></c>");
+  }
+  EXPECT_EQ(CellXml(xml, "C2"), "<c r=\"C2\"><v>9007199254740993</v></c>");
+  EXPECT_EQ(CellXml(xml, "C3"), "<c r=\"C3\"><v>-9223372036854775808</v></c>");
+  OpenedBook again;
+  ASSERT_TRUE(again.Open(out));
+  ASSERT_NE(again.Sheet("S"), nullptr);
+  check(*again.Sheet("S"), "read again");
+  std::string message;
+  EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &message)) << message;
+}
+
+// A formula as read keeps its text byte for byte through edits elsewhere in
+// its row, however many (the row's texts are made again now and then); a
+// formula put before rows are inserted above follows them.
+TEST(CellValues, FormulaTextsStayAsReadThroughEditsOfTheirRow) {
+  ValueBook b;
+  ASSERT_TRUE(b.Open(
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>sum( A1 , 2 )  +  a1</f><v>4</v></c>"
+      "<c r=\"C1\"><f t=\"shared\" ref=\"C1:C2\" si=\"0\">A1*2</f><v>2</v></c>"
+      "<c r=\"D1\" t=\"str\"><f>\"x\"&amp;A1</f><v>x1</v></c><c r=\"E1\"><v>0.1</v></c></row>"
+      "<row r=\"2\"><c r=\"C2\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"));
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(b.sheet->PutValue(5, 0, Formula(u"=A1+" + cf::U16(std::to_string(i)) + u"+LEN(\"padding padding\")", i)),
+              1);
+    ASSERT_EQ(b.sheet->PutValue(6, 0, Number(i + 0.25)), 1);
+    ASSERT_EQ(b.sheet->PutValue(7, 0, Text(u"text " + cf::U16(std::to_string(i)))), 1);
+  }
+  CellValueRecord read;
+  ASSERT_EQ(b.sheet->GetValue(1, 0, &read), 1);
+  EXPECT_EQ(Narrow(read.text), "sum( A1 , 2 )  +  a1");
+  // Put now, then moved by an insert above it.
+  ASSERT_EQ(b.sheet->PutValue(1, 4, Formula(u"=A1*3", 3)), 1);
+  ASSERT_EQ(b.sheet->InsertRows(2, 2), 1);
+  ASSERT_EQ(b.sheet->GetValue(1, 6, &read), 1);
+  EXPECT_EQ(Narrow(read.text), "A1*3");
+  ASSERT_EQ(b.sheet->InsertRows(0, 1), 1);
+  ASSERT_EQ(b.sheet->GetValue(1, 7, &read), 1);
+  EXPECT_EQ(Narrow(read.text), "A2*3");
+
+  const std::string out = b.Save("formulas.xlsx");
+  ASSERT_FALSE(out.empty());
+  const std::string xml = PartOf(out, "xl/worksheets/sheet1.xml");
+  // The insert rewrote its references; the rest of the text is as read.
+  EXPECT_EQ(CellXml(xml, "B2"), "<c r=\"B2\"><f>sum( A2 , 2 )  +  A2</f><v>4</v></c>");
+  EXPECT_EQ(CellXml(xml, "C2"), "<c r=\"C2\"><f t=\"shared\" ref=\"C2:C3\" si=\"0\">A2*2</f><v>2</v></c>");
+  EXPECT_EQ(CellXml(xml, "D2"), "<c r=\"D2\" t=\"str\"><f>\"x\"&amp;A2</f><v>x1</v></c>");
+  EXPECT_EQ(CellXml(xml, "E2"), "<c r=\"E2\"><v>0.1</v></c>");
+  EXPECT_EQ(CellXml(xml, "F2"), "<c r=\"F2\"><f>A2+199+LEN(\"padding padding\")</f><v>199</v></c>");
+  EXPECT_EQ(CellXml(xml, "G2"), "<c r=\"G2\"><v>199.25</v></c>");
+  EXPECT_EQ(CellXml(xml, "B8"), "<c r=\"B8\"><f>A2*3</f><v>3</v></c>");
+  std::string message;
+  EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &message)) << message;
+}
+
 }  // namespace

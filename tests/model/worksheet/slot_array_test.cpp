@@ -110,4 +110,26 @@ TEST(GapArray, RunsOfInsertionsInsideMoveAFewElementsEach) {
   }
 }
 
+// A walk over a range sees the elements in order wherever the gap stands:
+// before, inside or after the range, and with no gap.
+TEST(GapArray, WalksOverARangeSeeTheElementsInOrder) {
+  for (const size_t gapAt : {size_t{0}, size_t{3}, size_t{5}, size_t{8}, size_t{10}, size_t{11}}) {
+    cf::GapArray<Counted> array;
+    for (int i = 0; i < 10; ++i) array.push_back(Counted(i < 5 ? i : i + 1));
+    // The gap moves to where the element goes in.
+    array.insert(array.begin() + 5, Counted(5));
+    if (gapAt <= array.size()) {
+      array.insert(array.begin() + static_cast<ptrdiff_t>(gapAt), Counted(-1));
+      array.erase(array.begin() + static_cast<ptrdiff_t>(gapAt));
+    }
+    for (const auto& [a, b] : {std::pair<size_t, size_t>{0, 11}, {2, 9}, {5, 6}, {7, 7}, {10, 11}}) {
+      std::vector<int> seen;
+      array.ForEachIn(a, b, [&](Counted& c) { seen.push_back(c.Get()); });
+      std::vector<int> expected;
+      for (size_t i = a; i < b; ++i) expected.push_back(static_cast<int>(i));
+      EXPECT_EQ(seen, expected) << "gap at " << gapAt << ", [" << a << ", " << b << ")";
+    }
+  }
+}
+
 }  // namespace

@@ -1,0 +1,171 @@
+// OutFile of a report through the control's own workbook automation: the
+// example's template (examples/make_template.py), N pages of 20 values
+// each, then OutFile, which writes the page books, joins them into one
+// workbook through the in-process application and copies it to the target.
+// Beside it, in the same process: the floor of the same pages saved
+// without the join (each page book opened and saved again by the model),
+// and a second OutFile, whose page books are already written. Each page
+// count runs in a process of its own (best of the runs); the peak is the
+// resident size the output added beyond what the open page books held.
+// Every file is written beside its target and synced before the rename:
+// with TMPDIR on a tmpfs the run folder is there and the figures leave
+// the disk's syncs out.
+//
+// usage: bench_join_output [--runs N] [TEMPLATE.xlsx]
+#include <dirent.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "engine/xls_interface.h"
+#include "foundation/package.h"
+#include "host/module.h"
+#include "host/sheetcast.h"
+#include "model/workbook/book.h"
+#include "platform/com/variant.h"
+#include "platform/win/files.h"
+#include "platform/win/text.h"
+
+namespace {
+
+constexpr char16_t kSheet[] = u"Template";
+
+struct Result {
+  double outFile = 0;  // the first OutFile: page books written, joined, copied
+  double again = 0;    // a second OutFile of the same pages
+  double floor = 0;    // each page book opened and saved by the model
+  long peakBeforeMiB = 0;
+  long peakAfterMiB = 0;
+  long outputKiB = 0;
+};
+
+bool FillPage(IXlsObject& engine, int page) {
+  static const char16_t* const kCells[] = {u"A6", u"B6", u"C6", u"D6", u"E6", u"A7", u"B7", u"C7", u"D7", u"E7",
+                                           u"A8", u"B8", u"C8", u"D8", u"E8", u"A9", u"B9", u"C9", u"D9", u"E9"};
+  for (int i = 0; i < 20; ++i) {
+    const cf::Variant value = i % 4 == 1 ? cf::Variant(cf::U16("Item " + std::to_string(page * 20 + i)))
+                                         : cf::Variant(static_cast<double>(page * 100 + i) + 0.5);
+    if (engine.Cell(kCells[i], 0, 0) != 0 || engine.PutValue(*value.Get()) != 0) return false;
+  }
+  return true;
+}
+
+// The files of a folder whose names begin with "CFT".
+std::vector<std::string> TempFiles(const std::string& folder) {
+  std::vector<std::string> out;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name.rfind("CFT", 0) == 0) out.push_back(folder + "/" + name);
+    }
+    closedir(dir);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool SaveWithoutJoin(const std::vector<std::string>& pages, const std::string& scratch) {
+  for (size_t i = 0; i < pages.size(); ++i) {
+    // Only the written page books: a name taken for a later file is still empty.
+    std::vector<uint8_t> head;
+    if (cf::ReadRegularFile(pages[i], uint64_t{1} << 32, head) != cf::FileReadStatus::kOk || head.empty()) continue;
+    CXlsxZip zip;
+    CXlsxBookData book;
+    if (!cf::bench::OpenWorkbook(zip, pages[i]) || !book.Load(zip)) return false;
+    const std::string out = scratch + "/floor" + std::to_string(i) + ".xlsx";
+    if (!book.Save() || !zip.Save(cf::U16(out))) return false;
+    cf::RemoveFile(out);
+  }
+  return true;
+}
+
+bool Measure(const std::string& templ, int pages, Result& r) {
+  cf::host::AttachModule();
+  cf::ComPtr<CSheetcast> control = CSheetcast::Create();
+  if (!control) return false;
+  IXlsObject* engine = nullptr;
+  control->GetXlsObject(&engine);
+  const cf::Bstr file(cf::U16(templ)), sheet(kSheet), one(u"1");
+  if (control->put_FileName(file.Get()) != S_OK || control->StartFile() != S_OK) return false;
+  for (int page = 0; page < pages; ++page) {
+    if (control->PageBegin(sheet.Get(), one.Get()) != S_OK || !FillPage(*engine, page) || control->PageEnd() != S_OK)
+      return false;
+  }
+  const std::string scratch = cf::RunFolder();
+  // The page books' files, made at each page's start and written by OutFile.
+  const std::vector<std::string> pageFiles = TempFiles(scratch);
+  const std::string target = scratch + "/joined.xlsx";
+  const cf::Bstr targetText(cf::U16(target));
+  r.peakBeforeMiB = cf::bench::CurrentMiB();
+  auto start = std::chrono::steady_clock::now();
+  if (control->OutFile(targetText.Get(), 2007) != S_OK) {
+    LONG err = 0;
+    control->get_ErrorNo(&err);
+    std::fprintf(stderr, "OutFile failed: %d\n", static_cast<int>(err));
+    return false;
+  }
+  r.outFile = cf::bench::Seconds(start);
+  r.peakAfterMiB = cf::bench::PeakMiB();
+  std::vector<uint8_t> bytes;
+  cf::ReadRegularFile(target, uint64_t{1} << 32, bytes);
+  r.outputKiB = static_cast<long>(bytes.size() / 1024);
+  start = std::chrono::steady_clock::now();
+  if (control->OutFile(targetText.Get(), 2007) != S_OK) return false;
+  r.again = cf::bench::Seconds(start);
+  // The floor: the same page books saved without the join.
+  start = std::chrono::steady_clock::now();
+  if (!SaveWithoutJoin(pageFiles, scratch)) return false;
+  r.floor = cf::bench::Seconds(start);
+  cf::RemoveFile(target);
+  return true;
+}
+
+bool MakeExampleTemplate(const std::string& path) {
+  if (cf::FileExists(path)) return true;
+  const std::string cmd = std::string("/usr/bin/python3 ") + CELLFORGE_BENCH_DIR + "/../examples/make_template.py " +
+                          "'" + path + "'";
+  if (std::system(cmd.c_str()) == 0) return true;
+  std::fprintf(stderr, "cannot make %s\n", path.c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 3;
+  int at = 1;
+  while (at + 1 < argc && argv[at][0] == '-') {
+    if (std::strcmp(argv[at], "--runs") == 0) runs = std::atoi(argv[at + 1]);
+    at += 2;
+  }
+  const std::string templ = at < argc ? argv[at] : "bench-example-template.xlsx";
+  if (at >= argc && !MakeExampleTemplate(templ)) return 1;
+  if (runs < 1) return 2;
+  std::printf("OutFile of a report from %s, best of %d runs each:\n", templ.c_str(), runs);
+  double per100 = 0;
+  for (const int pages : {25, 50, 100, 200}) {
+    Result best;
+    for (int i = 0; i < runs; ++i) {
+      Result r;
+      if (!cf::bench::InChild(r, [&](Result& slot) { return Measure(templ, pages, slot); })) {
+        std::fprintf(stderr, "a run of %d pages failed\n", pages);
+        return 1;
+      }
+      if (i == 0 || r.outFile < best.outFile) best = r;
+    }
+    if (pages == 100) per100 = best.outFile;
+    std::printf("  %3d pages: OutFile %.4f s (%.2f ms a page), again %.4f s; floor (pages saved without the join) "
+                "%.4f s; output %ld KiB; resident %ld MiB before, peak %ld MiB (+%ld MiB)\n",
+                pages, best.outFile, best.outFile * 1000 / pages, best.again, best.floor, best.outputKiB,
+                best.peakBeforeMiB, best.peakAfterMiB, best.peakAfterMiB - best.peakBeforeMiB);
+  }
+  std::printf("  aim: 100 pages under 0.3 s (measured %.4f s), linear, peak under 64 MiB beyond the page books\n",
+              per100);
+  return 0;
+}

@@ -1,0 +1,44 @@
+#include "tests/excel/run_site.h"
+
+#include <dirent.h>
+
+#include "platform/win/files.h"
+#include "platform/gdi/clipboard.h"
+#include "platform/win/text.h"
+#include "excelapp/test_kit.h"
+
+namespace cf::test {
+
+std::set<std::string> RunFolderFiles() {
+  std::set<std::string> names;
+  const std::string folder = RunFolder();
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != ".." && name != "run.lock") names.insert(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+size_t ServerCallsOf(std::u16string_view member) {
+  size_t n = 0;
+  for (const auto& c : excelapp::Calls()) n += EqualsNoCaseAscii(c.member, member) ? 1 : 0;
+  return n;
+}
+
+bool TestRunSite::PutOnClipboard(const std::vector<uint8_t>& bytes) {
+  // A bitmap as the print document hands a canvas over; its pixels do not
+  // matter to the paste, only that it is one.
+  if (bytes.empty()) return false;
+  gdi::Picture picture;
+  picture.type = gdi::PICTYPE_BITMAP;
+  picture.bitmap = std::make_shared<gdi::Bitmap>(40, 20, 24);
+  picture.width = 40 * 2540 / 96;
+  picture.height = 20 * 2540 / 96;
+  gdi::CopyPictureToClipboard(&picture);
+  return true;
+}
+
+}  // namespace cf::test
