@@ -6,21 +6,36 @@
 #include <vector>
 
 #include "host/c_api_frame.h"
+#include "platform/gdi/ole_picture.h"
 #include "platform/image/image.h"
 
 namespace cf::host {
 
 namespace {
 
-// The picture a host made from image bytes; it keeps them, for the canvas
-// to decode when the page is drawn.
-class BytesPicture final : public RefCounted<IUnknown> {
+// The picture a host made from image bytes: a dispatch object that answers
+// the picture decoded from them (none for a format that draws nothing
+// here, such as GIF), so that the canvas can draw it.
+class BytesPicture final : public RefCounted<IDispatch> {
  public:
-  explicit BytesPicture(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-  const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+  explicit BytesPicture(std::vector<uint8_t> bytes) : m_picture(cf::gdi::LoadPicture(bytes)) {}
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, const char16_t* const*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (out && iid == cf::gdi::IPicture::kIid && m_picture) return m_picture->QueryInterface(iid, out);
+    return RefCounted<IDispatch>::QueryInterface(iid, out);
+  }
 
  private:
-  std::vector<uint8_t> m_bytes;
+  ComPtr<cf::gdi::IPicture> m_picture;
 };
 
 bool IsPicture(const uint8_t* data, size_t size) {

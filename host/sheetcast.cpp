@@ -393,11 +393,9 @@ HRESULT CSheetcast::GetXlsCell(IDispatch** cell) {
 
 HRESULT CSheetcast::GetXlsOption(IXlsOption** option) { return GiveOut<IXlsOption*>(m_option.Get(), option); }
 
+// The control's own canvas, borrowed as its other sub-objects are.
 HRESULT CSheetcast::GetXlsCanvas(IDispatch** canvas) {
-  if (!canvas) return E_POINTER;
-  *canvas = nullptr;
-  if (!m_canvas) return E_FAIL;
-  return m_canvas->QueryInterface(IDispatch::kIid, reinterpret_cast<void**>(canvas));
+  return GiveOut<IDispatch*>(static_cast<IDispatch*>(m_canvas.Get()), canvas);
 }
 
 bool CSheetcast::OpenProgressDialog(std::u16string_view caption) {

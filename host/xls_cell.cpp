@@ -99,7 +99,12 @@ HRESULT CXlsCell::get_Canvas(IDispatch** canvas) {
   if (!canvas) return E_POINTER;
   *canvas = nullptr;
   if (!m_owner) return CO_E_OBJNOTCONNECTED;
-  return m_owner->GetXlsCanvas(canvas);
+  // The control lends its canvas; the property hands out a reference.
+  IDispatch* borrowed = nullptr;
+  if (const HRESULT hr = m_owner->GetXlsCanvas(&borrowed); FAILED(hr) || !borrowed) return FAILED(hr) ? hr : E_FAIL;
+  borrowed->AddRef();
+  *canvas = borrowed;
+  return S_OK;
 }
 
 HRESULT CXlsCell::Func(BSTR formula, VARIANT answer) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "engine/engine_errors.h"
+#include "host/c_api_canvas.h"
 #include "render/view/report_view.h"
 #include "render/view/xls_view.h"
 #include "tests/host/control_fixture.h"
@@ -94,6 +95,30 @@ TEST_F(CanvasThroughTheControl, FiguresBeforeAPageAndBadArgumentsGoThroughTheErr
   control->get_ErrorNo(&error);
   EXPECT_EQ(error, 209);
   EXPECT_EQ(CallByName(canvas.Get(), u"FillColor", {Variant(LONG{255})}), S_OK);
+}
+
+TEST_F(CanvasThroughTheControl, PicturesTheCApiMakesAreDrawnAndPrinted) {
+  ASSERT_EQ(control->StartFile(), S_OK);
+  ASSERT_EQ(control->PageBegin(Text(u"Sheet1").Get(), Text(u"1").Get()), S_OK);
+  ASSERT_EQ(Engine().Cell(u"B3", 0, 0), 0);
+  const std::string png = SolidPng(40, 20, 0, 128, 255);
+  ComPtr<IUnknown> picture = host::MakePicture(png.data(), png.size());
+  ASSERT_TRUE(picture);
+  ComPtr<IDispatch> object = picture.As<IDispatch>();
+  ASSERT_TRUE(object) << "the canvas takes it as a dispatch object";
+  VARIANT argument;
+  VariantInit(&argument);
+  argument.vt = VT_DISPATCH;
+  argument.pdispVal = object.Get();
+  ComPtr<IDispatch> canvas = Canvas();
+  ASSERT_TRUE(canvas);
+  EXPECT_EQ(host::InvokeByName(*canvas.Get(), u"Draw", {argument}), S_OK);
+  ASSERT_EQ(control->PageEnd(), S_OK);
+  int32_t count = 0;
+  document->GetCanvasCount(&count);
+  EXPECT_EQ(count, 1);
+  ASSERT_EQ(control->OutDoPrint("Picture", nullptr, 1), S_OK);
+  EXPECT_EQ(PdfImageCount(scratch.File("report.pdf")), 1);
 }
 
 // A host's progress procedure: at the second page it tries to cancel the
