@@ -103,7 +103,7 @@ ComPtr<IXlsAttr> HandleAttr(CSheetcast& c) {
 ComPtr<IDispatch> HandleCanvas(CSheetcast& c) {
   IDispatch* canvas = nullptr;
   if (FAILED(c.GetXlsCanvas(&canvas)) || !canvas) return nullptr;
-  return ComPtr<IDispatch>::Attach(canvas);  // the reference GetXlsCanvas gave
+  return ComPtr<IDispatch>(canvas);
 }
 
 ComPtr<IXlsPage> HandlePage(CSheetcast& c) {
