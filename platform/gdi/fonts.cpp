@@ -1,5 +1,6 @@
 // Face names to installed font files, and text widths from the files.
 #include "platform/gdi/fonts.h"
+#include "platform/ui/ui_display.h"
 
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
@@ -74,14 +75,15 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 std::mutex g_fontMutex;  // guards fontconfig use, the caches and FreeType
 
 // fontconfig's configuration is loaded once and given back when the
-// process ends.
+// process ends, unless the process opened windows: their text holds
+// fontconfig's caches to the end, and FcFini under them aborts.
 struct FontconfigUse {
   bool Start() {
     if (!started) started = FcInit() != 0;
     return started;
   }
   ~FontconfigUse() {
-    if (started) FcFini();
+    if (started && !cf::ui::DisplayOpen()) FcFini();
   }
   bool started = false;
 };

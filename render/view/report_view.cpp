@@ -1,6 +1,7 @@
 // CXlsView as the control's print document.
 #include "render/view/report_view.h"
 
+#include "render/ui/window_layer.h"
 #include "render/view/xls_view.h"
 
 namespace cf::render {
@@ -8,7 +9,12 @@ namespace {
 
 class CXlsReportView final : public IReportView {
  public:
-  CXlsReportView(IXlsObject* engine, IViewOwner* owner) : m_view(engine) { m_view.SetOwner(owner); }
+  CXlsReportView(IXlsObject* engine, IViewOwner* owner) : m_view(engine) {
+    m_view.SetOwner(owner);
+    // The preview's windows are GTK's; a printout pumps their events too.
+    m_view.SetWindowLayer(&ui::WindowLayer());
+    m_view.SetMessagePump(ui::PumpAllMessages);
+  }
 
   CXlsView& View() { return m_view; }
 
@@ -54,7 +60,7 @@ class CXlsReportView final : public IReportView {
   HRESULT ViewPrint(const char* documentName, const char* pageRange, int32_t copies) override {
     return m_view.ViewPrint(documentName, pageRange, copies);
   }
-  bool GetLastPreviewPlacement(RECT*) override { return false; }
+  bool GetLastPreviewPlacement(RECT* placement) override { return ui::LastPreviewPlacement(placement); }
 
  private:
   CXlsView m_view;

@@ -14,6 +14,7 @@
 //   view/preview.cpp             the preview's window, zoom and page, canvas pictures
 //   view/view_print.cpp          printing
 //   view/printer_choice.cpp      choosing the printer and applying a sheet to it
+//   view/screen_paint.cpp        the screen's state around a paint of the preview window
 #pragma once
 
 #include <cstdint>
@@ -172,6 +173,11 @@ class CXlsView {
   // Where the page lies in the window's client area when it is smaller.
   cf::gdi::POINT GetPageOffset() const { return cf::gdi::POINT{m_offsetX, m_offsetY}; }
   IViewWindow* GetWindow() const { return m_window.get(); }
+  // Gives the window back (the preview dialog that held it closed).
+  void ReleaseWindow() {
+    if (m_window) m_window->Release();
+    m_window.reset();
+  }
   // The canvas chain of a sheet's anchor as a picture with its cell and
   // place (0.01 mm from the cell's corner): S_OK, or E_FAIL for a bad index
   // or a picture that cannot be made.
@@ -192,6 +198,12 @@ class CXlsView {
   void CentrePage(cf::gdi::DeviceContext* dc, int32_t recompute);
   void LayOutPageCells();
   void SetRecentre() { m_recentre = 1; }
+  // Around one paint of the preview window (view/screen_paint.cpp): the
+  // screen's page, zoom and sheet in place of a running print job's, the
+  // render context set for the screen, and no message pump; the end puts the
+  // job's back.
+  void BeginScreenPaint();
+  void EndScreenPaint();
 
   // ---- Printing (view/view_print.cpp)
   // Prints the pages the range text selects (null or empty: all), one
@@ -236,6 +248,8 @@ class CXlsView {
   HRESULT GetPaperNumber(const char* name, int32_t* number) const;
   const std::vector<uint8_t>& GetPrinterSettings() const { return m_printerSettings; }
   bool HasPrinter() const { return m_printerFound != 0; }
+  // The printers the view chooses from.
+  cf::gdi::PrinterRegistry& GetPrinterRegistry() const { return *m_printers; }
 
   HRESULT GetPrintQuality(int32_t* v) const { return Get(m_viewSettings.printQuality, v); }
   HRESULT SetPrintQuality(int32_t v);
@@ -379,6 +393,16 @@ class CXlsView {
   };
   ScreenState m_screen;
   ScreenState m_job;  // the page the job prints, for a zoom or page change parked during it
+  // What a paint during a print job set aside (view/screen_paint.cpp).
+  struct PaintSwap {
+    bool swapped = false;
+    int32_t noPump = 1, screenFlag = 0;
+    ScreenState job;
+    int32_t margins[4] = {0, 0, 0, 0};
+    int32_t headerMargin = 0, footerMargin = 0, paperWidth = 0, paperHeight = 0;
+    int32_t centring[2] = {0, 0};
+  };
+  PaintSwap m_paintSwap;
   cf::gdi::DeviceContext* m_printDC = nullptr;
   std::string m_printDestination;
   std::vector<std::string> m_printedFiles;
