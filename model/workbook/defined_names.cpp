@@ -352,8 +352,36 @@ int CT_definedNames::CopyForSheetFrom(const CT_definedNames& from, const IDefine
   record.add = 1;
   record.localSheetId = position;
   const int names = from.GetNameCount();  // names added here are not visited
-  for (int i = 0; i < names; ++i) {
-    const CT_definedName* n = from.GetDefinedName(i);
+  // Within the book, only the names local to the source and the book's
+  // names that name it (or name no sheet yet) can be copied: they are found
+  // through the indexes, in the order of the names.
+  std::vector<const CT_definedName*> candidates;
+  const bool indexed = &from == this;
+  if (indexed) {
+    EnsureSheetIndex();
+    CT_definedName key;
+    key.m_localSheetIdNumber = source;
+    const auto first = std::lower_bound(m_index.begin(), m_index.end(), &key, [](const CT_definedName* a,
+                                                                                 const CT_definedName* k) {
+      return a->m_localSheetIdNumber < k->m_localSheetIdNumber;
+    });
+    for (auto it = first; it != m_index.end() && (*it)->m_localSheetIdNumber == source; ++it) candidates.push_back(*it);
+    const auto naming = m_bySheet.find(sourceId);
+    if (naming != m_bySheet.end()) {
+      for (const CT_definedName* n : naming->second) {
+        if (n->m_localSheetIdNumber == -1) candidates.push_back(n);
+      }
+    }
+    for (const CT_definedName* n : m_unresolved) {
+      if (n->m_localSheetIdNumber == -1) candidates.push_back(n);
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const CT_definedName* a, const CT_definedName* b) { return a->m_position < b->m_position; });
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  }
+  const int count = indexed ? static_cast<int>(candidates.size()) : names;
+  for (int i = 0; i < count; ++i) {
+    const CT_definedName* n = indexed ? candidates[static_cast<size_t>(i)] : from.GetDefinedName(i);
     const int32_t local = n->m_localSheetIdNumber;
     if (local != -1 && local != source) continue;
     if (local == -1) {
