@@ -297,14 +297,28 @@ inline bool Measure(const std::vector<std::string>& args, int runs, Process& bes
 }
 
 // The example's report template (examples/make_template.py) at `path`,
-// made when it is not there yet.
+// made when it is not there yet. The path goes to the script as an argument
+// of its own, never through a shell.
 inline bool MakeExampleTemplate(const std::string& path) {
   if (cf::FileExists(path)) return true;
-  const std::string cmd = std::string("/usr/bin/python3 ") + CELLFORGE_BENCH_DIR + "/../examples/make_template.py " +
-                          "'" + path + "'";
-  if (std::system(cmd.c_str()) == 0) return true;
+  if (RunProcess({"/usr/bin/python3", std::string(CELLFORGE_BENCH_DIR) + "/../examples/make_template.py", path}).ok)
+    return true;
   std::fprintf(stderr, "cannot make %s\n", path.c_str());
   return false;
+}
+
+// The command line of a benchmark over the example's report template: the
+// options, then at most the template, made as bench-example-template.xlsx
+// when none is named. False when the arguments are refused (status 2) or the
+// template cannot be made (status 1).
+inline bool ExampleArgs(int argc, char** argv, const char* usage, std::initializer_list<Option> options,
+                        std::string& templ, int& status) {
+  std::vector<std::string> named;
+  status = 2;
+  if (!ParseArgs(argc, argv, usage, options, 1, named)) return false;
+  templ = named.empty() ? std::string("bench-example-template.xlsx") : named[0];
+  status = 1;
+  return !named.empty() || MakeExampleTemplate(templ);
 }
 
 }  // namespace cf::bench

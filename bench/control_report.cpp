@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/example_pages.h"
 #include "engine/engine_services.h"
 #include "engine/xls_object.h"
 #include "foundation/temp_file.h"
@@ -38,18 +39,6 @@ struct Result {
   long peakMiB = 0;
 };
 
-// The 20 values of a page: numbers and texts into A6:E9.
-bool FillPage(IXlsObject& engine, int page) {
-  static const char16_t* const kCells[] = {u"A6", u"B6", u"C6", u"D6", u"E6", u"A7", u"B7", u"C7", u"D7", u"E7",
-                                           u"A8", u"B8", u"C8", u"D8", u"E8", u"A9", u"B9", u"C9", u"D9", u"E9"};
-  for (int i = 0; i < 20; ++i) {
-    const cf::Variant value = i % 4 == 1 ? cf::Variant(cf::U16("Item " + std::to_string(page * 20 + i)))
-                                         : cf::Variant(static_cast<double>(page * 100 + i) + 0.5);
-    if (engine.Cell(kCells[i], 0, 0) != 0 || engine.PutValue(*value.Get()) != 0) return false;
-  }
-  return true;
-}
-
 bool ThroughEngine(const std::string& templ, int pages, Result& r) {
   // As the control does at its start: the engine measures fonts from the files.
   cf::RegisterFontMeasure(&cf::render::ScreenFontMeasure());
@@ -63,7 +52,7 @@ bool ThroughEngine(const std::string& templ, int pages, Result& r) {
     INT id = 0, version = 0, sheet = 0;
     if (file.empty() || engine->OpenBook(cf::U16(file).c_str(), source.c_str(), &id) != 0 ||
         engine->GetVersion(&version) != 0 || engine->GetSheetNo(kSheet, &sheet) != 0 || engine->SheetNo(sheet) != 0 ||
-        !FillPage(*engine.Get(), page))
+        !cf::bench::FillExamplePage(*engine.Get(), page))
       return false;
     books.emplace_back(id, file);
   }
@@ -89,7 +78,7 @@ bool ThroughControl(const std::string& templ, int pages, Result& r) {
   const cf::Bstr file(cf::U16(templ)), sheet(kSheet), one(u"1");
   if (control->put_FileName(file.Get()) != S_OK || control->StartFile() != S_OK) return false;
   for (int page = 0; page < pages; ++page) {
-    if (control->PageBegin(sheet.Get(), one.Get()) != S_OK || !FillPage(*engine, page) || control->PageEnd() != S_OK)
+    if (control->PageBegin(sheet.Get(), one.Get()) != S_OK || !cf::bench::FillExamplePage(*engine, page) || control->PageEnd() != S_OK)
       return false;
   }
   r.seconds = cf::bench::Seconds(start);
@@ -118,16 +107,13 @@ bool Best(Run run, const std::string& templ, int pages, int runs, Result& best, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int pages = 100, runs = 5;
-  int at = 1;
-  while (at + 1 < argc && argv[at][0] == '-') {
-    if (std::strcmp(argv[at], "--pages") == 0) pages = std::atoi(argv[at + 1]);
-    if (std::strcmp(argv[at], "--runs") == 0) runs = std::atoi(argv[at + 1]);
-    at += 2;
-  }
-  const std::string templ = at < argc ? argv[at] : "bench-example-template.xlsx";
-  if (at >= argc && !cf::bench::MakeExampleTemplate(templ)) return 1;
-  if (pages < 1 || runs < 1) return 2;
+  long pagesArg = 100, runsArg = 5;
+  std::string templ;
+  int status = 0;
+  if (!cf::bench::ExampleArgs(argc, argv, "bench_control_report [--pages N] [--runs N] [TEMPLATE.xlsx]",
+                              {{"--pages", &pagesArg}, {"--runs", &runsArg}}, templ, status))
+    return status;
+  const int pages = static_cast<int>(std::min(pagesArg, 100000L)), runs = static_cast<int>(std::min(runsArg, 1000L));
 
   Result engine, control;
   double engineMedian = 0, controlMedian = 0;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/example_pages.h"
 #include "engine/xls_interface.h"
 #include "foundation/package.h"
 #include "host/module.h"
@@ -44,17 +45,6 @@ struct Result {
   long peakAfterMiB = 0;
   long outputKiB = 0;
 };
-
-bool FillPage(IXlsObject& engine, int page) {
-  static const char16_t* const kCells[] = {u"A6", u"B6", u"C6", u"D6", u"E6", u"A7", u"B7", u"C7", u"D7", u"E7",
-                                           u"A8", u"B8", u"C8", u"D8", u"E8", u"A9", u"B9", u"C9", u"D9", u"E9"};
-  for (int i = 0; i < 20; ++i) {
-    const cf::Variant value = i % 4 == 1 ? cf::Variant(cf::U16("Item " + std::to_string(page * 20 + i)))
-                                         : cf::Variant(static_cast<double>(page * 100 + i) + 0.5);
-    if (engine.Cell(kCells[i], 0, 0) != 0 || engine.PutValue(*value.Get()) != 0) return false;
-  }
-  return true;
-}
 
 // The files of a folder whose names begin with "CFT".
 std::vector<std::string> TempFiles(const std::string& folder) {
@@ -94,7 +84,7 @@ bool Measure(const std::string& templ, int pages, Result& r) {
   const cf::Bstr file(cf::U16(templ)), sheet(kSheet), one(u"1");
   if (control->put_FileName(file.Get()) != S_OK || control->StartFile() != S_OK) return false;
   for (int page = 0; page < pages; ++page) {
-    if (control->PageBegin(sheet.Get(), one.Get()) != S_OK || !FillPage(*engine, page) || control->PageEnd() != S_OK)
+    if (control->PageBegin(sheet.Get(), one.Get()) != S_OK || !cf::bench::FillExamplePage(*engine, page) || control->PageEnd() != S_OK)
       return false;
   }
   const std::string scratch = cf::RunFolder();
@@ -126,27 +116,16 @@ bool Measure(const std::string& templ, int pages, Result& r) {
   return true;
 }
 
-bool MakeExampleTemplate(const std::string& path) {
-  if (cf::FileExists(path)) return true;
-  const std::string cmd = std::string("/usr/bin/python3 ") + CELLFORGE_BENCH_DIR + "/../examples/make_template.py " +
-                          "'" + path + "'";
-  if (std::system(cmd.c_str()) == 0) return true;
-  std::fprintf(stderr, "cannot make %s\n", path.c_str());
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 3;
-  int at = 1;
-  while (at + 1 < argc && argv[at][0] == '-') {
-    if (std::strcmp(argv[at], "--runs") == 0) runs = std::atoi(argv[at + 1]);
-    at += 2;
-  }
-  const std::string templ = at < argc ? argv[at] : "bench-example-template.xlsx";
-  if (at >= argc && !MakeExampleTemplate(templ)) return 1;
-  if (runs < 1) return 2;
+  long runsArg = 3;
+  std::string templ;
+  int status = 0;
+  if (!cf::bench::ExampleArgs(argc, argv, "bench_join_output [--runs N] [TEMPLATE.xlsx]", {{"--runs", &runsArg}}, templ,
+                              status))
+    return status;
+  const int runs = static_cast<int>(std::min(runsArg, 1000L));
   std::printf("OutFile of a report from %s, best of %d runs each:\n", templ.c_str(), runs);
   double per100 = 0;
   for (const int pages : {25, 50, 100, 200}) {

@@ -104,16 +104,13 @@ bool PrintOurs(const std::string& book, const std::string& pdf, Result& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int pages = 100, runs = 5;
-  int at = 1;
-  while (at + 1 < argc && argv[at][0] == '-') {
-    if (std::strcmp(argv[at], "--pages") == 0) pages = std::atoi(argv[at + 1]);
-    if (std::strcmp(argv[at], "--runs") == 0) runs = std::atoi(argv[at + 1]);
-    at += 2;
-  }
-  const std::string templ = at < argc ? argv[at] : "bench-example-template.xlsx";
-  if (at >= argc && !cf::bench::MakeExampleTemplate(templ)) return 1;
-  if (pages < 1 || runs < 1) return 2;
+  long pagesArg = 100, runsArg = 5;
+  std::string templ;
+  int status = 0;
+  if (!cf::bench::ExampleArgs(argc, argv, "bench_print_report [--pages N] [--runs N] [TEMPLATE.xlsx]",
+                              {{"--pages", &pagesArg}, {"--runs", &runsArg}}, templ, status))
+    return status;
+  const int pages = static_cast<int>(std::min(pagesArg, 100000L)), runs = static_cast<int>(std::min(runsArg, 1000L));
 
   const std::string folder = std::filesystem::temp_directory_path() / ("cellforge-print-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
