@@ -165,6 +165,8 @@ size_t CFormulaIndex::RemoveRange(int32_t sheetId, int32_t col1, int32_t row1, i
 }
 
 void CFormulaIndex::RemoveSheet(int32_t sheetId) {
+  m_stale.erase(sheetId);
+  m_unresolved.erase(sheetId);
   if (m_sheets.erase(sheetId)) ++m_version;
 }
 
@@ -235,14 +237,27 @@ void CFormulaIndex::NoteRefersTo(int32_t sheetId, int32_t targetId) {
   Sheet& sheet = m_sheets[sheetId];
   const auto at = std::lower_bound(sheet.refersTo.begin(), sheet.refersTo.end(), targetId);
   if (at == sheet.refersTo.end() || *at != targetId) sheet.refersTo.insert(at, targetId);
+  m_referredBy[targetId].insert(sheetId);
 }
 
-void CFormulaIndex::SetRefersTo(int32_t sheetId, std::vector<int32_t> targets) {
+const std::set<int32_t>* CFormulaIndex::ReferringTo(int32_t targetId) const {
+  const auto it = m_referredBy.find(targetId);
+  return it == m_referredBy.end() ? nullptr : &it->second;
+}
+
+void CFormulaIndex::SetRefersTo(int32_t sheetId, std::vector<int32_t> targets, bool unresolved) {
   Sheet& sheet = m_sheets[sheetId];
   std::sort(targets.begin(), targets.end());
   targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
   sheet.refersTo = std::move(targets);
+  for (int32_t target : sheet.refersTo) m_referredBy[target].insert(sheetId);
   sheet.refersStale = false;
+  m_stale.erase(sheetId);
+  sheet.unresolved = unresolved;
+  if (unresolved)
+    m_unresolved.insert(sheetId);
+  else
+    m_unresolved.erase(sheetId);
 }
 
 bool CFormulaIndex::MayReferTo(int32_t sheetId, int32_t targetId) const {
@@ -257,10 +272,31 @@ bool CFormulaIndex::IsRefersToStale(int32_t sheetId) const {
 }
 
 void CFormulaIndex::MarkRefersToStale() {
-  for (auto& [id, sheet] : m_sheets) sheet.refersStale = true;
+  for (auto& [id, sheet] : m_sheets) {
+    sheet.refersStale = true;
+    m_stale.insert(id);
+  }
+}
+
+void CFormulaIndex::NoteUnresolved(int32_t sheetId) {
+  Sheet& sheet = m_sheets[sheetId];
+  sheet.unresolved = true;
+  m_unresolved.insert(sheetId);
+}
+
+void CFormulaIndex::MarkUnresolvedStale() {
+  for (int32_t id : m_unresolved) {
+    Sheet* sheet = Find(id);
+    if (!sheet) continue;
+    sheet->refersStale = true;
+    m_stale.insert(id);
+  }
 }
 
 void CFormulaIndex::Clear() {
   m_sheets.clear();
+  m_stale.clear();
+  m_unresolved.clear();
+  m_referredBy.clear();
   ++m_version;
 }

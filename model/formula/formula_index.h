@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 // The cells of a sheet are held in one array sorted by position, so that
@@ -57,11 +58,22 @@ class CFormulaIndex {
   // formula taken out leaves its sheets listed). `stale` says the list must
   // be made again from the formulas before it is used.
   void NoteRefersTo(int32_t sheetId, int32_t targetId);
-  void SetRefersTo(int32_t sheetId, std::vector<int32_t> targets);
+  void SetRefersTo(int32_t sheetId, std::vector<int32_t> targets, bool unresolved = false);
   bool MayReferTo(int32_t sheetId, int32_t targetId) const;
+  // The sheets whose list may hold `targetId` (a superset: a sheet stays
+  // listed once it was; one whose list is stale need not be among them).
+  const std::set<int32_t>* ReferringTo(int32_t targetId) const;
   bool IsRefersToStale(int32_t sheetId) const;
-  // Every sheet's list must be made again (sheets were added or renamed).
+  // Is any sheet's list stale?
+  bool AnyRefersToStale() const { return !m_stale.empty(); }
+  // Every sheet's list must be made again (sheets were renamed or deleted).
   void MarkRefersToStale();
+  // A qualified formula of the sheet has a prefix that names no sheet of
+  // the book (kept until the list is made again).
+  void NoteUnresolved(int32_t sheetId);
+  // A sheet was added: only the lists of sheets with a prefix that named no
+  // sheet can change (the new sheet may answer to it); those are stale.
+  void MarkUnresolvedStale();
 
   // Moves on with every change of the held cells.
   uint64_t Version() const { return m_version; }
@@ -84,6 +96,7 @@ class CFormulaIndex {
     Entries ranged;  // the cells flagged kGroup or kArray, also in `cells`
     std::vector<int32_t> refersTo;  // sorted
     bool refersStale = false;
+    bool unresolved = false;  // a prefix named no sheet
   };
   Sheet* Find(int32_t sheetId);
   const Sheet* Find(int32_t sheetId) const;
@@ -92,5 +105,12 @@ class CFormulaIndex {
   void MoveKeys(Sheet& sheet, int64_t first, int64_t last, int64_t delta, int64_t lowest, int64_t highest);
 
   std::map<int32_t, Sheet> m_sheets;
+  // The ids of the sheets whose list is stale, and of those with a prefix
+  // that named no sheet: kept with the flags, so that a book of many sheets
+  // is not walked to find the few.
+  std::set<int32_t> m_stale;
+  std::set<int32_t> m_unresolved;
+  // target id -> the sheets whose list held it at some time.
+  std::map<int32_t, std::set<int32_t>> m_referredBy;
   uint64_t m_version = 0;
 };

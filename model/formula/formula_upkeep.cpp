@@ -11,16 +11,23 @@ namespace cf {
 
 namespace {
 
-// The sheets a formula text names, resolved by the book.
-void CollectNamedSheets(std::u16string_view text, const ISheetNameLookup* book, int32_t sheetId,
+// The sheets a formula text names, resolved by the book. True when a
+// sheet prefix names no sheet of the book.
+bool CollectNamedSheets(std::u16string_view text, const ISheetNameLookup* book, int32_t sheetId,
                         std::vector<int32_t>& ids) {
   CXlsxFormula formula;
   formula.Parse(text, book, sheetId);
+  bool unresolved = false;
   for (const FormulaRefToken& token : formula.Tokens()) {
-    if (!token.Has(FormulaRefToken::kSheet) || token.Has(FormulaRefToken::kUnresolved)) continue;
+    if (!token.Has(FormulaRefToken::kSheet)) continue;
+    if (token.Has(FormulaRefToken::kUnresolved)) {
+      unresolved = true;
+      continue;
+    }
     ids.push_back(token.sheetId);
     if (token.lastSheetId != token.sheetId) ids.push_back(token.lastSheetId);
   }
+  return unresolved;
 }
 
 bool HasGroupRange(const IFormulaCell& formula) {
@@ -55,7 +62,7 @@ uint8_t FormulaUpkeep::FormulaFlags(int32_t sheetId, std::u16string_view text) {
   if (text.find(u'!') == std::u16string_view::npos) return 0;
   if (!m_index.IsRefersToStale(sheetId)) {
     std::vector<int32_t> ids;
-    CollectNamedSheets(text, &m_names, sheetId, ids);
+    if (CollectNamedSheets(text, &m_names, sheetId, ids)) m_index.NoteUnresolved(sheetId);
     for (int32_t id : ids) m_index.NoteRefersTo(sheetId, id);
   }
   return CFormulaIndex::kQualified;
@@ -83,17 +90,19 @@ void FormulaUpkeep::IndexSheet(IFormulaCells& sheet) {
 }
 
 void FormulaUpkeep::RefreshRefersTo() {
+  if (!m_index.AnyRefersToStale()) return;
   FormulaCellView view;
   std::string scratch;
   std::u16string text;
   m_book.ForEachFormulaSheet([&](int32_t sheetId, IFormulaCells& sheet) {
     if (!sheet.HoldsCells() || !m_index.IsRefersToStale(sheetId)) return;
     std::vector<int32_t> ids;
+    bool unresolved = false;
     for (const CFormulaIndex::Position& p : m_index.Cells(sheetId, CFormulaIndex::kQualified)) {
       if (sheet.ReadFormulaCell(p.col, p.row, view, scratch) && Utf8ToUtf16(view.formula, text))
-        CollectNamedSheets(text, &m_names, sheetId, ids);
+        unresolved |= CollectNamedSheets(text, &m_names, sheetId, ids);
     }
-    m_index.SetRefersTo(sheetId, std::move(ids));
+    m_index.SetRefersTo(sheetId, std::move(ids), unresolved);
   });
 }
 
@@ -259,7 +268,7 @@ void FormulaUpkeep::MarkNaming(std::span<const int32_t> ids, const std::function
   std::u16string text;
   std::vector<int32_t> named;
   const auto names = [&](const std::vector<int32_t>& found) { return std::any_of(found.begin(), found.end(), isTarget); };
-  m_book.ForEachFormulaSheet([&](int32_t id, IFormulaCells& sheet) {
+  const auto visit = [&](int32_t id, IFormulaCells& sheet) {
     if (!sheet.HoldsCells() || (skipTargets && isTarget(id))) return;
     if (std::none_of(ids.begin(), ids.end(), [&](int32_t target) { return m_index.MayReferTo(id, target); })) return;
     for (const CFormulaIndex::Position& p : m_index.Cells(id, CFormulaIndex::kQualified)) {
@@ -276,7 +285,30 @@ void FormulaUpkeep::MarkNaming(std::span<const int32_t> ids, const std::function
       mark(*formula);
       m_marked[id].push_back(p);
     }
-  });
+  };
+  // With every list current, only the sheets listed as naming a target can
+  // hold a formula that does: they are found through the index, not by a
+  // walk over the book (in id order; each sheet's marks are its own).
+  std::set<int32_t> referring;
+  bool direct = !m_index.AnyRefersToStale();
+  for (size_t i = 0; direct && i < ids.size(); ++i) {
+    if (const std::set<int32_t>* found = m_index.ReferringTo(ids[i])) referring.insert(found->begin(), found->end());
+  }
+  std::vector<std::pair<int32_t, IFormulaCells*>> sheets;
+  for (auto it = referring.begin(); direct && it != referring.end(); ++it) {
+    if (m_index.Count(*it) == 0) continue;  // no formula of it is indexed (any more)
+    IFormulaCells* sheet = nullptr;
+    if (!m_book.FindFormulaSheet(*it, sheet)) {
+      direct = false;
+      break;
+    }
+    if (sheet) sheets.emplace_back(*it, sheet);
+  }
+  if (!direct) {
+    m_book.ForEachFormulaSheet(visit);
+    return;
+  }
+  for (const auto& [id, sheet] : sheets) visit(id, *sheet);
 }
 
 int FormulaUpkeep::MarkSheetRefs(int32_t sheetId) {

@@ -103,7 +103,10 @@ class IFormulaBook {
   // Calls visit for every sheet that has its cell tree, in workbook order,
   // with the sheet's id.
   virtual void ForEachFormulaSheet(const std::function<void(int32_t sheetId, IFormulaCells& cells)>& visit) = 0;
-
+  // The one sheet that ForEachFormulaSheet visits with that id (null when
+  // it visits none). False when the book cannot tell it quickly: the walks
+  // then visit every sheet.
+  virtual bool FindFormulaSheet(int32_t sheetId, IFormulaCells*& cells) { return false; }
 };
 
 // The book's formula upkeep. Each sheet reaches it through its book; the
@@ -145,8 +148,10 @@ class FormulaUpkeep {
   void OnCellsMoved(int32_t sheetId, int32_t row, int32_t fromCol, int32_t delta);
   // A sheet is gone.
   void RemoveSheet(int32_t sheetId) { m_index.RemoveSheet(sheetId); }
-  // Sheets were added or renamed: a formula may name another sheet now.
+  // Sheets were renamed or deleted: a formula may name another sheet now.
   void MarkRefersToStale() { m_index.MarkRefersToStale(); }
+  // A sheet was added: a formula whose prefix named no sheet may name it now.
+  void MarkUnresolvedRefersToStale() { m_index.MarkUnresolvedStale(); }
 
   // ----- Walks
 

@@ -260,6 +260,7 @@ class CXlsxBookData : public CSortArray,
   // since it was current when it is next read.
   const cf::FormulaShiftLog* GetShiftLog() const override { return &m_formulaUpkeep.ShiftLog(); }
   void ForEachFormulaSheet(const std::function<void(int32_t sheetId, cf::IFormulaCells& cells)>& visit) override;
+  bool FindFormulaSheet(int32_t sheetId, cf::IFormulaCells*& cells) override;
   // The master cell of the sheet's shared group `si`, or null.
   CT_c* FindSharedFormulaMaster(int32_t sheetId, int32_t si);
   // Does the sheet's cell hold a formula (or lie in an array formula)? Cells

@@ -320,9 +320,15 @@ int CXlsxBookData::AddSheetFrom(std::optional<std::u16string_view> name, int32_t
   m_sheets.insert(m_sheets.begin() + at, std::move(sheet));
   LinkSheet(*added);
   IndexSheetName(added);
-  RebuildSheetIds();
-  // A formula may name the new sheet already.
-  m_formulaUpkeep.MarkRefersToStale();
+  // A new id joins the index as it is; one the book knows already (only a
+  // damaged file repeats ids) has the index rebuilt in its order.
+  if (m_sheetsById.find(added->GetSheetId()) == m_sheetsById.end())
+    m_sheetsById.emplace(added->GetSheetId(), added);
+  else
+    RebuildSheetIds();
+  // A formula may name the new sheet already (through a prefix that named
+  // no sheet so far).
+  m_formulaUpkeep.MarkUnresolvedRefersToStale();
   if (at < count) {
     if (m_workbook->m_definedNames) m_workbook->m_definedNames->OnSheetsInserted(at, 1);
     MoveTabs(m_workbook.get(), at, 1);
@@ -493,6 +499,15 @@ void CXlsxBookData::ForEachFormulaSheet(const std::function<void(int32_t sheetId
   for (const auto& sheet : m_sheets) {
     if (CT_worksheet* worksheet = sheet->GetWorksheet()) visit(sheet->GetSheetId(), *worksheet);
   }
+}
+
+bool CXlsxBookData::FindFormulaSheet(int32_t sheetId, cf::IFormulaCells*& cells) {
+  // Only while every sheet has an id of its own is the sheet of an id the
+  // one sheet the walk would visit with it.
+  if (m_sheetsById.size() != m_sheets.size()) return false;
+  CXlsxSheetData* sheet = FindSheetById(sheetId);
+  cells = sheet ? sheet->GetWorksheet() : nullptr;
+  return true;
 }
 
 CT_c* CXlsxBookData::FindSharedFormulaMaster(int32_t sheetId, int32_t si) {

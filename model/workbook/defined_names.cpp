@@ -81,11 +81,19 @@ int CT_definedNames::Compare(const void* item, const void* key) const {
 void CT_definedNames::SetBook(const cf::ISheetNameLookup* book) {
   m_book = book;
   for (int i = 0; i < GetNameCount(); ++i) GetDefinedName(i)->ParseFormula(book);
+  m_bySheet.clear();
+  m_unresolved.clear();
+  m_touched.clear();
+  m_sheetIndexCount = -1;
 }
 
 void CT_definedNames::ClearIndex() {
   m_index.clear();
   m_indexValid = false;
+  m_bySheet.clear();
+  m_unresolved.clear();
+  m_touched.clear();
+  m_sheetIndexCount = -1;
 }
 
 void CT_definedNames::EnsureIndex() {
@@ -127,6 +135,7 @@ int CT_definedNames::SetDefinedName(const DefinedNameRecord* record) {
     if (record->add && !record->formula.empty()) {
       found->SetText(record->formula);
       found->ParseFormula(m_book);
+      NoteParsed(found);
     }
     return found->m_position;
   }
@@ -153,6 +162,10 @@ int CT_definedNames::SetDefinedName(const DefinedNameRecord* record) {
   });
   m_index.insert(at, raw);
   InsertAt(std::move(name), -1);
+  if (m_sheetIndexCount >= 0) {
+    ++m_sheetIndexCount;
+    NoteParsed(raw);
+  }
   raw->SetDirty();
   return raw->m_position;
 }
@@ -170,21 +183,75 @@ bool HasUnresolvedPrefix(const CXlsxFormula& formula) {
 
 }  // namespace
 
-int CT_definedNames::MarkSheetRefs(int32_t sheetId) {
-  for (int i = 0; i < GetNameCount(); ++i) {
-    CT_definedName* n = GetDefinedName(i);
-    if (sheetId >= 0) {
-      n->m_formula.MarkSheetRefs(sheetId);
-      if (n->m_formula.IsModified()) n->SetDirty();
+void CT_definedNames::NoteParsed(CT_definedName* name) {
+  if (m_sheetIndexCount < 0) return;
+  bool unresolved = false;
+  for (const FormulaRefToken& t : name->m_formula.Tokens()) {
+    if (!t.Has(FormulaRefToken::kSheet)) continue;
+    if (t.Has(FormulaRefToken::kUnresolved)) {
+      unresolved = true;
       continue;
     }
-    // A name that neither names the renamed sheet nor an unknown one reads
-    // as it did: its text and its parse stay.
-    if (!n->m_formula.IsModified() && !HasUnresolvedPrefix(n->m_formula)) continue;
+    m_bySheet[t.sheetId].insert(name);
+    if (t.lastSheetId != t.sheetId) m_bySheet[t.lastSheetId].insert(name);
+  }
+  if (unresolved)
+    m_unresolved.insert(name);
+  else
+    m_unresolved.erase(name);
+  if (name->m_formula.IsModified()) m_touched.insert(name);
+}
+
+void CT_definedNames::NoteTouched(CT_definedName* name) {
+  if (m_sheetIndexCount >= 0 && name->m_formula.IsModified()) m_touched.insert(name);
+}
+
+void CT_definedNames::EnsureSheetIndex() {
+  // Names taken out or put in behind the index (the count tells) have it
+  // built again, as the index of names is.
+  if (m_sheetIndexCount == GetNameCount()) return;
+  m_bySheet.clear();
+  m_unresolved.clear();
+  m_touched.clear();
+  m_sheetIndexCount = GetNameCount();
+  for (int i = 0; i < GetNameCount(); ++i) NoteParsed(GetDefinedName(i));
+}
+
+int CT_definedNames::MarkSheetRefs(int32_t sheetId) {
+  EnsureSheetIndex();
+  if (sheetId >= 0) {
+    const auto naming = m_bySheet.find(sheetId);
+    if (naming == m_bySheet.end()) return 1;
+    for (CT_definedName* n : naming->second) {
+      n->m_formula.MarkSheetRefs(sheetId);
+      if (n->m_formula.IsModified()) {
+        n->SetDirty();
+        m_touched.insert(n);
+      }
+    }
+    return 1;
+  }
+  // A name that neither names the renamed sheet nor an unknown one, and
+  // that nothing changed since it was parsed, reads as it did: its text
+  // and its parse stay. The others are rebuilt in the order of the names.
+  std::vector<CT_definedName*> rebuild;
+  rebuild.reserve(m_touched.size() + m_unresolved.size());
+  for (CT_definedName* n : m_touched) {
+    if (n->m_formula.IsModified() || HasUnresolvedPrefix(n->m_formula)) rebuild.push_back(n);
+  }
+  for (CT_definedName* n : m_unresolved) {
+    if (!m_touched.count(n)) rebuild.push_back(n);
+  }
+  m_touched.clear();
+  EnsureIndex();  // every name's position
+  std::sort(rebuild.begin(), rebuild.end(),
+            [](const CT_definedName* a, const CT_definedName* b) { return a->m_position < b->m_position; });
+  for (CT_definedName* n : rebuild) {
     std::u16string text;
     n->m_formula.BuildText(text);
     if (text != n->GetTextContent()) n->SetText(text);
     n->ParseFormula(m_book);
+    NoteParsed(n);
   }
   return 1;
 }
@@ -193,7 +260,10 @@ int CT_definedNames::MarkSheetsDeleted(const cf::SheetDeletion& deletion) {
   for (int i = 0; i < GetNameCount(); ++i) {
     CT_definedName* n = GetDefinedName(i);
     n->m_formula.MarkSheetsDeleted(deletion);
-    if (n->m_formula.IsModified()) n->SetDirty();
+    if (n->m_formula.IsModified()) {
+      n->SetDirty();
+      NoteTouched(n);
+    }
   }
   return 1;
 }
@@ -228,7 +298,10 @@ int CT_definedNames::ShiftRefs(int32_t sheetId, int32_t colPos, int32_t rowPos, 
   for (int i = 0; i < GetNameCount(); ++i) {
     CT_definedName* n = GetDefinedName(i);
     n->m_formula.ShiftRefs(sheetId, colPos, rowPos, colCount, rowCount, colOffset, rowOffset, moveAbsolute != 0);
-    if (n->m_formula.IsModified()) n->SetDirty();
+    if (n->m_formula.IsModified()) {
+      n->SetDirty();
+      NoteTouched(n);
+    }
   }
   return 1;
 }
@@ -279,8 +352,36 @@ int CT_definedNames::CopyForSheetFrom(const CT_definedNames& from, const IDefine
   record.add = 1;
   record.localSheetId = position;
   const int names = from.GetNameCount();  // names added here are not visited
-  for (int i = 0; i < names; ++i) {
-    const CT_definedName* n = from.GetDefinedName(i);
+  // Within the book, only the names local to the source and the book's
+  // names that name it (or name no sheet yet) can be copied: they are found
+  // through the indexes, in the order of the names.
+  std::vector<const CT_definedName*> candidates;
+  const bool indexed = &from == this;
+  if (indexed) {
+    EnsureSheetIndex();
+    CT_definedName key;
+    key.m_localSheetIdNumber = source;
+    const auto first = std::lower_bound(m_index.begin(), m_index.end(), &key, [](const CT_definedName* a,
+                                                                                 const CT_definedName* k) {
+      return a->m_localSheetIdNumber < k->m_localSheetIdNumber;
+    });
+    for (auto it = first; it != m_index.end() && (*it)->m_localSheetIdNumber == source; ++it) candidates.push_back(*it);
+    const auto naming = m_bySheet.find(sourceId);
+    if (naming != m_bySheet.end()) {
+      for (const CT_definedName* n : naming->second) {
+        if (n->m_localSheetIdNumber == -1) candidates.push_back(n);
+      }
+    }
+    for (const CT_definedName* n : m_unresolved) {
+      if (n->m_localSheetIdNumber == -1) candidates.push_back(n);
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const CT_definedName* a, const CT_definedName* b) { return a->m_position < b->m_position; });
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  }
+  const int count = indexed ? static_cast<int>(candidates.size()) : names;
+  for (int i = 0; i < count; ++i) {
+    const CT_definedName* n = indexed ? candidates[static_cast<size_t>(i)] : from.GetDefinedName(i);
     const int32_t local = n->m_localSheetIdNumber;
     if (local != -1 && local != source) continue;
     if (local == -1) {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/formula/formula_refs.h"
@@ -142,8 +144,23 @@ class CT_definedNames : public CXlsxBase {
  private:
   void EnsureIndex();
   CT_definedName* Find(std::u16string_view name, int32_t localSheetId) const;
+  // The names by the sheets they name (built when first needed, emptied
+  // with the index of names): a rename visits only the names that name the
+  // sheet, those whose prefix names no sheet, and those a shift or deletion
+  // left changed.
+  void EnsureSheetIndex();
+  // A name was parsed again (or added): it joins the lists it belongs to.
+  void NoteParsed(CT_definedName* name);
+  // A name's formula may have changed: the next rename rebuilds it.
+  void NoteTouched(CT_definedName* name);
 
   std::vector<CT_definedName*> m_index;
   bool m_indexValid = false;
+  // sheetId -> the names with a reference into it (a superset: a name
+  // parsed again stays listed under the sheets it named before).
+  std::unordered_map<int32_t, std::unordered_set<CT_definedName*>> m_bySheet;
+  std::unordered_set<CT_definedName*> m_unresolved;  // a prefix names no sheet
+  std::unordered_set<CT_definedName*> m_touched;     // may be IsModified()
+  int m_sheetIndexCount = -1;                        // names indexed; -1: not built
   const cf::ISheetNameLookup* m_book = nullptr;
 };

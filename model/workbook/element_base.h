@@ -334,6 +334,7 @@ class CXlsxBase : public CSortArray {
   // Flags.
   static constexpr uint8_t kOmitWhenEmpty = 1;  // not written while it has no typed children
   static constexpr uint8_t kReadIncomplete = 2;  // its read stopped short (see IsReadWhole)
+  static constexpr uint8_t kWatchChildren = 4;  // OnChildPlaced hears of every ordered child placed
   // Deeper documents are refused by the readers (a clear failure, noted in
   // the read's ReadFailureScope, not a stack overflow).
   static constexpr int kMaxDepth = 256;
@@ -621,6 +622,10 @@ class CXlsxBase : public CSortArray {
   // Appends generic copies of the held children to `copy`.
   virtual void CloneHeldChildren(CXlsxBase& copy) const {}
   virtual void MarkHeldChildrenDirty() {}
+  // An element flagged kWatchChildren hears here of every ordered child put
+  // among its children (read, added, replaced or copied), once the child
+  // has its name.
+  virtual void OnChildPlaced(const CXlsxBase& child) {}
   // The table-driven readers behind every class's GetElementData and
   // ReadFromParser: name (when none yet), attributes (bound per table),
   // children (typed per table, the rest generic) and text, in document order.

@@ -15,6 +15,7 @@ int CXlsxBase::InsertSlot(Slot slot, int position, int after) {
   if (m_typedAt >= 0 && at < m_typedAt) ++m_typedAt;
   // A dirty element put into a clean one keeps the ancestors' marks true.
   if (slot.element->m_dirty && !m_dirty) SetDirty();
+  if (m_flags & kWatchChildren) OnChildPlaced(*slot.element);
   return at;
 }
 
@@ -129,6 +130,7 @@ CXlsxBase* CXlsxBase::ReplaceChildAt(int index, std::unique_ptr<CXlsxBase> child
   s.owned = true;
   s.element->m_parent = this;
   SetDirty();
+  if (m_flags & kWatchChildren) OnChildPlaced(*s.element);
   return s.element;
 }
 

@@ -49,6 +49,7 @@ int CXlsxBase::CopyFrom(const CXlsxBase& source) {
     std::unique_ptr<CXlsxBase> copy = s.element->CloneGeneric();
     copy->m_parent = this;
     m_children.push_back({copy.release(), true});
+    if (m_flags & kWatchChildren) OnChildPlaced(*m_children.back().element);
   }
   m_typedAt = source.m_typedAt;
   return 1;

@@ -65,7 +65,7 @@ void EditRulesIn(CXlsxBase& parent, const cf::ISheetNameLookup& names, int32_t o
 void CXlsxSheetData::EditSheetRefs(const cf::ISheetNameLookup& names, const cf::FormulaEdit& edit) {
   if (!m_worksheet) return;
   const int32_t sheetId = GetSheetId();
-  EditRulesIn(*m_worksheet, names, sheetId, edit);
+  if (m_worksheet->MayHoldRuleFormulas()) EditRulesIn(*m_worksheet, names, sheetId, edit);
   if (m_worksheet->m_hyperlinks) m_worksheet->m_hyperlinks->EditLocations(names, sheetId, edit);
   if (!m_relations) return;
   for (int i = 0; i < m_relations->GetRelationshipCount(); ++i) {

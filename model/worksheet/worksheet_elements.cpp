@@ -77,11 +77,13 @@ int32_t IntOr0(const cf::Bstr& text) {
 // ============================================================ Reading
 
 CT_worksheet::CT_worksheet(CXmlsEntry& part, CXlsxBase* parent, CQorXml* parser) {
+  Watch();
   SetParent(parent);
   Read(nullptr, &part, parser);
 }
 
 CT_worksheet::CT_worksheet(const cf::xml::Node& node, CXlsxBase* parent, CQorXml* parser) {
+  Watch();
   SetParent(parent);
   Read(&node, nullptr, parser);
 }
@@ -124,7 +126,18 @@ void CT_worksheet::ResetForReread() {
   while (GetAttributeCount() > 0) RemoveAttribute(GetAttributeRecord(0)->name.View());
   for (const CXlsxField& f : kWorksheetFields) f.store(this, nullptr);
   Init();
+  Watch();
   SetParent(parent);
+}
+
+void CT_worksheet::OnChildPlaced(const CXlsxBase& child) {
+  if (m_mayHoldRules || !child.IsElement()) return;
+  // The containers the rename walk opens (sheet_refs.cpp); a child without
+  // a name yet may still become one.
+  const std::u16string_view local = child.GetLocalName();
+  m_mayHoldRules = local.empty() || local == u"conditionalFormatting" || local == u"dataValidations" ||
+                   local == u"dataValidation" || local == u"conditionalFormattings" || local == u"ext" ||
+                   local == u"extLst";
 }
 
 int CT_worksheet::GetElementData(const cf::xml::Node& node) { return GetElementData(node, m_parser); }

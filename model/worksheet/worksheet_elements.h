@@ -55,7 +55,7 @@ class IWorksheetBook {
 
 class CT_worksheet : public CXlsxBase, public cf::IFormulaCells {
  public:
-  CT_worksheet() = default;
+  CT_worksheet() { Watch(); }
   // Reads the part's root: the whole tree is streamed from `parser` when it
   // holds the part's text, and the part's DOM is not touched (it is built
   // only when the text cannot be read as the DOM reads it); without text
@@ -94,6 +94,14 @@ class CT_worksheet : public CXlsxBase, public cf::IFormulaCells {
   cf::IFormulaCell* GetFormulaCell(int32_t col, int32_t row) override;
   int ExpandSharedGroup(int32_t si, std::vector<cf::FormulaCellRef>& changed) override;
   void MarkFormulasChanged() override { SetDirty(); }
+
+  // ----- Formulas outside the cells
+
+  // False only while no ordered child was ever placed here that may hold
+  // conditional formats or validations (their containers, an extension
+  // list): a sheet without any has no such formula naming a sheet, and a
+  // rename or deletion passes it by. Never false again once true.
+  bool MayHoldRuleFormulas() const { return m_mayHoldRules || !(GetFlags() & kWatchChildren); }
 
   // ----- Schema order
 
@@ -158,6 +166,8 @@ class CT_worksheet : public CXlsxBase, public cf::IFormulaCells {
   void Read(const cf::xml::Node* node, CXmlsEntry* part, CQorXml* parser);
   // Forgets a failed streamed read without marking anything dirty.
   void ResetForReread();
+  void Watch() { SetFlags(static_cast<uint8_t>(GetFlags() | kWatchChildren)); }
+  void OnChildPlaced(const CXlsxBase& child) override;
   template <class T>
   T* CreateChild(T*& member, std::u16string_view name, int rank);
   CT_colBreaks* EnsureBreaks(bool rows);
@@ -166,6 +176,7 @@ class CT_worksheet : public CXlsxBase, public cf::IFormulaCells {
   CXlsxSheetData* m_sheet = nullptr;
   int32_t m_sheetId = -1;
   CQorXml* m_parser = nullptr;
+  bool m_mayHoldRules = false;
 };
 
 namespace cf {
