@@ -14,6 +14,7 @@
 #include "host/progress_scope.h"
 #include "host/sheetcast_interface.h"
 #include "platform/com/bstr.h"
+#include "platform/gdi/clipboard.h"
 #include "platform/win/messages.h"
 #include "platform/win/text.h"
 #include "render/view/view_services.h"
@@ -67,12 +68,28 @@ class ExcelAutomation final : public IExcelSeam, private excel::IExcelRunSite {
   void Unlock() override { UnlockProcess(); }
   void PumpMessages() override { ::PumpMessages(); }
 
-  // ---- Canvas pictures: the print document does not make pictures of
-  // its canvases yet, so a page has none to hand over.
-  excel::CanvasPicture GetCanvasPicture(LONG, LONG, excel::CanvasPlace&) override {
+  // ---- Canvas pictures: the print document makes a picture of each of a
+  // page's canvas drawings (page i is the view's sheet i); it goes on the
+  // clipboard with its cell (1-based) and its place in points.
+  excel::CanvasPicture GetCanvasPicture(LONG page, LONG picture, excel::CanvasPlace& place) override {
     ::PumpMessages();
-    return excel::CanvasPicture::kNone;
+    IReportView* view = nullptr;
+    if (m_host.AbortFlag() || FAILED(m_host.Control().GetXlsView(&view)) || !view) return excel::CanvasPicture::kNone;
+    CanvasPictureOut out;
+    const HRESULT hr = view->GetCanvasPicture(page, picture, &out);
+    if (hr == S_FALSE) return excel::CanvasPicture::kNone;
+    if (hr != S_OK || out.picture.type == cf::gdi::PICTYPE_NONE) return excel::CanvasPicture::kUnloadable;
+    cf::gdi::CopyPictureToClipboard(&out.picture);
+    const auto points = [](int32_t himetric) { return static_cast<double>(himetric) * 72.0 / 2540.0; };
+    place.column = static_cast<LONG>(std::min<int64_t>(int64_t{out.column} + 1, std::numeric_limits<LONG>::max()));
+    place.row = static_cast<LONG>(std::min<int64_t>(int64_t{out.row} + 1, std::numeric_limits<LONG>::max()));
+    place.left = points(out.x);
+    place.top = points(out.y);
+    place.width = points(out.width);
+    place.height = points(out.height);
+    return excel::CanvasPicture::kOnClipboard;
   }
+  // The clipboard holds its own copy of what was put on it.
   void ReleaseCanvasPicture() override {}
 
   // ---- The print

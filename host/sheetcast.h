@@ -21,6 +21,7 @@
 #include <string>
 
 #include "engine/engine_services.h"
+#include "host/control_preview_host.h"
 #include "host/control_site.h"
 #include "host/error_progress.h"
 #include "host/excel_seam.h"
@@ -75,6 +76,7 @@ class CSheetcast final : public cf::DispatchObject<ISheetcast, cf::host::kSheetc
                          public IPerPropertyBrowsing,
                          public ISupportErrorInfo,
                          public IViewOwner,
+                         public cf::host::ControlPreviewHost,
                          private cf::host::IExcelRunHost {
  public:
   // A new control with one reference, its print document made by `views`

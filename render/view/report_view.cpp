@@ -30,6 +30,18 @@ class CXlsReportView final : public IReportView {
   HRESULT GetPage(int32_t* page) override { return m_view.GetPage(page); }
   HRESULT SetPage(int32_t page) override { return m_view.SetPage(page); }
   HRESULT GetCanvasCount(int32_t* count) override { return m_view.GetCanvasCount(count); }
+  HRESULT GetCanvasPicture(int32_t sheetIndex, int32_t anchorIndex, CanvasPictureOut* out) override {
+    if (!out) return E_POINTER;
+    if (anchorIndex < 0 || anchorIndex >= m_view.GetSheetCanvasCount(sheetIndex)) return S_FALSE;
+    cf::ComPtr<cf::gdi::IPicture> picture;
+    *out = CanvasPictureOut{};
+    if (m_view.GetCanvasPicture(sheetIndex, anchorIndex, &picture, &out->column, &out->row, &out->x, &out->y,
+                                &out->width, &out->height) != S_OK ||
+        !picture)
+      return E_FAIL;
+    out->picture = picture->Contents();
+    return S_OK;
+  }
   void Clear() override { m_view.ResetView(); }
 
   HRESULT SetZoom(int32_t zoom) override {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gdi/clipboard.h"
 #include "platform/win/types.h"
 
 // The message a progress window receives for one step: the kind of work
@@ -87,6 +88,15 @@ struct ViewSettings {
   int32_t zoom = 100;
 };
 
+// A canvas drawing handed out as a picture: what the picture holds, its
+// anchor cell (0-based), and its place from the cell's corner and its size
+// in 0.01 mm.
+struct CanvasPictureOut {
+  cf::gdi::Picture picture;
+  int32_t column = 0, row = 0;
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
 // What the control asks of the print document: preparing and loading the
 // report's page workbooks, the pages they make, the preview's page and
 // zoom, the printer, the settings, the preview window and the printout.
@@ -111,6 +121,12 @@ class IReportView {
   virtual HRESULT GetPage(int32_t* page) = 0;
   virtual HRESULT SetPage(int32_t page) = 0;
   virtual HRESULT GetCanvasCount(int32_t* count) = 0;
+  // A picture of a sheet's canvas drawing number `anchorIndex` (0-based)
+  // with its cell (0-based) and its place and size (0.01 mm, the place
+  // from the cell's top-left corner): S_OK; S_FALSE when the sheet has no
+  // drawing of that number (the last was passed); E_FAIL for one that
+  // cannot be made.
+  virtual HRESULT GetCanvasPicture(int32_t sheetIndex, int32_t anchorIndex, CanvasPictureOut* out) = 0;
   // Closes an open preview window and empties the document.
   virtual void Clear() = 0;
 

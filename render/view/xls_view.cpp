@@ -182,6 +182,10 @@ HRESULT CXlsView::GetPageCount(int32_t sheetIndex, int32_t* count) const {
 }
 
 HRESULT CXlsView::GetCanvasCount(int32_t* count) const { return Get(m_canvasCount, count); }
+int32_t CXlsView::GetSheetCanvasCount(int32_t sheetIndex) const {
+  const CSheetDocument* sheet = sheetIndex >= 0 && sheetIndex < m_sheetCount ? SheetAt(sheetIndex) : nullptr;
+  return sheet ? sheet->canvasAnchorCount : 0;
+}
 
 int32_t CXlsView::PutCanvasData(cf::render::CanvasRecord record) {
   if (!m_pageStore.IsOpen() || !m_current || m_sheets.empty()) return errNotOpen;

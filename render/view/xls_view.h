@@ -136,6 +136,8 @@ class CXlsView {
   // A sheet's pages; the total for an index that is no sheet.
   HRESULT GetPageCount(int32_t sheetIndex, int32_t* count) const;
   HRESULT GetCanvasCount(int32_t* count) const;
+  // The canvas drawings (anchors) of one sheet; 0 for an index that is no sheet.
+  int32_t GetSheetCanvasCount(int32_t sheetIndex) const;
   int32_t GetCurrentPage() const { return m_currentPage; }
   int32_t GetPageInSheet() const { return m_pageInSheet; }
   const CSheetDocument* GetCurrentSheet() const { return m_current; }

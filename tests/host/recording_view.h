@@ -85,6 +85,15 @@ class RecordingView final : public IReportView {
     *count = canvasCount;
     return S_OK;
   }
+  // The scripted canvas pictures of each sheet; an empty picture is one
+  // that cannot be made (E_FAIL).
+  HRESULT GetCanvasPicture(int32_t sheet, int32_t anchor, CanvasPictureOut* out) override {
+    calls.push_back("GetCanvasPicture " + std::to_string(sheet) + " " + std::to_string(anchor));
+    const auto it = canvasPictures.find(sheet);
+    if (anchor < 0 || it == canvasPictures.end() || static_cast<size_t>(anchor) >= it->second.size()) return S_FALSE;
+    *out = it->second[static_cast<size_t>(anchor)];
+    return out->picture.type == cf::gdi::PICTYPE_NONE ? E_FAIL : S_OK;
+  }
   void Clear() override {
     calls.push_back("Clear");
     loaded.clear();
@@ -170,6 +179,7 @@ class RecordingView final : public IReportView {
   int32_t pagesPerSheet = 1;
   std::vector<int32_t> pageCounts;
   int32_t currentPage = 0;
+  std::map<int32_t, std::vector<CanvasPictureOut>> canvasPictures;
   int32_t canvasCount = 0;
   HRESULT printResult = 0;
   bool hasPrinter = true;
