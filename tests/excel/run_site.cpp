@@ -1,26 +1,11 @@
 #include "tests/excel/run_site.h"
 
-#include <dirent.h>
-
 #include "platform/win/files.h"
 #include "platform/gdi/clipboard.h"
 #include "platform/win/text.h"
 #include "excelapp/test_kit.h"
 
 namespace cf::test {
-
-std::set<std::string> RunFolderFiles() {
-  std::set<std::string> names;
-  const std::string folder = RunFolder();
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (const dirent* e = readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != ".." && name != "run.lock") names.insert(name);
-    }
-    closedir(dir);
-  }
-  return names;
-}
 
 size_t ServerCallsOf(std::u16string_view member) {
   size_t n = 0;

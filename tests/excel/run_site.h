@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "excel/excel_run.h"
+#include "tests/support/test_support.h"
 
 namespace cf::test {
 
-// The files of this process's run folder (its lock file left out).
-std::set<std::string> RunFolderFiles();
 
 // The calls of a member ("Kind.Member", any case) that reached the
 // in-process application since its test kit was reset.

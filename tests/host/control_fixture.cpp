@@ -2,7 +2,6 @@
 // recording view, the page books read back.
 #include "tests/host/control_fixture.h"
 
-#include <dirent.h>
 
 #include "host/xls_save.h"
 #include "platform/win/files.h"
@@ -43,19 +42,6 @@ bool WriteTemplate(const std::string& path) {
                             "<row r=\"6\">" + InlineCell("A6", "end") + "</row>";
   return WriteBook(path,
                    {{"Sheet1", WorksheetXml(sheet1)}, {"Sheet2", WorksheetXml(sheet2)}, {"Bands", WorksheetXml(bands)}});
-}
-
-std::set<std::string> RunFolderFiles() {
-  std::set<std::string> names;
-  const std::string folder = RunFolder();
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (const dirent* e = readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != ".." && name != "run.lock") names.insert(name);
-    }
-    closedir(dir);
-  }
-  return names;
 }
 
 HRESULT CallByName(IDispatch* object, const char16_t* name, std::vector<Variant> args, WORD flags, VARIANT* result) {

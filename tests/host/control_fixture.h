@@ -74,8 +74,6 @@ ComPtr<IDispatch> ObjectOf(const Variant& result);
 // "Bands" with only the two rows of "Sheet1", for pages built in bands.
 bool WriteTemplate(const std::string& path);
 
-// The files of this process's run folder.
-std::set<std::string> RunFolderFiles();
 
 // A control over the recording view, its template written into a scratch folder.
 class ControlTest : public ::testing::Test {

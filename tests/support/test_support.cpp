@@ -1,6 +1,7 @@
 // Helpers shared by the test executables.
 #include "tests/support/test_support.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/image/image.h"
+#include "platform/win/files.h"
 
 namespace cf::test {
 
@@ -270,6 +272,19 @@ Conversion RenderFirstPage(const std::string& workbook, const ScratchDir& scratc
   if (in) return Conversion::kDone;
   if (message) *message = "the rendered page is cut short";
   return Conversion::kFailed;
+}
+
+std::set<std::string> RunFolderFiles() {
+  std::set<std::string> names;
+  const std::string folder = RunFolder();
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != ".." && name != "run.lock") names.insert(name);
+    }
+    closedir(dir);
+  }
+  return names;
 }
 
 }  // namespace cf::test

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ class ScopedEnv {
   bool m_had = false;
   std::string m_old;
 };
+
+// The files of this process's run folder (its lock file left out).
+std::set<std::string> RunFolderFiles();
 
 // A JPEG picture of one colour made by libjpeg.
 std::string SolidJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b);
