@@ -152,10 +152,15 @@ void CompareWithReference(const std::string& book, size_t* shapesSeen = nullptr)
 // A shown text as the text tool writes it: control characters escaped.
 std::string ToolField(std::u16string_view text) {
   std::string out;
+  std::u16string run;  // printable units, converted together so pairs of surrogates stay whole
   for (char16_t c : text) {
     if (c >= 0x20 && c != 0x7F) {
-      out += U8(std::u16string(1, c));
-    } else if (c == u'\n') {
+      run += c;
+      continue;
+    }
+    out += U8(run);
+    run.clear();
+    if (c == u'\n') {
       out += "\\n";
     } else if (c == u'\r') {
       out += "\\r";
@@ -167,7 +172,7 @@ std::string ToolField(std::u16string_view text) {
       out += escaped;
     }
   }
-  return out;
+  return out + U8(run);
 }
 
 // The column letters and row number of a cell (0-based).
