@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/sheet_fill_values.h"
 #include "engine/xls_object.h"
 #include "platform/com/variant.h"
 #include "platform/win/files.h"
@@ -21,20 +22,8 @@
 
 namespace {
 
-constexpr int kColumns = 10;
-
-enum class Kind { kWhole, kNonWhole, kText, kFormula };
-constexpr Kind kKinds[] = {Kind::kWhole, Kind::kNonWhole, Kind::kText, Kind::kFormula};
-
-const char* KindName(Kind kind) {
-  switch (kind) {
-    case Kind::kWhole: return "whole numbers";
-    case Kind::kNonWhole: return "non-whole numbers";
-    case Kind::kText: return "texts";
-    case Kind::kFormula: return "formulas";
-  }
-  return "";
-}
+using cf::bench::FillKind;
+using cf::bench::kFillColumns;
 
 struct Measurement {
   double fill = 0;
@@ -45,40 +34,18 @@ struct Measurement {
   double heapAfterMiB = 0;
 };
 
-std::u16string CellName(int col, long row) {
-  std::u16string name(1, static_cast<char16_t>(u'A' + col));
-  return name + cf::U16(std::to_string(row + 1));
-}
-
-// The values of bench_engine_sheet_fill.
-cf::Variant Value(Kind kind, int col, long row) {
-  const long i = row * kColumns + col;
-  switch (kind) {
-    case Kind::kWhole:
-      return cf::Variant(static_cast<LONG>(i));
-    case Kind::kNonWhole:
-      return cf::Variant(static_cast<double>(i % 100000) / 100.0 + 0.01);
-    case Kind::kText:
-      return cf::Variant(cf::U16("Item " + std::to_string(i)));
-    case Kind::kFormula: {
-      const std::string r = std::to_string(row + 1);
-      return cf::Variant(cf::U16("=A" + r + "*" + std::to_string(col + 1) + "+B" + r));
-    }
-  }
-  return cf::Variant();
-}
-
 bool Put(CXlsObject& engine, int col, long row, const cf::Variant& value) {
-  if (engine.Cell(CellName(col, row).c_str(), 0, 0) == 0 && engine.PutValue(*value.Get()) == 0) return true;
-  std::fprintf(stderr, "put failed at %s\n", cf::U8(CellName(col, row)).c_str());
+  const std::u16string name = cf::bench::FillCellName(col, row);
+  if (engine.Cell(name.c_str(), 0, 0) == 0 && engine.PutValue(*value.Get()) == 0) return true;
+  std::fprintf(stderr, "put failed at %s\n", cf::U8(name).c_str());
   return false;
 }
 
-bool FillBook(CXlsObject& engine, long cells, Kind kind) {
+bool FillBook(CXlsObject& engine, long cells, FillKind kind) {
   if (engine.CreateBook(u"engine-cells-free.xlsx", 2007, 1, nullptr) != 0) return false;
-  for (long row = 0; row < cells / kColumns; ++row) {
-    for (int col = 0; col < kColumns; ++col) {
-      if (!Put(engine, col, row, Value(kind, col, row))) return false;
+  for (long row = 0; row < cells / kFillColumns; ++row) {
+    for (int col = 0; col < kFillColumns; ++col) {
+      if (!Put(engine, col, row, cf::bench::FillValue(kind, col, row))) return false;
     }
   }
   return true;
@@ -94,7 +61,7 @@ bool Close(CXlsObject& engine, Measurement& m) {
   return true;
 }
 
-bool FillAndFree(long cells, Kind kind, Measurement& m) {
+bool FillAndFree(long cells, FillKind kind, Measurement& m) {
   auto engine = cf::ComPtr<CXlsObject>::Attach(new CXlsObject());
   const auto start = std::chrono::steady_clock::now();
   if (!FillBook(*engine.Get(), cells, kind)) return false;
@@ -109,14 +76,14 @@ constexpr double kMiB = 1024.0 * 1024.0;
 bool EditOneRow(long cells, long edits, Measurement& m) {
   auto engine = cf::ComPtr<CXlsObject>::Attach(new CXlsObject());
   const auto start = std::chrono::steady_clock::now();
-  if (!FillBook(*engine.Get(), cells, Kind::kWhole)) return false;
+  if (!FillBook(*engine.Get(), cells, FillKind::kWhole)) return false;
   m.fill = cf::bench::Seconds(start);
   m.heapBeforeMiB = static_cast<double>(cf::bench::HeapBytes()) / kMiB;
   // A row in the middle, so that its block is never the last one made.
-  const long row = cells / kColumns / 2;
+  const long row = cells / kFillColumns / 2;
   const auto editing = std::chrono::steady_clock::now();
   for (long i = 0; i < edits; ++i) {
-    const int col = static_cast<int>(i % kColumns);
+    const int col = static_cast<int>(i % kFillColumns);
     const std::string formula = "=A1+" + std::string(static_cast<size_t>(i % 50), '1') + "*B2";
     if (!Put(*engine.Get(), col, row, cf::Variant(cf::U16(formula)))) return false;
   }
@@ -134,18 +101,18 @@ int main(int argc, char** argv) {
   long edits = 1000000;
   std::vector<std::string> none;
   if (!cf::bench::ParseArgs(argc, argv, "bench_engine_cells_free [--cells N] [--edits E]",
-                            {{"--cells", &cells, kColumns}, {"--edits", &edits, 1}}, 0, none))
+                            {{"--cells", &cells, kFillColumns}, {"--edits", &edits, 1}}, 0, none))
     return 2;
   std::printf("%ld cells in %d columns of a new book through Cell + PutValue, freed by CloseBook(0)\n", cells,
-              kColumns);
-  for (const Kind kind : kKinds) {
+              kFillColumns);
+  for (const FillKind kind : cf::bench::kFillKinds) {
     Measurement m;
     if (!cf::bench::InChild(m, [&](Measurement& r) { return FillAndFree(cells, kind, r); })) {
       std::fprintf(stderr, "the fill failed\n");
       return 1;
     }
-    std::printf("  %-18s close %.1f ms (%.1f%% of fill and close; fill %.3f s), peak %ld MiB\n", KindName(kind),
-                m.close * 1000, 100 * m.close / (m.fill + m.close), m.fill, m.peakMiB);
+    std::printf("  %-18s close %.1f ms (%.1f%% of fill and close; fill %.3f s), peak %ld MiB\n",
+                cf::bench::FillKindName(kind), m.close * 1000, 100 * m.close / (m.fill + m.close), m.fill, m.peakMiB);
   }
   Measurement m;
   if (!cf::bench::InChild(m, [&](Measurement& r) { return EditOneRow(cells, edits, r); })) {

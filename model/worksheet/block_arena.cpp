@@ -44,11 +44,7 @@ char* BlockArena::Allocate(size_t bytes) {
     m_chunkBytes += rounded;
     return m_chunks.back().data.get();
   }
-  const int k = ClassAtLeast(rounded);
-  if (char* reused = m_free[k]) {
-    std::memcpy(&m_free[k], reused, sizeof(char*));
-    return reused;
-  }
+  if (char* reused = TakeFree(rounded)) return reused;
   if (static_cast<size_t>(m_end - m_next) < rounded) {
     m_chunks.push_back({std::unique_ptr<char[]>(new char[kChunkBytes]), kChunkBytes});
     m_chunkBytes += kChunkBytes;
@@ -68,20 +64,37 @@ bool BlockArena::Extend(char* data, size_t size, size_t bytes) {
   return true;
 }
 
-int BlockArena::ClassOf(size_t rounded) {
-  int k = 0;
-  while (k + 1 < kClasses && (size_t{2} << k) <= rounded) ++k;
-  return k;
+namespace {
+
+// The exponent of the highest bit of n (n > 0).
+int HighBit(size_t n) {
+  int e = 0;
+  while (n >>= 1) ++e;
+  return e;
 }
 
-int BlockArena::ClassAtLeast(size_t rounded) {
+}  // namespace
+
+int BlockArena::ClassOf(size_t rounded) {
+  // Eight classes per doubling from 16 bytes: the highest bit and the three
+  // below it.
+  const int e = HighBit(rounded);
+  return (e - 4) * 8 + static_cast<int>((rounded >> (e - 3)) & 7);
+}
+
+size_t BlockArena::ClassSize(int k) { return (size_t{8} + static_cast<size_t>(k % 8)) << (k / 8 + 1); }
+
+size_t BlockArena::ClassRoom(size_t bytes) {
+  const size_t rounded = Rounded(std::max<size_t>(bytes, sizeof(FreeBlock)));
+  if (rounded >= kLargeBlock) return rounded;
   const int k = ClassOf(rounded);
-  return (size_t{1} << k) < rounded ? k + 1 : k;
+  return ClassSize(k) < rounded ? ClassSize(k + 1) : rounded;
 }
 
 void BlockArena::Release(char* data, size_t size) {
   if (!data) return;
   const size_t rounded = Rounded(std::max<size_t>(size, 1));
+  if (rounded < sizeof(FreeBlock)) return;
   if (rounded >= kLargeBlock) {
     for (size_t i = m_chunks.size(); i-- > 0;) {
       if (m_chunks[i].data.get() != data) continue;
@@ -97,9 +110,36 @@ void BlockArena::Release(char* data, size_t size) {
     m_last = nullptr;
     return;
   }
+  // The block's room and the next block of its class go in its first bytes
+  // (every block holds a header larger than both).
   const int k = ClassOf(rounded);
-  std::memcpy(data, &m_free[k], sizeof(char*));
+  const FreeBlock head{m_free[k], rounded};
+  std::memcpy(data, &head, sizeof head);
   m_free[k] = data;
+}
+
+char* BlockArena::TakeFree(size_t rounded) {
+  // The first block of the class the size falls in when it is large enough,
+  // else the first block of the next classes up to twice the size, whose
+  // blocks all are.
+  const int k = ClassOf(rounded);
+  if (char* head = m_free[k]) {
+    FreeBlock block;
+    std::memcpy(&block, head, sizeof block);
+    if (block.size >= rounded) {
+      m_free[k] = block.next;
+      return head;
+    }
+  }
+  for (int c = k + 1; c < std::min(k + 9, kClasses); ++c) {
+    if (char* head = m_free[c]) {
+      FreeBlock block;
+      std::memcpy(&block, head, sizeof block);
+      m_free[c] = block.next;
+      return head;
+    }
+  }
+  return nullptr;
 }
 
 bool BlockArena::Holds(const char* data) const {

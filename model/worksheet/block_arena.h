@@ -37,6 +37,11 @@ class BlockArena {
   // The bytes a block of `bytes` bytes takes (blocks are 8-aligned).
   static constexpr size_t Rounded(size_t bytes) { return (bytes + 7) & ~size_t{7}; }
 
+  // The room a block that edits may move again takes for `bytes` bytes: the
+  // size of its class, so that a block given back serves every later
+  // request of its class.
+  static size_t ClassRoom(size_t bytes);
+
   // Room for `bytes` bytes, 8-aligned, valid until the arena goes.
   char* Allocate(size_t bytes);
   // Grows the block at `data` of `size` bytes to `bytes` where it stands:
@@ -67,11 +72,18 @@ class BlockArena {
     std::unique_ptr<char[]> data;
     size_t size = 0;
   };
-  // Size classes of given-back blocks: class k holds blocks of at least
-  // 2^k bytes (and less than 2^(k+1)), linked through their first bytes.
-  static constexpr int kClasses = 15;  // up to kLargeBlock
-  static int ClassAtLeast(size_t rounded);
+  // Size classes of given-back blocks, linked through their first bytes:
+  // class k holds blocks of ClassSize(k) bytes or more, less than the next
+  // class's.
+  static constexpr int kClasses = 80;  // 16 bytes up to kLargeBlock
+  struct FreeBlock {
+    char* next;
+    size_t size;
+  };
   static int ClassOf(size_t rounded);
+  static size_t ClassSize(int k);
+  // A given-back block of at least `rounded` bytes, or null.
+  char* TakeFree(size_t rounded);
   std::vector<Chunk> m_chunks;
   char* m_free[kClasses] = {};
   char* m_next = nullptr;  // the free room of the current chunk

@@ -243,12 +243,12 @@ char* NewBytes(size_t bytes, BlockArena* arena) { return arena ? arena->Allocate
 
 }  // namespace
 
-char* TextBlock::Allocate(size_t bytes, BlockArena* arena) {
-  Adopt(NewBytes(bytes, arena), arena, arena);
-  const auto size = static_cast<uint32_t>(bytes);
-  SetHeader(0, size);
+char* TextBlock::Allocate(size_t bytes, BlockArena* arena, size_t room) {
+  room = std::max(room, bytes);
+  Adopt(NewBytes(room, arena), arena, arena);
+  SetHeader(0, static_cast<uint32_t>(bytes));
   SetHeader(1, 0);
-  SetHeader(2, size);
+  SetHeader(2, static_cast<uint32_t>(room));
   SetHeader(3, 0);
   return Data();
 }
@@ -293,7 +293,8 @@ void TextBlock::Reserve(uint32_t bytes, BlockArena* arena) {
   }
   const uint32_t size = m_bits ? Size() : kHeader;
   const uint64_t grown = std::max<uint64_t>({bytes, uint64_t{size} + size / 2, 64});
-  const auto capacity = static_cast<uint32_t>(std::min<uint64_t>(grown, UINT32_MAX));
+  auto capacity = static_cast<uint32_t>(std::min<uint64_t>(grown, UINT32_MAX));
+  if (arena) capacity = static_cast<uint32_t>(std::min<uint64_t>(BlockArena::ClassRoom(capacity), UINT32_MAX));
   char* data = NewBytes(capacity, arena);
   if (m_bits) {
     std::memcpy(data, Data(), size);
@@ -441,7 +442,8 @@ void TextBlock::CompactTexts(CellSlot* cells, size_t count, BlockArena* arena) {
   // they are taken before the texts are replaced.
   const uint32_t records = RecordCount();
   std::string recordBytes(reinterpret_cast<const char*>(Records()), records * sizeof(CellSlot));
-  char* data = Allocate(kHeader + recordBytes.size() + texts.size(), arena);
+  const size_t bytes = kHeader + recordBytes.size() + texts.size();
+  char* data = Allocate(bytes, arena, arena ? BlockArena::ClassRoom(bytes) : bytes);
   std::memcpy(data + kHeader, recordBytes.data(), recordBytes.size());
   std::memcpy(data + kHeader + recordBytes.size(), texts.data(), texts.size());
   SetHeader(1, records);

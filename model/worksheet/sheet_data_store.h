@@ -167,8 +167,9 @@ class TextBlock {
   CellSlot* Records() const { return m_bits ? reinterpret_cast<CellSlot*>(Data() + kHeader) : nullptr; }
   const char* Texts() const { return Data() + kHeader + RecordCount() * sizeof(CellSlot); }
   uint32_t TextsSize() const { return m_bits ? Size() - kHeader - RecordCount() * static_cast<uint32_t>(sizeof(CellSlot)) : 0; }
-  // Room for a block of `bytes` bytes, to be filled by the caller.
-  char* Allocate(size_t bytes, BlockArena* arena = nullptr);
+  // Room for a block of `bytes` bytes (with room for `room` in all, when
+  // larger), to be filled by the caller.
+  char* Allocate(size_t bytes, BlockArena* arena = nullptr, size_t room = 0);
   // A block of the given bytes (a whole block as built).
   void Assign(std::string_view bytes, BlockArena* arena = nullptr);
   // A copy of `other`, on the heap.
