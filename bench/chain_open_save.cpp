@@ -12,6 +12,7 @@
 // bench_engine_sheet_fill's formula job makes it.
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -90,6 +90,19 @@ bool Put(CXlsxBookData& book, const char* sheet, int32_t col, int32_t row, const
   return s && s->PutValue(col, row, r) == 1;
 }
 
+// A sheet of another book (opened from `path`, with its chain) copied in.
+bool CopyFromAnotherBook(CXlsxBookData& book, const std::string& path) {
+  cf::test::OpenedBook source;
+  if (!source.Open(path) || !source.Sheet("One")) return false;
+  return book.AddSheetCopy(*source.Sheet("One"), 99, u"Imported") == 1;
+}
+
+// The book the edits work on, for the copy from another book.
+std::string& SourcePath() {
+  static std::string path;
+  return path;
+}
+
 const std::vector<Edit>& Edits() {
   static const std::vector<Edit> edits = {
       {"untouched", [](CXlsxBookData&) { return true; }, false},
@@ -115,6 +128,8 @@ const std::vector<Edit>& Edits() {
          return b.AddSheet(u"Copy", 99, u"Two") == 1 && b.RenameSheet(u"Copy", u"Moved") == 1 &&
                 b.DeleteSheets(1, 1) == 1;
        },
+       true},
+      {"a sheet copied from another book", [](CXlsxBookData& b) { return CopyFromAnotherBook(b, SourcePath()); },
        true},
   };
   return edits;
@@ -155,6 +170,7 @@ TEST(CalcChainLazy, EverySaveWritesWhatAChainReadAtOpenGives) {
   cf::test::ScratchDir dir;
   const std::string in = dir.File("in.xlsx");
   ASSERT_TRUE(WriteChainBook(in));
+  SourcePath() = in;
   for (const bool text : {false, true}) {
     for (const Edit& edit : Edits()) {
       SCOPED_TRACE(std::string(edit.name) + (text ? ", text" : ", DOM"));
