@@ -528,8 +528,8 @@ bool CXmlsEntry::BytesHash(uint64_t& hash) const {
   if (!m_hashKnown) {
     const uint8_t* data = GetRawBytes();
     if (!data && m_rawCount > 0) return false;
-    m_hash = std::hash<std::string_view>()(
-        std::string_view(reinterpret_cast<const char*>(data ? data : reinterpret_cast<const uint8_t*>("")), m_rawCount));
+    const char* text = data ? reinterpret_cast<const char*>(data) : "";
+    m_hash = std::hash<std::string_view>()(std::string_view(text, m_rawCount));
     m_hashKnown = true;
   }
   hash = m_hash;

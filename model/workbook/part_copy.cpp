@@ -115,9 +115,10 @@ std::u16string_view ExtensionOf(std::u16string_view fileName) {
 }  // namespace
 
 CXmlsEntry* CPartCopy::FindEqualPicture(const CXmlsEntry& source) const {
+  // An empty part (or one whose bytes cannot be had) is copied as before.
   const uint8_t* bytes = source.GetRawBytes();
   const uint32_t count = source.GetRawCount();
-  if (!bytes && count > 0) return nullptr;
+  if (!bytes || count == 0) return nullptr;
   const std::u16string type(m_sourceTypes ? m_sourceTypes->GetContentType(source.GetFullName()) : std::u16string_view());
   for (CXmlsEntry* part : m_package.FindEqualBinaryParts(bytes, count)) {
     // The same bytes under another extension or content type would be read
