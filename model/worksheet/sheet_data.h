@@ -317,6 +317,8 @@ class CT_sheetData : public CXlsxBase {
   // held; a missing row is made compact (a row without attributes of its
   // own costs no object). Refused as CT_row::PutCompactCell refuses.
   bool PutCompactCell(int32_t col, int32_t row, const cf::CompactCellValue& value);
+  // The arena the compact rows' blocks come from (for checks and benches).
+  const cf::BlockArena& GetBlockArena() const { return m_arena; }
   // The cell format of the cell ("s"; -1 removes it) without making its
   // object. False when there is no such cell.
   bool SetCellStyle(int32_t col, int32_t row, int32_t style);
@@ -371,6 +373,9 @@ class CT_sheetData : public CXlsxBase {
   // The row's object, made now for a compact row (which then stands in its
   // place and holds its cells).
   CT_row* ObjectOf(cf::RowSlot& slot) const;
+  // When the arena's waste passes what the rows use, the blocks move to a
+  // fresh arena and the old one goes.
+  void KeepArenaSmall();
   // Runs f(CT_row&) on the row at the index as an object: the made object,
   // or for a compact row one made for the call that holds the row's cells
   // meanwhile.
@@ -381,6 +386,12 @@ class CT_sheetData : public CXlsxBase {
   void ViewCell(size_t rowIndex, size_t cellIndex, SheetCellView& view, std::string& scratch) const;
 
   CQorXml* m_parser = nullptr;  // while streaming
+  // The blocks of the compact rows (declared before the rows, so that it
+  // outlives them).
+  mutable cf::BlockArena m_arena;
+  // Calls that hold a row's block outside its slot, during which the blocks
+  // are not moved to a fresh arena.
+  mutable int m_arenaHolds = 0;
   mutable cf::GapArray<cf::RowSlot> m_rows;
   int32_t m_cursorRow = 0;
   int32_t m_cursorCell = 0;

@@ -172,13 +172,28 @@ bool CT_sheetData::ReadRow(CQorXml& parser, cf::RowBuilder& builder) {
     object->ForEachCellObject([number](CT_c& c) { c.m_row = number; });
     slot.object = object.release();
   } else {
-    slot.block = builder.FinishRecords(&reordered);
+    slot.block = builder.FinishRecords(&reordered, &m_arena);
   }
   if (reordered) SetDirty();
   m_rows.push_back(std::move(slot));
   if (builder.Damage().empty()) return true;
   cf::NoteReadFailure(builder.Damage());
   return false;
+}
+
+void CT_sheetData::KeepArenaSmall() {
+  if (m_arenaHolds > 0 || !m_arena.WantsCount()) return;
+  size_t live = 0;
+  for (const cf::RowSlot& r : m_rows) {
+    if (r.block.InArena()) live += cf::BlockArena::Rounded(r.block.Capacity());
+  }
+  if (!m_arena.NoteLive(live)) return;
+  cf::BlockArena fresh;
+  for (cf::RowSlot& r : m_rows) {
+    if (r.block.InArena()) r.block.MoveTo(&fresh);
+  }
+  m_arena = std::move(fresh);
+  m_arena.NoteLive(m_arena.ChunkBytes());
 }
 
 CT_row* CT_sheetData::ObjectOf(cf::RowSlot& slot) const {
@@ -188,6 +203,8 @@ CT_row* CT_sheetData::ObjectOf(cf::RowSlot& slot) const {
   const cf::CellSpan cells = slot.CompactCells();
   row->m_cells.cells.assign(cells.begin(), cells.end());
   row->m_cells.texts = std::move(slot.block);
+  // The object may outlive the sheet data's arena: its block is its own.
+  row->m_cells.texts.MoveTo(nullptr);
   slot.object = row.release();
   return slot.object;
 }
@@ -200,6 +217,12 @@ auto CT_sheetData::WithRowObject(size_t index, F f) const {
   const cf::CellSpan cells = slot.CompactCells();
   row->m_cells.cells.assign(cells.begin(), cells.end());
   row->m_cells.texts = std::move(slot.block);
+  // The block is back in its slot before the arena may move blocks again.
+  struct Hold {
+    int& holds;
+    explicit Hold(int& h) : holds(h) { ++holds; }
+    ~Hold() { --holds; }
+  } hold(m_arenaHolds);
   auto result = f(*row);
   slot.block = std::move(row->m_cells.texts);
   row->m_cells.cells.clear();
@@ -212,6 +235,7 @@ void CT_sheetData::ResetForDomRead() {
   CXlsxBase* parent = GetParent();
   SetParent(nullptr);
   m_rows.clear();
+  m_arena = cf::BlockArena();
   RemoveChildren(0, GetChildCount());
   while (GetChildEntryCount() > 0) RemoveChildAt(GetChildEntryCount() - 1);
   while (GetAttributeCount() > 0) RemoveAttribute(GetAttributeRecord(0)->name.View());
