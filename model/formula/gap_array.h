@@ -113,6 +113,10 @@ class GapArray {
   const T& Stored(size_t i) const { return m_store[i < m_gapStart ? i : i + m_gapSize]; }
   int64_t Pending(size_t i) const { return i < m_gapStart ? 0 : m_pending; }
 
+  // The gap moves before the element of index i (at most the size): the
+  // elements before it hold their true keys, at the cost of the move only.
+  void MoveGapTo(size_t i) { MoveGap(std::min(i, size())); }
+
   // Adds delta to the key of every element from index i on: the gap moves
   // there and the elements after it take the amount as pending.
   void ShiftKeysFrom(size_t i, int64_t delta) {

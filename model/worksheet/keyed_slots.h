@@ -150,6 +150,13 @@ struct KeyedSlots {
     return lo;
   }
 
+  // The slots before index `end` are to be read: in an array that
+  // renumbers lazily, its gap moves there (the slots then hold their true
+  // numbers), so that reading them does not renumber every later slot.
+  static void Reach(typename Keys::Array& slots, size_t end) {
+    if constexpr (requires { slots.MoveGapTo(end); }) slots.MoveGapTo(end);
+  }
+
   // Deletes the slots [a, b).
   static void EraseRange(typename Keys::Array& slots, size_t a, size_t b) {
     for (size_t i = a; i < b; ++i) Keys::Destroy(slots[i]);
@@ -167,6 +174,7 @@ struct KeyedSlots {
       return;
     }
     if (Keys::KeyAt(slots, static_cast<size_t>(at)) == key) {
+      Reach(slots, static_cast<size_t>(at) + 1);
       Slot& there = slots[static_cast<size_t>(at)];
       if (forget) Keys::Forget(owner, there);
       Keys::Destroy(there);
@@ -181,6 +189,7 @@ struct KeyedSlots {
     typename Keys::Array& slots = Keys::Slots(owner);
     const int i = FindIndex(slots, key, false);
     if (i < 0) return 0;
+    Reach(slots, static_cast<size_t>(i) + 1);
     Keys::Forget(owner, slots[static_cast<size_t>(i)]);
     EraseRange(slots, static_cast<size_t>(i), static_cast<size_t>(i) + 1);
     Keys::NoteChanged(owner);
@@ -196,6 +205,7 @@ struct KeyedSlots {
     int b = last >= Keys::kLast ? -1 : FindIndex(slots, last + 1, true);
     if (b < 0) b = static_cast<int>(slots.size());
     if (b <= a) return 0;
+    Reach(slots, static_cast<size_t>(b));
     for (int i = a; i < b; ++i) Keys::Forget(owner, slots[static_cast<size_t>(i)]);
     EraseRange(slots, static_cast<size_t>(a), static_cast<size_t>(b));
     Keys::NoteChanged(owner);
