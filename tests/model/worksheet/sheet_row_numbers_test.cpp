@@ -25,6 +25,15 @@ struct RowInfo {
   bool unusual = false;
 };
 
+// The value of a row's cell A: its identity.
+CellValueRecord IdRecord(int id) {
+  CellValueRecord record;
+  record.type = CellValueRecord::kInteger;
+  record.integer = id;
+  record.number = id;
+  return record;
+}
+
 std::string RowXml(int32_t number, const RowInfo& row) {
   const std::string r = std::to_string(number + 1);
   return "<row r=\"" + r + "\"" + (row.unusual ? " x14ac:dyDescent=\"0.25\"" : "") + "><c r=\"A" + r + "\"><v>" +
@@ -137,11 +146,7 @@ TEST_F(SheetRowNumbers, EveryReaderSeesTheTrueNumbersThroughLongRunsOfEdits) {
       const int32_t count = 1 + (pick(6) == 0 ? pick(5) : 0);
       ASSERT_EQ(data->ShiftRowNumbers(at, count), Shift(at, count));
       if (pick(3) != 0) {
-        CellValueRecord record;
-        record.type = CellValueRecord::kInteger;
-        record.integer = next;
-        record.number = next;
-        ASSERT_EQ(data->PutValue(0, at, record), 1);
+        ASSERT_EQ(data->PutValue(0, at, IdRecord(next)), 1);
         expected[at] = RowInfo{next++, false};
       }
       last = at;
@@ -172,11 +177,7 @@ TEST_F(SheetRowNumbers, EveryReaderSeesTheTrueNumbersThroughLongRunsOfEdits) {
       if (expected.count(at)) held.erase(expected[at].id);
       CT_row* row = data->CreateRow(at, nullptr);
       ASSERT_NE(row, nullptr);
-      CellValueRecord record;
-      record.type = CellValueRecord::kInteger;
-      record.integer = next;
-      record.number = next;
-      ASSERT_EQ(row->PutValue(0, record), 1);
+      ASSERT_EQ(row->PutValue(0, IdRecord(next)), 1);
       expected[at] = RowInfo{next, false};
       held[next++] = row;
       last = at;
@@ -206,11 +207,7 @@ TEST_F(SheetRowNumbers, ABandOfInsertsWritesTheSheetOfTheSameRowsReadFresh) {
       const int32_t at = sameRow ? 3 : 3 + k;
       ASSERT_EQ(data->ShiftRowNumbers(at, 1), 1);
       Shift(at, 1);
-      CellValueRecord record;
-      record.type = CellValueRecord::kInteger;
-      record.integer = next;
-      record.number = next;
-      ASSERT_EQ(data->PutValue(0, at, record), 1);
+      ASSERT_EQ(data->PutValue(0, at, IdRecord(next)), 1);
       expected[at] = RowInfo{next++, false};
       if (k % 50 == 0) Check(k, false);
     }
