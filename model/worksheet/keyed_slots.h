@@ -151,10 +151,13 @@ struct KeyedSlots {
   }
 
   // The slots before index `end` are to be read: in an array that
-  // renumbers lazily, its gap moves there (the slots then hold their true
-  // numbers), so that reading them does not renumber every later slot.
+  // renumbers lazily, when some of them wait for their numbers, its gap
+  // moves there (the slots then hold their true numbers), so that reading
+  // them does not renumber every later slot.
   static void Reach(typename Keys::Array& slots, size_t end) {
-    if constexpr (requires { slots.MoveGapTo(end); }) slots.MoveGapTo(end);
+    if constexpr (requires { slots.MoveGapTo(end); }) {
+      if (end > 0 && slots.Pending(end - 1) != 0) slots.MoveGapTo(end);
+    }
   }
 
   // Deletes the slots [a, b).
