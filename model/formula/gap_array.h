@@ -28,9 +28,10 @@ struct NoKeyShift {};
 // KeyShift, when given, has `static void Add(T&, int64_t delta)`, which adds
 // delta to the element's key: then ShiftKeysFrom moves the keys of every
 // element from an index on lazily. Every element reached through
-// operator[], the iterators or back() has its true key (the pending amount
-// is brought into the elements after the gap first, in place, so references
-// stay valid); Stored and Pending read an element without that.
+// operator[], the iterators or back() has its true key: the pending amount
+// is brought, in place, into the elements after the gap up to that one (so
+// references stay valid, and a read just below the last edit costs little);
+// Stored and Pending read an element without that.
 template <class T, class KeyShift = NoKeyShift>
 class GapArray {
   static constexpr bool kShifts = !std::is_same_v<KeyShift, NoKeyShift>;
@@ -84,7 +85,8 @@ class GapArray {
       : m_store(std::move(other.m_store)),
         m_gapStart(std::exchange(other.m_gapStart, 0)),
         m_gapSize(std::exchange(other.m_gapSize, 0)),
-        m_pending(std::exchange(other.m_pending, 0)) {
+        m_pending(std::exchange(other.m_pending, 0)),
+        m_settledEnd(std::exchange(other.m_settledEnd, 0)) {
     other.m_store.clear();
   }
   GapArray& operator=(GapArray&& other) noexcept {
@@ -93,6 +95,7 @@ class GapArray {
       m_gapStart = std::exchange(other.m_gapStart, 0);
       m_gapSize = std::exchange(other.m_gapSize, 0);
       m_pending = std::exchange(other.m_pending, 0);
+      m_settledEnd = std::exchange(other.m_settledEnd, 0);
       other.m_store.clear();
     }
     return *this;
@@ -101,17 +104,17 @@ class GapArray {
   size_t size() const { return m_store.size() - m_gapSize; }
   bool empty() const { return size() == 0; }
   T& operator[](size_t i) {
-    if (i >= m_gapStart) Settle();
+    if (i >= m_gapStart) SettleThrough(i + m_gapSize);
     return m_store[i < m_gapStart ? i : i + m_gapSize];
   }
   const T& operator[](size_t i) const {
-    if (i >= m_gapStart) Settle();
+    if (i >= m_gapStart) SettleThrough(i + m_gapSize);
     return m_store[i < m_gapStart ? i : i + m_gapSize];
   }
   // The element as held: its key is short of the true one by Pending(i).
   T& Stored(size_t i) { return m_store[i < m_gapStart ? i : i + m_gapSize]; }
   const T& Stored(size_t i) const { return m_store[i < m_gapStart ? i : i + m_gapSize]; }
-  int64_t Pending(size_t i) const { return i < m_gapStart ? 0 : m_pending; }
+  int64_t Pending(size_t i) const { return i < m_gapStart || i + m_gapSize < m_settledEnd ? 0 : m_pending; }
 
   // The gap moves before the element of index i (at most the size): the
   // elements before it hold their true keys, at the cost of the move only.
@@ -123,6 +126,12 @@ class GapArray {
     static_assert(kShifts, "the elements have no key to shift");
     if (i >= size() || delta == 0) return;
     MoveGap(i);
+    // The elements after the gap that hold their true keys hold them
+    // relative again, so that all of them take the new amount at once.
+    if (m_pending != 0) {
+      for (size_t s = GapEnd(); s < m_settledEnd; ++s) KeyShift::Add(m_store[s], -m_pending);
+    }
+    m_settledEnd = GapEnd();
     m_pending += delta;
   }
   T& back() { return (*this)[size() - 1]; }
@@ -137,7 +146,7 @@ class GapArray {
   // visit(element) for the elements [a, b), straight over the store.
   template <class Visit>
   void ForEachIn(size_t a, size_t b, Visit&& visit) {
-    if (b > m_gapStart) Settle();
+    if (b > m_gapStart) SettleThrough(b - 1 + m_gapSize);
     const size_t split = std::min(std::max(a, m_gapStart), b);
     for (size_t i = a; i < split; ++i) visit(m_store[i]);
     for (size_t i = split + m_gapSize, end = b + m_gapSize; i < end; ++i) visit(m_store[i]);
@@ -164,7 +173,8 @@ class GapArray {
     MoveGap(a);
     for (size_t k = 0; k < count; ++k) m_store[m_gapStart + m_gapSize + k] = T();
     m_gapSize += count;
-    if (m_gapStart + m_gapSize == m_store.size()) m_pending = 0;
+    m_settledEnd = std::max(m_settledEnd, GapEnd());
+    if (GapEnd() == m_store.size()) m_pending = 0;
     return {this, static_cast<ptrdiff_t>(a)};
   }
   iterator erase(const_iterator at) { return erase(at, at + 1); }
@@ -173,6 +183,7 @@ class GapArray {
     m_store.clear();
     m_gapStart = m_gapSize = 0;
     m_pending = 0;
+    m_settledEnd = 0;
   }
   void reserve(size_t n) {
     if (n > size() && n - size() > m_gapSize) Regrow(size(), n - size());
@@ -182,42 +193,47 @@ class GapArray {
     m_store.resize(size());
     m_store.shrink_to_fit();
     m_gapSize = 0;
+    m_settledEnd = m_store.size();
   }
 
  private:
-  // The pending amount brought into the elements after the gap, in place.
-  void Settle() const {
+  size_t GapEnd() const { return m_gapStart + m_gapSize; }
+  // The elements after the gap are in two runs: those before m_settledEnd
+  // (in the store) hold their true keys, the others hold them less the
+  // pending amount. The amount brought into the elements up to the store
+  // position `s`, in place.
+  void SettleThrough(size_t s) const {
     if constexpr (kShifts) {
-      if (m_pending == 0) return;
-      for (size_t i = m_gapStart + m_gapSize; i < m_store.size(); ++i) KeyShift::Add(m_store[i], m_pending);
-      m_pending = 0;
+      if (m_pending == 0 || s < m_settledEnd) return;
+      for (size_t k = m_settledEnd; k <= s; ++k) KeyShift::Add(m_store[k], m_pending);
+      m_settledEnd = s + 1;
     }
   }
-  // The gap starts before the element of index `to` afterwards; elements
-  // that cross it take or give up the pending amount.
+  // Every element after the gap brought up to its true key.
+  void Settle() const {
+    if (!m_store.empty()) SettleThrough(m_store.size() - 1);
+    m_pending = 0;
+    m_settledEnd = GapEnd();
+  }
+  // The gap starts before the element of index `to` afterwards. Elements
+  // that cross it to the front take the pending amount if they wait for
+  // it; those that cross to the back hold true keys and join the settled
+  // run, which starts at the gap.
   void MoveGap(size_t to) {
     if (to < m_gapStart) {
       std::move_backward(m_store.begin() + static_cast<ptrdiff_t>(to),
                          m_store.begin() + static_cast<ptrdiff_t>(m_gapStart),
                          m_store.begin() + static_cast<ptrdiff_t>(m_gapStart + m_gapSize));
-      if constexpr (kShifts) {
-        if (m_pending != 0) {
-          for (size_t i = to + m_gapSize; i < m_gapStart + m_gapSize; ++i) KeyShift::Add(m_store[i], -m_pending);
-        }
-      }
     } else if (to > m_gapStart) {
-      if constexpr (kShifts) {
-        if (m_pending != 0) {
-          for (size_t i = m_gapStart + m_gapSize; i < to + m_gapSize; ++i) KeyShift::Add(m_store[i], m_pending);
-        }
-      }
+      SettleThrough(to + m_gapSize - 1);
       std::move(m_store.begin() + static_cast<ptrdiff_t>(m_gapStart + m_gapSize),
                 m_store.begin() + static_cast<ptrdiff_t>(to + m_gapSize),
                 m_store.begin() + static_cast<ptrdiff_t>(m_gapStart));
     }
     m_gapStart = to;
+    m_settledEnd = std::max(m_settledEnd, GapEnd());
     // With no element after the gap, nothing is pending.
-    if (m_gapStart + m_gapSize == m_store.size()) m_pending = 0;
+    if (GapEnd() == m_store.size()) m_pending = 0;
   }
   // A new store with a gap of at least `room` (and as much as the elements
   // take) before the element of index `at`.
@@ -230,6 +246,7 @@ class GapArray {
     m_store = std::move(store);
     m_gapStart = at;
     m_gapSize = room;
+    m_settledEnd = GapEnd();
   }
 
   // Mutable: reading an element brings the pending amount in, which
@@ -238,6 +255,7 @@ class GapArray {
   size_t m_gapStart = 0;
   size_t m_gapSize = 0;
   mutable int64_t m_pending = 0;
+  mutable size_t m_settledEnd = 0;  // see SettleThrough
 };
 
 }  // namespace cf

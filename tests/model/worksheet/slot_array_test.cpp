@@ -234,9 +234,10 @@ TEST(GapArrayKeys, ReadsBringTheAmountInWithoutMovingElements) {
 }
 
 // Shifting every key from a place just below the one before, or from the
-// same place each time, with an element inserted there each time (rows
-// inserted into a report band), touches a few keys and moves a few
-// elements each, however many elements follow.
+// same place each time, with an element inserted there each time and the
+// element after it read (rows inserted into a report band, a total below
+// it), touches a few keys and moves a few elements each, however many
+// elements follow.
 TEST(GapArrayKeys, ShiftsAtTheLastEditTouchAFewKeysEach) {
   const int n = 50000, inserts = 2000;
   for (const bool sameIndex : {false, true}) {
@@ -249,6 +250,7 @@ TEST(GapArrayKeys, ShiftsAtTheLastEditTouchAFewKeysEach) {
       const size_t at = sameIndex ? 2 : 2 + static_cast<size_t>(k);
       array.ShiftKeysFrom(at, 1);
       array.insert(array.begin() + static_cast<ptrdiff_t>(at), MakeKeyed(static_cast<int>(at)));
+      ASSERT_EQ(array[at + 1].key, static_cast<int>(at) + 1);
     }
     EXPECT_LT(Keyed::touched, 4L * inserts) << (sameIndex ? "same index" : "each below");
     const std::vector<int> keys = StoredKeys(array);
