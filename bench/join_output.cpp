@@ -11,7 +11,10 @@
 // with TMPDIR on a tmpfs the run folder is there and the figures leave
 // the disk's syncs out.
 //
-// usage: bench_join_output [--runs N] [TEMPLATE.xlsx]
+// With --logo 1 each page also gets the example's logo (examples/logo.png,
+// the same bytes on every page), and the output's picture parts are counted.
+//
+// usage: bench_join_output [--runs N] [--logo 0|1] [TEMPLATE.xlsx]
 #include <dirent.h>
 
 #include <algorithm>
@@ -28,6 +31,7 @@
 #include "foundation/package.h"
 #include "host/module.h"
 #include "host/sheetcast.h"
+#include "model/drawing/shape_record.h"
 #include "model/workbook/book.h"
 #include "platform/com/variant.h"
 #include "platform/win/files.h"
@@ -44,7 +48,13 @@ struct Result {
   long peakBeforeMiB = 0;
   long peakAfterMiB = 0;
   long outputKiB = 0;
+  int mediaParts = 0;  // the output's parts under xl/media/
 };
+
+const std::string& LogoFile() {
+  static const std::string logo = std::string(CELLFORGE_BENCH_DIR) + "/../examples/logo.png";
+  return logo;
+}
 
 // The files of a folder whose names begin with "CFT".
 std::vector<std::string> TempFiles(const std::string& folder) {
@@ -75,17 +85,21 @@ bool SaveWithoutJoin(const std::vector<std::string>& pages, const std::string& s
   return true;
 }
 
-bool Measure(const std::string& templ, int pages, Result& r) {
+bool Measure(const std::string& templ, int pages, bool logo, Result& r) {
   cf::host::AttachModule();
   cf::ComPtr<CSheetcast> control = CSheetcast::Create();
   if (!control) return false;
   IXlsObject* engine = nullptr;
   control->GetXlsObject(&engine);
-  const cf::Bstr file(cf::U16(templ)), sheet(kSheet), one(u"1");
+  const cf::Bstr file(cf::U16(templ)), sheet(kSheet), one(u"1"), logoFile(cf::U16(LogoFile())), corner(u"E1");
   if (control->put_FileName(file.Get()) != S_OK || control->StartFile() != S_OK) return false;
   for (int page = 0; page < pages; ++page) {
-    if (control->PageBegin(sheet.Get(), one.Get()) != S_OK || !cf::bench::FillExamplePage(*engine, page) || control->PageEnd() != S_OK)
+    if (control->PageBegin(sheet.Get(), one.Get()) != S_OK || !cf::bench::FillExamplePage(*engine, page)) return false;
+    ShapeRecord shape;
+    if (logo && (engine->Cell(corner.Get(), 0, 0) != 0 ||
+                 engine->AddImage(logoFile.Get(), 56, 4, -1, -1, 40, 40, &shape) != S_OK))
       return false;
+    if (control->PageEnd() != S_OK) return false;
   }
   const std::string scratch = cf::RunFolder();
   // The page books' files, made at each page's start and written by OutFile.
@@ -105,6 +119,10 @@ bool Measure(const std::string& templ, int pages, Result& r) {
   std::vector<uint8_t> bytes;
   cf::ReadRegularFile(target, uint64_t{1} << 32, bytes);
   r.outputKiB = static_cast<long>(bytes.size() / 1024);
+  CXlsxZip joined;
+  if (!cf::bench::OpenWorkbook(joined, target)) return false;
+  for (size_t i = 0; i < joined.GetCount(); ++i)
+    r.mediaParts += joined.GetEntry(i)->GetFullName().rfind(u"xl/media/", 0) == 0;
   start = std::chrono::steady_clock::now();
   if (control->OutFile(targetText.Get(), 2007) != S_OK) return false;
   r.again = cf::bench::Seconds(start);
@@ -120,19 +138,22 @@ bool Measure(const std::string& templ, int pages, Result& r) {
 
 int main(int argc, char** argv) {
   long runsArg = 3;
+  long logoArg = 0;
   std::string templ;
   int status = 0;
-  if (!cf::bench::ExampleArgs(argc, argv, "bench_join_output [--runs N] [TEMPLATE.xlsx]", {{"--runs", &runsArg}}, templ,
-                              status))
+  if (!cf::bench::ExampleArgs(argc, argv, "bench_join_output [--runs N] [--logo 0|1] [TEMPLATE.xlsx]",
+                              {{"--runs", &runsArg}, {"--logo", &logoArg}}, templ, status))
     return status;
   const int runs = static_cast<int>(std::min(runsArg, 1000L));
-  std::printf("OutFile of a report from %s, best of %d runs each:\n", templ.c_str(), runs);
+  const bool logo = logoArg != 0;
+  std::printf("OutFile of a report from %s%s, best of %d runs each:\n", templ.c_str(),
+              logo ? ", a logo on each page" : "", runs);
   double per100 = 0;
   for (const int pages : {25, 50, 100, 200}) {
     Result best;
     for (int i = 0; i < runs; ++i) {
       Result r;
-      if (!cf::bench::InChild(r, [&](Result& slot) { return Measure(templ, pages, slot); })) {
+      if (!cf::bench::InChild(r, [&](Result& slot) { return Measure(templ, pages, logo, slot); })) {
         std::fprintf(stderr, "a run of %d pages failed\n", pages);
         return 1;
       }
@@ -140,8 +161,8 @@ int main(int argc, char** argv) {
     }
     if (pages == 100) per100 = best.outFile;
     std::printf("  %3d pages: OutFile %.4f s (%.2f ms a page), again %.4f s; floor (pages saved without the join) "
-                "%.4f s; output %ld KiB; resident %ld MiB before, peak %ld MiB (+%ld MiB)\n",
-                pages, best.outFile, best.outFile * 1000 / pages, best.again, best.floor, best.outputKiB,
+                "%.4f s; output %ld KiB, %d picture parts; resident %ld MiB before, peak %ld MiB (+%ld MiB)\n",
+                pages, best.outFile, best.outFile * 1000 / pages, best.again, best.floor, best.outputKiB, best.mediaParts,
                 best.peakBeforeMiB, best.peakAfterMiB, best.peakAfterMiB - best.peakBeforeMiB);
   }
   std::printf("  aim: 100 pages under 0.3 s (measured %.4f s), linear, peak under 64 MiB beyond the page books\n",

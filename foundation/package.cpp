@@ -510,6 +510,30 @@ void CXmlsEntry::SetRawBytes(const void* bytes, uint32_t count) {
   m_rawCount = count;
   m_hasOriginal = false;
   m_originalCompressed.clear();
+  m_hashKnown = false;
+  Changed();
+}
+
+std::u16string_view CXmlsEntry::GetRootLocalName() const {
+  const std::u16string_view name(m_rootName);
+  const size_t colon = name.find(u':');
+  return colon == std::u16string_view::npos ? name : name.substr(colon + 1);
+}
+
+void CXmlsEntry::Changed() const {
+  if (m_owner) m_owner->Reindex(*this, false);
+}
+
+bool CXmlsEntry::BytesHash(uint64_t& hash) const {
+  if (!m_hashKnown) {
+    const uint8_t* data = GetRawBytes();
+    if (!data && m_rawCount > 0) return false;
+    const char* text = data ? reinterpret_cast<const char*>(data) : "";
+    m_hash = std::hash<std::string_view>()(std::string_view(text, m_rawCount));
+    m_hashKnown = true;
+  }
+  hash = m_hash;
+  return true;
 }
 
 bool CXmlsEntry::OriginalBytes(std::string& holder, std::string_view& bytes) const {
@@ -607,6 +631,7 @@ void CXmlsEntry::BuildDocument() const {
     cf::xml::Document doc = cf::xml::Document::Create();
     if (OriginalBytes(holder, bytes) && doc.Load(bytes.data(), bytes.size()) == S_OK && doc.DocumentElement()) {
       SetDocument(std::move(doc));
+      Changed();
       return;
     }
   } catch (const std::bad_alloc&) {
@@ -617,6 +642,7 @@ void CXmlsEntry::BuildDocument() const {
   m_rootName.clear();
   m_namespace.clear();
   m_rawCount = static_cast<uint32_t>(m_info.uncompressed_size);
+  Changed();
 }
 
 bool CXmlsEntry::IsUnchangedSinceOpen() const {
@@ -790,6 +816,8 @@ void CXlsxZip::RemoveAll() {
   m_nextNumbers.clear();
   m_byName.clear();
   m_byLowerName.clear();
+  m_byRoot.clear();
+  m_bySize.clear();
 }
 
 int CXlsxZip::Open(std::u16string_view path, const char16_t* password) {
@@ -1225,7 +1253,70 @@ void CXlsxZip::AppendPart(std::unique_ptr<CXmlsEntry> part) {
   }
   m_byName.emplace(part->m_fullName, part.get());
   m_byLowerName.emplace(LowerAscii(part->m_fullName), part.get());
+  part->m_owner = this;
+  part->m_sequence = m_nextSequence++;
   m_parts.push_back(std::move(part));
+  Reindex(*m_parts.back(), false);
+}
+
+void CXlsxZip::Reindex(const CXmlsEntry& part, bool drop) {
+  CXmlsEntry* const entry = const_cast<CXmlsEntry*>(&part);
+  const auto before = [](const CXmlsEntry* a, const CXmlsEntry* b) { return a->m_sequence < b->m_sequence; };
+  // Parts come in at the end, so that a list grows at its back; a part
+  // whose state changes in place goes where package order puts it.
+  const auto insert = [&](std::vector<CXmlsEntry*>& list) {
+    if (list.empty() || before(list.back(), entry)) {
+      list.push_back(entry);
+    } else {
+      list.insert(std::lower_bound(list.begin(), list.end(), entry, before), entry);
+    }
+  };
+  const auto erase = [&](auto& index, const auto& key) {
+    const auto found = index.find(key);
+    if (found == index.end()) return;
+    std::vector<CXmlsEntry*>& list = found->second;
+    const auto at = std::lower_bound(list.begin(), list.end(), entry, before);
+    if (at != list.end() && *at == entry) list.erase(at);
+    if (list.empty()) index.erase(found);
+  };
+  const bool rootWanted = !drop && part.m_xml;
+  const std::u16string_view root = part.GetRootLocalName();
+  if (part.m_rootIndexed && (!rootWanted || part.m_indexedRoot != root)) {
+    erase(m_byRoot, part.m_indexedRoot);
+    part.m_rootIndexed = false;
+  }
+  if (rootWanted && !part.m_rootIndexed) {
+    part.m_indexedRoot.assign(root);
+    insert(m_byRoot[part.m_indexedRoot]);
+    part.m_rootIndexed = true;
+  }
+  const int64_t size = !drop && !part.m_xml ? int64_t{part.m_rawCount} : -1;
+  if (part.m_indexedSize != size) {
+    if (part.m_indexedSize >= 0) erase(m_bySize, static_cast<uint32_t>(part.m_indexedSize));
+    if (size >= 0) insert(m_bySize[static_cast<uint32_t>(size)]);
+    part.m_indexedSize = size;
+  }
+}
+
+const std::vector<CXmlsEntry*>& CXlsxZip::GetPartsByRoot(std::u16string_view rootLocalName) const {
+  static const std::vector<CXmlsEntry*> kNone;
+  const auto found = m_byRoot.find(std::u16string(rootLocalName));
+  return found == m_byRoot.end() ? kNone : found->second;
+}
+
+std::vector<CXmlsEntry*> CXlsxZip::FindEqualBinaryParts(const void* bytes, uint32_t count) const {
+  std::vector<CXmlsEntry*> equal;
+  const auto found = m_bySize.find(count);
+  if (found == m_bySize.end() || (!bytes && count > 0)) return equal;
+  const std::string_view wanted(static_cast<const char*>(bytes ? bytes : ""), count);
+  const uint64_t hash = std::hash<std::string_view>()(wanted);
+  for (CXmlsEntry* part : found->second) {
+    uint64_t partHash = 0;
+    if (!part->BytesHash(partHash) || partHash != hash) continue;
+    const uint8_t* data = part->GetRawBytes();
+    if (count == 0 || (data && std::memcmp(data, wanted.data(), count) == 0)) equal.push_back(part);
+  }
+  return equal;
 }
 
 namespace {
@@ -1254,6 +1345,8 @@ int CXlsxZip::RemoveEntry(CXmlsEntry* part) {
   auto it = std::find_if(m_parts.begin(), m_parts.end(), [part](const auto& p) { return p.get() == part; });
   if (it == m_parts.end()) return 0;
   const std::u16string name = part->m_fullName;
+  Reindex(*part, true);
+  part->m_owner = nullptr;
   m_parts.erase(it);
   m_nextNumbers.clear();  // the highest number may have gone with it
   Unindex(m_byName, name, part, m_parts, false);

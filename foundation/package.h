@@ -53,6 +53,9 @@ class CXmlsEntry {
   const std::u16string& GetNamespace() const { return m_namespace; }
   // Is it an XML part (well-formed, with a root element)?
   bool IsXml() const { return m_xml; }
+  // The root element's name without its prefix ("worksheet"); empty for a
+  // part of bytes.
+  std::u16string_view GetRootLocalName() const;
   // The shape of an XML part: found by the quick check at open without a
   // DOM, else measured on the DOM when first asked for. All zero for a
   // part of bytes.
@@ -94,6 +97,12 @@ class CXmlsEntry {
   // Makes the raw bytes from the original compressed ones when they are not
   // held yet; false when they cannot be.
   bool EnsureRawBytes() const;
+  // Tells the package that holds the part that its root or its bytes may
+  // have changed, so that its indexes follow.
+  void Changed() const;
+  // A hash of the bytes of a part of bytes, made once and kept until they
+  // change; false when the bytes cannot be had.
+  bool BytesHash(uint64_t& hash) const;
 
   std::u16string m_fullName;
   std::u16string m_fileName;
@@ -116,6 +125,16 @@ class CXmlsEntry {
   bool m_originalUtf8Name = false;
   std::string m_originalCompressed;
   bool m_hasOriginal = false;
+
+  // Kept by the package that holds the part: the part's place in package
+  // order (rising as parts are added) and the keys it is indexed under.
+  CXlsxZip* m_owner = nullptr;
+  uint64_t m_sequence = 0;
+  mutable std::u16string m_indexedRoot;
+  mutable bool m_rootIndexed = false;
+  mutable int64_t m_indexedSize = -1;
+  mutable uint64_t m_hash = 0;
+  mutable bool m_hashKnown = false;
 };
 
 // Why the last Open or Save of a package failed.
@@ -200,6 +219,14 @@ class CXlsxZip {
   CXmlsEntry* CopyEntry(std::u16string_view fullName, const CXmlsEntry* source);
   CXmlsEntry* AddBinaryEntry(std::u16string_view fullName, const void* bytes, uint32_t count);
 
+  // The XML parts whose root element has the local name `rootLocalName`
+  // ("chartSpace"), in package order, kept current as parts are added,
+  // removed and change. Copy the list before adding or removing parts.
+  const std::vector<CXmlsEntry*>& GetPartsByRoot(std::u16string_view rootLocalName) const;
+  // The parts of bytes (not XML) whose bytes equal these, in package order.
+  // Only parts of the same size are looked at, each hashed once.
+  std::vector<CXmlsEntry*> FindEqualBinaryParts(const void* bytes, uint32_t count) const;
+
   size_t GetCount() const { return m_parts.size(); }
   CXmlsEntry* GetEntry(size_t index) const { return index < m_parts.size() ? m_parts[index].get() : nullptr; }
 
@@ -220,6 +247,10 @@ class CXlsxZip {
   bool WritePart(void* zip, CXmlsEntry& part, PartDeflater& deflater);
   // Adds a part at the end and moves the kept next numbers on.
   void AppendPart(std::unique_ptr<CXmlsEntry> part);
+  // Moves a part to the root and size lists its state calls for now; with
+  // `drop`, out of them all (it leaves the package).
+  friend class CXmlsEntry;
+  void Reindex(const CXmlsEntry& part, bool drop);
 
   std::vector<std::unique_ptr<CXmlsEntry>> m_parts;
   // GetNextPartNumber's answers by prefix (lower case), kept current as
@@ -230,6 +261,11 @@ class CXlsxZip {
   std::unordered_map<std::u16string, CXmlsEntry*> m_byName;
   // The same by the name in ASCII lower case.
   std::unordered_map<std::u16string, CXmlsEntry*> m_byLowerName;
+  // The XML parts by the local name of their root, and the parts of bytes
+  // by their size, each list in package order.
+  std::unordered_map<std::u16string, std::vector<CXmlsEntry*>> m_byRoot;
+  std::unordered_map<uint32_t, std::vector<CXmlsEntry*>> m_bySize;
+  uint64_t m_nextSequence = 1;
   uint32_t m_options = 0;
   uint32_t m_entryCount = 0;
   uint32_t m_commentLength = 0;

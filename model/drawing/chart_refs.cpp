@@ -135,12 +135,11 @@ bool IsChartPart(const CXmlsEntry& part) {
 std::vector<CXmlsEntry*> FindChartParts(const CXlsxZip& package, const CT_Types* types) {
   static constexpr char16_t kChartContentType[] = u"application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
   std::vector<CXmlsEntry*> charts;
-  for (size_t i = 0; i < package.GetCount(); ++i) {
-    CXmlsEntry* part = package.GetEntry(i);
-    // The root's name first: it is known without the part's document, and
-    // the content type (a walk over the overrides) is then looked up for
-    // the few chart parts only, so that a book of many parts is not walked
-    // parts x overrides times on every row edit.
+  // The package keeps its parts by the root's local name, in package order:
+  // only the parts named like a chart's root are looked at, and the content
+  // type (a walk over the overrides) only for those that are charts, so
+  // that a book of many parts is not walked on every rename or row edit.
+  for (CXmlsEntry* part : package.GetPartsByRoot(u"chartSpace")) {
     if (!IsChartPart(*part)) continue;
     if (types && !cf::EqualsNoCaseAscii(types->GetContentType(part->GetFullName()), kChartContentType)) continue;
     charts.push_back(part);

@@ -105,6 +105,8 @@ void CXlsxBookData::Init() {
   m_nextTableId = -1;
   m_formulaUpkeep.Reset();
   m_sheetsDeleted = false;
+  m_calcChainUnreadable = false;
+  m_calcChainFailure.clear();
 }
 
 void CXlsxBookData::Clear() {
@@ -285,9 +287,10 @@ int CXlsxBookData::LoadWorkbookPart(CT_Relationship& relationship) {
   } else if (type == u"calcChain") {
     if (!m_calcChain && part->IsXml()) {
       if (!CanRead(*part, false)) return 0;
+      // Read when first needed (ReadCalcChain): the bounds it is read
+      // within are known from the part's shape now.
       m_calcChain = std::make_unique<CXlsxCalcChain>();
-      m_calcChain->Open(part, &relationship);
-      if (!ReadWhole(m_calcChain->GetModel(), scope, *part)) return 0;
+      m_calcChain->Hold(part, &relationship);
     }
   } else if (type == u"styles") {
     if (!m_styles && part->IsXml()) {
@@ -413,6 +416,8 @@ void CXlsxBookData::MarkFullCalcOnLoad() {
 
 int CXlsxBookData::Save() {
   if (!m_workbookPart || !m_workbook || !m_package) return 0;
+  // A chain the save must rewrite is read before anything is written.
+  if (m_formulaUpkeep.ChainOutOfStep() && !ReadCalcChain()) return 0;
   const bool text = (m_package->GetOptions() & CXlsxZip::kOptionSaveWritten) != 0;
   if (m_workbook->m_sheets && m_workbook->m_sheets->IsDirty() && !WriteWorkbookChild(m_workbook->m_sheets, u"sheets"))
     return 0;
@@ -457,6 +462,9 @@ int CXlsxBookData::Save() {
 int CXlsxBookData::SyncCalcChain() {
   const bool changed = m_formulaUpkeep.ChainOutOfStep();
   const CFormulaIndex& formulas = m_formulaUpkeep.Index();
+  // A chain nobody needed stays as it was read.
+  if (!changed && m_calcChain && (m_calcChain->IsPending() || m_calcChainUnreadable)) return 1;
+  if (!ReadCalcChain()) return 0;
   if (!m_calcChain || !m_calcChain->GetModel()) {
     // A book without a chain gets one only when the engine gave it formulas.
     if (!changed || !m_formulaUpkeep.WantsChain() || formulas.Count() == 0) return 1;
@@ -563,6 +571,24 @@ bool CXlsxBookData::CreateHolder(std::unique_ptr<Holder>& holder) {
 int CXlsxBookData::CreateSharedStringsPart() { return CreateHolder(m_sharedStrings) ? 1 : 0; }
 
 int CXlsxBookData::CreateCalcChainPart() { return CreateHolder(m_calcChain) ? 1 : 0; }
+
+bool CXlsxBookData::ReadCalcChain() {
+  if (!m_calcChain) return true;
+  if (m_calcChainUnreadable) return RefusePart(m_calcChainFailure) != 0;
+  if (!m_calcChain->IsPending()) return true;
+  const cf::ReadFailureScope scope;
+  m_calcChain->Read();
+  if (ReadWhole(m_calcChain->GetModel(), scope, *m_calcChain->GetPart())) return true;
+  // Never written back: the part stays as it was read, and whatever needs
+  // the entries fails with the reason.
+  m_calcChainUnreadable = true;
+  m_calcChainFailure = m_lastErrorText;
+  return false;
+}
+
+CXlsxCalcChain* CXlsxBookData::GetCalcChain() {
+  return ReadCalcChain() && !m_calcChainUnreadable ? m_calcChain.get() : nullptr;
+}
 
 uint32_t CXlsxBookData::GetThemeColor(int index) const {
   return index >= 0 && static_cast<size_t>(index) < m_themeColors.size() ? m_themeColors[static_cast<size_t>(index)]

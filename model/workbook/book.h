@@ -121,7 +121,12 @@ class CXlsxBookData : public CSortArray,
   void SetVariableSettings(std::u16string_view keyword, int32_t insertMode);
   const std::u16string& GetVarKeyWord() const { return m_varKeyWord; }
   int32_t GetVarInsertMode() const { return m_varInsertMode; }
-  CXlsxCalcChain* GetCalcChain() const { return m_calcChain.get(); }
+  // The calculation chain, read from its part on first use (a book opens
+  // without reading it); null without one, or when its part cannot be read
+  // (LastError then says why).
+  CXlsxCalcChain* GetCalcChain();
+  // Has the book a chain part it has not read yet?
+  bool IsCalcChainPending() const { return m_calcChain && m_calcChain->IsPending(); }
   CXlsxClipData& GetClipData() { return m_clipData; }
 
   CXmlsEntry* FindPart(const char16_t* folder, std::u16string_view fileName) const;
@@ -323,6 +328,9 @@ class CXlsxBookData : public CSortArray,
   bool IsVisible(const CXlsxSheetData& sheet) const;
   // The calculation chain written from the formula index (book.cpp).
   int SyncCalcChain();
+  // Reads the chain held since the open, once. False (LastError set) when
+  // it cannot be read whole, then and whenever the entries are needed again.
+  bool ReadCalcChain();
   // The worksheet names of docProps/app.xml follow the book's (1; 0 when
   // the part's tree could not be changed).
   int SyncAppProperties();
@@ -340,6 +348,8 @@ class CXlsxBookData : public CSortArray,
   std::unique_ptr<CXlsxStyles> m_styles;
   std::unique_ptr<CXlsxSharedStrings> m_sharedStrings;
   std::unique_ptr<CXlsxCalcChain> m_calcChain;
+  bool m_calcChainUnreadable = false;
+  std::string m_calcChainFailure;
   std::unique_ptr<CT_Types> m_contentTypes;
   // Sheets in workbook order.
   std::vector<std::unique_ptr<CXlsxSheetData>> m_sheets;

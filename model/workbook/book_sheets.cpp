@@ -421,9 +421,11 @@ namespace {
 // The pivot caches drawn from the sheet's cells name it in their source
 // ("worksheetSource", attribute "sheet"): they take the new name.
 void RenamePivotSources(CXlsxZip& package, std::u16string_view oldName, std::u16string_view newName) {
-  for (size_t i = 0; i < package.GetCount(); ++i) {
-    CXmlsEntry* part = package.GetEntry(i);
-    if (!part->IsXml() || cf::LocalName(part->GetRootName()) != u"pivotCacheDefinition") continue;
+  // A copy of the package's list: building a part's tree may change what
+  // the package knows of its root.
+  const std::vector<CXmlsEntry*> caches = package.GetPartsByRoot(u"pivotCacheDefinition");
+  for (CXmlsEntry* part : caches) {
+    if (!part->IsXml()) continue;
     for (const cf::xml::Node& source : part->GetRoot().Children()) {
       if (source.Type() != cf::xml::NODE_ELEMENT || source.LocalName() != u"cacheSource") continue;
       for (cf::xml::Node found : source.Children()) {

@@ -279,9 +279,20 @@ int CT_calcChain::WriteHeldChildrenText(CXlsxTextWriter& out, int level) {
 // ============================================================ The part holder
 
 int CXlsxCalcChain::Open(CXmlsEntry* part, CT_Relationship* relationship) {
+  Hold(part, relationship);
+  return Read();
+}
+
+void CXlsxCalcChain::Hold(CXmlsEntry* part, CT_Relationship* relationship) {
+  m_model.reset();
   SetPart(part);
   SetRelationship(relationship);
-  return part ? Load(part->GetRoot()) : 0;
+  m_pending = part != nullptr;
+}
+
+int CXlsxCalcChain::Read() {
+  m_pending = false;
+  return GetPart() ? Load(GetPart()->GetRoot()) : 0;
 }
 
 int CXlsxCalcChain::Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships,

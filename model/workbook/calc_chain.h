@@ -141,6 +141,14 @@ class CXlsxCalcChain : public CXlsxModelHolder<CT_calcChain> {
 
   // Holds the part the workbook relationship names and reads it.
   int Open(CXmlsEntry* part, CT_Relationship* relationship);
+  // Holds the part without reading it: a book that opens needs its chain
+  // only when its formulas change or a caller asks for the entries. Read
+  // makes the model.
+  void Hold(CXmlsEntry* part, CT_Relationship* relationship);
+  // Is a part held that has not been read yet?
+  bool IsPending() const { return m_pending; }
+  // Reads the part held into the model, once. 1, or 0 without a part.
+  int Read();
   // Creates the part "xl/sharedCalcs.xml" (empty) with its Override and
   // workbook relationship in a book that has none, and opens it. 0, with
   // the package unchanged, when it cannot be made.
@@ -159,4 +167,7 @@ class CXlsxCalcChain : public CXlsxModelHolder<CT_calcChain> {
   // The model written through the text writer (nothing while clean). 0
   // without a model or a part, or when the write failed.
   int SaveText();
+
+ private:
+  bool m_pending = false;
 };

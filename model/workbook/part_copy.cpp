@@ -104,6 +104,32 @@ std::u16string FreePartName(const CXlsxZip& package, std::u16string_view likeNam
   return number < 1 ? std::u16string() : RenumberPartName(CInternalFileName::Normalize(likeName), number);
 }
 
+namespace {
+
+// The extension of a part name ("png"), empty when it has none.
+std::u16string_view ExtensionOf(std::u16string_view fileName) {
+  const size_t dot = fileName.rfind(u'.');
+  return dot == std::u16string_view::npos ? std::u16string_view() : fileName.substr(dot + 1);
+}
+
+}  // namespace
+
+CXmlsEntry* CPartCopy::FindEqualPicture(const CXmlsEntry& source) const {
+  // An empty part (or one whose bytes cannot be had) is copied as before.
+  const uint8_t* bytes = source.GetRawBytes();
+  const uint32_t count = source.GetRawCount();
+  if (!bytes || count == 0) return nullptr;
+  const std::u16string type(m_sourceTypes ? m_sourceTypes->GetContentType(source.GetFullName()) : std::u16string_view());
+  for (CXmlsEntry* part : m_package.FindEqualBinaryParts(bytes, count)) {
+    // The same bytes under another extension or content type would be read
+    // as another kind of picture.
+    if (!cf::EqualsNoCaseAscii(ExtensionOf(part->GetFileName()), ExtensionOf(source.GetFileName()))) continue;
+    if (m_types && !cf::EqualsNoCaseAscii(m_types->GetContentType(part->GetFullName()), type)) continue;
+    return part;
+  }
+  return nullptr;
+}
+
 CXmlsEntry* CPartCopy::FindCopy(const CXmlsEntry* source) const {
   const auto it = m_made.find(source);
   return it == m_made.end() ? nullptr : it->second;
@@ -190,6 +216,16 @@ bool CPartCopy::CopyTarget(const CT_Relationship& relationship, CXmlsEntry* targ
     if (IsAcrossPackages()) return false;
     newTarget = TargetInFormOf(relationship.GetTarget(), toName, target->GetFullName());
     return true;
+  }
+  // Across packages a picture the destination already holds, byte for
+  // byte and of the same type, is named rather than copied again: pages
+  // joined into one book share one logo.
+  if (IsAcrossPackages() && IsPictureRelationship(relationship) && !target->IsXml()) {
+    if (CXmlsEntry* equal = FindEqualPicture(*target)) {
+      newTarget = TargetInFormOf(relationship.GetTarget(), toName, equal->GetFullName());
+      newPart = equal;
+      return true;
+    }
   }
   CXmlsEntry* copy = Copy(target);
   if (!copy) return false;

@@ -57,7 +57,9 @@ class CPartCopy {
   // copy `toName`: external targets, targets that are no part of the
   // package and shared parts keep naming what they named (a shared part
   // from the copy's folder; across packages a shared part is refused);
-  // any other part is copied (Copy) and named instead. `target` is the part the relationship leads to (null when
+  // a picture's bytes are named where they are (within the package) or
+  // where the destination holds the same bytes of the same type (across
+  // packages); any other part is copied (Copy) and named instead. `target` is the part the relationship leads to (null when
   // none). Gives the new target text and part; false when the copy could
   // not be made (the caller then keeps the relationship on the original).
   bool CopyTarget(const CT_Relationship& relationship, CXmlsEntry* target, std::u16string_view toName,
@@ -70,6 +72,9 @@ class CPartCopy {
 
  private:
   int CopyRelations(const CXmlsEntry* source, CXmlsEntry* copy);
+  // A part of bytes of the destination equal to `source`'s, with its
+  // extension and content type, or null.
+  CXmlsEntry* FindEqualPicture(const CXmlsEntry& source) const;
 
   void TakeContentType(const CXmlsEntry* source, const CXmlsEntry* copy);
 

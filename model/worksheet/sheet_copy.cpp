@@ -44,12 +44,13 @@ std::u16string NameKey(std::u16string_view name) {
 std::unordered_set<std::u16string> NamesInUse(const CXlsxBookData& book, const std::vector<CXmlsEntry*>& leftOut) {
   std::unordered_set<std::u16string> names;
   const CXlsxZip* package = book.GetPackage();
-  for (size_t i = 0; package && i < package->GetCount(); ++i) {
-    const CXmlsEntry* part = package->GetEntry(i);
-    // Told by the root's name first (no lookup of the content type), and the
-    // two names read off the root alone: every copy asks this of a book that
-    // grows by its tables.
-    if (!part->IsXml() || cf::LocalName(part->GetRootName()) != u"table") continue;
+  // The package's list of parts by their root's name (no lookup of the
+  // content type for other parts), copied since reading a root may change
+  // it, and the two names read off the root alone: every copy asks this of
+  // a book that grows by its tables.
+  const std::vector<CXmlsEntry*> tables = package ? package->GetPartsByRoot(u"table") : std::vector<CXmlsEntry*>();
+  for (const CXmlsEntry* part : tables) {
+    if (!part->IsXml()) continue;
     if (std::find(leftOut.begin(), leftOut.end(), part) != leftOut.end()) continue;
     if (!IsTablePart(*part, book.GetContentTypes())) continue;
     const cf::xml::Node root = part->GetRoot();

@@ -10,6 +10,7 @@
 #include "excelapp/excel_server.h"
 #include "excelapp/test_kit.h"
 #include "host/module.h"
+#include "model/drawing/shape_record.h"
 #include "platform/win/files.h"
 #include "tests/host/control_fixture.h"
 
@@ -39,9 +40,12 @@ class ExcelJoin : public ::testing::Test {
       ASSERT_EQ(control->PageBegin(Text(kSheet).Get(), Text(u"1").Get()), S_OK);
       Put(u"B2", u"Customer " + U16(std::to_string(page + 1)));
       Put(u"E3", page + 1);
+      ASSERT_NO_FATAL_FAILURE(AddToPage());
       ASSERT_EQ(control->PageEnd(), S_OK);
     }
   }
+  // What a page gets beside its two values.
+  virtual void AddToPage() {}
   void TearDown() override {
     control.Reset();
     excelapp::ResetTestKit();
@@ -90,6 +94,33 @@ for ws in wb.worksheets:
   EXPECT_NE(values.find("Template (3) Customer 3 3"), std::string::npos) << values;
   // The work file stays for the later outputs; the copy of the template went.
   EXPECT_TRUE(cf::FileExists(U8(SheetcastTestAccess::WorkFile(*control.Get()))));
+}
+
+// Each page with the same logo: the joined report holds one picture that
+// every page's drawing names.
+class ExcelJoinLogo : public ExcelJoin {
+ protected:
+  void AddToPage() override {
+    const cf::Bstr logo(U16(std::string(CELLFORGE_TEST_DATA) + "/../../examples/logo.png"));
+    ShapeRecord shape;
+    ASSERT_EQ(Engine().Cell(u"E1", 0, 0), 0);
+    ASSERT_EQ(Engine().AddImage(logo.Get(), 56, 4, -1, -1, 40, 40, &shape), S_OK);
+  }
+};
+
+TEST_F(ExcelJoinLogo, PagesWithTheSameLogoShareOnePicture) {
+  const std::string target = scratch.File("report.xlsx");
+  ASSERT_EQ(OutFile(target), S_OK);
+  std::vector<std::string> media;
+  for (const std::string& part : PartNames(target))
+    if (part.rfind("xl/media/", 0) == 0) media.push_back(part);
+  ASSERT_EQ(media.size(), 1u);
+  std::string logo;
+  ASSERT_TRUE(cf::ReadWholeFile(std::string(CELLFORGE_TEST_DATA) + "/../../examples/logo.png", logo));
+  EXPECT_EQ(PartOf(target, media[0]), logo);
+  std::string checked;
+  EXPECT_TRUE(OoxmlCheck({target}, true, &checked)) << checked;
+  EXPECT_EQ(OpenpyxlRun(target, "print([len(ws._images) for ws in wb.worksheets])"), "[1, 1, 1]\n");
 }
 
 TEST_F(ExcelJoin, TheExcelModePrintsEachPageThroughTheApplication) {

@@ -106,4 +106,30 @@ TEST(ChartRewrite, ChartsAreFoundByContentTypeAndRoot) {
   EXPECT_EQ(FindChartParts(zip, nullptr).size(), 2u);
 }
 
+// The type alone or the root alone does not make a chart, and the charts
+// come in package order as parts are removed and added again.
+TEST(ChartRewrite, ChartsFollowThePackageAsPartsComeAndGo) {
+  static constexpr char16_t kType[] = u"application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+  CXlsxZip zip;
+  zip.CreateNew();
+  CT_Types types;
+  for (int i = 1; i <= 4; ++i) {
+    const std::string name = "xl/charts/chart" + std::to_string(i) + ".xml";
+    cf::test::AddPart(zip, name, kChart);
+    types.AddOverride(u"/" + cf::U16(name), kType);
+  }
+  cf::test::AddPart(zip, "xl/charts/chart5.xml", "<worksheet/>");  // the type says chart, the root does not
+  types.AddOverride(u"/xl/charts/chart5.xml", kType);
+  const auto names = [&] {
+    std::vector<std::u16string> out;
+    for (const CXmlsEntry* part : FindChartParts(zip, &types)) out.push_back(part->GetFileName());
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<std::u16string>{u"chart1.xml", u"chart2.xml", u"chart3.xml", u"chart4.xml"}));
+  zip.RemoveEntry(zip.FindEntry(nullptr, u"xl/charts/chart2.xml"));
+  cf::test::AddPart(zip, "xl/charts/chart2.xml", kChart);
+  zip.RemoveEntry(zip.FindEntry(nullptr, u"xl/charts/chart4.xml"));
+  EXPECT_EQ(names(), (std::vector<std::u16string>{u"chart1.xml", u"chart3.xml", u"chart2.xml"}));
+}
+
 }  // namespace

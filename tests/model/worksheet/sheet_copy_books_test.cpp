@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "model/workbook/content_types.h"
 #include "model/workbook/styles_copy.h"
 #include "model/worksheet/external_links.h"
 #include "model/worksheet/sheet.h"
@@ -263,6 +265,139 @@ TEST_F(CopyIntoAnotherBook, ACopyOfTheSameSourceAgainReusesItsLinkAndGetsANumber
   EXPECT_NE(cells.find("Page (2)!B3=\"='Page (2)'!B1+1\"\n"), std::string::npos) << cells;
   std::string problems;
   EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &problems)) << problems;
+}
+
+// ------------------------------------------------------------ Pictures of pages joined into one book
+
+// Two PNG pictures of one pixel, of one size and other bytes.
+const std::string kRedPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02\x00"
+    "\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x00\x03\x01\x01\x00\xc9"
+    "\xfe\x92\xef\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    69);
+const std::string kBluePng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02\x00"
+    "\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\x60\x60\xf8\x0f\x00\x01\x03\x01\x00\x08"
+    "\x89\xc2\xec\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    69);
+
+// A page book: sheet "Page" with a value and a drawing of one picture,
+// whose bytes are `png` under the name `media`.
+bool WritePictureBook(const std::string& path, const std::string& png, const std::string& media = "image1.png") {
+  const std::string picture =
+      "<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row>"
+      "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>3</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>4</xdr:row>"
+      "<xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"2\" name=\"Logo\"/><xdr:cNvPicPr/>"
+      "</xdr:nvPicPr><xdr:blipFill><a:blip xmlns:r=\"" +
+      std::string(cf::test::kRelNs) +
+      "\" r:embed=\"rId1\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr><a:prstGeom prst=\"rect\">"
+      "<a:avLst/></a:prstGeom></xdr:spPr></xdr:pic><xdr:clientData/></xdr:twoCellAnchor>";
+  return WriteBook(path, {{"Page", WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "<drawing r:id=\"rId1\"/>")}},
+                   {{"xl/worksheets/_rels/sheet1.xml.rels", RelsXml(RelXml("rId1", "drawing", "../drawings/drawing1.xml"))},
+                    {"xl/drawings/drawing1.xml", cf::test::DrawingXml(picture)},
+                    {"xl/drawings/_rels/drawing1.xml.rels", RelsXml(RelXml("rId1", "image", "../media/" + media))},
+                    {"xl/media/" + media, png}});
+}
+
+class JoinedPictures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(WriteBook(m_scratch.File("joined.xlsx"), {{"Base", WorksheetXml("")}}));
+    ASSERT_TRUE(m_joined.Open(m_scratch.File("joined.xlsx")));
+  }
+
+  // The page book of `png` copied into the joined book as its last sheet;
+  // `edit` may change the page book's content types first.
+  void Join(const std::string& png, const std::string& media = "image1.png",
+            const std::function<void(CT_Types&)>& edit = nullptr) {
+    const std::string file = m_scratch.File("page" + std::to_string(++m_pages) + ".xlsx");
+    ASSERT_TRUE(WritePictureBook(file, png, media));
+    OpenedBook page;
+    ASSERT_TRUE(page.Open(file));
+    if (edit) edit(*page.book.GetContentTypes());
+    ASSERT_NE(CopySheetToBook(*page.Sheet("Page"), m_joined.book, -1, cf::U16(file)), nullptr);
+  }
+
+  std::string Save() {
+    const std::string out = m_scratch.File("out" + std::to_string(++m_saves) + ".xlsx");
+    EXPECT_TRUE(m_joined.SaveTo(out));
+    return out;
+  }
+
+  static std::vector<std::string> Media(const std::string& file) {
+    std::vector<std::string> media;
+    for (const std::string& part : cf::test::PartNames(file))
+      if (part.rfind("xl/media/", 0) == 0) media.push_back(part);
+    return media;
+  }
+
+  // The picture target of each drawing of the file, in drawing order.
+  static std::vector<std::string> PictureTargets(const std::string& file) {
+    std::vector<std::string> targets;
+    for (const std::string& part : cf::test::PartNames(file)) {
+      if (part.rfind("xl/drawings/_rels/", 0) != 0) continue;
+      const std::string rels = PartOf(file, part);
+      const size_t at = rels.find("Target=\"");
+      targets.push_back(at == std::string::npos ? "" : rels.substr(at + 8, rels.find('"', at + 8) - at - 8));
+    }
+    return targets;
+  }
+
+  cf::test::ScratchDir m_scratch;
+  OpenedBook m_joined;
+  int m_pages = 0;
+  int m_saves = 0;
+};
+
+TEST_F(JoinedPictures, PagesWithTheSameLogoShareOnePictureThatReadersShow) {
+  for (int i = 0; i < 4; ++i) Join(kRedPng);
+  const std::string out = Save();
+  EXPECT_EQ(Media(out), std::vector<std::string>{"xl/media/image1.png"});
+  EXPECT_EQ(PartOf(out, "xl/media/image1.png"), kRedPng);
+  EXPECT_EQ(PictureTargets(out), std::vector<std::string>(4, "../media/image1.png"));
+  std::string output;
+  EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &output)) << output;
+  // openpyxl finds each page's picture.
+  EXPECT_EQ(cf::test::OpenpyxlRun(out, "print([len(s._images) for s in wb.worksheets])"), "[0, 1, 1, 1, 1]\n");
+}
+
+TEST_F(JoinedPictures, OtherBytesOrAnotherTypeGetTheirOwnPicture) {
+  Join(kRedPng);
+  Join(kBluePng);  // the same size, other bytes
+  // The same bytes as another kind of file, and under another content type.
+  Join(kRedPng, "image1.jpeg", [](CT_Types& types) { types.SetDefault(u"jpeg", u"image/jpeg", 0); });
+  Join(kRedPng, "image1.png", [](CT_Types& types) { types.AddOverride(u"/xl/media/image1.png", u"image/x-png"); });
+  Join(kBluePng);  // the blue one again: shared
+  const std::string out = Save();
+  EXPECT_EQ(Media(out), (std::vector<std::string>{"xl/media/image1.png", "xl/media/image2.png", "xl/media/image3.jpeg",
+                                                  "xl/media/image4.png"}));
+  EXPECT_EQ(PartOf(out, "xl/media/image2.png"), kBluePng);
+  EXPECT_EQ(PartOf(out, "xl/media/image4.png"), kRedPng);
+  EXPECT_EQ(PictureTargets(out), (std::vector<std::string>{"../media/image1.png", "../media/image2.png",
+                                                           "../media/image3.jpeg", "../media/image4.png",
+                                                           "../media/image2.png"}));
+  EXPECT_NE(PartOf(out, "[Content_Types].xml").find("<Override PartName=\"/xl/media/image4.png\" ContentType=\"image/x-png\"/>"),
+            std::string::npos);
+}
+
+TEST_F(JoinedPictures, ADeletedPageLeavesTheSharedPictureToTheOthers) {
+  for (int i = 0; i < 3; ++i) Join(kRedPng);
+  // The page whose copy brought the picture goes first.
+  ASSERT_EQ(m_joined.book.DeleteSheets(1, 1), 1);
+  std::string out = Save();
+  EXPECT_EQ(Media(out), std::vector<std::string>{"xl/media/image1.png"});
+  EXPECT_EQ(PictureTargets(out), std::vector<std::string>(2, "../media/image1.png"));
+  std::string output;
+  EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &output)) << output;
+  // A page joined after that still finds it.
+  Join(kRedPng);
+  out = Save();
+  EXPECT_EQ(Media(out), std::vector<std::string>{"xl/media/image1.png"});
+  // Once no page shows it, it goes.
+  ASSERT_EQ(m_joined.book.DeleteSheets(1, 3), 1);
+  out = Save();
+  EXPECT_TRUE(Media(out).empty());
+  EXPECT_TRUE(cf::test::OoxmlCheck({out}, false, &output)) << output;
 }
 
 TEST(CopiedSheetName, IsNumberedWhenTakenAndCutToThirtyOneCharacters) {
