@@ -58,7 +58,7 @@ cf::CellSpan CT_sheetData::CellsOfRow(size_t index) const {
   return slot.object ? slot.object->m_cells.Span() : slot.CompactCells();
 }
 
-int32_t CT_sheetData::RowNumberOf(size_t index) const { return RowKeys::KeyOf(m_rows[index]); }
+int32_t CT_sheetData::RowNumberOf(size_t index) const { return RowKeys::KeyAt(m_rows, index); }
 
 CT_row* CT_sheetData::GetRowAt(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= m_rows.size()) return nullptr;
@@ -100,7 +100,7 @@ CT_row* CT_sheetData::CreateRow(int32_t row, const CT_row* templ) {
   raw->SetParent(this);
   cf::RowSlot slot;
   slot.number = row;
-  slot.object = raw;
+  HoldObject(slot, raw);
   Rows::Place(*this, std::move(slot), true);
   // The copied formulas are formulas of this sheet now.
   if (templ) raw->ForEachCellObject([&](CT_c& cell) { SetChainEntry(ws, cell, row, 0); });

@@ -78,7 +78,7 @@ void CT_sheetData::AdoptTypedRows() {
   m_rows.reserve(m_rows.size() + typed.size());
   for (CXlsxBase* e : typed) {
     cf::RowSlot slot;
-    slot.object = static_cast<CT_row*>(e);
+    HoldObject(slot, static_cast<CT_row*>(e));
     slot.number = slot.object->m_rowNumber;
     m_rows.push_back(std::move(slot));
   }
@@ -151,7 +151,7 @@ bool CT_sheetData::ReadRow(CQorXml& parser, cf::RowBuilder& builder) {
     row->SetParent(this);
     const int read = row->ReadFromParser(parser);
     slot.number = row->m_rowNumber;
-    slot.object = row.release();
+    HoldObject(slot, row.release());
     m_rows.push_back(std::move(slot));
     return read != 0 || parser.Failed();
   }
@@ -170,7 +170,7 @@ bool CT_sheetData::ReadRow(CQorXml& parser, cf::RowBuilder& builder) {
   if (object) {
     object->m_cells = builder.Finish(&reordered);
     object->ForEachCellObject([number](CT_c& c) { c.m_row = number; });
-    slot.object = object.release();
+    HoldObject(slot, object.release());
   } else {
     slot.block = builder.FinishRecords(&reordered, &m_arena);
   }
@@ -205,8 +205,19 @@ CT_row* CT_sheetData::ObjectOf(cf::RowSlot& slot) const {
   row->m_cells.texts = std::move(slot.block);
   // The object may outlive the sheet data's arena: its block is its own.
   row->m_cells.texts.MoveTo(nullptr);
-  slot.object = row.release();
-  return slot.object;
+  return HoldObject(slot, row.release());
+}
+
+CT_row* CT_sheetData::HoldObject(cf::RowSlot& slot, CT_row* row) const {
+  slot.object = row;
+  if (row->m_listedBy == this) return row;
+  row->Unlist();
+  row->m_listedBy = const_cast<CT_sheetData*>(this);
+  row->m_listPrev = nullptr;
+  row->m_listNext = m_objectRows;
+  if (m_objectRows) m_objectRows->m_listPrev = row;
+  m_objectRows = row;
+  return row;
 }
 
 template <class F>
@@ -262,7 +273,7 @@ void CT_sheetData::AfterRead() {
   // the cells of a repeated row join the first one, a later cell of a
   // column replacing an earlier one. The repaired order is written back.
   SetDirty();
-  cf::GapArray<cf::RowSlot> rows = std::move(m_rows);
+  cf::RowArray rows = std::move(m_rows);
   m_rows.clear();
   std::stable_sort(rows.begin(), rows.end(),
                    [](const cf::RowSlot& a, const cf::RowSlot& b) { return RowKeys::KeyOf(a) < RowKeys::KeyOf(b); });

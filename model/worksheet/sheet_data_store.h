@@ -313,6 +313,13 @@ struct RowSlot {
   void PutCell(size_t at, bool replace, const CompactCellValue& value, int32_t col, BlockArena* arena = nullptr);
 };
 
+// The rows of a sheet: a row insert moves the numbers of the rows below
+// lazily (a row object's own number is kept true by the sheet data).
+struct RowNumberShift {
+  static void Add(RowSlot& row, int64_t delta) { row.number += static_cast<int32_t>(delta); }
+};
+using RowArray = GapArray<RowSlot, RowNumberShift>;
+
 // ============================================================ Reading
 
 // Collects one row as it is read: its attributes, its cells and their texts,
