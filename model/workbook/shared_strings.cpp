@@ -97,13 +97,19 @@ void CS_sst::Index(int32_t index) {
   if ((m_indexed + 1) * 2 > m_byText.size()) Grow();
   const std::u16string_view text(s.text, s.length);
   const uint32_t hash = Hash(text);
-  const size_t mask = m_byText.size() - 1;
-  size_t at = hash & mask;
-  for (; m_byText[at].indexPlusOne != 0; at = (at + 1) & mask) {
-    if (m_byText[at].hash == hash && TextAt(m_byText[at].indexPlusOne - 1) == text) return;
-  }
+  const size_t at = Probe(text, hash);
+  if (m_byText[at].indexPlusOne != 0) return;
   m_byText[at] = {hash, index + 1};
   ++m_indexed;
+}
+
+size_t CS_sst::Probe(std::u16string_view text, uint32_t hash) const {
+  const size_t mask = m_byText.size() - 1;
+  size_t at = hash & mask;
+  while (m_byText[at].indexPlusOne != 0 &&
+         (m_byText[at].hash != hash || TextAt(m_byText[at].indexPlusOne - 1) != text))
+    at = (at + 1) & mask;
+  return at;
 }
 
 void CS_sst::Append(std::u16string_view text) {
@@ -135,12 +141,8 @@ void CS_sst::SortEntries() {
 
 int32_t CS_sst::FindOrAdd(std::u16string_view text) {
   if (!text.empty() && !m_byText.empty()) {
-    const uint32_t hash = Hash(text);
-    const size_t mask = m_byText.size() - 1;
-    for (size_t at = hash & mask; m_byText[at].indexPlusOne != 0; at = (at + 1) & mask) {
-      const int32_t index = m_byText[at].indexPlusOne - 1;
-      if (m_byText[at].hash == hash && TextAt(index) == text) return index;
-    }
+    const Slot& slot = m_byText[Probe(text, Hash(text))];
+    if (slot.indexPlusOne != 0) return slot.indexPlusOne - 1;
   }
   if (m_count == INT32_MAX) return -1;
   Append(text);

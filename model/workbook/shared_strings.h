@@ -125,6 +125,8 @@ class CS_sst {
     int32_t indexPlusOne;
   };
   static uint32_t Hash(std::u16string_view text);
+  // The slot holding the text, else the empty slot where it would go.
+  size_t Probe(std::u16string_view text, uint32_t hash) const;
   // Enters the string at `index` unless its text is held by an earlier one.
   void Index(int32_t index);
   void Grow();
