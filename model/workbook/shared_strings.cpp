@@ -3,6 +3,7 @@
 #include "model/workbook/shared_strings.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "foundation/builtin_parts.h"
 #include "foundation/package.h"
@@ -56,42 +57,96 @@ int32_t PlainFontId(const CT_phoneticPr& p) {
 
 // ============================================================ CS_sst
 
-const SharedStringEntry* CS_sst::GetEntry(int32_t index) const {
-  if (index < 0 || index >= GetCount()) return nullptr;
-  return &m_entries[static_cast<size_t>(index)];
+std::optional<SharedStringEntry> CS_sst::GetEntry(int32_t index) const {
+  if (index < 0 || index >= m_count) return std::nullopt;
+  const Stored& s = At(index);
+  SharedStringEntry entry{{s.text, s.length}, index, {}};
+  if (s.item != kNoItem) entry.item = m_items[static_cast<size_t>(s.item)];
+  return entry;
 }
 
-void CS_sst::Index(const SharedStringEntry& entry) {
+uint32_t CS_sst::Hash(std::u16string_view text) {
+  const size_t h = std::hash<std::u16string_view>{}(text);
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+void CS_sst::Push(std::u16string_view text, int32_t item) {
+  if ((m_count & (kEntryChunk - 1)) == 0) m_stored.push_back(std::make_unique_for_overwrite<Stored[]>(kEntryChunk));
+  const std::u16string_view held = m_texts.Store(text);
+  m_stored.back()[m_count & (kEntryChunk - 1)] = {held.data(), static_cast<uint32_t>(held.size()), item};
+  ++m_count;
+}
+
+void CS_sst::Grow() {
+  std::vector<Slot> old = std::move(m_byText);
+  m_byText.assign(std::max<size_t>(old.size() * 2, 64), Slot{0, 0});
+  const size_t mask = m_byText.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.indexPlusOne == 0) continue;
+    size_t at = slot.hash & mask;
+    while (m_byText[at].indexPlusOne != 0) at = (at + 1) & mask;
+    m_byText[at] = slot;
+  }
+}
+
+void CS_sst::Index(int32_t index) {
   // The first index of a text is the one found; a string of runs is not
   // found by its shown text.
-  if (!entry.text.empty() && entry.item.empty()) m_byText.emplace(entry.text, entry.index);
+  const Stored& s = At(index);
+  if (s.length == 0 || s.item != kNoItem) return;
+  if ((m_indexed + 1) * 2 > m_byText.size()) Grow();
+  const std::u16string_view text(s.text, s.length);
+  const uint32_t hash = Hash(text);
+  const size_t at = Probe(text, hash);
+  if (m_byText[at].indexPlusOne != 0) return;
+  m_byText[at] = {hash, index + 1};
+  ++m_indexed;
+}
+
+size_t CS_sst::Probe(std::u16string_view text, uint32_t hash) const {
+  const size_t mask = m_byText.size() - 1;
+  size_t at = hash & mask;
+  while (m_byText[at].indexPlusOne != 0 &&
+         (m_byText[at].hash != hash || TextAt(m_byText[at].indexPlusOne - 1) != text))
+    at = (at + 1) & mask;
+  return at;
 }
 
 void CS_sst::Append(std::u16string_view text) {
-  m_entries.push_back({std::u16string(text), GetCount()});
-  Index(m_entries.back());
+  Push(text, kNoItem);
+  Index(m_count - 1);
 }
 
-int32_t CS_sst::AppendItem(std::u16string_view text, std::string item) {
-  if (GetCount() == INT32_MAX) return -1;
-  m_entries.push_back({std::u16string(text), GetCount(), std::move(item)});
-  return GetCount() - 1;
+int32_t CS_sst::AppendItem(std::u16string_view text, std::string_view item) {
+  if (m_count == INT32_MAX) return -1;
+  int32_t at = kNoItem;
+  if (!item.empty()) {
+    at = static_cast<int32_t>(m_items.size());
+    m_items.push_back(m_itemText.Store(item));
+  }
+  Push(text, at);
+  return m_count - 1;
 }
 
 void CS_sst::SortEntries() {
   m_byText.clear();
-  m_byText.reserve(m_entries.size());
-  for (const SharedStringEntry& e : m_entries) Index(e);
+  m_indexed = 0;
+  size_t plain = 0;
+  for (int32_t i = 0; i < m_count; ++i) plain += At(i).length != 0 && At(i).item == kNoItem;
+  size_t slots = 64;
+  while (slots < plain * 2) slots *= 2;
+  m_byText.assign(slots, Slot{0, 0});
+  for (int32_t i = 0; i < m_count; ++i) Index(i);
 }
 
 int32_t CS_sst::FindOrAdd(std::u16string_view text) {
-  if (!text.empty()) {
-    const auto it = m_byText.find(text);
-    if (it != m_byText.end()) return it->second;
+  if (!text.empty() && !m_byText.empty()) {
+    const Slot& slot = m_byText[Probe(text, Hash(text))];
+    if (slot.indexPlusOne != 0) return slot.indexPlusOne - 1;
   }
-  if (GetCount() == INT32_MAX) return -1;
+  if (m_count == INT32_MAX) return -1;
   Append(text);
-  return GetCount() - 1;
+  return m_count - 1;
 }
 
 // ============================================================ CT_rPh, CT_phoneticPr, CT_si
@@ -274,7 +329,7 @@ bool CT_sst::GetString(int32_t index, std::u16string& text) const {
   text.clear();
   if (index < 0) return false;
   if (index < GetItemCount()) return GetItem(index)->GetShownText(text);
-  const SharedStringEntry* e = m_strings.GetEntry(index);
+  const std::optional<SharedStringEntry> e = m_strings.GetEntry(index);
   if (!e) return false;
   text = e->text;
   return true;
@@ -310,13 +365,13 @@ int CT_sst::SetElementData(CXmlsEntry* part, const cf::xml::Node&) {
   const std::u16string siName = cf::ChildName(*this, u"si");
   const std::u16string tName = cf::ChildName(*this, u"t");
   for (int32_t i = GetItemCount(); i < m_strings.GetCount(); ++i) {
-    const SharedStringEntry& entry = *m_strings.GetEntry(i);
+    const SharedStringEntry entry = *m_strings.GetEntry(i);
     if (!entry.item.empty()) {
       cf::xml::Node si = cf::ImportElementText(doc, entry.item, ns);
       if (!si || FAILED(root.InsertBefore(si, before))) return 0;
       continue;
     }
-    const std::u16string& text = entry.text;
+    const std::u16string_view text = entry.text;
     cf::xml::Node si = doc.CreateElement(siName, ns);
     cf::xml::Node t = doc.CreateElement(tName, ns);
     if (!si || !t) return 0;
@@ -334,12 +389,12 @@ int CT_sst::WriteNewStringsText(CXlsxTextWriter& out) {
   const CXlsxName si(cf::ChildName(*this, u"si"));
   const CXlsxName t(cf::ChildName(*this, u"t"));
   for (int32_t i = GetItemCount(); i < m_strings.GetCount(); ++i) {
-    const SharedStringEntry& entry = *m_strings.GetEntry(i);
+    const SharedStringEntry entry = *m_strings.GetEntry(i);
     if (!entry.item.empty()) {
       if (!out.Raw(entry.item)) return 0;
       continue;
     }
-    const std::u16string& text = entry.text;
+    const std::u16string_view text = entry.text;
     if (!out.Raw("<") || !out.Name(si) || !out.Raw("><") || !out.Name(t) ||
         !out.Raw(NeedsPreserve(text) ? " xml:space=\"preserve\">" : ">") || !out.Text(text) || !out.Raw("</") ||
         !out.Name(t) || !out.Raw("></") || !out.Name(si) || !out.Raw(">"))

@@ -9,12 +9,14 @@
 // the saved part are the same string.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "model/workbook/element_base.h"
 #include "model/workbook/part_holder.h"
@@ -22,13 +24,50 @@
 
 class CT_t;
 
-// One string of the index: its text and its index among the shared strings.
+// One string of the index: its text and its index among the shared strings,
+// as views into the index's storage (valid while the index lives).
 struct SharedStringEntry {
-  std::u16string text;
+  std::u16string_view text;
   int32_t index = 0;
   // An added string of runs (or with phonetic text): its "si" element as
   // the part writes it; its text is then only shown, never looked up.
-  std::string item;
+  std::string_view item;
+};
+
+// Append-only storage of texts in large chunks, all freed at once with the
+// store: a million strings go with a few hundred chunks, not one by one.
+// What was stored never moves.
+template <class Char>
+class ChunkedTextStore {
+ public:
+  static constexpr size_t kChunkChars = 32 * 1024;
+  // A text of at least this many characters gets a chunk of its own.
+  static constexpr size_t kLargeText = kChunkChars / 4;
+
+  std::basic_string_view<Char> Store(std::basic_string_view<Char> text) {
+    if (text.empty()) return {};
+    Char* at;
+    if (text.size() >= kLargeText) {
+      m_chunks.push_back(std::make_unique_for_overwrite<Char[]>(text.size()));
+      at = m_chunks.back().get();
+    } else {
+      if (m_room < text.size()) {
+        m_chunks.push_back(std::make_unique_for_overwrite<Char[]>(kChunkChars));
+        m_next = m_chunks.back().get();
+        m_room = kChunkChars;
+      }
+      at = m_next;
+      m_next += text.size();
+      m_room -= text.size();
+    }
+    std::copy(text.begin(), text.end(), at);
+    return {at, text.size()};
+  }
+
+ private:
+  std::vector<std::unique_ptr<Char[]>> m_chunks;
+  Char* m_next = nullptr;
+  size_t m_room = 0;
 };
 
 // The string index: every item's text and every added string, in index
@@ -46,21 +85,59 @@ class CS_sst {
   void Append(std::u16string_view text);
   // Appends a string of runs (its element's text) shown as `text`; it is
   // never found by its text. Its index, or -1 when the index is full.
-  int32_t AppendItem(std::u16string_view text, std::string item);
+  int32_t AppendItem(std::u16string_view text, std::string_view item);
   // Rebuilds the lookup from the entries.
   void SortEntries();
 
-  int32_t GetCount() const { return static_cast<int32_t>(m_entries.size()); }
-  const SharedStringEntry* GetEntry(int32_t index) const;
+  int32_t GetCount() const { return m_count; }
+  // The string at `index`; none for an index that names none.
+  std::optional<SharedStringEntry> GetEntry(int32_t index) const;
 
   bool IsAddingEnabled() const { return m_addingEnabled != 0; }
   void EnableAdding(bool enable) { m_addingEnabled = enable ? 1 : 0; }
 
  private:
-  void Index(const SharedStringEntry& entry);
+  // One string as held: its text in m_texts, and its item's position in
+  // m_items (kNoItem for a plain text).
+  struct Stored {
+    const char16_t* text;
+    uint32_t length;
+    int32_t item;
+  };
+  static constexpr int32_t kNoItem = -1;
+  // Entries are kept in fixed chunks too, so that growing never copies
+  // them all nor needs twice their room.
+  static constexpr int32_t kEntryChunkShift = 12;
+  static constexpr int32_t kEntryChunk = 1 << kEntryChunkShift;
 
-  std::deque<SharedStringEntry> m_entries;  // stable addresses: the lookup's keys point into them
-  std::unordered_map<std::u16string_view, int32_t> m_byText;
+  const Stored& At(int32_t index) const {
+    return m_stored[static_cast<size_t>(index >> kEntryChunkShift)][index & (kEntryChunk - 1)];
+  }
+  std::u16string_view TextAt(int32_t index) const {
+    const Stored& s = At(index);
+    return {s.text, s.length};
+  }
+  void Push(std::u16string_view text, int32_t item);
+  // The lookup: an open-addressing table of (hash, index + 1) slots, 0 for
+  // an empty slot; at most half full.
+  struct Slot {
+    uint32_t hash;
+    int32_t indexPlusOne;
+  };
+  static uint32_t Hash(std::u16string_view text);
+  // The slot holding the text, else the empty slot where it would go.
+  size_t Probe(std::u16string_view text, uint32_t hash) const;
+  // Enters the string at `index` unless its text is held by an earlier one.
+  void Index(int32_t index);
+  void Grow();
+
+  std::vector<std::unique_ptr<Stored[]>> m_stored;
+  int32_t m_count = 0;
+  ChunkedTextStore<char16_t> m_texts;
+  ChunkedTextStore<char> m_itemText;
+  std::vector<std::string_view> m_items;
+  std::vector<Slot> m_byText;
+  size_t m_indexed = 0;
   uint32_t m_addingEnabled = 0;
 };
 

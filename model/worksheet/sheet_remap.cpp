@@ -93,7 +93,7 @@ int32_t CSheetRemap::SharedString(int32_t index) {
       if (!const_cast<CT_si&>(si).WriteElementText(out, 1) || !out.Ok()) return -1;
       si.GetShownText(shown);
     }
-  } else if (const SharedStringEntry* entry = sst->GetStringIndex().GetEntry(index)) {
+  } else if (const std::optional<SharedStringEntry> entry = sst->GetStringIndex().GetEntry(index)) {
     if (entry->item.empty()) {
       to = m_destination.AddSharedString(entry->text);
     } else {

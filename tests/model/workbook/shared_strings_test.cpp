@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/package.h"
 #include "foundation/pull_parser.h"
@@ -151,6 +154,58 @@ TEST(SharedStrings, FindAndAdd) {
   EXPECT_EQ(Text(sst, 6), "rich");
   EXPECT_EQ(Text(sst, 9), "<none>");
   EXPECT_TRUE(sst.HasNewStrings());
+}
+
+// Enough strings to fill many chunks of the index's storage and grow its
+// lookup many times, long texts among them: each text keeps the first index
+// that held it, strings of runs and empty texts are never found, and every
+// entry reads back as it was given, before and after the lookup is rebuilt.
+TEST(SharedStrings, ManyStringsKeepTheirFirstIndex) {
+  CS_sst index;
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 20000; ++i) texts.push_back(cf::U16("s" + std::to_string(i % 15000)));
+  texts[100] = std::u16string(10000, u'L');  // a chunk of its own
+  texts[101] = std::u16string(30000, u'M');
+  texts[102] = std::u16string(10000, u'L');  // the same long text again
+  texts[103].clear();
+  for (const std::u16string& t : texts) index.Append(t);  // the items' texts, duplicates kept
+  const int32_t rich = index.AppendItem(u"s7", "<si><r><t>s7</t></r></si>");
+  ASSERT_EQ(rich, 20000);
+
+  std::map<std::u16string, int32_t> first;
+  for (size_t i = 0; i < texts.size(); ++i) first.emplace(texts[i], static_cast<int32_t>(i));
+  auto firstOf = [&](const std::u16string& t) { return first.at(t); };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "appended" : "rebuilt");
+    for (int i = 0; i < 20000; i += 7) {
+      if (texts[i].empty()) continue;
+      EXPECT_EQ(index.FindOrAdd(texts[i]), firstOf(texts[i])) << i;
+    }
+    EXPECT_EQ(index.FindOrAdd(std::u16string(10000, u'L')), 100);
+    EXPECT_EQ(index.FindOrAdd(std::u16string(30000, u'M')), 101);
+    EXPECT_EQ(index.FindOrAdd(u"s7"), 7);  // not the string of runs
+    EXPECT_EQ(index.GetCount(), 20001);
+    index.SortEntries();
+  }
+  const int32_t empty = index.FindOrAdd(u"");
+  EXPECT_EQ(empty, 20001);
+  EXPECT_EQ(index.FindOrAdd(u""), 20002);
+  EXPECT_EQ(index.FindOrAdd(u"fresh"), 20003);
+  EXPECT_EQ(index.FindOrAdd(u"fresh"), 20003);
+
+  for (int32_t i : {0, 99, 100, 101, 102, 103, 4095, 4096, 19999}) {
+    const std::optional<SharedStringEntry> e = index.GetEntry(i);
+    ASSERT_TRUE(e) << i;
+    EXPECT_EQ(e->index, i);
+    EXPECT_TRUE(e->text == texts[static_cast<size_t>(i)]) << i;
+    EXPECT_TRUE(e->item.empty());
+  }
+  const std::optional<SharedStringEntry> r = index.GetEntry(rich);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->text == u"s7");
+  EXPECT_EQ(r->item, "<si><r><t>s7</t></r></si>");
+  EXPECT_FALSE(index.GetEntry(-1));
+  EXPECT_FALSE(index.GetEntry(index.GetCount()));
 }
 
 TEST(SharedStrings, AddedStringsFollowTheItemsWithTheCountsRight) {
