@@ -107,6 +107,8 @@ void CXlsxBookData::Init() {
   m_sheetsDeleted = false;
   m_calcChainUnreadable = false;
   m_calcChainFailure.clear();
+  m_brokenCalcChain.SetPart(nullptr);
+  m_brokenCalcChain.SetRelationship(nullptr);
 }
 
 void CXlsxBookData::Clear() {
@@ -291,6 +293,9 @@ int CXlsxBookData::LoadWorkbookPart(CT_Relationship& relationship) {
       // within are known from the part's shape now.
       m_calcChain = std::make_unique<CXlsxCalcChain>();
       m_calcChain->Hold(part, &relationship);
+    } else if (!m_calcChain && !part->IsXml() && !m_brokenCalcChain.GetPart()) {
+      m_brokenCalcChain.SetPart(part);
+      m_brokenCalcChain.SetRelationship(&relationship);
     }
   } else if (type == u"styles") {
     if (!m_styles && part->IsXml()) {
@@ -570,7 +575,22 @@ bool CXlsxBookData::CreateHolder(std::unique_ptr<Holder>& holder) {
 
 int CXlsxBookData::CreateSharedStringsPart() { return CreateHolder(m_sharedStrings) ? 1 : 0; }
 
-int CXlsxBookData::CreateCalcChainPart() { return CreateHolder(m_calcChain) ? 1 : 0; }
+int CXlsxBookData::CreateCalcChainPart() {
+  // A chain part that is not XML is derived data a spreadsheet program
+  // rebuilds: the new chain takes its name and relationship, so that the
+  // book never holds two chains.
+  CXmlsEntry* broken = m_brokenCalcChain.GetPart();
+  CT_Relationship* relationship = m_brokenCalcChain.GetRelationship();
+  if (broken && relationship && m_package && m_contentTypes && (!m_calcChain || !m_calcChain->GetModel())) {
+    m_brokenCalcChain.SetPart(nullptr);
+    m_brokenCalcChain.SetRelationship(nullptr);
+    auto replaced = std::make_unique<CXlsxCalcChain>();
+    if (!replaced->Replace(*m_package, *m_contentTypes, *broken, *relationship)) return 0;
+    m_calcChain = std::move(replaced);
+    return 1;
+  }
+  return CreateHolder(m_calcChain) ? 1 : 0;
+}
 
 bool CXlsxBookData::ReadCalcChain() {
   if (!m_calcChain) return true;

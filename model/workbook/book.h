@@ -350,6 +350,9 @@ class CXlsxBookData : public CSortArray,
   std::unique_ptr<CXlsxCalcChain> m_calcChain;
   bool m_calcChainUnreadable = false;
   std::string m_calcChainFailure;
+  // A chain part that is not XML, with its relationship: kept as its bytes
+  // until a save writes a chain, which then takes its place.
+  CXlsxPartHolder m_brokenCalcChain;
   std::unique_ptr<CT_Types> m_contentTypes;
   // Sheets in workbook order.
   std::vector<std::unique_ptr<CXlsxSheetData>> m_sheets;

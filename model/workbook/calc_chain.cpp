@@ -8,6 +8,8 @@
 #include "foundation/package.h"
 #include "model/formula/cell_ref.h"
 #include "model/formula/formula_index.h"
+#include "model/workbook/content_types.h"
+#include "model/workbook/relationships.h"
 #include "model/workbook/text_writer.h"
 
 // ============================================================ C2_c
@@ -302,6 +304,17 @@ int CXlsxCalcChain::Create(CXlsxZip& package, CT_Types& types, CT_Relationships&
                   u".spreadsheetml.calcChain+xml", u"calcChain", kName))
     return 0;
   return Open(GetPart(), GetRelationship());
+}
+
+int CXlsxCalcChain::Replace(CXlsxZip& package, CT_Types& types, CXmlsEntry& broken, CT_Relationship& relationship) {
+  const std::u16string name = broken.GetFullName();
+  if (!package.RemoveEntry(&broken)) return 0;
+  CXmlsEntry* part = package.AddXmlEntry(name, GetEmptyCalcChainXml());
+  relationship.m_part = part;
+  if (!part) return 0;
+  types.AddOverrideBySuffix(u"/" + name, u".spreadsheetml.calcChain+xml");
+  SetRelationship(&relationship);
+  return Open(part, &relationship);
 }
 
 int CXlsxCalcChain::SaveText() {

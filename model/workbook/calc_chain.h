@@ -156,6 +156,11 @@ class CXlsxCalcChain : public CXlsxModelHolder<CT_calcChain> {
   // "xl/" for the usual layout, "" for a workbook at the package root), so
   // that the workbook relationship's target resolves to it.
   int Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships, std::u16string_view folder = u"xl/");
+  // Puts an empty chain in place of a chain part that is not XML: a part
+  // of the same name (the broken bytes gone), its Override, and the
+  // relationship that named the broken part, now naming the new one; then
+  // opens it. 0 when the broken part is not in the package.
+  int Replace(CXlsxZip& package, CT_Types& types, CXmlsEntry& broken, CT_Relationship& relationship);
   // The book's save: the stale entries are dropped; a chain with no entry
   // left is removed from the package with its Override and its workbook
   // relationship (the holder keeps no part, relationship or model), any

@@ -300,4 +300,42 @@ TEST(CalcChainLazy, ADamagedChainFailsAtOpenOrIsKeptAsItsBytes) {
   }
 }
 
+size_t Count(const std::string& text, const std::string& word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++n;
+  return n;
+}
+
+// A chain part that is not XML, and formulas that change: the chain written
+// takes the broken part's place (its name, its relationship, its Override),
+// so that the book holds one chain and no broken part.
+TEST(CalcChainLazy, AChainWrittenOverABrokenChainTakesItsPlace) {
+  cf::test::ScratchDir dir;
+  const std::string broken = "<calcChain xmlns=\"" + std::string(cf::test::kMainNs) + "\"><c r=\"A1\" i=\"1\"";
+  const std::string in = dir.File("broken.xlsx");
+  ASSERT_TRUE(WriteChainBook(in, broken));
+  for (const bool text : {false, true}) {
+    SCOPED_TRACE(text ? "text" : "DOM");
+    const std::string out = dir.File(text ? "text.xlsx" : "dom.xlsx");
+    CXlsxZip zip;
+    if (text) zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
+    CXlsxBookData book;
+    ASSERT_TRUE(zip.Open(cf::U16(in)) && book.Load(zip)) << book.LastErrorText();
+    ASSERT_TRUE(Put(book, "Two", 3, 0, FormulaValue(u"A1*3")));
+    ASSERT_TRUE(book.Save()) << book.LastErrorText();
+    ASSERT_TRUE(zip.Save(cf::U16(out)));
+    // Every formula cell of the book, as a chain made anew lists them.
+    EXPECT_EQ(cf::test::CanonicalOf(PartOf(out, "xl/calcChain.xml")),
+              cf::test::CanonicalOf(Chain("<c r=\"A1\" i=\"1\"/><c r=\"B1\"/><c r=\"A3\"/><c r=\"A1\" i=\"2\"/>"
+                                          "<c r=\"D1\"/><c r=\"A2\"/><c r=\"C3\" i=\"3\"/>")));
+    EXPECT_EQ(PartOf(out, "xl/sharedCalcs.xml"), "<missing>");
+    const std::string rels = PartOf(out, "xl/_rels/workbook.xml.rels");
+    EXPECT_EQ(Count(rels, "/calcChain\""), 1u) << rels;
+    EXPECT_NE(rels.find("Id=\"rId4\""), std::string::npos) << rels;
+    EXPECT_EQ(Count(PartOf(out, "[Content_Types].xml"), "calcChain+xml"), 1u);
+    std::string output;
+    EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &output)) << output;
+  }
+}
+
 }  // namespace
