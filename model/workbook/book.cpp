@@ -421,9 +421,9 @@ void CXlsxBookData::MarkFullCalcOnLoad() {
 
 int CXlsxBookData::Save() {
   if (!m_workbookPart || !m_workbook || !m_package) return 0;
-  // A chain the save must rewrite is read before anything is written.
-  if (m_formulaUpkeep.ChainOutOfStep() && !ReadCalcChain()) return 0;
   const bool text = (m_package->GetOptions() & CXlsxZip::kOptionSaveWritten) != 0;
+  // A chain the save must rewrite is read before anything is written.
+  if (m_formulaUpkeep.ChainOutOfStep() && !ReadCalcChain(text)) return 0;
   if (m_workbook->m_sheets && m_workbook->m_sheets->IsDirty() && !WriteWorkbookChild(m_workbook->m_sheets, u"sheets"))
     return 0;
 
@@ -469,14 +469,14 @@ int CXlsxBookData::SyncCalcChain() {
   const CFormulaIndex& formulas = m_formulaUpkeep.Index();
   // A chain nobody needed stays as it was read.
   if (!changed && m_calcChain && (m_calcChain->IsPending() || m_calcChainUnreadable)) return 1;
-  if (!ReadCalcChain()) return 0;
+  // A book saved as text streams its chain from the index.
+  const bool text = (m_package->GetOptions() & CXlsxZip::kOptionSaveWritten) != 0;
+  if (!ReadCalcChain(text)) return 0;
   if (!m_calcChain || !m_calcChain->GetModel()) {
     // A book without a chain gets one only when the engine gave it formulas.
     if (!changed || !m_formulaUpkeep.WantsChain() || formulas.Count() == 0) return 1;
     if (!CreateCalcChainPart()) return 1;  // a book does without a chain
   }
-  // A book saved as text streams its chain from the index.
-  const bool text = (m_package->GetOptions() & CXlsxZip::kOptionSaveWritten) != 0;
   if (!changed) return text ? m_calcChain->SaveText() : m_calcChain->Save();
   m_formulaUpkeep.CollectArrayRanges();
   m_calcChain->GetModel()->AddFormulaCells(formulas);
@@ -592,12 +592,12 @@ int CXlsxBookData::CreateCalcChainPart() {
   return CreateHolder(m_calcChain) ? 1 : 0;
 }
 
-bool CXlsxBookData::ReadCalcChain() {
+bool CXlsxBookData::ReadCalcChain(bool streamed) {
   if (!m_calcChain) return true;
   if (m_calcChainUnreadable) return RefusePart(m_calcChainFailure) != 0;
   if (!m_calcChain->IsPending()) return true;
   const cf::ReadFailureScope scope;
-  m_calcChain->Read();
+  m_calcChain->Read(streamed);
   if (ReadWhole(m_calcChain->GetModel(), scope, *m_calcChain->GetPart())) return true;
   // Never written back: the part stays as it was read, and whatever needs
   // the entries fails with the reason.
@@ -607,7 +607,10 @@ bool CXlsxBookData::ReadCalcChain() {
 }
 
 CXlsxCalcChain* CXlsxBookData::GetCalcChain() {
-  return ReadCalcChain() && !m_calcChainUnreadable ? m_calcChain.get() : nullptr;
+  if (!ReadCalcChain() || m_calcChainUnreadable) return nullptr;
+  // A chain a save read from its text gets its entries as objects.
+  if (m_calcChain && m_calcChain->GetModel()) m_calcChain->GetModel()->MakeEntryObjects();
+  return m_calcChain.get();
 }
 
 uint32_t CXlsxBookData::GetThemeColor(int index) const {

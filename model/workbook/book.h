@@ -330,7 +330,9 @@ class CXlsxBookData : public CSortArray,
   int SyncCalcChain();
   // Reads the chain held since the open, once. False (LastError set) when
   // it cannot be read whole, then and whenever the entries are needed again.
-  bool ReadCalcChain();
+  // With `streamed` (a save as text), from the part's text where it can be,
+  // without a DOM.
+  bool ReadCalcChain(bool streamed = false);
   // The worksheet names of docProps/app.xml follow the book's (1; 0 when
   // the part's tree could not be changed).
   int SyncAppProperties();
