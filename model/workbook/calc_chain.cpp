@@ -384,12 +384,14 @@ constexpr size_t kMostEntriesAlone = 4096;
 
 }  // namespace
 
-bool CT_calcChain::ReadText(std::string_view text) {
+bool CT_calcChain::ReadText(std::string_view text, std::string* owner) {
   // Space the DOM keeps, and texts the parser leaves to the DOM.
   if (text.find("xml:space") != std::string_view::npos) return false;
   if (text.empty() || !(text[0] == '<' || text.substr(0, 3) == "\xEF\xBB\xBF")) return false;
   CQorXml parser;
-  if (!parser.Load(text.data(), text.size()) || !parser.BeginParse() || !parser.ReadNext(0)) return false;
+  const bool whole = owner && owner->data() == text.data() && owner->size() == text.size();
+  const int loaded = whole ? parser.Load(std::move(*owner)) : parser.Load(text.data(), text.size());
+  if (!loaded || !parser.BeginParse() || !parser.ReadNext(0)) return false;
   const XmlToken& root = parser.GetToken();
   if (!root.IsTag() || root.GetKind() != XmlToken::kStartTag || root.GetDepth() != 1) return false;
   const std::string start(root.GetStart(), root.GetLength());
@@ -563,7 +565,7 @@ int CXlsxCalcChain::Read(bool streamed) {
     std::string_view text;
     if (part->GetTextAsRead(holder, text)) {
       auto model = std::make_unique<CT_calcChain>();
-      if (model->ReadText(text)) {
+      if (model->ReadText(text, &holder)) {
         m_model = std::move(model);
         return 1;
       }

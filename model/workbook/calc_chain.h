@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
@@ -73,8 +74,9 @@ class CT_calcChain : public CXlsxBase {
   // key alone, any other entry becomes a C2_c as the DOM reads it; the
   // index is built. False for a text this pass does not read as the DOM
   // does (other children, comments, text, preserved space, no entry): the
-  // model is then to be dropped and the part read through its DOM.
-  bool ReadText(std::string_view text);
+  // model is then to be dropped and the part read through its DOM. When
+  // `text` is the whole of *owner, the parser takes the string over.
+  bool ReadText(std::string_view text, std::string* owner = nullptr);
   // Makes a C2_c of every entry kept as a key, in its place, so that
   // GetItem gives every entry. Nothing when there is none.
   void MakeEntryObjects();
