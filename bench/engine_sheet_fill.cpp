@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/sheet_fill_values.h"
 #include "engine/xls_object.h"
 #include "platform/com/variant.h"
 #include "platform/win/files.h"
@@ -24,20 +25,12 @@
 
 namespace {
 
-constexpr int kColumns = 10;
-
-enum class Kind { kWhole, kNonWhole, kText, kFormula };
-constexpr Kind kKinds[] = {Kind::kWhole, Kind::kNonWhole, Kind::kText, Kind::kFormula};
-
-const char* KindName(Kind kind) {
-  switch (kind) {
-    case Kind::kWhole: return "whole numbers";
-    case Kind::kNonWhole: return "non-whole numbers";
-    case Kind::kText: return "texts";
-    case Kind::kFormula: return "formulas";
-  }
-  return "";
-}
+constexpr int kColumns = cf::bench::kFillColumns;
+using Kind = cf::bench::FillKind;
+constexpr auto& kKinds = cf::bench::kFillKinds;
+constexpr auto KindName = cf::bench::FillKindName;
+constexpr auto CellName = cf::bench::FillCellName;
+constexpr auto Value = cf::bench::FillValue;
 
 struct Measurement {
   double fill = 0;
@@ -45,29 +38,6 @@ struct Measurement {
   long peakMiB = 0;
   double heapPerCell = 0;
 };
-
-std::u16string CellName(int col, long row) {
-  std::u16string name(1, static_cast<char16_t>(u'A' + col));
-  return name + cf::U16(std::to_string(row + 1));
-}
-
-// The value of the cell: the same for the peer (see kPeerJob).
-cf::Variant Value(Kind kind, int col, long row) {
-  const long i = row * kColumns + col;
-  switch (kind) {
-    case Kind::kWhole:
-      return cf::Variant(static_cast<LONG>(i));
-    case Kind::kNonWhole:
-      return cf::Variant(static_cast<double>(i % 100000) / 100.0 + 0.01);
-    case Kind::kText:
-      return cf::Variant(cf::U16("Item " + std::to_string(i)));
-    case Kind::kFormula: {
-      const std::string r = std::to_string(row + 1);
-      return cf::Variant(cf::U16("=A" + r + "*" + std::to_string(col + 1) + "+B" + r));
-    }
-  }
-  return cf::Variant();
-}
 
 bool Fill(long cells, Kind kind, Measurement& m) {
   const std::u16string path = u"engine-sheet-fill.xlsx";

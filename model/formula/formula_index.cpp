@@ -20,90 +20,170 @@ namespace {
 
 constexpr uint8_t kRanged = CFormulaIndex::kGroup | CFormulaIndex::kArray;
 
-// The first entry at or after the key. Cells are mostly added in reading
-// order: the end is looked at first.
-template <class Vector>
-auto LowerBound(Vector& entries, int64_t key) {
-  if (entries.empty() || entries.back().key < key) return entries.end();
-  return std::lower_bound(entries.begin(), entries.end(), key, [](const auto& e, int64_t k) { return e.key < k; });
+// The cells' array holds the keys after its gap relative to a pending
+// amount: their keys are read through Pending, so that finding a cell never
+// brings the amount into every later key. The few ranged cells are a
+// plain vector.
+template <class Entries>
+constexpr bool kLazy = requires(const Entries& e) { e.Pending(0); };
+
+template <class Entries>
+int64_t KeyAt(const Entries& entries, size_t i) {
+  if constexpr (kLazy<Entries>) {
+    return entries.Stored(i).key + entries.Pending(i);
+  } else {
+    return entries[i].key;
+  }
 }
 
-template <class Vector>
-auto Exact(Vector& entries, int64_t key) {
-  const auto it = LowerBound(entries, key);
-  return it != entries.end() && it->key == key ? it : entries.end();
+// The entry as held: its flags are true, its key is KeyAt's less what is
+// pending (adding to it adds to the true key).
+template <class Entries>
+auto& StoredAt(Entries& entries, size_t i) {
+  if constexpr (kLazy<Entries>) {
+    return entries.Stored(i);
+  } else {
+    return entries[i];
+  }
+}
+
+template <class Entries>
+auto At(Entries& entries, size_t i) {
+  return entries.begin() + static_cast<ptrdiff_t>(i);
+}
+
+// The index of the first entry at or after the key. Cells are mostly added
+// in reading order: the end is looked at first.
+template <class Entries>
+size_t LowerIndex(const Entries& entries, int64_t key, size_t lo = 0) {
+  size_t hi = entries.size();
+  if (hi == lo || KeyAt(entries, hi - 1) < key) return hi;
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (KeyAt(entries, mid) < key) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+// The index of the key's entry, or the size when absent.
+template <class Entries>
+size_t ExactIndex(const Entries& entries, int64_t key) {
+  const size_t i = LowerIndex(entries, key);
+  return i < entries.size() && KeyAt(entries, i) == key ? i : entries.size();
 }
 
 // Puts (key, flags) at its place: true when new or changed.
 template <class Entries>
 bool Put(Entries& entries, int64_t key, uint8_t flags) {
-  const auto it = LowerBound(entries, key);
-  if (it != entries.end() && it->key == key) {
-    if (it->flags == flags) return false;
-    it->flags = flags;
+  const size_t i = LowerIndex(entries, key);
+  if (i < entries.size() && KeyAt(entries, i) == key) {
+    auto& entry = StoredAt(entries, i);
+    if (entry.flags == flags) return false;
+    entry.flags = flags;
     return true;
   }
-  entries.insert(it, typename Entries::value_type{key, flags});
+  entries.insert(At(entries, i), typename Entries::value_type{key, flags});
   return true;
 }
 
 template <class Entries>
 bool Erase(Entries& entries, int64_t key) {
-  const auto it = Exact(entries, key);
-  if (it == entries.end()) return false;
-  entries.erase(it);
+  const size_t i = ExactIndex(entries, key);
+  if (i == entries.size()) return false;
+  entries.erase(At(entries, i));
   return true;
 }
 
 // Removes the entries of a range (corners inclusive, ordered and on the
-// sheet). The number removed.
+// sheet). The number removed. Runs of removed entries go at once, from the
+// last: a band of whole rows is one run.
 template <class Entries>
 size_t EraseRange(Entries& entries, int64_t firstKey, int64_t lastKey, int32_t col1, int32_t col2,
                   int32_t (*colOf)(int64_t)) {
-  const auto first = LowerBound(entries, firstKey);
-  const auto last = LowerBound(entries, lastKey + 1);
-  const auto kept = std::remove_if(first, last, [&](const auto& e) {
-    const int32_t col = colOf(e.key);
-    return col >= col1 && col <= col2;
-  });
-  const auto removed = static_cast<size_t>(last - kept);
-  entries.erase(kept, last);
+  const size_t first = LowerIndex(entries, firstKey);
+  size_t end = LowerIndex(entries, lastKey + 1, first);
+  size_t removed = 0;
+  while (end > first) {
+    const auto inRange = [&](size_t i) {
+      const int32_t col = colOf(KeyAt(entries, i));
+      return col >= col1 && col <= col2;
+    };
+    while (end > first && !inRange(end - 1)) --end;
+    size_t start = end;
+    while (start > first && inRange(start - 1)) --start;
+    if (start == end) break;
+    entries.erase(At(entries, start), At(entries, end));
+    removed += end - start;
+    end = start;
+  }
   return removed;
 }
 
 enum class Moved { kNone, kMoved, kMerged };
 
+// Keys moved back onto or past cells that stayed (callers delete a band
+// before they close it): the moved ones, `moved` entries from `at`, win and
+// the order is mended.
+template <class Entry>
+void MergeMoved(std::vector<Entry>& entries, size_t at, size_t moved) {
+  const auto begin = At(entries, LowerIndex(entries, entries[at].key));
+  const auto mid = At(entries, at);
+  const auto end = mid + static_cast<ptrdiff_t>(moved);
+  std::vector<Entry> merged;
+  merged.reserve(static_cast<size_t>(end - begin));
+  std::merge(mid, end, begin, mid, std::back_inserter(merged), [](const auto& a, const auto& b) { return a.key < b.key; });
+  const auto same = [](const auto& a, const auto& b) { return a.key == b.key; };
+  merged.erase(std::unique(merged.begin(), merged.end(), same), merged.end());
+  entries.insert(entries.erase(begin, end), merged.begin(), merged.end());
+}
+
 // Moves the keys of [first, last) by `delta`, dropping those that leave
 // [lowest, highest]; kMerged when moved keys landed on keys that stayed.
 template <class Entries>
 Moved Move(Entries& entries, int64_t first, int64_t last, int64_t delta, int64_t lowest, int64_t highest) {
-  const auto from = LowerBound(entries, first);
-  const auto to = LowerBound(entries, last);
+  const size_t from = LowerIndex(entries, first);
+  size_t to = LowerIndex(entries, last, from);
   if (from == to) return Moved::kNone;
+  if constexpr (kLazy<Entries>) {
+    // Every key from `from` on moves: they take the amount as pending, when
+    // none leaves at the low end and none lands on a key that stays.
+    const int64_t movedFirst = KeyAt(entries, from) + delta;
+    if (to == entries.size() && movedFirst >= lowest && (from == 0 || KeyAt(entries, from - 1) < movedFirst)) {
+      // Keys pushed past the highest are the last ones.
+      if (KeyAt(entries, to - 1) + delta > highest) {
+        const size_t cut = LowerIndex(entries, highest - delta + 1, from);
+        entries.erase(At(entries, cut), entries.end());
+        to = cut;
+      }
+      if (from < to) entries.ShiftKeysFrom(from, delta);
+      return Moved::kMoved;
+    }
+  }
   // Every key moves by the same amount, so their order stays, and keys
   // that leave the span can only be at its ends.
-  for (auto it = from; it != to; ++it) it->key += delta;
-  auto keptFrom = from;
-  while (keptFrom != to && keptFrom->key < lowest) ++keptFrom;
-  auto keptTo = to;
-  while (keptTo != keptFrom && (keptTo - 1)->key > highest) --keptTo;
-  entries.erase(keptTo, to);
-  const size_t moved = static_cast<size_t>(keptTo - keptFrom);
-  const size_t at = static_cast<size_t>(from - entries.begin());
-  entries.erase(from, keptFrom);
-  // Keys moved back onto or past cells that stayed (callers delete a band
-  // before they close it): the moved ones win and the order is mended.
-  if (delta < 0 && moved && at > 0 && entries[at - 1].key >= entries[at].key) {
-    const auto begin = LowerBound(entries, entries[at].key);
-    const auto mid = entries.begin() + static_cast<ptrdiff_t>(at);
-    const auto end = mid + static_cast<ptrdiff_t>(moved);
-    Entries merged;
-    merged.reserve(static_cast<size_t>(end - begin));
-    std::merge(mid, end, begin, mid, std::back_inserter(merged),
-               [](const auto& a, const auto& b) { return a.key < b.key; });
-    const auto same = [](const auto& a, const auto& b) { return a.key == b.key; };
-    merged.erase(std::unique(merged.begin(), merged.end(), same), merged.end());
-    entries.insert(entries.erase(begin, end), merged.begin(), merged.end());
+  for (size_t i = from; i < to; ++i) StoredAt(entries, i).key += delta;
+  size_t keptFrom = from;
+  while (keptFrom != to && KeyAt(entries, keptFrom) < lowest) ++keptFrom;
+  size_t keptTo = to;
+  while (keptTo != keptFrom && KeyAt(entries, keptTo - 1) > highest) --keptTo;
+  entries.erase(At(entries, keptTo), At(entries, to));
+  const size_t moved = keptTo - keptFrom;
+  const size_t at = from;
+  entries.erase(At(entries, from), At(entries, keptFrom));
+  if (delta < 0 && moved && at > 0 && KeyAt(entries, at - 1) >= KeyAt(entries, at)) {
+    if constexpr (kLazy<Entries>) {
+      std::vector<typename Entries::value_type> plain(entries.begin(), entries.end());
+      MergeMoved(plain, at, moved);
+      entries.clear();
+      entries.reserve(plain.size());
+      for (auto& e : plain) entries.push_back(std::move(e));
+    } else {
+      MergeMoved(entries, at, moved);
+    }
     return Moved::kMerged;
   }
   return Moved::kMoved;
@@ -115,7 +195,7 @@ bool CFormulaIndex::Add(int32_t sheetId, int32_t col, int32_t row, uint8_t flags
   if (col < 0 || col > cf::kLastColumn || row < 0 || row > cf::kLastRow) return false;
   Sheet& sheet = m_sheets[sheetId];
   const int64_t key = Key(col, row);
-  const bool added = Exact(sheet.cells, key) == sheet.cells.end();
+  const bool added = ExactIndex(sheet.cells, key) == sheet.cells.size();
   if (!Put(sheet.cells, key, flags)) return false;
   if (flags & kRanged) {
     Put(sheet.ranged, key, flags);
@@ -139,15 +219,16 @@ bool CFormulaIndex::Remove(int32_t sheetId, int32_t col, int32_t row) {
 void CFormulaIndex::SetFlag(int32_t sheetId, int32_t col, int32_t row, uint8_t flag, bool on) {
   Sheet* sheet = Find(sheetId);
   if (!sheet || col < 0 || col > cf::kLastColumn || row < 0) return;
-  const auto it = Exact(sheet->cells, Key(col, row));
-  if (it == sheet->cells.end()) return;
-  Add(sheetId, col, row, on ? (it->flags | flag) : (it->flags & ~flag));
+  const size_t i = ExactIndex(sheet->cells, Key(col, row));
+  if (i == sheet->cells.size()) return;
+  const uint8_t flags = StoredAt(sheet->cells, i).flags;
+  Add(sheetId, col, row, on ? (flags | flag) : (flags & ~flag));
 }
 
 bool CFormulaIndex::Contains(int32_t sheetId, int32_t col, int32_t row) const {
   const Sheet* sheet = Find(sheetId);
   if (!sheet || col < 0 || col > cf::kLastColumn || row < 0) return false;
-  return Exact(sheet->cells, Key(col, row)) != sheet->cells.end();
+  return ExactIndex(sheet->cells, Key(col, row)) != sheet->cells.size();
 }
 
 size_t CFormulaIndex::RemoveRange(int32_t sheetId, int32_t col1, int32_t row1, int32_t col2, int32_t row2) {
@@ -205,11 +286,17 @@ std::vector<CFormulaIndex::Position> CFormulaIndex::Cells(int32_t sheetId, uint8
   const Sheet* sheet = Find(sheetId);
   if (!sheet) return out;
   // Cells with a range of their own are few: they are looked up on their own.
-  const Entries& entries = mask && !(mask & ~kRanged) ? sheet->ranged : sheet->cells;
-  out.reserve(mask ? 0 : entries.size());
-  for (const auto& e : entries) {
-    if (mask && !(e.flags & mask)) continue;
-    out.push_back({ColOf(e.key), RowOf(e.key)});
+  const auto collect = [&](const auto& entries) {
+    out.reserve(mask ? 0 : entries.size());
+    for (const auto& e : entries) {
+      if (mask && !(e.flags & mask)) continue;
+      out.push_back({ColOf(e.key), RowOf(e.key)});
+    }
+  };
+  if (mask && !(mask & ~kRanged)) {
+    collect(sheet->ranged);
+  } else {
+    collect(sheet->cells);
   }
   return out;
 }

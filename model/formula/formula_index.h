@@ -11,9 +11,12 @@
 #include <set>
 #include <vector>
 
-// The cells of a sheet are held in one array sorted by position, so that
-// moving every row after an inserted one is a pass over plain numbers, with
-// no allocation, however many rows are inserted one after another.
+#include "model/formula/gap_array.h"
+
+// The cells of a sheet are held in one array sorted by position, with a gap
+// at the last edit: moving every row after an inserted one moves the gap
+// there and adds the rows to one pending amount, so that an insert costs
+// the same however many formula cells lie below it.
 
 class CFormulaIndex {
  public:
@@ -89,10 +92,14 @@ class CFormulaIndex {
     int64_t key;
     uint8_t flags;
   };
+  struct EntryShift {
+    static void Add(Entry& entry, int64_t delta) { entry.key += delta; }
+  };
   // Entries sorted by key.
   using Entries = std::vector<Entry>;
+  using CellEntries = cf::GapArray<Entry, EntryShift>;
   struct Sheet {
-    Entries cells;
+    CellEntries cells;
     Entries ranged;  // the cells flagged kGroup or kArray, also in `cells`
     std::vector<int32_t> refersTo;  // sorted
     bool refersStale = false;

@@ -50,6 +50,21 @@ const CXlsxField kRowFields[] = {
 
 }  // namespace
 
+// A row object leaves its sheet data's list as it goes.
+CT_row::~CT_row() { Unlist(); }
+
+void CT_row::Unlist() {
+  if (!m_listedBy) return;
+  if (m_listPrev) {
+    m_listPrev->m_listNext = m_listNext;
+  } else {
+    m_listedBy->m_objectRows = m_listNext;
+  }
+  if (m_listNext) m_listNext->m_listPrev = m_listPrev;
+  m_listedBy = nullptr;
+  m_listPrev = m_listNext = nullptr;
+}
+
 CT_row::CT_row(const cf::xml::Node& node, CXlsxBase* parent) {
   SetParent(parent);
   GetElementData(node);

@@ -58,7 +58,7 @@ cf::CellSpan CT_sheetData::CellsOfRow(size_t index) const {
   return slot.object ? slot.object->m_cells.Span() : slot.CompactCells();
 }
 
-int32_t CT_sheetData::RowNumberOf(size_t index) const { return RowKeys::KeyOf(m_rows[index]); }
+int32_t CT_sheetData::RowNumberOf(size_t index) const { return RowKeys::KeyAt(m_rows, index); }
 
 CT_row* CT_sheetData::GetRowAt(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= m_rows.size()) return nullptr;
@@ -100,7 +100,7 @@ CT_row* CT_sheetData::CreateRow(int32_t row, const CT_row* templ) {
   raw->SetParent(this);
   cf::RowSlot slot;
   slot.number = row;
-  slot.object = raw;
+  HoldObject(slot, raw);
   Rows::Place(*this, std::move(slot), true);
   // The copied formulas are formulas of this sheet now.
   if (templ) raw->ForEachCellObject([&](CT_c& cell) { SetChainEntry(ws, cell, row, 0); });
@@ -194,7 +194,7 @@ bool CT_sheetData::PutCompactCell(int32_t col, int32_t row, const cf::CompactCel
       attributes.items[attributes.count++] = {cf::kRowHt, height};
       attributes.items[attributes.count++] = {cf::kRowCustomHeight, "1"};
     }
-    Rows::Place(*this, cf::RowSlot::Compact(row, attributes), false);
+    Rows::Place(*this, cf::RowSlot::Compact(row, attributes, &m_arena), false);
     NoteLayoutChanged();
     i = FindRowIndex(row, false);
   }
@@ -204,12 +204,13 @@ bool CT_sheetData::PutCompactCell(int32_t col, int32_t row, const cf::CompactCel
   const int at = Cells::FindIndex(cells, col, false);
   if (at >= 0) {
     if (!cf::sheet_data::IsReplaceable(cells[static_cast<size_t>(at)], slot.block)) return false;
-    slot.PutCell(static_cast<size_t>(at), true, value, col);
+    slot.PutCell(static_cast<size_t>(at), true, value, col, &m_arena);
   } else {
     const int after = Cells::FindIndex(cells, col, true);
-    slot.PutCell(after < 0 ? cells.size() : static_cast<size_t>(after), false, value, col);
+    slot.PutCell(after < 0 ? cells.size() : static_cast<size_t>(after), false, value, col, &m_arena);
     NoteLayoutChanged();
   }
+  KeepArenaSmall();
   SetDirty();
   return true;
 }

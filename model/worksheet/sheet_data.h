@@ -50,6 +50,7 @@ class CT_row : public CXlsxBase {
   CT_row() = default;
   CT_row(const cf::xml::Node& node, CXlsxBase* parent);
   CT_row(CQorXml& parser, CXlsxBase* parent);
+  ~CT_row() override;
 
   // Cells by column.
   int Compare(const void* item, const void* key) const override;
@@ -161,6 +162,12 @@ class CT_row : public CXlsxBase {
 
   // The cells in column order; made objects are owned here.
   mutable cf::CellStore m_cells;
+  // The sheet data whose list of row objects holds this row, and its
+  // neighbours there (see CT_sheetData::m_objectRows).
+  void Unlist();
+  CT_sheetData* m_listedBy = nullptr;
+  CT_row* m_listPrev = nullptr;
+  CT_row* m_listNext = nullptr;
 };
 
 // ============================================================ CT_sheetData
@@ -317,6 +324,8 @@ class CT_sheetData : public CXlsxBase {
   // held; a missing row is made compact (a row without attributes of its
   // own costs no object). Refused as CT_row::PutCompactCell refuses.
   bool PutCompactCell(int32_t col, int32_t row, const cf::CompactCellValue& value);
+  // The arena the compact rows' blocks come from (for checks and benches).
+  const cf::BlockArena& GetBlockArena() const { return m_arena; }
   // The cell format of the cell ("s"; -1 removes it) without making its
   // object. False when there is no such cell.
   bool SetCellStyle(int32_t col, int32_t row, int32_t style);
@@ -371,6 +380,13 @@ class CT_sheetData : public CXlsxBase {
   // The row's object, made now for a compact row (which then stands in its
   // place and holds its cells).
   CT_row* ObjectOf(cf::RowSlot& slot) const;
+  // When the arena's waste passes what the rows use, the blocks move to a
+  // fresh arena and the old one goes.
+  void KeepArenaSmall();
+  // The object becomes the slot's row (owned there) and joins the list of
+  // row objects.
+  CT_row* HoldObject(cf::RowSlot& slot, CT_row* row) const;
+  friend class CT_row;
   // Runs f(CT_row&) on the row at the index as an object: the made object,
   // or for a compact row one made for the call that holds the row's cells
   // meanwhile.
@@ -381,7 +397,18 @@ class CT_sheetData : public CXlsxBase {
   void ViewCell(size_t rowIndex, size_t cellIndex, SheetCellView& view, std::string& scratch) const;
 
   CQorXml* m_parser = nullptr;  // while streaming
-  mutable cf::GapArray<cf::RowSlot> m_rows;
+  // Every row object held in m_rows, linked through the rows (a row leaves
+  // the list when it is deleted). A row insert renumbers them at once, since
+  // their numbers are read directly; compact rows are renumbered lazily.
+  // Declared before m_rows, so that it outlives the rows.
+  mutable CT_row* m_objectRows = nullptr;
+  // The blocks of the compact rows (declared before the rows, so that it
+  // outlives them).
+  mutable cf::BlockArena m_arena;
+  // Calls that hold a row's block outside its slot, during which the blocks
+  // are not moved to a fresh arena.
+  mutable int m_arenaHolds = 0;
+  mutable cf::RowArray m_rows;
   int32_t m_cursorRow = 0;
   int32_t m_cursorCell = 0;
   int32_t m_highestSharedIndex = 0;

@@ -78,7 +78,7 @@ void CT_sheetData::AdoptTypedRows() {
   m_rows.reserve(m_rows.size() + typed.size());
   for (CXlsxBase* e : typed) {
     cf::RowSlot slot;
-    slot.object = static_cast<CT_row*>(e);
+    HoldObject(slot, static_cast<CT_row*>(e));
     slot.number = slot.object->m_rowNumber;
     m_rows.push_back(std::move(slot));
   }
@@ -151,7 +151,7 @@ bool CT_sheetData::ReadRow(CQorXml& parser, cf::RowBuilder& builder) {
     row->SetParent(this);
     const int read = row->ReadFromParser(parser);
     slot.number = row->m_rowNumber;
-    slot.object = row.release();
+    HoldObject(slot, row.release());
     m_rows.push_back(std::move(slot));
     return read != 0 || parser.Failed();
   }
@@ -170,15 +170,30 @@ bool CT_sheetData::ReadRow(CQorXml& parser, cf::RowBuilder& builder) {
   if (object) {
     object->m_cells = builder.Finish(&reordered);
     object->ForEachCellObject([number](CT_c& c) { c.m_row = number; });
-    slot.object = object.release();
+    HoldObject(slot, object.release());
   } else {
-    slot.block = builder.FinishRecords(&reordered);
+    slot.block = builder.FinishRecords(&reordered, &m_arena);
   }
   if (reordered) SetDirty();
   m_rows.push_back(std::move(slot));
   if (builder.Damage().empty()) return true;
   cf::NoteReadFailure(builder.Damage());
   return false;
+}
+
+void CT_sheetData::KeepArenaSmall() {
+  if (m_arenaHolds > 0 || !m_arena.WantsCount()) return;
+  size_t live = 0;
+  for (const cf::RowSlot& r : m_rows) {
+    if (r.block.InArena()) live += cf::BlockArena::Rounded(r.block.Capacity());
+  }
+  if (!m_arena.NoteLive(live)) return;
+  cf::BlockArena fresh;
+  for (cf::RowSlot& r : m_rows) {
+    if (r.block.InArena()) r.block.MoveTo(&fresh);
+  }
+  m_arena = std::move(fresh);
+  m_arena.NoteLive(m_arena.ChunkBytes());
 }
 
 CT_row* CT_sheetData::ObjectOf(cf::RowSlot& slot) const {
@@ -188,8 +203,21 @@ CT_row* CT_sheetData::ObjectOf(cf::RowSlot& slot) const {
   const cf::CellSpan cells = slot.CompactCells();
   row->m_cells.cells.assign(cells.begin(), cells.end());
   row->m_cells.texts = std::move(slot.block);
-  slot.object = row.release();
-  return slot.object;
+  // The object may outlive the sheet data's arena: its block is its own.
+  row->m_cells.texts.MoveTo(nullptr);
+  return HoldObject(slot, row.release());
+}
+
+CT_row* CT_sheetData::HoldObject(cf::RowSlot& slot, CT_row* row) const {
+  slot.object = row;
+  if (row->m_listedBy == this) return row;
+  row->Unlist();
+  row->m_listedBy = const_cast<CT_sheetData*>(this);
+  row->m_listPrev = nullptr;
+  row->m_listNext = m_objectRows;
+  if (m_objectRows) m_objectRows->m_listPrev = row;
+  m_objectRows = row;
+  return row;
 }
 
 template <class F>
@@ -200,6 +228,12 @@ auto CT_sheetData::WithRowObject(size_t index, F f) const {
   const cf::CellSpan cells = slot.CompactCells();
   row->m_cells.cells.assign(cells.begin(), cells.end());
   row->m_cells.texts = std::move(slot.block);
+  // The block is back in its slot before the arena may move blocks again.
+  struct Hold {
+    int& holds;
+    explicit Hold(int& h) : holds(h) { ++holds; }
+    ~Hold() { --holds; }
+  } hold(m_arenaHolds);
   auto result = f(*row);
   slot.block = std::move(row->m_cells.texts);
   row->m_cells.cells.clear();
@@ -212,6 +246,7 @@ void CT_sheetData::ResetForDomRead() {
   CXlsxBase* parent = GetParent();
   SetParent(nullptr);
   m_rows.clear();
+  m_arena = cf::BlockArena();
   RemoveChildren(0, GetChildCount());
   while (GetChildEntryCount() > 0) RemoveChildAt(GetChildEntryCount() - 1);
   while (GetAttributeCount() > 0) RemoveAttribute(GetAttributeRecord(0)->name.View());
@@ -238,7 +273,7 @@ void CT_sheetData::AfterRead() {
   // the cells of a repeated row join the first one, a later cell of a
   // column replacing an earlier one. The repaired order is written back.
   SetDirty();
-  cf::GapArray<cf::RowSlot> rows = std::move(m_rows);
+  cf::RowArray rows = std::move(m_rows);
   m_rows.clear();
   std::stable_sort(rows.begin(), rows.end(),
                    [](const cf::RowSlot& a, const cf::RowSlot& b) { return RowKeys::KeyOf(a) < RowKeys::KeyOf(b); });

@@ -3,6 +3,7 @@
 #include "model/worksheet/sheet_data_store.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -203,65 +204,113 @@ std::string_view CompactFormula::Find(uint8_t id) const {
   return {};
 }
 
+TextBlock& TextBlock::operator=(TextBlock&& other) noexcept {
+  if (this != &other) {
+    Free();
+    m_bits = std::exchange(other.m_bits, 0);
+  }
+  return *this;
+}
+
+void TextBlock::Free(BlockArena* arena) {
+  if (m_bits && !InArena()) {
+    delete[] Data();
+  } else if (m_bits && arena) {
+    // A block of an arena grows only in its own, and goes back to it.
+    assert(arena->Holds(Data()));
+    arena->Release(Data(), Capacity());
+  }
+  m_bits = 0;
+}
+
+void TextBlock::Adopt(char* data, BlockArena* arena, BlockArena* releaseTo) {
+  Free(releaseTo);
+  m_bits = reinterpret_cast<uintptr_t>(data) | (arena ? kArenaBit : 0);
+}
+
 uint32_t TextBlock::Header(int i) const {
-  if (!m_data) return 0;
+  if (!m_bits) return 0;
   uint32_t value = 0;
-  std::memcpy(&value, m_data.get() + i * sizeof(uint32_t), sizeof value);
+  std::memcpy(&value, Data() + i * sizeof(uint32_t), sizeof value);
   return value;
 }
 
-void TextBlock::SetHeader(int i, uint32_t value) { std::memcpy(m_data.get() + i * sizeof(uint32_t), &value, sizeof value); }
+void TextBlock::SetHeader(int i, uint32_t value) { std::memcpy(Data() + i * sizeof(uint32_t), &value, sizeof value); }
 
-char* TextBlock::Allocate(size_t bytes) {
-  m_data.reset(new char[bytes]);
-  const auto size = static_cast<uint32_t>(bytes);
-  SetHeader(0, size);
+namespace {
+
+char* NewBytes(size_t bytes, BlockArena* arena) { return arena ? arena->Allocate(bytes) : new char[bytes]; }
+
+}  // namespace
+
+char* TextBlock::Allocate(size_t bytes, BlockArena* arena, size_t room) {
+  room = std::max(room, bytes);
+  Adopt(NewBytes(room, arena), arena, arena);
+  SetHeader(0, static_cast<uint32_t>(bytes));
   SetHeader(1, 0);
-  SetHeader(2, size);
+  SetHeader(2, static_cast<uint32_t>(room));
   SetHeader(3, 0);
-  return m_data.get();
+  return Data();
 }
 
-void TextBlock::Assign(std::string_view bytes) {
-  std::memcpy(Allocate(bytes.size()), bytes.data(), bytes.size());
+void TextBlock::Assign(std::string_view bytes, BlockArena* arena) {
+  std::memcpy(Allocate(bytes.size(), arena), bytes.data(), bytes.size());
   // A copied block is as large as it needs.
   SetHeader(2, static_cast<uint32_t>(bytes.size()));
 }
 
 void TextBlock::CopyFrom(const TextBlock& other) {
-  if (!other.m_data) {
-    m_data.reset();
+  if (!other.m_bits) {
+    Free();
     return;
   }
-  Assign(std::string_view(other.m_data.get(), other.Size()));
+  Assign(std::string_view(other.Data(), other.Size()));
 }
 
-void TextBlock::AssignTexts(std::string_view texts) {
-  char* data = Allocate(kHeader + texts.size());
+void TextBlock::MoveTo(BlockArena* arena) {
+  if (!m_bits || (!arena && !InArena())) return;
+  // The bytes are read before the block lets them go: a block on the heap
+  // is freed by the assignment.
+  char* data = NewBytes(Size(), arena);
+  std::memcpy(data, Data(), Size());
+  const uint32_t size = Size();
+  // The old block stays where it was: its arena goes as a whole.
+  Adopt(data, arena, nullptr);
+  SetHeader(2, size);
+}
+
+void TextBlock::AssignTexts(std::string_view texts, BlockArena* arena) {
+  char* data = Allocate(kHeader + texts.size(), arena);
   std::memcpy(data + kHeader, texts.data(), texts.size());
 }
 
-void TextBlock::Reserve(uint32_t bytes) {
-  if (m_data && bytes <= Capacity()) return;
-  const uint32_t size = m_data ? Size() : kHeader;
+void TextBlock::Reserve(uint32_t bytes, BlockArena* arena) {
+  if (m_bits && bytes <= Capacity()) return;
+  // The last block of an arena grows where it stands, to what it needs.
+  if (arena && InArena() && arena->Extend(Data(), Capacity(), bytes)) {
+    SetHeader(2, bytes);
+    return;
+  }
+  const uint32_t size = m_bits ? Size() : kHeader;
   const uint64_t grown = std::max<uint64_t>({bytes, uint64_t{size} + size / 2, 64});
-  const auto capacity = static_cast<uint32_t>(std::min<uint64_t>(grown, UINT32_MAX));
-  std::unique_ptr<char[]> data(new char[capacity]);
-  if (m_data) {
-    std::memcpy(data.get(), m_data.get(), size);
+  auto capacity = static_cast<uint32_t>(std::min<uint64_t>(grown, UINT32_MAX));
+  if (arena) capacity = static_cast<uint32_t>(std::min<uint64_t>(BlockArena::ClassRoom(capacity), UINT32_MAX));
+  char* data = NewBytes(capacity, arena);
+  if (m_bits) {
+    std::memcpy(data, Data(), size);
   } else {
     const uint32_t header[4] = {kHeader, 0, 0, 0};
-    std::memcpy(data.get(), header, sizeof header);
+    std::memcpy(data, header, sizeof header);
   }
-  m_data = std::move(data);
+  Adopt(data, arena, arena);
   SetHeader(2, capacity);
 }
 
 void TextBlock::EraseRecords(size_t first, size_t last) {
   const uint32_t count = RecordCount();
-  if (!m_data || first >= last || last > count) return;
+  if (!m_bits || first >= last || last > count) return;
   const size_t dropped = last - first;
-  char* base = m_data.get() + kHeader;
+  char* base = Data() + kHeader;
   // The later records and the texts move down; text offsets count from the
   // start of the texts, which move as a whole.
   std::memmove(base + first * sizeof(CellSlot), base + last * sizeof(CellSlot), Size() - kHeader - last * sizeof(CellSlot));
@@ -269,12 +318,12 @@ void TextBlock::EraseRecords(size_t first, size_t last) {
   SetHeader(1, static_cast<uint32_t>(count - dropped));
 }
 
-void TextBlock::InsertRecord(size_t at, const CellSlot& record) {
+void TextBlock::InsertRecord(size_t at, const CellSlot& record, BlockArena* arena) {
   const uint32_t count = RecordCount();
   if (at > count) at = count;
-  const uint32_t size = m_data ? Size() : kHeader;
-  Reserve(size + sizeof(CellSlot));
-  char* base = m_data.get() + kHeader;
+  const uint32_t size = m_bits ? Size() : kHeader;
+  Reserve(size + sizeof(CellSlot), arena);
+  char* base = Data() + kHeader;
   char* place = base + at * sizeof(CellSlot);
   std::memmove(place + sizeof(CellSlot), place, size - kHeader - at * sizeof(CellSlot));
   std::memcpy(place, &record, sizeof record);
@@ -282,17 +331,17 @@ void TextBlock::InsertRecord(size_t at, const CellSlot& record) {
   SetHeader(1, count + 1);
 }
 
-uint32_t TextBlock::AppendTexts(std::string_view bytes) {
-  const uint32_t size = m_data ? Size() : kHeader;
-  const uint32_t offset = m_data ? TextsSize() : 0;
-  Reserve(static_cast<uint32_t>(size + bytes.size()));
-  std::memcpy(m_data.get() + size, bytes.data(), bytes.size());
+uint32_t TextBlock::AppendTexts(std::string_view bytes, BlockArena* arena) {
+  const uint32_t size = m_bits ? Size() : kHeader;
+  const uint32_t offset = m_bits ? TextsSize() : 0;
+  Reserve(static_cast<uint32_t>(size + bytes.size()), arena);
+  std::memcpy(Data() + size, bytes.data(), bytes.size());
   SetHeader(0, static_cast<uint32_t>(size + bytes.size()));
   return offset;
 }
 
 void TextBlock::AddUnused(uint32_t bytes) {
-  if (m_data) SetHeader(3, Header(3) + bytes);
+  if (m_bits) SetHeader(3, Header(3) + bytes);
 }
 
 bool TextBlock::WantsCompaction() const {
@@ -358,8 +407,8 @@ uint32_t TextBlock::TextBytesOf(const CellSlot& cell) const {
   return bytes;
 }
 
-void TextBlock::CompactTexts(CellSlot* cells, size_t count) {
-  if (!m_data) return;
+void TextBlock::CompactTexts(CellSlot* cells, size_t count, BlockArena* arena) {
+  if (!m_bits) return;
   // The row's attributes lead the texts and stay; then each cell's texts.
   std::string texts;
   uint32_t at = 0;
@@ -393,14 +442,15 @@ void TextBlock::CompactTexts(CellSlot* cells, size_t count) {
   // they are taken before the texts are replaced.
   const uint32_t records = RecordCount();
   std::string recordBytes(reinterpret_cast<const char*>(Records()), records * sizeof(CellSlot));
-  char* data = Allocate(kHeader + recordBytes.size() + texts.size());
+  const size_t bytes = kHeader + recordBytes.size() + texts.size();
+  char* data = Allocate(bytes, arena, arena ? BlockArena::ClassRoom(bytes) : bytes);
   std::memcpy(data + kHeader, recordBytes.data(), recordBytes.size());
   std::memcpy(data + kHeader + recordBytes.size(), texts.data(), texts.size());
   SetHeader(1, records);
 }
 
 RowAttributeList TextBlock::RowAttributes() const {
-  if (!m_data || TextsSize() == 0) return {};
+  if (!m_bits || TextsSize() == 0) return {};
   return RowAttributesAt(Texts());
 }
 
@@ -522,13 +572,13 @@ CompactCellValue Holdable(const CompactCellValue& value, std::optional<NumberDig
 }
 
 // The record of the cell, its texts appended to the block.
-CellSlot EncodeInto(TextBlock& texts, const CompactCellValue& value, int32_t col) {
+CellSlot EncodeInto(TextBlock& texts, const CompactCellValue& value, int32_t col, BlockArena* arena) {
   std::optional<NumberDigits> digits;
   const CompactCellValue v = Holdable(value, digits);
   std::string encoded;
   CellSlot slot = EncodeCell(v, col, encoded, 0);
   if (encoded.empty()) return slot;
-  const uint32_t base = texts.AppendTexts(encoded);
+  const uint32_t base = texts.AppendTexts(encoded, arena);
   if (slot.flags & CellSlot::kFormula) slot.at.formula += base;
   if ((slot.flags & CellSlot::kValue) && !(slot.flags & CellSlot::kDirect) && !slot.HoldsBinaryValue())
     slot.at.value += base;
@@ -538,7 +588,7 @@ CellSlot EncodeInto(TextBlock& texts, const CompactCellValue& value, int32_t col
 }  // namespace
 
 void CellStore::PutCell(size_t at, bool replace, const CompactCellValue& value, int32_t col) {
-  CellSlot slot = EncodeInto(texts, value, col);
+  CellSlot slot = EncodeInto(texts, value, col, nullptr);
   if (replace && at < cells.size()) {
     texts.AddUnused(texts.TextBytesOf(cells[at]));
     cells[at] = slot;
@@ -548,7 +598,7 @@ void CellStore::PutCell(size_t at, bool replace, const CompactCellValue& value, 
   if (texts.WantsCompaction()) texts.CompactTexts(cells.data(), cells.size());
 }
 
-RowSlot RowSlot::Compact(int32_t number, const RowAttributeList& attributes) {
+RowSlot RowSlot::Compact(int32_t number, const RowAttributeList& attributes, BlockArena* arena) {
   std::string texts;
   texts.push_back(static_cast<char>(attributes.count));
   for (const RowAttribute& a : attributes) {
@@ -557,20 +607,20 @@ RowSlot RowSlot::Compact(int32_t number, const RowAttributeList& attributes) {
   }
   RowSlot slot;
   slot.number = number;
-  slot.block.AssignTexts(texts);
+  slot.block.AssignTexts(texts, arena);
   return slot;
 }
 
-void RowSlot::PutCell(size_t at, bool replace, const CompactCellValue& value, int32_t col) {
-  const CellSlot slot = EncodeInto(block, value, col);
+void RowSlot::PutCell(size_t at, bool replace, const CompactCellValue& value, int32_t col, BlockArena* arena) {
+  const CellSlot slot = EncodeInto(block, value, col, arena);
   const size_t count = block.RecordCount();
   if (replace && at < count) {
     block.AddUnused(block.TextBytesOf(block.Records()[at]));
     block.Records()[at] = slot;
   } else {
-    block.InsertRecord(std::min(at, count), slot);
+    block.InsertRecord(std::min(at, count), slot, arena);
   }
-  if (block.WantsCompaction()) block.CompactTexts(block.Records(), block.RecordCount());
+  if (block.WantsCompaction()) block.CompactTexts(block.Records(), block.RecordCount(), arena);
 }
 
 // ============================================================ Building a row
@@ -675,12 +725,12 @@ bool RowBuilder::Order() {
 }
 
 // The block: header, `records` records of m_cells, texts.
-TextBlock RowBuilder::Block(size_t records) {
+TextBlock RowBuilder::Block(size_t records, BlockArena* arena) {
   const size_t recordBytes = records * sizeof(CellSlot);
   const auto size = static_cast<uint32_t>(TextBlock::kHeader + recordBytes + m_texts.size());
   const auto count = static_cast<uint32_t>(records);
   TextBlock block;
-  char* data = block.Allocate(size);
+  char* data = block.Allocate(size, arena);
   std::memcpy(data + sizeof size, &count, sizeof count);
   if (recordBytes) std::memcpy(data + TextBlock::kHeader, m_cells.data(), recordBytes);
   std::memcpy(data + TextBlock::kHeader + recordBytes, m_texts.data(), m_texts.size());
@@ -698,10 +748,10 @@ CellStore RowBuilder::Finish(bool* reordered) {
   return store;
 }
 
-TextBlock RowBuilder::FinishRecords(bool* reordered) {
+TextBlock RowBuilder::FinishRecords(bool* reordered, BlockArena* arena) {
   const bool changed = Order();
   if (reordered) *reordered = changed;
-  TextBlock block = Block(m_cells.size());
+  TextBlock block = Block(m_cells.size(), arena);
   m_cells.clear();
   return block;
 }

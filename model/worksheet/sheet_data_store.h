@@ -16,8 +16,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "model/worksheet/block_arena.h"
 #include "model/worksheet/slot_array.h"
 
 class CT_c;
@@ -141,32 +143,50 @@ void PutText(std::string& out, std::string_view text);
 // attribute and the text's length and bytes). Text offsets count from the
 // start of the texts. A block as read is exactly as large as it needs; one
 // that edits grow keeps room to grow again.
+//
+// A block lives on the heap or in a sheet data's arena (the calls that make
+// or grow a block take the arena, null for the heap). A block in an arena is
+// never freed on its own: the arena drops it with its chunks. Growing one
+// without its arena moves it to the heap.
 class TextBlock {
  public:
   static constexpr uint32_t kHeader = 4 * sizeof(uint32_t);
 
-  explicit operator bool() const { return m_data != nullptr; }
+  TextBlock() = default;
+  TextBlock(const TextBlock&) = delete;
+  TextBlock& operator=(const TextBlock&) = delete;
+  TextBlock(TextBlock&& other) noexcept : m_bits(std::exchange(other.m_bits, 0)) {}
+  TextBlock& operator=(TextBlock&& other) noexcept;
+  ~TextBlock() { Free(); }
+
+  explicit operator bool() const { return m_bits != 0; }
+  bool InArena() const { return (m_bits & kArenaBit) != 0; }
   uint32_t Size() const { return Header(0); }
   uint32_t RecordCount() const { return Header(1); }
   uint32_t Capacity() const { return Header(2); }
-  CellSlot* Records() const { return m_data ? reinterpret_cast<CellSlot*>(m_data.get() + kHeader) : nullptr; }
-  const char* Texts() const { return m_data.get() + kHeader + RecordCount() * sizeof(CellSlot); }
-  uint32_t TextsSize() const { return m_data ? Size() - kHeader - RecordCount() * static_cast<uint32_t>(sizeof(CellSlot)) : 0; }
-  // Room for a block of `bytes` bytes, to be filled by the caller.
-  char* Allocate(size_t bytes);
+  CellSlot* Records() const { return m_bits ? reinterpret_cast<CellSlot*>(Data() + kHeader) : nullptr; }
+  const char* Texts() const { return Data() + kHeader + RecordCount() * sizeof(CellSlot); }
+  uint32_t TextsSize() const { return m_bits ? Size() - kHeader - RecordCount() * static_cast<uint32_t>(sizeof(CellSlot)) : 0; }
+  // Room for a block of `bytes` bytes (with room for `room` in all, when
+  // larger), to be filled by the caller.
+  char* Allocate(size_t bytes, BlockArena* arena = nullptr, size_t room = 0);
   // A block of the given bytes (a whole block as built).
-  void Assign(std::string_view bytes);
+  void Assign(std::string_view bytes, BlockArena* arena = nullptr);
+  // A copy of `other`, on the heap.
   void CopyFrom(const TextBlock& other);
+  // The same bytes in `arena` (the heap for null), as large as they need;
+  // nothing changes for a block already on the heap that goes to the heap.
+  void MoveTo(BlockArena* arena);
   // A block without records whose texts are `texts`.
-  void AssignTexts(std::string_view texts);
+  void AssignTexts(std::string_view texts, BlockArena* arena = nullptr);
   // Drops the cell records [first, last) of a block that holds records;
   // the texts stay as they are.
   void EraseRecords(size_t first, size_t last);
   // A record inserted before the record `at`.
-  void InsertRecord(size_t at, const CellSlot& record);
+  void InsertRecord(size_t at, const CellSlot& record, BlockArena* arena = nullptr);
   // Appends bytes to the texts (a block is made when there is none): the
   // offset they start at.
-  uint32_t AppendTexts(std::string_view bytes);
+  uint32_t AppendTexts(std::string_view bytes, BlockArena* arena = nullptr);
   // Texts of `bytes` bytes that no cell uses any more (a cell replaced).
   void AddUnused(uint32_t bytes);
   // Are the unused texts so many that the texts are to be made again?
@@ -174,7 +194,7 @@ class TextBlock {
   // Keeps only the texts the cells use (those of `cells`, which may be the
   // block's own records, and the row's attributes); the cells' offsets
   // follow.
-  void CompactTexts(CellSlot* cells, size_t count);
+  void CompactTexts(CellSlot* cells, size_t count, BlockArena* arena = nullptr);
   // The bytes a cell's texts take (its value text and formula).
   uint32_t TextBytesOf(const CellSlot& cell) const;
 
@@ -189,11 +209,20 @@ class TextBlock {
   RowAttributeList RowAttributes() const;
 
  private:
+  // The low bit of the pointer tells a block in an arena (blocks are
+  // 8-aligned), so that a row's slot stays as small as it was.
+  static constexpr uintptr_t kArenaBit = 1;
+  char* Data() const { return reinterpret_cast<char*>(m_bits & ~kArenaBit); }
+  // Takes `data` (from `arena`, or the heap for null), freeing what it held:
+  // a block of an arena is given back to `releaseTo` when one is given.
+  void Adopt(char* data, BlockArena* arena, BlockArena* releaseTo);
+  void Free(BlockArena* releaseTo = nullptr);
   uint32_t Header(int i) const;
   void SetHeader(int i, uint32_t value);
-  // Room for `bytes` bytes in all, the block growing by half again at least.
-  void Reserve(uint32_t bytes);
-  std::unique_ptr<char[]> m_data;
+  // Room for `bytes` bytes in all: in place when the arena can extend the
+  // block, else the block moves, growing by half again at least.
+  void Reserve(uint32_t bytes, BlockArena* arena);
+  uintptr_t m_bits = 0;
 };
 
 // The text of a value held as a number, as the file writes it.
@@ -276,11 +305,20 @@ struct RowSlot {
   ~RowSlot();
 
   CellSpan CompactCells() const { return {block.Records(), block ? block.RecordCount() : 0, &block}; }
-  // A compact row with the attributes (kRowR's text is not kept).
-  static RowSlot Compact(int32_t number, const RowAttributeList& attributes);
-  // Puts a compact cell into a compact row, as CellStore::PutCell does.
-  void PutCell(size_t at, bool replace, const CompactCellValue& value, int32_t col);
+  // A compact row with the attributes (kRowR's text is not kept), its block
+  // in `arena`.
+  static RowSlot Compact(int32_t number, const RowAttributeList& attributes, BlockArena* arena = nullptr);
+  // Puts a compact cell into a compact row, as CellStore::PutCell does; the
+  // block grows in `arena`.
+  void PutCell(size_t at, bool replace, const CompactCellValue& value, int32_t col, BlockArena* arena = nullptr);
 };
+
+// The rows of a sheet: a row insert moves the numbers of the rows below
+// lazily (a row object's own number is kept true by the sheet data).
+struct RowNumberShift {
+  static void Add(RowSlot& row, int64_t delta) { row.number += static_cast<int32_t>(delta); }
+};
+using RowArray = GapArray<RowSlot, RowNumberShift>;
 
 // ============================================================ Reading
 
@@ -332,8 +370,8 @@ class RowBuilder {
   // `reordered` tells that the cells had to be sorted or thinned out.
   CellStore Finish(bool* reordered = nullptr);
   // The same for a compact row (no cell objects): one block that holds the
-  // records too.
-  TextBlock FinishRecords(bool* reordered = nullptr);
+  // records too, in `arena`.
+  TextBlock FinishRecords(bool* reordered = nullptr, BlockArena* arena = nullptr);
   // Drops what was collected (the objects are deleted).
   void Abandon();
 
@@ -352,7 +390,7 @@ class RowBuilder {
  private:
   const char* ScanCell(const char* p, const char* end);
   bool Order();
-  TextBlock Block(size_t records);
+  TextBlock Block(size_t records, BlockArena* arena = nullptr);
   void PutLength(size_t n) { cf::PutLength(m_texts, n); }
   void PutText(std::string_view text) { cf::PutText(m_texts, text); }
   void NoteShared(int32_t si) {

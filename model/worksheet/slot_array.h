@@ -4,10 +4,8 @@
 //   span): free room at both ends, so that a row filled from right to left
 //   inserts at the front as cheaply as one filled from left to right
 //   appends; an insertion inside moves the shorter side.
-// - GapArray (the rows): its free room is a gap that follows the last
-//   insertion or deletion, so that rows made one after another at any place
-//   (a sheet filled top-down or bottom-up, a band filled between rows that
-//   stay) cost O(1) each, whatever the sheet holds around them.
+// - GapArray (the rows, in model/formula/gap_array.h, which the book's
+//   index of formula cells uses too).
 #pragma once
 
 #include <algorithm>
@@ -16,6 +14,8 @@
 #include <iterator>
 #include <utility>
 #include <vector>
+
+#include "model/formula/gap_array.h"
 
 namespace cf {
 
@@ -147,161 +147,6 @@ class SlotArray {
   std::vector<T> m_store;
   uint32_t m_first = 0;
   uint32_t m_last = 0;
-};
-
-// T as for SlotArray. Elements are reached by index; iterators are indexes.
-template <class T>
-class GapArray {
-  template <bool Const>
-  class Iterator {
-    using Array = std::conditional_t<Const, const GapArray, GapArray>;
-
-   public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = T;
-    using difference_type = ptrdiff_t;
-    using pointer = std::conditional_t<Const, const T*, T*>;
-    using reference = std::conditional_t<Const, const T&, T&>;
-
-    Iterator() = default;
-    Iterator(Array* array, ptrdiff_t index) : m_array(array), m_index(index) {}
-    operator Iterator<true>() const { return {m_array, m_index}; }
-
-    reference operator*() const { return (*m_array)[static_cast<size_t>(m_index)]; }
-    pointer operator->() const { return &**this; }
-    reference operator[](difference_type n) const { return *(*this + n); }
-    Iterator& operator++() { return ++m_index, *this; }
-    Iterator& operator--() { return --m_index, *this; }
-    Iterator operator++(int) { return {m_array, m_index++}; }
-    Iterator operator--(int) { return {m_array, m_index--}; }
-    Iterator& operator+=(difference_type n) { return m_index += n, *this; }
-    Iterator& operator-=(difference_type n) { return m_index -= n, *this; }
-    friend Iterator operator+(Iterator i, difference_type n) { return i += n; }
-    friend Iterator operator+(difference_type n, Iterator i) { return i += n; }
-    friend Iterator operator-(Iterator i, difference_type n) { return i -= n; }
-    friend difference_type operator-(const Iterator& a, const Iterator& b) { return a.m_index - b.m_index; }
-    friend bool operator==(const Iterator& a, const Iterator& b) { return a.m_index == b.m_index; }
-    friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.m_index <=> b.m_index; }
-    ptrdiff_t Index() const { return m_index; }
-
-   private:
-    Array* m_array = nullptr;
-    ptrdiff_t m_index = 0;
-  };
-
- public:
-  using value_type = T;
-  using iterator = Iterator<false>;
-  using const_iterator = Iterator<true>;
-
-  GapArray() = default;
-  GapArray(const GapArray&) = delete;
-  GapArray& operator=(const GapArray&) = delete;
-  GapArray(GapArray&& other) noexcept
-      : m_store(std::move(other.m_store)),
-        m_gapStart(std::exchange(other.m_gapStart, 0)),
-        m_gapSize(std::exchange(other.m_gapSize, 0)) {
-    other.m_store.clear();
-  }
-  GapArray& operator=(GapArray&& other) noexcept {
-    if (this != &other) {
-      m_store = std::move(other.m_store);
-      m_gapStart = std::exchange(other.m_gapStart, 0);
-      m_gapSize = std::exchange(other.m_gapSize, 0);
-      other.m_store.clear();
-    }
-    return *this;
-  }
-
-  size_t size() const { return m_store.size() - m_gapSize; }
-  bool empty() const { return size() == 0; }
-  T& operator[](size_t i) { return m_store[i < m_gapStart ? i : i + m_gapSize]; }
-  const T& operator[](size_t i) const { return m_store[i < m_gapStart ? i : i + m_gapSize]; }
-  T& back() { return (*this)[size() - 1]; }
-  const T& back() const { return (*this)[size() - 1]; }
-  iterator begin() { return {this, 0}; }
-  iterator end() { return {this, static_cast<ptrdiff_t>(size())}; }
-  const_iterator begin() const { return {this, 0}; }
-  const_iterator end() const { return {this, static_cast<ptrdiff_t>(size())}; }
-
-  void push_back(T&& value) { insert(end(), std::move(value)); }
-
-  // visit(element) for the elements [a, b), straight over the store.
-  template <class Visit>
-  void ForEachIn(size_t a, size_t b, Visit&& visit) {
-    const size_t split = std::min(std::max(a, m_gapStart), b);
-    for (size_t i = a; i < split; ++i) visit(m_store[i]);
-    for (size_t i = split + m_gapSize, end = b + m_gapSize; i < end; ++i) visit(m_store[i]);
-  }
-
-  // Inserts before `at`: the gap moves there first.
-  iterator insert(const_iterator at, T&& value) {
-    const size_t i = static_cast<size_t>(at.Index());
-    if (m_gapSize == 0) {
-      Regrow(i, size() + 8);
-    } else {
-      MoveGap(i);
-    }
-    m_store[m_gapStart++] = std::move(value);
-    --m_gapSize;
-    return {this, static_cast<ptrdiff_t>(i)};
-  }
-
-  // Deletes [first, last): they join the gap.
-  iterator erase(const_iterator first, const_iterator last) {
-    const size_t a = static_cast<size_t>(first.Index());
-    const size_t count = static_cast<size_t>(last.Index()) - a;
-    if (count == 0) return {this, static_cast<ptrdiff_t>(a)};
-    MoveGap(a);
-    for (size_t k = 0; k < count; ++k) m_store[m_gapStart + m_gapSize + k] = T();
-    m_gapSize += count;
-    return {this, static_cast<ptrdiff_t>(a)};
-  }
-  iterator erase(const_iterator at) { return erase(at, at + 1); }
-
-  void clear() {
-    m_store.clear();
-    m_gapStart = m_gapSize = 0;
-  }
-  void reserve(size_t n) {
-    if (n > size() && n - size() > m_gapSize) Regrow(size(), n - size());
-  }
-  void shrink_to_fit() {
-    MoveGap(size());
-    m_store.resize(size());
-    m_store.shrink_to_fit();
-    m_gapSize = 0;
-  }
-
- private:
-  // The gap starts before the element of index `to` afterwards.
-  void MoveGap(size_t to) {
-    if (to < m_gapStart) {
-      std::move_backward(m_store.begin() + static_cast<ptrdiff_t>(to),
-                         m_store.begin() + static_cast<ptrdiff_t>(m_gapStart),
-                         m_store.begin() + static_cast<ptrdiff_t>(m_gapStart + m_gapSize));
-    } else if (to > m_gapStart) {
-      std::move(m_store.begin() + static_cast<ptrdiff_t>(m_gapStart + m_gapSize),
-                m_store.begin() + static_cast<ptrdiff_t>(to + m_gapSize),
-                m_store.begin() + static_cast<ptrdiff_t>(m_gapStart));
-    }
-    m_gapStart = to;
-  }
-  // A new store with a gap of at least `room` (and as much as the elements
-  // take) before the element of index `at`.
-  void Regrow(size_t at, size_t room) {
-    const size_t count = size();
-    room = std::max(room, count);
-    std::vector<T> store(count + room);
-    for (size_t i = 0; i < count; ++i) store[i < at ? i : i + room] = std::move((*this)[i]);
-    m_store = std::move(store);
-    m_gapStart = at;
-    m_gapSize = room;
-  }
-
-  std::vector<T> m_store;
-  size_t m_gapStart = 0;
-  size_t m_gapSize = 0;
 };
 
 }  // namespace cf

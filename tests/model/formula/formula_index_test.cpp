@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <random>
+
 #include "model/formula/cell_ref.h"
 
 namespace {
@@ -109,4 +113,71 @@ TEST(FormulaIndex, CellsWithARangeOfTheirOwnAreFoundThroughTheirFlag) {
   index.MoveRows(1, 13, -2);
   EXPECT_EQ(Cells(index, 1), (Cellv{{0, 11}, {0, 12}}));
   EXPECT_EQ(Cells(index, 1, CFormulaIndex::kGroup), Cellv{});
+}
+
+// The same cells as a plain map under a long mix of every edit, with inserts
+// at, before and after the place of the last one, moves back onto cells that
+// stay, and rows pushed off the sheet.
+TEST(FormulaIndex, MatchesAMapUnderEveryMixOfEdits) {
+  using Key = std::pair<int32_t, int32_t>;  // row, column
+  std::map<Key, uint8_t> expected;
+  CFormulaIndex index;
+  std::mt19937 random(33);
+  const auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
+  // Rows near the top, and now and then near the sheet's end.
+  const auto someRow = [&]() { return pick(8) == 0 ? cf::kLastRow - pick(6) : pick(60); };
+  const auto moveWhere = [&](auto inside, int32_t delta, int32_t lowest, int32_t highest, auto make) {
+    std::map<Key, uint8_t> stay, moved;
+    for (const auto& [key, flags] : expected) (inside(key) ? moved : stay)[key] = flags;
+    for (const auto& [key, flags] : moved) {
+      const Key to = make(key, delta);
+      const int32_t value = to.first == key.first ? to.second : to.first;
+      if (value >= lowest && value <= highest) stay[to] = flags;  // the moved ones win
+    }
+    expected = std::move(stay);
+  };
+  for (int step = 0; step < 4000; ++step) {
+    const int op = pick(10);
+    if (op < 4) {
+      const int32_t row = someRow(), col = pick(6);
+      const uint8_t flags = pick(5) == 0 ? CFormulaIndex::kGroup : 0;
+      index.Add(1, col, row, flags);
+      expected[{row, col}] = flags;
+    } else if (op == 4) {
+      const int32_t row = someRow(), col = pick(6);
+      EXPECT_EQ(index.Remove(1, col, row), expected.erase({row, col}) == 1);
+    } else if (op < 8) {
+      const int32_t from = someRow();
+      const int32_t delta = pick(3) == 0 ? -1 - pick(3) : 1 + pick(4);
+      index.MoveRows(1, from, delta);
+      moveWhere([&](const Key& k) { return k.first >= from; }, delta, 0, cf::kLastRow,
+                [](const Key& k, int32_t d) { return Key{k.first + d, k.second}; });
+    } else if (op == 8) {
+      const int32_t row = someRow(), from = pick(6), delta = pick(2) ? 1 + pick(2) : -1 - pick(2);
+      index.MoveCells(1, row, from, delta);
+      moveWhere([&](const Key& k) { return k.first == row && k.second >= from; }, delta, 0, cf::kLastColumn,
+                [](const Key& k, int32_t d) { return Key{k.first, k.second + d}; });
+    } else {
+      const int32_t row1 = someRow(), row2 = row1 + pick(4), col1 = pick(4), col2 = col1 + pick(3);
+      size_t removed = 0;
+      for (auto it = expected.begin(); it != expected.end();) {
+        const bool in = it->first.first >= row1 && it->first.first <= row2 && it->first.second >= col1 &&
+                        it->first.second <= col2;
+        if (in) ++removed;
+        it = in ? expected.erase(it) : std::next(it);
+      }
+      EXPECT_EQ(index.RemoveRange(1, col1, row1, col2, row2), removed);
+    }
+    const int32_t probeRow = someRow(), probeCol = pick(6);
+    ASSERT_EQ(index.Contains(1, probeCol, probeRow), expected.count({probeRow, probeCol}) == 1) << "step " << step;
+    if (step % 7 == 0 || step > 3900) {
+      Cellv all, ranged;
+      for (const auto& [key, flags] : expected) {
+        all.emplace_back(key.second, key.first);
+        if (flags & CFormulaIndex::kGroup) ranged.emplace_back(key.second, key.first);
+      }
+      ASSERT_EQ(Cells(index, 1), all) << "step " << step;
+      ASSERT_EQ(Cells(index, 1, CFormulaIndex::kGroup), ranged) << "step " << step;
+    }
+  }
 }

@@ -4,6 +4,7 @@
 // number of moves each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -129,6 +130,131 @@ TEST(GapArray, WalksOverARangeSeeTheElementsInOrder) {
       for (size_t i = a; i < b; ++i) expected.push_back(static_cast<int>(i));
       EXPECT_EQ(seen, expected) << "gap at " << gapAt << ", [" << a << ", " << b << ")";
     }
+  }
+}
+
+// An element with a key that a shift adds to, counting the keys touched.
+struct Keyed {
+  static inline long touched = 0;
+  int key = -1;
+  std::unique_ptr<int> tag;  // move-only, as the rows are
+};
+struct KeyedShift {
+  static void Add(Keyed& k, int64_t delta) {
+    k.key += static_cast<int>(delta);
+    ++Keyed::touched;
+  }
+};
+using KeyedArray = cf::GapArray<Keyed, KeyedShift>;
+
+Keyed MakeKeyed(int key) { return Keyed{key, std::make_unique<int>(key)}; }
+
+// The true keys read without bringing the pending amount in.
+std::vector<int> StoredKeys(const KeyedArray& a) {
+  std::vector<int> out;
+  for (size_t i = 0; i < a.size(); ++i) out.push_back(static_cast<int>(a.Stored(i).key + a.Pending(i)));
+  return out;
+}
+std::vector<int> Keys(const KeyedArray& a) {
+  std::vector<int> out;
+  for (const Keyed& k : a) out.push_back(k.key);
+  return out;
+}
+
+// Keys shifted from any index, with insertions and deletions at, before and
+// after the gap, read through Stored and Pending or through the elements,
+// are those of a vector shifted at once.
+TEST(GapArrayKeys, ShiftedKeysMatchAVectorShiftedAtOnce) {
+  std::mt19937 random(36);
+  KeyedArray array;
+  std::vector<int> expected;
+  int last = 0;  // the index of the last edit, where the gap is
+  for (int step = 0; step < 6000; ++step) {
+    const int op = static_cast<int>(random() % 10);
+    const size_t n = expected.size();
+    // Mostly at or next to the last edit, as a report band grows.
+    const auto near = [&](size_t size) {
+      const int r = static_cast<int>(random() % 6);
+      const int at = r < 2 ? last : r < 3 ? last + 1 : r < 4 ? last - 1 : static_cast<int>(random() % (size + 1));
+      return static_cast<size_t>(std::clamp(at, 0, static_cast<int>(size)));
+    };
+    if (op < 4 || n == 0) {
+      const size_t at = near(n);
+      array.insert(array.begin() + static_cast<ptrdiff_t>(at), MakeKeyed(step));
+      expected.insert(expected.begin() + static_cast<ptrdiff_t>(at), step);
+      last = static_cast<int>(at);
+    } else if (op < 5) {
+      const size_t a = std::min(near(n), n - 1);
+      const size_t b = std::min(n, a + 1 + random() % 3);
+      array.erase(array.begin() + static_cast<ptrdiff_t>(a), array.begin() + static_cast<ptrdiff_t>(b));
+      expected.erase(expected.begin() + static_cast<ptrdiff_t>(a), expected.begin() + static_cast<ptrdiff_t>(b));
+      last = static_cast<int>(a);
+    } else if (op < 9) {
+      const size_t from = near(n);
+      const int delta = static_cast<int>(random() % 7) - 3;
+      array.ShiftKeysFrom(from, delta);
+      for (size_t i = from; i < n; ++i) expected[i] += delta;
+      last = static_cast<int>(from);
+    } else {
+      // A read through the elements: the amount is brought in.
+      const size_t i = random() % n;
+      ASSERT_EQ(array[i].key, expected[i]);
+    }
+    ASSERT_EQ(StoredKeys(array), expected) << "step " << step;
+  }
+  EXPECT_EQ(Keys(array), expected);
+  // Moves, regrowth and shrinking keep the keys, pending or not.
+  array.ShiftKeysFrom(array.size() / 2, 5);
+  for (size_t i = array.size() / 2; i < expected.size(); ++i) expected[i] += 5;
+  KeyedArray moved = std::move(array);
+  EXPECT_EQ(StoredKeys(moved), expected);
+  moved.reserve(moved.size() * 3);
+  EXPECT_EQ(StoredKeys(moved), expected);
+  moved.ShiftKeysFrom(1, -2);
+  for (size_t i = 1; i < expected.size(); ++i) expected[i] -= 2;
+  moved.shrink_to_fit();
+  EXPECT_EQ(StoredKeys(moved), expected);
+  EXPECT_EQ(Keys(moved), expected);
+}
+
+// A reference taken to an element stays valid when a read of another
+// element brings the pending amount in (no element moves for it).
+TEST(GapArrayKeys, ReadsBringTheAmountInWithoutMovingElements) {
+  KeyedArray array;
+  for (int i = 0; i < 10; ++i) array.push_back(MakeKeyed(i));
+  array.ShiftKeysFrom(4, 10);
+  const Keyed& seventh = array.Stored(7);
+  EXPECT_EQ(seventh.key + array.Pending(7), 17);
+  EXPECT_EQ(array[8].key, 18);
+  EXPECT_EQ(&array.Stored(7), &seventh);
+  EXPECT_EQ(seventh.key, 17);
+  EXPECT_EQ(array.Pending(7), 0);
+  EXPECT_EQ(array.back().key, 19);
+  EXPECT_EQ(array[0].key, 0);
+}
+
+// Shifting every key from a place just below the one before, or from the
+// same place each time, with an element inserted there each time and the
+// element after it read (rows inserted into a report band, a total below
+// it), touches a few keys and moves a few elements each, however many
+// elements follow.
+TEST(GapArrayKeys, ShiftsAtTheLastEditTouchAFewKeysEach) {
+  const int n = 50000, inserts = 2000;
+  for (const bool sameIndex : {false, true}) {
+    KeyedArray array;
+    for (int i = 0; i < n; ++i) array.push_back(MakeKeyed(i));
+    array.shrink_to_fit();
+    array.reserve(n + inserts);
+    Keyed::touched = 0;
+    for (int k = 0; k < inserts; ++k) {
+      const size_t at = sameIndex ? 2 : 2 + static_cast<size_t>(k);
+      array.ShiftKeysFrom(at, 1);
+      array.insert(array.begin() + static_cast<ptrdiff_t>(at), MakeKeyed(static_cast<int>(at)));
+      ASSERT_EQ(array[at + 1].key, static_cast<int>(at) + 1);
+    }
+    EXPECT_LT(Keyed::touched, 4L * inserts) << (sameIndex ? "same index" : "each below");
+    const std::vector<int> keys = StoredKeys(array);
+    for (size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(keys[i], static_cast<int>(i)) << i;
   }
 }
 
