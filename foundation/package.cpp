@@ -536,6 +536,15 @@ bool CXmlsEntry::BytesHash(uint64_t& hash) const {
   return true;
 }
 
+bool CXmlsEntry::GetTextAsRead(std::string& holder, std::string_view& text) const {
+  if (!m_xml || !m_documentPending) return false;
+  try {
+    return OriginalBytes(holder, text);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 bool CXmlsEntry::OriginalBytes(std::string& holder, std::string_view& bytes) const {
   if (!m_hasOriginal) return false;
   if (GetCompressionMethod() == 0) {

@@ -69,6 +69,11 @@ class CXmlsEntry {
   uint32_t GetRawCount() const;
   // Replaces the bytes of a non-XML part.
   void SetRawBytes(const void* bytes, uint32_t count);
+  // The text of an XML part that is still as it was read and has no DOM
+  // yet, for a reader that streams it: the stored bytes themselves or an
+  // inflated copy in `holder`. False for any other part, or when the bytes
+  // cannot be had.
+  bool GetTextAsRead(std::string& holder, std::string_view& text) const;
 
   // The zip entry information as read (only the compression method is used).
   const unz_file_info64& GetZipInfo() const { return m_info; }

@@ -107,6 +107,8 @@ void CXlsxBookData::Init() {
   m_sheetsDeleted = false;
   m_calcChainUnreadable = false;
   m_calcChainFailure.clear();
+  m_brokenCalcChain.SetPart(nullptr);
+  m_brokenCalcChain.SetRelationship(nullptr);
 }
 
 void CXlsxBookData::Clear() {
@@ -291,6 +293,9 @@ int CXlsxBookData::LoadWorkbookPart(CT_Relationship& relationship) {
       // within are known from the part's shape now.
       m_calcChain = std::make_unique<CXlsxCalcChain>();
       m_calcChain->Hold(part, &relationship);
+    } else if (!m_calcChain && !part->IsXml() && !m_brokenCalcChain.GetPart()) {
+      m_brokenCalcChain.SetPart(part);
+      m_brokenCalcChain.SetRelationship(&relationship);
     }
   } else if (type == u"styles") {
     if (!m_styles && part->IsXml()) {
@@ -416,9 +421,9 @@ void CXlsxBookData::MarkFullCalcOnLoad() {
 
 int CXlsxBookData::Save() {
   if (!m_workbookPart || !m_workbook || !m_package) return 0;
-  // A chain the save must rewrite is read before anything is written.
-  if (m_formulaUpkeep.ChainOutOfStep() && !ReadCalcChain()) return 0;
   const bool text = (m_package->GetOptions() & CXlsxZip::kOptionSaveWritten) != 0;
+  // A chain the save must rewrite is read before anything is written.
+  if (m_formulaUpkeep.ChainOutOfStep() && !ReadCalcChain(text)) return 0;
   if (m_workbook->m_sheets && m_workbook->m_sheets->IsDirty() && !WriteWorkbookChild(m_workbook->m_sheets, u"sheets"))
     return 0;
 
@@ -464,14 +469,14 @@ int CXlsxBookData::SyncCalcChain() {
   const CFormulaIndex& formulas = m_formulaUpkeep.Index();
   // A chain nobody needed stays as it was read.
   if (!changed && m_calcChain && (m_calcChain->IsPending() || m_calcChainUnreadable)) return 1;
-  if (!ReadCalcChain()) return 0;
+  // A book saved as text streams its chain from the index.
+  const bool text = (m_package->GetOptions() & CXlsxZip::kOptionSaveWritten) != 0;
+  if (!ReadCalcChain(text)) return 0;
   if (!m_calcChain || !m_calcChain->GetModel()) {
     // A book without a chain gets one only when the engine gave it formulas.
     if (!changed || !m_formulaUpkeep.WantsChain() || formulas.Count() == 0) return 1;
     if (!CreateCalcChainPart()) return 1;  // a book does without a chain
   }
-  // A book saved as text streams its chain from the index.
-  const bool text = (m_package->GetOptions() & CXlsxZip::kOptionSaveWritten) != 0;
   if (!changed) return text ? m_calcChain->SaveText() : m_calcChain->Save();
   m_formulaUpkeep.CollectArrayRanges();
   m_calcChain->GetModel()->AddFormulaCells(formulas);
@@ -570,14 +575,29 @@ bool CXlsxBookData::CreateHolder(std::unique_ptr<Holder>& holder) {
 
 int CXlsxBookData::CreateSharedStringsPart() { return CreateHolder(m_sharedStrings) ? 1 : 0; }
 
-int CXlsxBookData::CreateCalcChainPart() { return CreateHolder(m_calcChain) ? 1 : 0; }
+int CXlsxBookData::CreateCalcChainPart() {
+  // A chain part that is not XML is derived data a spreadsheet program
+  // rebuilds: the new chain takes its name and relationship, so that the
+  // book never holds two chains.
+  CXmlsEntry* broken = m_brokenCalcChain.GetPart();
+  CT_Relationship* relationship = m_brokenCalcChain.GetRelationship();
+  if (broken && relationship && m_package && m_contentTypes && (!m_calcChain || !m_calcChain->GetModel())) {
+    m_brokenCalcChain.SetPart(nullptr);
+    m_brokenCalcChain.SetRelationship(nullptr);
+    auto replaced = std::make_unique<CXlsxCalcChain>();
+    if (!replaced->Replace(*m_package, *m_contentTypes, *broken, *relationship)) return 0;
+    m_calcChain = std::move(replaced);
+    return 1;
+  }
+  return CreateHolder(m_calcChain) ? 1 : 0;
+}
 
-bool CXlsxBookData::ReadCalcChain() {
+bool CXlsxBookData::ReadCalcChain(bool streamed) {
   if (!m_calcChain) return true;
   if (m_calcChainUnreadable) return RefusePart(m_calcChainFailure) != 0;
   if (!m_calcChain->IsPending()) return true;
   const cf::ReadFailureScope scope;
-  m_calcChain->Read();
+  m_calcChain->Read(streamed);
   if (ReadWhole(m_calcChain->GetModel(), scope, *m_calcChain->GetPart())) return true;
   // Never written back: the part stays as it was read, and whatever needs
   // the entries fails with the reason.
@@ -587,7 +607,10 @@ bool CXlsxBookData::ReadCalcChain() {
 }
 
 CXlsxCalcChain* CXlsxBookData::GetCalcChain() {
-  return ReadCalcChain() && !m_calcChainUnreadable ? m_calcChain.get() : nullptr;
+  if (!ReadCalcChain() || m_calcChainUnreadable) return nullptr;
+  // A chain a save read from its text gets its entries as objects.
+  if (m_calcChain && m_calcChain->GetModel()) m_calcChain->GetModel()->MakeEntryObjects();
+  return m_calcChain.get();
 }
 
 uint32_t CXlsxBookData::GetThemeColor(int index) const {

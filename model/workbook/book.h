@@ -330,7 +330,9 @@ class CXlsxBookData : public CSortArray,
   int SyncCalcChain();
   // Reads the chain held since the open, once. False (LastError set) when
   // it cannot be read whole, then and whenever the entries are needed again.
-  bool ReadCalcChain();
+  // With `streamed` (a save as text), from the part's text where it can be,
+  // without a DOM.
+  bool ReadCalcChain(bool streamed = false);
   // The worksheet names of docProps/app.xml follow the book's (1; 0 when
   // the part's tree could not be changed).
   int SyncAppProperties();
@@ -350,6 +352,9 @@ class CXlsxBookData : public CSortArray,
   std::unique_ptr<CXlsxCalcChain> m_calcChain;
   bool m_calcChainUnreadable = false;
   std::string m_calcChainFailure;
+  // A chain part that is not XML, with its relationship: kept as its bytes
+  // until a save writes a chain, which then takes its place.
+  CXlsxPartHolder m_brokenCalcChain;
   std::unique_ptr<CT_Types> m_contentTypes;
   // Sheets in workbook order.
   std::vector<std::unique_ptr<CXlsxSheetData>> m_sheets;

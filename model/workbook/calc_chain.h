@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -16,6 +18,7 @@
 
 class CFormulaIndex;
 class CT_c;
+class XmlToken;
 
 // What the chain asks of the book when it is saved.
 class ICalcChainCells {
@@ -65,6 +68,21 @@ class CT_calcChain : public CXlsxBase {
   // Reads the part's root element.
   explicit CT_calcChain(const cf::xml::Node& root);
 
+  // Reads the part's text in one pass, with no tree of the chain: an entry
+  // in the form the chain writes one (a c of the root's prefix with exactly
+  // r, or r then i, in the text this model writes for them) is kept as its
+  // key alone, any other entry becomes a C2_c as the DOM reads it; the
+  // index is built. False for a text this pass does not read as the DOM
+  // does (other children, comments, text, preserved space, no entry): the
+  // model is then to be dropped and the part read through its DOM. When
+  // `text` is the whole of *owner, the parser takes the string over.
+  bool ReadText(std::string_view text, std::string* owner = nullptr);
+  // Makes a C2_c of every entry kept as a key, in its place, so that
+  // GetItem gives every entry. Nothing when there is none.
+  void MakeEntryObjects();
+  // The entries kept as keys (not removed).
+  size_t GetKeptCount() const { return m_keptCount; }
+
   // By sheet id, then row, then column.
   int Compare(const void* item, const void* key) const override;
   int GetElementData(const cf::xml::Node& node) override;
@@ -90,11 +108,15 @@ class CT_calcChain : public CXlsxBase {
   // The part written through the text writer (nothing while clean).
   int SaveText(CXmlsEntry& part);
 
+  // The entries made as C2_c (after ReadText, MakeEntryObjects makes the
+  // others).
   int GetItemCount() const { return GetChildCount(); }
   C2_c* GetItem(int index) const { return static_cast<C2_c*>(GetChild(index)); }
   // The entries that are not removed, those AddFormulaCells adds among
   // them, once the index is built (-1 before).
-  int GetEntryCount() const { return m_indexBuilt ? static_cast<int>(m_index.size() + m_addedCount) : -1; }
+  int GetEntryCount() const {
+    return m_indexBuilt ? static_cast<int>(m_index.size() + m_keptCount + m_addedCount) : -1;
+  }
   // Builds the index when it is not built yet (the book does so before it
   // walks the chain).
   void BuildIndex();
@@ -106,11 +128,28 @@ class CT_calcChain : public CXlsxBase {
   // they were indexed in.
   using Key = std::tuple<int32_t, int32_t, int32_t>;
   static Key KeyOf(const C2_c& c) { return {c.m_sheetId, c.m_row, c.m_col}; }
+  // An entry ReadText kept as its key: written back as a new cell's entry
+  // is, its reference and its sheet where the sheet changes.
+  struct Kept {
+    static constexpr uint8_t kWithSheet = 1;  // read with i
+    static constexpr uint8_t kRemoved = 2;
+    int32_t sheetId = 0;  // the entry's own or the one before it
+    int32_t row = 0;
+    int32_t col = 0;
+    uint32_t before = 0;  // the C2_c entries before it in the document
+    uint8_t flags = 0;
+  };
+  static Key KeyOf(const Kept& k) { return {k.sheetId, k.row, k.col}; }
+  static bool ReadKeptEntry(const XmlToken& tag, Kept& entry);
+  // A kept entry as the C2_c the DOM read would have made.
+  std::unique_ptr<C2_c> MakeEntry(const Kept& kept);
   void Remove(C2_c& entry);
   // The typed children in index order, the removed ones deleted.
   void OrderEntries();
-  // Visits the entries in index order, merged with the cells AddFormulaCells
-  // added: visit(entry or null, key), until it returns false.
+  // Visits the entries in index order, the kept ones among them, merged
+  // with the cells AddFormulaCells added: visit(entry, kept, key) with the
+  // C2_c or the kept entry (both null for an added cell), until it returns
+  // false.
   template <class Visit>
   bool ForEachEntry(const std::vector<CXlsxBase*>& entries, Visit&& visit) const;
 
@@ -129,6 +168,12 @@ class CT_calcChain : public CXlsxBase {
   size_t m_addedCount = 0;
   // The entries while the text write runs.
   const std::vector<CXlsxBase*>* m_writing = nullptr;
+  // The entries ReadText kept, in document order, and their indexes in
+  // index order (document order among equal keys).
+  std::vector<Kept> m_kept;
+  std::vector<uint32_t> m_keptOrder;
+  size_t m_keptCount = 0;  // those not removed
+  bool m_ordered = false;  // the C2_c entries are in index order (OrderEntries)
 };
 
 // The book's holder of the calculation chain part.
@@ -148,7 +193,9 @@ class CXlsxCalcChain : public CXlsxModelHolder<CT_calcChain> {
   // Is a part held that has not been read yet?
   bool IsPending() const { return m_pending; }
   // Reads the part held into the model, once. 1, or 0 without a part.
-  int Read();
+  // With `streamed`, a part still as it was read is read from its text
+  // without a DOM (CT_calcChain::ReadText), where that pass can.
+  int Read(bool streamed = false);
   // Creates the part "xl/sharedCalcs.xml" (empty) with its Override and
   // workbook relationship in a book that has none, and opens it. 0, with
   // the package unchanged, when it cannot be made.
@@ -156,6 +203,11 @@ class CXlsxCalcChain : public CXlsxModelHolder<CT_calcChain> {
   // "xl/" for the usual layout, "" for a workbook at the package root), so
   // that the workbook relationship's target resolves to it.
   int Create(CXlsxZip& package, CT_Types& types, CT_Relationships& relationships, std::u16string_view folder = u"xl/");
+  // Puts an empty chain in place of a chain part that is not XML: a part
+  // of the same name (the broken bytes gone), its Override, and the
+  // relationship that named the broken part, now naming the new one; then
+  // opens it. 0 when the broken part is not in the package.
+  int Replace(CXlsxZip& package, CT_Types& types, CXmlsEntry& broken, CT_Relationship& relationship);
   // The book's save: the stale entries are dropped; a chain with no entry
   // left is removed from the package with its Override and its workbook
   // relationship (the holder keeps no part, relationship or model), any

@@ -5,6 +5,7 @@
 // removed), through the DOM and through the text writer alike.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -297,6 +298,211 @@ TEST(CalcChainLazy, ADamagedChainFailsAtOpenOrIsKeptAsItsBytes) {
     const std::string out = dir.File("out.xlsx");
     ASSERT_TRUE(opened.SaveTo(out));
     EXPECT_EQ(PartOf(out, "xl/calcChain.xml"), broken);
+  }
+}
+
+size_t Count(const std::string& text, const std::string& word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++n;
+  return n;
+}
+
+// A chain part that is not XML, and formulas that change: the chain written
+// takes the broken part's place (its name, its relationship, its Override),
+// so that the book holds one chain and no broken part.
+TEST(CalcChainLazy, AChainWrittenOverABrokenChainTakesItsPlace) {
+  cf::test::ScratchDir dir;
+  const std::string broken = "<calcChain xmlns=\"" + std::string(cf::test::kMainNs) + "\"><c r=\"A1\" i=\"1\"";
+  const std::string in = dir.File("broken.xlsx");
+  ASSERT_TRUE(WriteChainBook(in, broken));
+  for (const bool text : {false, true}) {
+    SCOPED_TRACE(text ? "text" : "DOM");
+    const std::string out = dir.File(text ? "text.xlsx" : "dom.xlsx");
+    CXlsxZip zip;
+    if (text) zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
+    CXlsxBookData book;
+    ASSERT_TRUE(zip.Open(cf::U16(in)) && book.Load(zip)) << book.LastErrorText();
+    ASSERT_TRUE(Put(book, "Two", 3, 0, FormulaValue(u"A1*3")));
+    ASSERT_TRUE(book.Save()) << book.LastErrorText();
+    ASSERT_TRUE(zip.Save(cf::U16(out)));
+    // Every formula cell of the book, as a chain made anew lists them.
+    EXPECT_EQ(cf::test::CanonicalOf(PartOf(out, "xl/calcChain.xml")),
+              cf::test::CanonicalOf(Chain("<c r=\"A1\" i=\"1\"/><c r=\"B1\"/><c r=\"A3\"/><c r=\"A1\" i=\"2\"/>"
+                                          "<c r=\"D1\"/><c r=\"A2\"/><c r=\"C3\" i=\"3\"/>")));
+    EXPECT_EQ(PartOf(out, "xl/sharedCalcs.xml"), "<missing>");
+    const std::string rels = PartOf(out, "xl/_rels/workbook.xml.rels");
+    EXPECT_EQ(Count(rels, "/calcChain\""), 1u) << rels;
+    EXPECT_NE(rels.find("Id=\"rId4\""), std::string::npos) << rels;
+    EXPECT_EQ(Count(PartOf(out, "[Content_Types].xml"), "calcChain+xml"), 1u);
+    std::string output;
+    EXPECT_TRUE(cf::test::OoxmlCheck({out}, true, &output)) << output;
+  }
+}
+
+// The entries of a chain model, one line each: r, i (- when null), the
+// key, the position and whether it is removed.
+std::string Describe(const CT_calcChain& chain) {
+  std::string lines;
+  for (int i = 0; i < chain.GetItemCount(); ++i) {
+    const C2_c& c = *chain.GetItem(i);
+    lines += cf::U8(c.m_r.View()) + " i=" + (c.m_i.IsNull() ? std::string("-") : cf::U8(c.m_i.View())) +
+             " key=" + std::to_string(c.GetSheetId()) + "/" + std::to_string(c.GetRow()) + "/" +
+             std::to_string(c.GetColumn()) + " at=" + std::to_string(c.GetPosition()) +
+             (c.IsRemoved() ? " removed" : "") + " attributes=" + std::to_string(c.GetAttributeCount()) + "\n";
+  }
+  return lines;
+}
+
+// The chain of a book file read as the save reads it: from its text when
+// `streamed`, else through the DOM with its index built.
+struct ChainRead {
+  CXlsxZip zip;
+  CXlsxCalcChain chain;
+  bool Read(const std::string& path, bool streamed) {
+    if (!zip.Open(cf::U16(path))) return false;
+    CXmlsEntry* part = zip.FindEntry(nullptr, u"xl/calcChain.xml");
+    if (!part) return false;
+    chain.Hold(part, nullptr);
+    if (!chain.Read(streamed) || !chain.GetModel()) return false;
+    chain.GetModel()->BuildIndex();
+    return true;
+  }
+};
+
+struct TextCase {
+  const char* name;
+  std::string chain;
+  size_t kept;  // entries the read from the text keeps as keys; 0: read through the DOM
+};
+
+const std::string kPrefixed = "<x:calcChain xmlns:x=\"" + std::string(cf::test::kMainNs) + "\">";
+
+std::vector<TextCase> TextCases() {
+  return {
+      {"entries of both kinds", kChain, 7},
+      {"a prefixed root",
+       kPrefixed + "<x:c r=\"A2\" i=\"2\"/><x:c r=\"A1\"/><x:c r=\"A1\" i=\"1\"/><x:c r=\"B1\"/><x:c r=\"A3\"/>"
+                   "</x:calcChain>",
+       5},
+      {"entries without the root's prefix", kPrefixed + "<c r=\"A1\" i=\"1\"/><x:c r=\"B1\"/></x:calcChain>", 0},
+      {"a declaration, a byte-order mark and space between entries",
+       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" +
+           Chain("\r\n  <c r=\"A1\" i=\"1\"/>\n  <c r=\"B1\"/>\t<c r=\"A1\" i=\"2\"/>\n"),
+       3},
+      {"a root with attributes of its own",
+       "<calcChain xmlns=\"" + std::string(cf::test::kMainNs) +
+           "\" xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"x\">"
+           "<c r=\"A1\" i=\"1\"/><c r=\"B1\"/></calcChain>",
+       2},
+      {"entries in other forms",
+       Chain("<c r=\"$A$1\" i=\"1\"/><c r=\"b1\"/><c r=\"A01\"/><c r=\"A3\" i=\"01\"/><c i=\"2\" r=\"A1\"/>"
+             "<c r=\"A2\" i=\"0\"/><c r=\"A&#49;\" i=\"3\"/><c r=\"C3\" a=\"1\"/><c r=\"B1\" i=\"1\"/>"
+             "<c r=\" A3\"/><c r=\"A3\" i=\"1\" s=\"1\"/><c r=\"A1\" i=\"2\"/>"),
+       2},
+      {"a comment between entries", Chain("<c r=\"A1\" i=\"1\"/><!-- x --><c r=\"B1\"/>"), 0},
+      {"another child", Chain("<c r=\"A1\" i=\"1\"/><extLst/><c r=\"B1\"/>"), 0},
+      {"an entry with content", Chain("<c r=\"A1\" i=\"1\"><x/></c><c r=\"B1\"/>"), 0},
+      {"preserved space", "<calcChain xml:space=\"preserve\" xmlns=\"" + std::string(cf::test::kMainNs) +
+                              "\"> <c r=\"A1\" i=\"1\"/> <c r=\"B1\"/> </calcChain>",
+       0},
+      {"text between entries", Chain("<c r=\"A1\" i=\"1\"/>x<c r=\"B1\"/>"), 0},
+      {"no entry", Chain("\n"), 0},
+  };
+}
+
+// A save as text reads the chain from its text, keeping the entries in the
+// form the chain writes as keys; every file it writes is the one a chain
+// read through the DOM gives, and the entries a caller asks for afterwards
+// are those too.
+class ChainText : public testing::TestWithParam<TextCase> {};
+
+TEST_P(ChainText, ASaveAsTextReadsItAsTheDomDoes) {
+  const TextCase& t = GetParam();
+  cf::test::ScratchDir dir;
+  const std::string source = dir.File("source.xlsx");
+  ASSERT_TRUE(WriteChainBook(source));
+  SourcePath() = source;
+  const std::string in = dir.File("in.xlsx");
+  ASSERT_TRUE(WriteChainBook(in, t.chain));
+  {
+    // Read from the text and made into objects, the model is the DOM's.
+    ChainRead streamed, dom;
+    ASSERT_TRUE(streamed.Read(in, true));
+    ASSERT_TRUE(dom.Read(in, false));
+    EXPECT_EQ(streamed.chain.GetModel()->GetKeptCount(), t.kept);
+    EXPECT_EQ(streamed.chain.GetModel()->GetEntryCount(), dom.chain.GetModel()->GetEntryCount());
+    streamed.chain.GetModel()->MakeEntryObjects();
+    EXPECT_EQ(streamed.chain.GetModel()->GetKeptCount(), 0u);
+    EXPECT_EQ(Describe(*streamed.chain.GetModel()), Describe(*dom.chain.GetModel()));
+  }
+  for (const Edit& edit : Edits()) {
+    SCOPED_TRACE(edit.name);
+    const std::string early = dir.File("early.xlsx");
+    const std::string late = dir.File("late.xlsx");
+    bool pending = false;
+    ASSERT_TRUE(OpenEditSave(in, early, true, true, edit, pending));
+    ASSERT_TRUE(OpenEditSave(in, late, true, false, edit, pending));
+    EXPECT_EQ(cf::test::DifferingParts(early, late), std::vector<std::string>{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, ChainText, testing::ValuesIn(TextCases()),
+                         [](const testing::TestParamInfo<TextCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p) {
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           }
+                           return name;
+                         });
+
+// A chain of many entries in other forms is read through its DOM, which
+// reads them faster at once than one by one.
+TEST(CalcChainLazy, ManyEntriesInOtherFormsAreLeftToTheDom) {
+  cf::test::ScratchDir dir;
+  std::string entries = "<c r=\"A1\" i=\"1\"/>";
+  for (int i = 0; i < 5000; ++i) entries += "<c r=\"B1\" l=\"1\"/>";
+  const std::string in = dir.File("in.xlsx");
+  ASSERT_TRUE(WriteChainBook(in, Chain(entries)));
+  ChainRead streamed;
+  ASSERT_TRUE(streamed.Read(in, true));
+  EXPECT_EQ(streamed.chain.GetModel()->GetKeptCount(), 0u);
+  EXPECT_EQ(streamed.chain.GetModel()->GetItemCount(), 5001);
+}
+
+// After a save that read the chain from its text, a caller gets the entries
+// as the save left them, as after a save that read it through the DOM.
+TEST(CalcChainLazy, ACallerAfterASaveAsTextGetsTheEntriesAsWritten) {
+  cf::test::ScratchDir dir;
+  const std::string in = dir.File("in.xlsx");
+  ASSERT_TRUE(WriteChainBook(in));
+  const std::vector<std::function<bool(CXlsxBookData&)>> edits = {
+      [](CXlsxBookData& b) { return Put(b, "Two", 3, 0, FormulaValue(u"A1*3")); },
+      [](CXlsxBookData& b) { return b.DeleteSheets(1, 1) == 1; },
+  };
+  for (size_t e = 0; e < edits.size(); ++e) {
+    SCOPED_TRACE(e);
+    std::string described[2];
+    for (const bool early : {true, false}) {
+      CXlsxZip zip;
+      zip.SetOptions(CXlsxZip::kOptionStreamParts | CXlsxZip::kOptionSaveWritten);
+      CXlsxBookData book;
+      ASSERT_TRUE(zip.Open(cf::U16(in)) && book.Load(zip)) << book.LastErrorText();
+      if (early) ASSERT_NE(book.GetCalcChain(), nullptr);
+      ASSERT_TRUE(edits[e](book));
+      ASSERT_TRUE(book.Save()) << book.LastErrorText();
+      CXlsxCalcChain* chain = book.GetCalcChain();
+      ASSERT_NE(chain, nullptr);
+      ASSERT_NE(chain->GetModel(), nullptr);
+      EXPECT_EQ(chain->GetModel()->GetKeptCount(), 0u);
+      described[early ? 0 : 1] = Describe(*chain->GetModel());
+      // A second save after another formula writes the same, too.
+      ASSERT_TRUE(Put(book, "One", 7, 7, FormulaValue(u"1")));
+      ASSERT_TRUE(book.Save()) << book.LastErrorText();
+      const std::string out = dir.File(early ? "early.xlsx" : "late.xlsx");
+      ASSERT_TRUE(zip.Save(cf::U16(out)));
+    }
+    EXPECT_EQ(described[1], described[0]);
+    EXPECT_EQ(cf::test::DifferingParts(dir.File("early.xlsx"), dir.File("late.xlsx")), std::vector<std::string>{});
   }
 }
 
