@@ -15,7 +15,8 @@ BlockArena::BlockArena(BlockArena&& other) noexcept
       m_end(std::exchange(other.m_end, nullptr)),
       m_last(std::exchange(other.m_last, nullptr)),
       m_chunkBytes(std::exchange(other.m_chunkBytes, 0)),
-      m_countAt(std::exchange(other.m_countAt, kLeastWaste)) {
+      m_countAt(std::exchange(other.m_countAt, kLeastWaste)),
+      m_nextChunk(std::exchange(other.m_nextChunk, kFirstChunkBytes)) {
   other.m_chunks.clear();
   std::copy(std::begin(other.m_free), std::end(other.m_free), std::begin(m_free));
   std::fill(std::begin(other.m_free), std::end(other.m_free), nullptr);
@@ -30,6 +31,7 @@ BlockArena& BlockArena::operator=(BlockArena&& other) noexcept {
     m_last = std::exchange(other.m_last, nullptr);
     m_chunkBytes = std::exchange(other.m_chunkBytes, 0);
     m_countAt = std::exchange(other.m_countAt, kLeastWaste);
+    m_nextChunk = std::exchange(other.m_nextChunk, kFirstChunkBytes);
     std::copy(std::begin(other.m_free), std::end(other.m_free), std::begin(m_free));
     std::fill(std::begin(other.m_free), std::end(other.m_free), nullptr);
   }
@@ -46,10 +48,12 @@ char* BlockArena::Allocate(size_t bytes) {
   }
   if (char* reused = TakeFree(rounded)) return reused;
   if (static_cast<size_t>(m_end - m_next) < rounded) {
-    m_chunks.push_back({std::unique_ptr<char[]>(new char[kChunkBytes]), kChunkBytes});
-    m_chunkBytes += kChunkBytes;
+    const size_t size = std::max(m_nextChunk, rounded);
+    m_nextChunk = std::min(kChunkBytes, m_nextChunk * 2);
+    m_chunks.push_back({std::unique_ptr<char[]>(new char[size]), size});
+    m_chunkBytes += size;
     m_next = m_chunks.back().data.get();
-    m_end = m_next + kChunkBytes;
+    m_end = m_next + size;
   }
   m_last = m_next;
   m_next += rounded;

@@ -23,6 +23,10 @@ namespace cf {
 class BlockArena {
  public:
   static constexpr size_t kChunkBytes = 64 * 1024;
+  // The first chunk is small and each next one twice the last, up to
+  // kChunkBytes: a report's page sheet of a few rows takes a kilobyte or
+  // two, not a whole chunk.
+  static constexpr size_t kFirstChunkBytes = 1024;
   // A block of at least this many bytes gets a chunk of its own.
   static constexpr size_t kLargeBlock = kChunkBytes / 4;
   // Below this much waste the live blocks are never copied.
@@ -91,6 +95,7 @@ class BlockArena {
   char* m_last = nullptr;  // the last block taken from the current chunk
   size_t m_chunkBytes = 0;
   size_t m_countAt = kLeastWaste;
+  size_t m_nextChunk = kFirstChunkBytes;  // the size of the next shared chunk
 };
 
 }  // namespace cf

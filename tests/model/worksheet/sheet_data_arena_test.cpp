@@ -214,3 +214,26 @@ TEST(SheetDataArena, AReadThatFailsHalfwayLeavesNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// A report's page sheet holds a few rows: its arena stays small, while a big
+// sheet's chunks grow to the full size and do not multiply.
+TEST(SheetDataArena, ChunksStartSmallAndGrowWithTheSheet) {
+  WorksheetPart page;
+  ASSERT_TRUE(page.Load(Sheet("")));
+  CT_sheetData* small = page.sheet->m_sheetData;
+  Fill(*small, 3, 4);
+  EXPECT_LE(small->GetBlockArena().ChunkBytes(), 2 * cf::BlockArena::kFirstChunkBytes);
+
+  WorksheetPart big;
+  ASSERT_TRUE(big.Load(Sheet("")));
+  CT_sheetData* data = big.sheet->m_sheetData;
+  Fill(*data, 20000, 10);
+  const cf::BlockArena& arena = data->GetBlockArena();
+  // After the doubling chunks, every chunk is a whole one.
+  EXPECT_LT(arena.ChunkCount(), arena.ChunkBytes() / cf::BlockArena::kChunkBytes + 8);
+  ExpectFilled(*data, 20000, 10);
+}
+
+}  // namespace
