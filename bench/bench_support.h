@@ -4,6 +4,7 @@
 // inflate + deflate floor of an open and save.
 #pragma once
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
 #include <minizip/unzip.h>
@@ -264,15 +265,20 @@ struct Process {
 };
 
 // Runs a program as a process of its own: wall time from start to exit, and
-// its peak resident size.
-inline Process RunProcess(const std::vector<std::string>& args) {
+// its peak resident size. With `quiet`, what it prints goes to /dev/null.
+inline Process RunProcess(const std::vector<std::string>& args, bool quiet = false) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   Process p;
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return p;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (quiet) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return p;
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return p;

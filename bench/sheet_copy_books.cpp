@@ -27,11 +27,10 @@ namespace {
 bool MakeReport(const std::string& path) {
   if (cf::FileExists(path)) return true;
   const std::string templ = path + ".template.xlsx";
-  const std::string examples = std::string(CELLFORGE_BENCH_DIR) + "/../examples";
-  const std::string make = "/usr/bin/python3 " + examples + "/make_template.py " + templ;
-  const std::string fill =
-      std::string(CELLFORGE_EXAMPLE_PROGRAM) + " " + templ + " " + examples + "/logo.png " + path + " >/dev/null";
-  const bool made = std::system(make.c_str()) == 0 && std::system(fill.c_str()) == 0;
+  const std::string logo = std::string(CELLFORGE_BENCH_DIR) + "/../examples/logo.png";
+  // No shell: the paths go to the programs as arguments of their own.
+  const bool made = cf::bench::MakeExampleTemplate(templ) &&
+                    cf::bench::RunProcess({CELLFORGE_EXAMPLE_PROGRAM, templ, logo, path}, true).ok;
   cf::RemoveFile(templ);
   if (!made) std::fprintf(stderr, "cannot make the example report %s\n", path.c_str());
   return made;

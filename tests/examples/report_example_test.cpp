@@ -26,7 +26,9 @@ ProgramRun Command(const std::vector<std::string>& words) {
 }
 
 ProgramRun MakeTemplate(const std::string& path) {
-  return Command({CELLFORGE_PYTHON, CELLFORGE_EXAMPLES_DIR "/make_template.py", path});
+  ProgramRun run;
+  run.status = MakeExampleTemplate(path, &run.output);
+  return run;
 }
 
 const std::string kLogo = CELLFORGE_EXAMPLES_DIR "/logo.png";

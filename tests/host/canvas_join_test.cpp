@@ -30,12 +30,7 @@ class CanvasJoin : public ::testing::Test {
     excelapp::ResetTestKit();
     templ = scratch.File("example.xlsx");
     std::string output;
-    ASSERT_EQ(RunCommand("/usr/bin/python3 " + Quote(std::string(CELLFORGE_TEST_DATA) +
-                                                     "/../../examples/make_template.py") +
-                             " " + Quote(templ),
-                         &output),
-              0)
-        << output;
+    ASSERT_EQ(MakeExampleTemplate(templ, &output), 0) << output;
   }
   void TearDown() override {
     control.Reset();

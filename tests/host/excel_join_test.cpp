@@ -26,12 +26,7 @@ class ExcelJoin : public ::testing::Test {
     excelapp::ResetTestKit();
     templ = scratch.File("example.xlsx");
     std::string output;
-    ASSERT_EQ(RunCommand("/usr/bin/python3 " + Quote(std::string(CELLFORGE_TEST_DATA) +
-                                                     "/../../examples/make_template.py") +
-                             " " + Quote(templ),
-                         &output),
-              0)
-        << output;
+    ASSERT_EQ(MakeExampleTemplate(templ, &output), 0) << output;
     control = CSheetcast::Create(RecordingView::Factory(&view));
     ASSERT_TRUE(control);
     ASSERT_EQ(control->put_FileName(Text(U16(templ)).Get()), S_OK);

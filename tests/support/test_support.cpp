@@ -74,6 +74,12 @@ int RunCommand(const std::string& command, std::string* output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int MakeExampleTemplate(const std::string& path, std::string* output) {
+  return RunCommand(Quote(CELLFORGE_PYTHON) + " " + Quote(std::string(CELLFORGE_TEST_DATA) + "/../../examples/make_template.py") +
+                        " " + Quote(path),
+                    output);
+}
+
 std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);

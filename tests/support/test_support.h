@@ -35,6 +35,9 @@ std::string TestDataDir();
 std::string Quote(const std::string& s);
 // Runs a shell command; returns its exit status and puts stdout+stderr into *output.
 int RunCommand(const std::string& command, std::string* output = nullptr);
+// Writes the example's report template (examples/make_template.py) to
+// `path`; the script's exit status, its output in `output`.
+int MakeExampleTemplate(const std::string& path, std::string* output = nullptr);
 // Runs ../shared/tools/ooxml-check (with --openpyxl when asked) on the files.
 // True when it reports no problem; its output goes to *output. Without
 // ../shared the current test is marked skipped (it still runs on) and the

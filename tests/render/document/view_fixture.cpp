@@ -71,9 +71,7 @@ std::u16string RunText(const std::u16string& runs) {
 #ifdef CELLFORGE_EXAMPLE_PROGRAM
 std::string MakeExampleReport(const ScratchDir& dir, std::string* output) {
   const std::string templ = dir.File("template.xlsx"), report = dir.File("report.xlsx");
-  if (RunCommand(Quote(CELLFORGE_PYTHON) + " " + Quote(CELLFORGE_EXAMPLES_DIR "/make_template.py") + " " + Quote(templ) +
-                     " 2>&1",
-                 output) != 0 ||
+  if (MakeExampleTemplate(templ, output) != 0 ||
       RunCommand(Quote(CELLFORGE_EXAMPLE_PROGRAM) + " " + Quote(templ) + " " + Quote(CELLFORGE_EXAMPLES_DIR "/logo.png") +
                      " " + Quote(report) + " 2>&1",
                  output) != 0)
