@@ -128,7 +128,7 @@ int CDirectChangeChart::Run(CXmlsEntry* part) {
 
 bool IsChartPart(const CXmlsEntry& part) {
   // Told by the root's name, known without the part's DOM.
-  return part.IsXml() && cf::LocalName(part.GetRootName()) == u"chartSpace" &&
+  return part.IsXml() && part.GetRootLocalName() == u"chartSpace" &&
          part.GetNamespace() == kDrawingChartNamespaceUri;
 }
 

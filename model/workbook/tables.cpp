@@ -158,7 +158,7 @@ bool IsTablePart(const CXmlsEntry& part, const CT_Types* types) {
   // Told by the root's name, known without the part's DOM.
   if (!part.IsXml()) return false;
   if (types && cf::EqualsNoCaseAscii(types->GetContentType(part.GetFullName()), kTableContentType)) return true;
-  return cf::LocalName(part.GetRootName()) == u"table" && part.GetNamespace() == kSpreadsheetNamespace;
+  return part.GetRootLocalName() == u"table" && part.GetNamespace() == kSpreadsheetNamespace;
 }
 
 int32_t FindHighestTableId(const CXlsxZip& package, const CT_Types* types) {

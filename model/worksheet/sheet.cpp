@@ -51,7 +51,7 @@ int CXlsxSheetData::LoadWorksheet(CXmlsEntry& part, CQorXml* parser, std::string
   m_worksheet.reset();
   // A worksheet relationship may name something else (a chart sheet, a
   // broken part): such a sheet stays unloaded.
-  if (!part.IsXml() || cf::LocalName(part.GetRootName()) != u"worksheet" || part.GetNamespace() != kSpreadsheetNamespace)
+  if (!part.IsXml() || part.GetRootLocalName() != u"worksheet" || part.GetNamespace() != kSpreadsheetNamespace)
     return 0;
   // A sheet read in part would lose the rest when written back: it is
   // refused with the reason instead.

@@ -175,7 +175,7 @@ int cf::RewriteWorksheets(CXlsxZip& package, std::string* failure) {
   int written = 0;
   for (size_t i = 0; i < package.GetCount(); ++i) {
     CXmlsEntry* part = package.GetEntry(i);
-    if (!part->IsXml() || LocalName(part->GetRootName()) != u"worksheet") continue;
+    if (!part->IsXml() || part->GetRootLocalName() != u"worksheet") continue;
     // A sheet that cannot be read whole is never written back: what the
     // tree lacks would be lost.
     std::string refusal = PartReadRefusal(*part, false);
