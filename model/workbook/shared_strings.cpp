@@ -140,12 +140,21 @@ void CS_sst::SortEntries() {
 }
 
 int32_t CS_sst::FindOrAdd(std::u16string_view text) {
-  if (!text.empty() && !m_byText.empty()) {
-    const Slot& slot = m_byText[Probe(text, Hash(text))];
-    if (slot.indexPlusOne != 0) return slot.indexPlusOne - 1;
+  if (text.empty()) {
+    if (m_count == INT32_MAX) return -1;
+    Append(text);
+    return m_count - 1;
   }
+  // One hash and one probe: the slot that did not find the text is where
+  // the new string goes.
+  if ((m_indexed + 1) * 2 > m_byText.size()) Grow();
+  const uint32_t hash = Hash(text);
+  Slot& slot = m_byText[Probe(text, hash)];
+  if (slot.indexPlusOne != 0) return slot.indexPlusOne - 1;
   if (m_count == INT32_MAX) return -1;
-  Append(text);
+  Push(text, kNoItem);
+  slot = {hash, m_count};
+  ++m_indexed;
   return m_count - 1;
 }
 
@@ -306,22 +315,21 @@ int CT_sst::ReadFromParser(CQorXml& parser) {
 
 int32_t CT_sst::GetStringCount() const { return std::max<int32_t>(GetItemCount(), m_strings.GetCount()); }
 
+void CT_sst::TakeItemTexts() {
+  // First use: the items' texts, in index order; each is entered into the
+  // lookup as it is appended.
+  for (int i = m_strings.GetCount(); i < GetItemCount(); ++i) m_strings.Append(GetItem(i)->GetPlainText());
+}
+
 int32_t CT_sst::FindOrAddString(std::u16string_view text) {
   if (!m_strings.IsAddingEnabled()) return -1;
-  if (m_strings.GetCount() < GetItemCount()) {
-    // First use: the items' texts, in index order.
-    for (int i = m_strings.GetCount(); i < GetItemCount(); ++i) m_strings.Append(GetItem(i)->GetPlainText());
-    m_strings.SortEntries();
-  }
+  TakeItemTexts();
   return m_strings.FindOrAdd(PartText(text));
 }
 
 int32_t CT_sst::AddItemString(std::u16string_view shownText, std::string item) {
   if (!m_strings.IsAddingEnabled() || item.empty()) return -1;
-  if (m_strings.GetCount() < GetItemCount()) {
-    for (int i = m_strings.GetCount(); i < GetItemCount(); ++i) m_strings.Append(GetItem(i)->GetPlainText());
-    m_strings.SortEntries();
-  }
+  TakeItemTexts();
   return m_strings.AppendItem(shownText, std::move(item));
 }
 

@@ -258,6 +258,8 @@ class CT_sst : public CXlsxBase {
 
  private:
   void AfterRead();
+  // Brings the items' texts into the string index (once, at the first use).
+  void TakeItemTexts();
   // Marks the part dirty when strings were added; refreshes the counts of
   // a dirty part.
   void PrepareWrite();
