@@ -104,6 +104,15 @@ void ControlTest::Put(std::u16string_view cell, LONG number) {
   ASSERT_EQ(Engine().PutValue(*Variant(number).Get()), 0);
 }
 
+void ControlTest::Pages(int pages) {
+  StartFromTemplate();
+  for (int i = 1; i <= pages; ++i) {
+    ASSERT_EQ(Begin(u"Sheet1", u"1"), S_OK);
+    Put(u"B2", u"page " + U16(std::to_string(i)));
+    ASSERT_EQ(control->PageEnd(), S_OK);
+  }
+}
+
 BookReader::BookReader(const std::u16string& path) {
   INT id = 0;
   m_opened = m_engine->ReadBook(path.c_str(), &id) == 0;

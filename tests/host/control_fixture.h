@@ -98,6 +98,8 @@ class ControlTest : public ::testing::Test {
   // Puts a value into a cell of the current page through the engine.
   void Put(std::u16string_view cell, std::u16string_view text);
   void Put(std::u16string_view cell, LONG number);
+  // A run of `pages` pages of Sheet1 from the template, B2 saying which.
+  void Pages(int pages);
 
   ScratchDir scratch;
   std::string templ;

@@ -16,14 +16,6 @@ namespace {
 
 class PreviewThroughTheControl : public ControlTest {
  protected:
-  void Pages(int pages) {
-    StartFromTemplate();
-    for (int i = 1; i <= pages; ++i) {
-      ASSERT_EQ(Begin(u"Sheet1", u"1"), S_OK);
-      Put(u"B2", u"page " + U16(std::to_string(i)));
-      ASSERT_EQ(control->PageEnd(), S_OK);
-    }
-  }
   // What the window layer does when it opens the preview dialog.
   render::ui::IPreviewHost* Host() { return dynamic_cast<render::ui::IPreviewHost*>(view->owner); }
 };

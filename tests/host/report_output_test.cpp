@@ -49,15 +49,6 @@ std::string Bytes(const std::string& path) {
 
 class Output : public ControlTest {
  protected:
-  // A run of `pages` pages of Sheet1 from the template, B2 saying which.
-  void Pages(int pages) {
-    StartFromTemplate();
-    for (int i = 1; i <= pages; ++i) {
-      ASSERT_EQ(Begin(u"Sheet1", u"1"), S_OK);
-      Put(u"B2", u"page " + U16(std::to_string(i)));
-      ASSERT_EQ(control->PageEnd(), S_OK);
-    }
-  }
   HRESULT OutFile(const std::string& path, LONG type = 2007) {
     return control->OutFile(Text(U16(path)).Get(), type);
   }
